@@ -1,0 +1,1 @@
+delete kalvo.kalvo_session where name like '*BDE*%'

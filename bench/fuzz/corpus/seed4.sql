@@ -1,0 +1,1 @@
+select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual

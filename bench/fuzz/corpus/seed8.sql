@@ -1,0 +1,1 @@
+SELECT /*PRG# 6773*/ A.NOME || ' - ' || B.NOME "Nome Completo" FROM KALVO.T A LEFT JOIN KALVO.U B ON B.ID = A.ID WHERE 1 = 1 /*CRITERIO-01(I)*/ AND A.X = :x /*CRITERIO-01(F)*/ ORDER BY "Nome Completo" DESC

@@ -1,0 +1,25 @@
+#pragma once
+// The ERP database as this library sees it: DDL of each schema, stand-in stored routines, demo rows.
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine { class Connection; }
+
+namespace erpdb {
+
+// Registers the stand-in stored routines with the engine (once per process; repeat calls do nothing).
+void registerRoutines();
+// Runs every DDL script (tables, views, sequences) on an empty database.
+void createSchema(engine::Connection& conn);
+// Inserts the demo rows (a meat-processing company, its suppliers and invoices).
+void loadDemo(engine::Connection& conn);
+// Creates a company database file (":memory:" allowed): routines, schema and, when asked, demo rows.
+std::shared_ptr<engine::Connection> createDatabase(const std::string& path, bool demo);
+// The program kalvo-erpdb ("create FILE" or "demo FILE", "--force" to replace an existing file),
+// given its arguments without the program name. Returns the exit code: 0 done, 1 failed,
+// 2 wrong usage, 3 the file exists and --force was not given.
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+} // namespace erpdb

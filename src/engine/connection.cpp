@@ -1,0 +1,707 @@
+#include "connection.h"
+#include <sqlite3.h>
+#include <openssl/evp.h>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include "builtins.h"
+#include "dates.h"
+#include "lexer.h"
+#include "plsql.h"
+#include "registry.h"
+
+namespace engine {
+
+namespace {
+
+std::mutex g_mapMutex;
+std::map<sqlite3*, std::weak_ptr<Connection>>& handles()
+{
+    static std::map<sqlite3*, std::weak_ptr<Connection>> m;
+    return m;
+}
+
+// "KALVO__LOG_KALVO" -> "KALVO.LOG_KALVO" in texts shown to people.
+std::string unmapNames(std::string s)
+{
+    for (size_t p = s.find("__"); p != std::string::npos; p = s.find("__", p + 1)) {
+        if (p > 0 && p + 2 < s.size() && (std::isalnum((unsigned char)s[p - 1])) &&
+            std::isalnum((unsigned char)s[p + 2]))
+            s.replace(p, 2, ".");
+    }
+    return s;
+}
+
+std::string afterColon(const std::string& msg)
+{
+    auto p = msg.find(": ");
+    return p == std::string::npos ? msg : msg.substr(p + 2);
+}
+
+Value columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return Value(std::int64_t(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 size_t(sqlite3_column_bytes(st, i))));
+    case SQLITE_BLOB: {
+        Blob b;
+        auto p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+        b.bytes.assign(p, p + sqlite3_column_bytes(st, i));
+        return Value(std::move(b));
+    }
+    default: return Value();
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int idx, const Value& v)
+{
+    const auto& s = v.storage();
+    switch (s.index()) {
+    case 0: sqlite3_bind_null(st, idx); break;
+    case 1: sqlite3_bind_int64(st, idx, std::get<1>(s)); break;
+    case 2: sqlite3_bind_double(st, idx, std::get<2>(s)); break;
+    case 3: {
+        const auto& t = std::get<3>(s);
+        sqlite3_bind_text(st, idx, t.data(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case 4: {
+        const auto& b = std::get<4>(s);
+        sqlite3_bind_blob(st, idx, b.bytes.data(), int(b.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+std::string sha256Hex(const std::string& text)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; ++i) { out += hex[md[i] >> 4]; out += hex[md[i] & 15]; }
+    return out;
+}
+
+struct FunctionSlot {
+    Connection* conn;
+    const Routine* routine;
+};
+
+void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* slot = static_cast<FunctionSlot*>(sqlite3_user_data(ctx));
+    const Routine& r = *slot->routine;
+    if (argc < r.minArgs || (r.maxArgs >= 0 && argc > r.maxArgs)) {
+        std::string m = oraText(6553, "PLS-306: wrong number or types of arguments in call to '" + r.name + "'");
+        sqlite3_result_error(ctx, m.c_str(), int(m.size()));
+        return;
+    }
+    std::vector<Value> args;
+    args.reserve(size_t(argc));
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value* v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: args.emplace_back(std::int64_t(sqlite3_value_int64(v))); break;
+        case SQLITE_FLOAT: args.emplace_back(sqlite3_value_double(v)); break;
+        case SQLITE_TEXT:
+            args.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                          size_t(sqlite3_value_bytes(v))));
+            break;
+        case SQLITE_BLOB: {
+            Blob b;
+            auto p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+            b.bytes.assign(p, p + sqlite3_value_bytes(v));
+            args.emplace_back(std::move(b));
+            break;
+        }
+        default: args.emplace_back(); break;
+        }
+    }
+    try {
+        RoutineContext rc{*slot->conn};
+        Value res = r.function(rc, args);
+        const auto& s = res.storage();
+        switch (s.index()) {
+        case 0: sqlite3_result_null(ctx); break;
+        case 1: sqlite3_result_int64(ctx, std::get<1>(s)); break;
+        case 2: sqlite3_result_double(ctx, std::get<2>(s)); break;
+        case 3: sqlite3_result_text(ctx, std::get<3>(s).data(), int(std::get<3>(s).size()), SQLITE_TRANSIENT); break;
+        case 4: sqlite3_result_blob(ctx, std::get<4>(s).bytes.data(), int(std::get<4>(s).bytes.size()), SQLITE_TRANSIENT); break;
+        }
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+} // namespace
+
+std::string oraMessage(int rc, const char* msgC)
+{
+    std::string msg = msgC ? msgC : "";
+    if (msg.rfind("ORA-", 0) == 0) return unmapNames(msg);
+    int prim = rc & 0xff;
+    if (msg.find("no such table") != std::string::npos)
+        return oraText(942, "table or view does not exist (" + unmapNames(afterColon(msg)) + ")");
+    if (msg.find("UNIQUE constraint failed") != std::string::npos ||
+        rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+        return oraText(1, "unique constraint (" + unmapNames(afterColon(msg)) + ") violated");
+    if (msg.find("NOT NULL constraint failed") != std::string::npos)
+        return oraText(1400, "cannot insert NULL into (" + unmapNames(afterColon(msg)) + ")");
+    if (msg.find("CHECK constraint failed") != std::string::npos)
+        return oraText(2290, "check constraint (" + unmapNames(afterColon(msg)) + ") violated");
+    if (msg.find("FOREIGN KEY constraint failed") != std::string::npos)
+        return oraText(2291, "integrity constraint violated - parent key not found");
+    if (msg.find("no such column") != std::string::npos)
+        return oraText(904, "\"" + unmapNames(afterColon(msg)) + "\": invalid identifier");
+    if (msg.find("no such function") != std::string::npos)
+        return oraText(904, "\"" + unmapNames(afterColon(msg)) + "\": invalid identifier");
+    if (msg.find("already exists") != std::string::npos)
+        return oraText(955, "name is already used by an existing object (" + unmapNames(msg) + ")");
+    if (msg.find("syntax error") != std::string::npos || msg.find("incomplete input") != std::string::npos)
+        return oraText(900, "invalid SQL statement (" + unmapNames(msg) + ")");
+    if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)
+        return oraText(54, "resource busy (" + msg + ")");
+    return oraText(600, "internal error (" + unmapNames(msg) + ")");
+}
+
+// ---------------------------------------------------------------------------------------------
+struct Connection::Cache {
+    struct Entry {
+        std::shared_ptr<const Translation> tr;
+        std::shared_ptr<Block> block;
+    };
+    std::unordered_map<std::string, Entry> byText;
+    std::vector<std::unique_ptr<FunctionSlot>> slots;
+    std::map<std::string, std::int64_t> issued;   // highest NEXTVAL handed out per sequence
+};
+
+std::shared_ptr<Connection> Connection::open(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string m = db ? sqlite3_errmsg(db) : "out of memory";
+        if (db) sqlite3_close_v2(db);
+        throw Error(12154, "could not open database '" + path + "': " + m);
+    }
+    std::shared_ptr<Connection> c(new Connection(db, true));
+    {
+        std::lock_guard lk(g_mapMutex);
+        handles()[db] = c;
+    }
+    c->install();
+    return c;
+}
+
+std::shared_ptr<Connection> Connection::adopt(sqlite3* handle)
+{
+    if (!handle) throw Error(3113, "invalid database handle");
+    if (auto c = find(handle)) return c;
+    std::shared_ptr<Connection> c(new Connection(handle, false));
+    {
+        std::lock_guard lk(g_mapMutex);
+        handles()[handle] = c;
+    }
+    c->install();
+    return c;
+}
+
+std::shared_ptr<Connection> Connection::find(sqlite3* handle)
+{
+    std::lock_guard lk(g_mapMutex);
+    auto it = handles().find(handle);
+    if (it == handles().end()) return nullptr;
+    return it->second.lock();
+}
+
+Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_unique<Cache>())
+{
+    catalog_.resolveBareTable = [this](const std::string& upperName) -> std::optional<std::string> {
+        sqlite3_stmt* st = nullptr;
+        const char* q =
+            "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
+            "(upper(name) = ?1 OR upper(name) LIKE '%\\_\\_' || ?1 ESCAPE '\\') "
+            "ORDER BY CASE WHEN upper(name) = ?1 THEN 0 WHEN upper(name) = 'KALVO__' || ?1 THEN 1 ELSE 2 END";
+        if (sqlite3_prepare_v2(db_, q, -1, &st, nullptr) != SQLITE_OK) return std::nullopt;
+        sqlite3_bind_text(st, 1, upperName.c_str(), -1, SQLITE_TRANSIENT);
+        std::vector<std::string> names;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (names.empty()) return std::nullopt;
+        std::string first = toUpper(names[0]);
+        if (first == upperName || first == "KALVO__" + upperName || names.size() == 1) return names[0];
+        return std::nullopt;   // ambiguous between schemas: leave it to fail
+    };
+}
+
+Connection::~Connection()
+{
+    {
+        std::lock_guard lk(g_mapMutex);
+        handles().erase(db_);
+    }
+    if (owned_) {
+        sqlite3_close_v2(db_);
+    } else {
+        // The handle lives on with its owner: take our functions off it.
+        for (auto& s : cache_->slots)
+            sqlite3_create_function_v2(db_, Registry::sqliteName(s->routine->name).c_str(), -1,
+                                       SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void Connection::install()
+{
+    sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, 5000);
+    registerBuiltins(db_, this);
+    syncRoutines();
+    const char* ddl =
+        "CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1));"
+        "INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL);"
+        "CREATE TABLE IF NOT EXISTS ORA_SEQUENCES (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER NOT NULL,"
+        " INCREMENT_BY INTEGER NOT NULL DEFAULT 1);";
+    char* err = nullptr;
+    if (sqlite3_exec(db_, ddl, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string m = err ? err : "";
+        sqlite3_free(err);
+        // A read-only database still works for reading.
+        if (m.find("readonly") == std::string::npos) throw Error(oraMessage(SQLITE_ERROR, m.c_str()));
+    }
+}
+
+void Connection::syncRoutines()
+{
+    auto& reg = Registry::instance();
+    if (routinesVersion_ == reg.version() && routinesVersion_ != 0) return;
+    routinesVersion_ = reg.version();
+    for (const Routine* r : reg.all()) {
+        if (!r->isFunction) continue;
+        bool have = false;
+        for (auto& s : cache_->slots)
+            if (s->routine == r) { have = true; break; }
+        if (have) continue;
+        auto slot = std::make_unique<FunctionSlot>(FunctionSlot{this, r});
+        int flags = SQLITE_UTF8 | (r->deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(db_, Registry::sqliteName(r->name).c_str(), -1, flags, slot.get(),
+                                   callRoutine, nullptr, nullptr, nullptr);
+        cache_->slots.push_back(std::move(slot));
+    }
+    cache_->byText.clear();   // translations depend on which routines exist
+}
+
+void Connection::fail(int rc) const
+{
+    throw Error(oraMessage(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)));
+}
+
+std::shared_ptr<const Translation> Connection::translationOf(std::string_view sql)
+{
+    syncRoutines();
+    std::string key(sql);
+    auto it = cache_->byText.find(key);
+    if (it != cache_->byText.end()) return it->second.tr;
+    auto toks = tokenize(sql);
+    Cache::Entry e;
+    if (isBlock(toks)) {
+        auto block = std::shared_ptr<Block>(parseBlock(sql, toks, catalog_));
+        auto tr = std::make_shared<Translation>();
+        tr->kind = StatementKind::Block;
+        tr->params = block->params();
+        e.tr = tr;
+        e.block = block;
+    } else {
+        e.tr = std::make_shared<Translation>(translate(sql, catalog_));
+    }
+    if (cache_->byText.size() > 4096) cache_->byText.clear();
+    auto res = e.tr;
+    cache_->byText.emplace(std::move(key), std::move(e));
+    return res;
+}
+
+std::unique_ptr<Statement> Connection::prepare(std::string_view sql)
+{
+    auto tr = translationOf(sql);
+    std::unique_ptr<Statement> st(new Statement(*this, tr));
+    if (tr->kind == StatementKind::Block) st->block_ = cache_->byText[std::string(sql)].block;
+    return st;
+}
+
+std::unique_ptr<Statement> Connection::prepare(std::shared_ptr<const Translation> tr)
+{
+    return std::unique_ptr<Statement>(new Statement(*this, std::move(tr)));
+}
+
+long long Connection::execute(std::string_view sql, const std::vector<Value>& params)
+{
+    auto st = prepare(sql);
+    for (size_t i = 0; i < params.size() && int(i) < st->paramCount(); ++i) st->bind(int(i), params[i]);
+    return st->execute();
+}
+
+Value Connection::scalar(std::string_view sql, const std::vector<Value>& params)
+{
+    auto st = prepare(sql);
+    for (size_t i = 0; i < params.size() && int(i) < st->paramCount(); ++i) st->bind(int(i), params[i]);
+    if (!st->next()) return Value();
+    return st->column(0);
+}
+
+std::vector<std::string> splitScript(std::string_view script)
+{
+    std::vector<std::string> out;
+    auto toks = tokenize(script);
+    size_t i = 0;
+    auto blank = [&](size_t k) { return toks[k].kind == Tok::Space || toks[k].kind == Tok::Comment; };
+    while (true) {
+        while (toks[i].kind == Tok::Space) ++i;
+        size_t start = i;   // comments before a statement stay with it
+        while (blank(i)) ++i;
+        if (toks[i].kind == Tok::End) break;
+        if (toks[i].isOp(";") || toks[i].isOp("/")) { ++i; continue; }
+        bool block = toks[i].is("BEGIN") || toks[i].is("DECLARE");
+        int depth = 0;
+        size_t endPos = script.size();
+        for (; toks[i].kind != Tok::End; ++i) {
+            const Token& t = toks[i];
+            if (block) {
+                if (t.is("BEGIN") || t.is("CASE")) ++depth;
+                else if (t.is("END")) {
+                    size_t j = i + 1;
+                    while (blank(j)) ++j;
+                    if (!(toks[j].is("IF") || toks[j].is("LOOP"))) --depth;
+                } else if (t.isOp(";") && depth <= 0) {
+                    endPos = t.pos + 1;   // a block keeps its closing ';'
+                    ++i;
+                    break;
+                }
+            } else if (t.isOp(";")) {
+                endPos = t.pos;
+                ++i;
+                break;
+            } else if (t.isOp("/") && i > 0 && toks[i - 1].kind == Tok::Space &&
+                       toks[i - 1].text.find('\n') != std::string::npos) {
+                endPos = t.pos;   // a line holding only '/' ends the statement
+                ++i;
+                break;
+            }
+        }
+        std::string text(script.substr(toks[start].pos, endPos - toks[start].pos));
+        while (!text.empty() && std::isspace((unsigned char)text.back())) text.pop_back();
+        if (!text.empty()) out.push_back(std::move(text));
+    }
+    return out;
+}
+
+void Connection::executeScript(std::string_view script)
+{
+    for (const auto& text : splitScript(script)) {
+        try {
+            execute(text);
+        } catch (const Error& e) {
+            throw Error(std::string(e.what()) + "\n  in: " + text.substr(0, 160), e.code());
+        }
+    }
+}
+
+void Connection::begin()
+{
+    if (inTransaction()) throw Error(1453, "transaction is already active");
+    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
+}
+
+void Connection::commit()
+{
+    if (!inTransaction()) return;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
+}
+
+void Connection::rollback()
+{
+    if (!inTransaction()) return;
+    if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
+}
+
+bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+// Resolves a sequence name as written to the stored name ("SQ_X" finds "KALVO.SQ_X").
+static std::string resolveSequence(sqlite3* db, const std::string& upper)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT NAME FROM ORA_SEQUENCES WHERE NAME = ?1 OR NAME LIKE '%.' || ?1 "
+                       "ORDER BY CASE WHEN NAME = ?1 THEN 0 WHEN NAME = 'KALVO.' || ?1 THEN 1 ELSE 2 END",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, upper.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string> names;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (names.empty()) throw Error(2289, "sequence does not exist (" + upper + ")");
+    if (names.size() > 1 && names[0] != upper && names[0] != "KALVO." + upper)
+        throw Error(2289, "sequence does not exist (" + upper + ")");
+    return names[0];
+}
+
+std::int64_t Connection::nextval(std::string_view seq)
+{
+    std::string name = resolveSequence(db_, toUpper(seq));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_,
+                       "UPDATE ORA_SEQUENCES SET LAST_VALUE = MAX(LAST_VALUE, ?2) + INCREMENT_BY "
+                       "WHERE NAME = ?1 RETURNING LAST_VALUE",
+                       -1, &st, nullptr);
+    auto issued = cache_->issued.find(name);
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, issued == cache_->issued.end() ? INT64_MIN / 2 : issued->second);
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        fail(rc);
+    }
+    std::int64_t v = sqlite3_column_int64(st, 0);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    cache_->issued[name] = v;
+    session_.currval[name] = v;
+    return v;
+}
+
+std::int64_t Connection::currval(std::string_view seq)
+{
+    std::string name = resolveSequence(db_, toUpper(seq));
+    auto it = session_.currval.find(name);
+    if (it == session_.currval.end())
+        throw Error(8002, "sequence " + name + ".CURRVAL is not yet defined in this session");
+    return it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+Statement::Statement(Connection& c, std::shared_ptr<const Translation> tr)
+    : conn_(c), tr_(std::move(tr)), values_(tr_->params.size()) {}
+
+Statement::~Statement()
+{
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+int Statement::paramIndex(std::string_view name) const
+{
+    for (size_t i = 0; i < tr_->params.size(); ++i)
+        if (iequals(tr_->params[i], name)) return int(i);
+    return -1;
+}
+
+void Statement::bind(int i, const Value& v)
+{
+    if (i < 0 || size_t(i) >= values_.size()) throw Error(1036, "illegal variable name/number");
+    values_[size_t(i)] = v;
+    dirty_ = true;
+}
+
+void Statement::bind(std::string_view name, const Value& v)
+{
+    int i = paramIndex(name);
+    if (i < 0) throw Error(1036, "illegal variable name/number (" + std::string(name) + ")");
+    bind(i, v);
+}
+
+void Statement::bindSmart(int i, const Value& v)
+{
+    if (v.isText()) {
+        if (auto d = dates::parseSessionDate(v.asText())) { bind(i, Value(*d)); return; }
+    }
+    bind(i, v);
+}
+
+void Statement::clearBindings()
+{
+    for (auto& v : values_) v = Value();
+    dirty_ = true;
+}
+
+void Statement::ensurePrepared()
+{
+    if (stmt_ || tr_->sql.empty()) return;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(conn_.db_, tr_->sql.c_str(), int(tr_->sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt_, &tail);
+    if (rc != SQLITE_OK) conn_.fail(rc);
+    if (!stmt_) return;
+}
+
+void Statement::bindAll()
+{
+    if (!stmt_) return;
+    int n = sqlite3_bind_parameter_count(stmt_);
+    for (int i = 0; i < n && size_t(i) < values_.size(); ++i) bindValue(stmt_, i + 1, values_[size_t(i)]);
+    dirty_ = false;
+}
+
+long long Statement::execute()
+{
+    switch (tr_->kind) {
+    case StatementKind::Block: {
+        if (!block_) unsupported("block without parse");
+        block_->execute(conn_, values_);
+        return 0;
+    }
+    case StatementKind::Commit: conn_.commit(); return 0;
+    case StatementKind::Rollback: conn_.rollback(); return 0;
+    case StatementKind::CreateSequence: {
+        const auto& s = tr_->sequence;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(conn_.db_, "INSERT INTO ORA_SEQUENCES (NAME, LAST_VALUE, INCREMENT_BY) VALUES (?1, ?2, ?3)",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, toUpper(s.name).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, s.startWith - s.incrementBy);
+        sqlite3_bind_int64(st, 3, s.incrementBy);
+        int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CONSTRAINT) throw Error(955, "name is already used by an existing object");
+            conn_.fail(rc);
+        }
+        return 0;
+    }
+    case StatementKind::SetRole: {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn_.db_, "SELECT PASSWORD_HASH FROM ORA_ROLES WHERE upper(NAME) = ?1", -1, &st,
+                               nullptr) != SQLITE_OK) {
+            throw Error(1919, "role '" + toUpper(tr_->role) + "' does not exist");
+        }
+        sqlite3_bind_text(st, 1, toUpper(tr_->role).c_str(), -1, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) {
+            sqlite3_finalize(st);
+            throw Error(1919, "role '" + toUpper(tr_->role) + "' does not exist");
+        }
+        std::string hash = sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+        sqlite3_finalize(st);
+        if (!hash.empty() && sha256Hex(tr_->rolePassword) != hash)
+            throw Error(1979, "missing or invalid password for role '" + toUpper(tr_->role) + "'");
+        conn_.session_.roles.insert(toUpper(tr_->role));
+        return 0;
+    }
+    default: break;
+    }
+    if (tr_->kind == StatementKind::Select) {
+        reset();
+        long long n = 0;
+        while (next()) ++n;
+        return n;
+    }
+    // DDL may hold several statements; run each in turn.
+    if (tr_->changesCatalog) {
+        const char* sql = tr_->sql.c_str();
+        while (sql && *sql) {
+            sqlite3_stmt* st = nullptr;
+            const char* tail = nullptr;
+            int rc = sqlite3_prepare_v2(conn_.db_, sql, -1, &st, &tail);
+            if (rc != SQLITE_OK) conn_.fail(rc);
+            if (st) {
+                int n = sqlite3_bind_parameter_count(st);
+                for (int i = 0; i < n && size_t(i) < values_.size(); ++i) bindValue(st, i + 1, values_[size_t(i)]);
+                rc = sqlite3_step(st);
+                sqlite3_finalize(st);
+                if (rc != SQLITE_DONE && rc != SQLITE_ROW) conn_.fail(rc);
+            }
+            sql = tail;
+        }
+        conn_.cache_->byText.clear();
+        return 0;
+    }
+    ensurePrepared();
+    if (!stmt_) return 0;
+    sqlite3_reset(stmt_);
+    bindAll();
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(stmt_);
+        conn_.fail(rc);
+    }
+    long long changes = sqlite3_changes64(conn_.db_);
+    sqlite3_reset(stmt_);
+    return changes;
+}
+
+bool Statement::next()
+{
+    if (tr_->kind != StatementKind::Select) {
+        if (!done_) { execute(); done_ = true; }
+        return false;
+    }
+    ensurePrepared();
+    if (!started_ || dirty_) {
+        sqlite3_reset(stmt_);
+        bindAll();
+        started_ = true;
+        done_ = false;
+    }
+    if (done_) return false;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(stmt_);
+        started_ = false;
+        conn_.fail(rc);
+    }
+    return false;
+}
+
+void Statement::reset()
+{
+    if (stmt_) sqlite3_reset(stmt_);
+    started_ = false;
+    done_ = false;
+}
+
+int Statement::columnCount() const
+{
+    const_cast<Statement*>(this)->ensurePrepared();
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+std::string Statement::columnName(int i) const
+{
+    const_cast<Statement*>(this)->ensurePrepared();
+    const char* n = sqlite3_column_name(stmt_, i);
+    std::string name = n ? n : "";
+    for (auto& q : tr_->quotedAliases)
+        if (q == name) return name;
+    return toUpper(name);
+}
+
+std::string Statement::columnDeclType(int i) const
+{
+    const_cast<Statement*>(this)->ensurePrepared();
+    const char* t = sqlite3_column_decltype(stmt_, i);
+    if (t && *t) return t;
+    if (size_t(i) < tr_->columnHints.size()) return tr_->columnHints[size_t(i)];
+    return {};
+}
+
+Value Statement::column(int i) const { return columnValue(stmt_, i); }
+
+bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+std::string_view Statement::columnText(int i) const
+{
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+}
+
+double Statement::columnReal(int i) const { return sqlite3_column_double(stmt_, i); }
+
+std::int64_t Statement::columnInteger(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+} // namespace engine

@@ -1,0 +1,1719 @@
+#include "translator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "error.h"
+#include "registry.h"
+
+// The statement is split into a tree of nodes (atoms, parenthesised groups, CASE ... END groups);
+// blanks and comments travel with the node that follows them, so they survive untouched.
+// Clauses are found at the top level of each group and each expression is rewritten with Oracle's
+// operator precedence (|| binds like + and -).
+
+namespace engine {
+
+namespace {
+
+std::mutex& schemaMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::string>& schemaSet()
+{
+    static std::set<std::string> s{"KALVO",     "KALVO_MAT", "KALVO_FIS", "KALVO_FIN",  "KALVO_VEN", "KALVO_NFE",
+                                   "KALVO_PEC", "KALVO_RH",  "KALVO_PDV", "KALVO_GER",  "KALVO_PCP", "KALVO_FRO",
+                                   "KALVO_ACAD", "KALVO_COOP", "KALVO_MAN", "SYS"};
+    return s;
+}
+
+struct Node {
+    enum Kind { Atom, Paren, Case };
+    Kind kind = Atom;
+    const Token* tok = nullptr;    // the atom, or the opening token of a group
+    const Token* close = nullptr;  // closing token of a group
+    std::string lead;              // blanks and comments before the node
+    std::string closeLead;         // blanks and comments before the closing token
+    std::vector<Node> kids;
+};
+using Nodes = std::vector<Node>;
+
+constexpr std::size_t npos = std::string::npos;
+
+bool hasComment(const std::string& s) { return s.find("--") != npos || s.find("/*") != npos; }
+std::string keepComments(const std::string& lead) { return hasComment(lead) ? lead : std::string(); }
+
+void build(const std::vector<Token>& t, std::size_t& i, std::size_t end, Node::Kind closer, Nodes& out,
+           std::string& trivia)
+{
+    while (i < end && t[i].kind != Tok::End) {
+        const Token& k = t[i];
+        if (k.kind == Tok::Space || k.kind == Tok::Comment) {
+            trivia += k.text;
+            ++i;
+            continue;
+        }
+        if (k.isOp(")")) {
+            if (closer == Node::Paren) return;
+            if (closer == Node::Case) throw Error(905, "missing keyword (END of CASE)");
+            throw Error(933, "SQL command not properly ended (unbalanced right parenthesis)");
+        }
+        if (closer == Node::Case && k.is("END")) return;
+        Node n;
+        n.tok = &k;
+        n.lead = std::move(trivia);
+        trivia.clear();
+        ++i;
+        if (k.isOp("(") || k.is("CASE")) {
+            n.kind = k.isOp("(") ? Node::Paren : Node::Case;
+            build(t, i, end, n.kind, n.kids, trivia);
+            if (i >= end || t[i].kind == Tok::End) {
+                if (n.kind == Node::Paren) throw Error(907, "missing right parenthesis");
+                throw Error(905, "missing keyword (END of CASE)");
+            }
+            n.closeLead = std::move(trivia);
+            trivia.clear();
+            n.close = &t[i];
+            ++i;
+        }
+        out.push_back(std::move(n));
+    }
+}
+
+bool isKw(const Node& n, std::string_view w) { return n.kind == Node::Atom && n.tok->is(w); }
+bool isOp(const Node& n, std::string_view op) { return n.kind == Node::Atom && n.tok->isOp(op); }
+bool isNameTok(const Node& n)
+{
+    return n.kind == Node::Atom && (n.tok->kind == Tok::Identifier || n.tok->kind == Tok::Quoted);
+}
+bool kwAt(const Nodes& v, std::size_t i, std::size_t e, std::string_view w) { return i < e && isKw(v[i], w); }
+
+bool inList(std::string_view word, std::initializer_list<std::string_view> list)
+{
+    for (auto w : list)
+        if (iequals(word, w)) return true;
+    return false;
+}
+
+// Identifiers that never start an operand.
+bool isKeyword(const Token& t)
+{
+    static const std::set<std::string> k{
+        "AND",    "OR",     "NOT",       "IN",        "IS",      "LIKE",      "BETWEEN", "ESCAPE",  "EXISTS",
+        "AS",     "DISTINCT", "UNIQUE",  "ALL",       "ANY",     "SOME",      "SELECT",  "FROM",    "WHERE",
+        "GROUP",  "BY",     "HAVING",    "ORDER",     "UNION",   "MINUS",     "INTERSECT", "EXCEPT", "WHEN",
+        "THEN",   "ELSE",   "ON",        "JOIN",      "LEFT",    "RIGHT",     "INNER",   "OUTER",   "FULL",
+        "CROSS",  "NATURAL", "USING",    "SET",       "VALUES",  "INTO",      "ASC",     "DESC",    "NULLS",
+        "OVER",   "PARTITION", "WITH",   "CHECK",     "DEFAULT", "CONSTRAINT", "REFERENCES", "PRIMARY",
+        "FOREIGN"};
+    return t.kind == Tok::Identifier && k.count(t.upper()) != 0;
+}
+
+// Words that end a table reference instead of being its alias.
+bool endsTableRef(const Node& n)
+{
+    if (n.kind != Node::Atom || n.tok->kind != Tok::Identifier) return false;
+    return inList(n.tok->text, {"WHERE", "JOIN", "LEFT", "RIGHT", "INNER", "FULL", "CROSS", "NATURAL", "ON",
+                                "USING", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "MINUS",
+                                "INTERSECT", "EXCEPT", "FOR", "PIVOT", "UNPIVOT", "SET", "VALUES", "SAMPLE",
+                                "PARTITION", "WITH", "LOG", "RETURNING", "RETURN", "SELECT", "OUTER", "MODEL",
+                                "FETCH", "OFFSET"});
+}
+
+bool isJoinStart(const Node& n)
+{
+    return n.kind == Node::Atom && n.tok->kind == Tok::Identifier &&
+           inList(n.tok->text, {"JOIN", "LEFT", "RIGHT", "FULL", "INNER", "CROSS", "NATURAL"});
+}
+
+std::string quoteIdent(const std::string& s)
+{
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    return r + "\"";
+}
+
+std::string quoteStr(const std::string& s)
+{
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r + "'";
+}
+
+// A storage or unquoted name as SQLite reads it ("NUM#" must be quoted there).
+std::string sqlName(const std::string& s)
+{
+    for (char c : s)
+        if (!(std::isalnum((unsigned char)c) || c == '_' || c == '$' || (unsigned char)c >= 0x80)) return quoteIdent(s);
+    return s;
+}
+
+std::string written(const Node& n)
+{
+    if (n.tok->kind == Tok::Quoted) return quoteIdent(n.tok->text);
+    if (n.tok->text.find('#') != npos) return quoteIdent(n.tok->upper());
+    return n.tok->text;
+}
+std::string upperName(const Node& n) { return n.tok->kind == Tok::Quoted ? n.tok->text : n.tok->upper(); }
+
+std::size_t nodeEnd(const Node& n)
+{
+    const Token* t = n.kind == Node::Atom ? n.tok : n.close;
+    return t->pos + t->len;
+}
+
+// Oracle's heading of an unnamed select item: the text in upper case without blanks.
+std::string headingOf(std::string_view src)
+{
+    std::string r;
+    char quote = 0;
+    for (char c : src) {
+        if (quote) {
+            r += c;
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            r += c;
+        } else if (!std::isspace((unsigned char)c)) {
+            r += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        }
+    }
+    return r;
+}
+
+// A dotted name: NAME, A.NAME, A.B.NAME.
+std::vector<const Node*> partsOf(const Nodes& v, std::size_t& i, std::size_t e)
+{
+    std::vector<const Node*> parts{&v[i]};
+    ++i;
+    while (i + 1 < e && isOp(v[i], ".") && isNameTok(v[i + 1])) {
+        parts.push_back(&v[i + 1]);
+        i += 2;
+    }
+    return parts;
+}
+
+struct Expr {
+    std::string lead, text, hint;
+    bool numLit = false;   // a numeric literal (optionally signed)
+    bool numList = false;  // a parenthesised list of numeric literals
+    bool column = false;   // a plain column reference
+    bool star = false;     // "*" or "T.*"
+};
+
+struct FromInfo {
+    int refs = 0;
+    bool joins = false;
+    std::string table;   // text of the single table (storage name or sub-select)
+    std::string alias;   // its alias (written or implicit)
+};
+
+std::string argHint(const std::vector<Expr>& args, std::size_t i) { return i < args.size() ? args[i].hint : ""; }
+
+std::string functionHint(const std::string& f, const std::vector<Expr>& args)
+{
+    if (inList(f, {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE", "TO_TIMESTAMP"})) return "DATE";
+    if (inList(f, {"TRUNC", "ROUND"})) {
+        std::string h = argHint(args, 0);
+        if (h == "DATE") return "DATE";
+        if (f == "ROUND" || h == "NUMBER") return "NUMBER";
+        return "";
+    }
+    if (inList(f, {"COUNT", "SUM", "AVG", "TO_NUMBER", "ABS", "MOD", "LENGTH", "INSTR", "FLOOR", "CEIL", "SIGN",
+                   "POWER", "SQRT", "MONTHS_BETWEEN", "STDDEV", "VARIANCE", "ROW_NUMBER", "RANK", "DENSE_RANK",
+                   "EXP", "LN", "LOG", "BITAND", "ASCII"}))
+        return "NUMBER";
+    if (inList(f, {"TO_CHAR", "SUBSTR", "UPPER", "LOWER", "LPAD", "RPAD", "TRIM", "LTRIM", "RTRIM", "REPLACE",
+                   "INITCAP", "CHR", "CONCAT", "TRANSLATE", "RAWTOHEX", "LISTAGG", "REGEXP_REPLACE",
+                   "REGEXP_SUBSTR"}))
+        return "VARCHAR2";
+    if (inList(f, {"NVL", "COALESCE", "GREATEST", "LEAST", "MIN", "MAX"})) {
+        for (auto& a : args)
+            if (!a.hint.empty()) return a.hint;
+        return "";
+    }
+    if (f == "NVL2") return !argHint(args, 1).empty() ? argHint(args, 1) : argHint(args, 2);
+    if (f == "DECODE") {
+        for (std::size_t i = 2; i < args.size(); i += 2)
+            if (!args[i].hint.empty()) return args[i].hint;
+        if (args.size() > 3 && args.size() % 2 == 0) return args.back().hint;
+        return "";
+    }
+    return "";
+}
+
+std::string arithHint(const std::string& a, const std::string& op, const std::string& b)
+{
+    if (op == "+") return (a == "DATE" || b == "DATE") ? "DATE" : "NUMBER";
+    if (a == "DATE") return b == "DATE" ? "NUMBER" : (b == "NUMBER" ? "DATE" : "");
+    return "NUMBER";
+}
+
+bool isAggregate(const Nodes& v, std::size_t b, std::size_t e)
+{
+    for (std::size_t i = b; i < e; ++i) {
+        const Node& n = v[i];
+        if (n.kind == Node::Atom) {
+            if (n.tok->kind == Tok::Identifier && i + 1 < e && v[i + 1].kind == Node::Paren &&
+                inList(n.tok->text, {"COUNT", "SUM", "AVG", "MIN", "MAX", "LISTAGG", "STDDEV", "VARIANCE"}))
+                return true;
+        } else if (!(n.kind == Node::Paren && !n.kids.empty() && isKw(n.kids[0], "SELECT"))) {
+            if (isAggregate(n.kids, 0, n.kids.size())) return true;
+        }
+    }
+    return false;
+}
+
+// Splits [b, e) at top-level commas.
+std::vector<std::pair<std::size_t, std::size_t>> splitCommas(const Nodes& v, std::size_t b, std::size_t e)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> r;
+    std::size_t s = b;
+    for (std::size_t i = b; i < e; ++i)
+        if (isOp(v[i], ",")) {
+            r.emplace_back(s, i);
+            s = i + 1;
+        }
+    r.emplace_back(s, e);
+    return r;
+}
+
+class Translator {
+public:
+    Translator(std::string_view src, const Catalog& cat, Translation& out) : src_(src), cat_(cat), out_(out) {}
+
+    void collectParams(const std::vector<Token>& t, std::size_t b, std::size_t e)
+    {
+        for (std::size_t i = b; i < e && t[i].kind != Tok::End; ++i) {
+            if (t[i].kind == Tok::Param) addParam(t[i].text);
+            else if (t[i].kind == Tok::Comment)
+                for (auto& p : paramsInComment(t[i].text)) addParam(p);
+        }
+    }
+
+    void run(const Nodes& all, const std::string& tail);
+
+private:
+    std::string_view src_;
+    const Catalog& cat_;
+    Translation& out_;
+    std::unordered_map<std::string, int> paramIndex_;
+    bool hintsDone_ = false;
+    bool rownumAsNumber_ = false;   // ROWNUM in a select list that neither sorts nor groups
+    std::set<std::string> cteNames_;   // WITH names: tables that need no lookup
+    std::string itemHint_;             // hint of the first item of the last select list
+    std::string selectHint_;           // same, of the first branch of the select just translated
+
+    void addParam(const std::string& name)
+    {
+        std::string u = toUpper(name);
+        if (paramIndex_.count(u)) return;
+        paramIndex_[u] = int(out_.params.size());
+        out_.params.push_back(name);
+    }
+    std::string paramRef(const std::string& name)
+    {
+        auto it = paramIndex_.find(toUpper(name));
+        int idx = it == paramIndex_.end() ? 0 : it->second;
+        return "?" + std::to_string(idx + 1);
+    }
+
+    std::string atomText(const Node& n);
+    std::string expr(const Nodes& v, std::size_t b, std::size_t e, Expr* single = nullptr);
+    bool chain(const Nodes& v, std::size_t& i, std::size_t e, Expr& out);
+    bool primary(const Nodes& v, std::size_t& i, std::size_t e, Expr& out);
+    bool name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out);
+    void paren(const Node& n, Expr& out);
+    std::string caseExpr(const Node& n, std::string& hint);
+    std::string args(const Node& call, std::vector<Expr>& list);
+    std::string windowSpec(const Node& n);
+    std::string orderItems(const Nodes& v, std::size_t b, std::size_t e);
+    std::string select(const Nodes& v, std::size_t b, std::size_t e, bool top);
+    std::string branch(const Nodes& v, std::size_t b, std::size_t e, bool top, bool compound, bool sorted,
+                       std::string& limit);
+    std::string selectList(const Nodes& v, std::size_t b, std::size_t e, bool top);
+    std::string where(const Nodes& v, std::size_t b, std::size_t e, std::string& limit, std::string& dropped);
+    std::string fromClause(const Nodes& v, std::size_t b, std::size_t e, bool dml, FromInfo& info);
+    std::string tableRef(const Nodes& v, std::size_t& i, std::size_t e, bool dml, FromInfo& info);
+    std::pair<std::string, std::string> resolveTable(const std::vector<const Node*>& parts);
+    std::string bareColumns(const Node& group);
+    std::string lastPart(const Nodes& v, std::size_t& i, std::size_t e);
+
+    std::string insert(const Nodes& v, std::size_t e);
+    std::string update(const Nodes& v, std::size_t e);
+    std::string remove(const Nodes& v, std::size_t e);
+    std::string create(const Nodes& v, std::size_t e);
+    std::string createTable(const Nodes& v, std::size_t i, std::size_t e);
+    std::string tableDefs(const Nodes& v);
+    std::string createView(const Nodes& v, std::size_t i, std::size_t e, bool orReplace);
+    std::string createIndex(const Nodes& v, std::size_t i, std::size_t e, bool unique);
+    void createSequence(const Nodes& v, std::size_t i, std::size_t e);
+    std::string drop(const Nodes& v, std::size_t e);
+    bool skipStorage(const Nodes& v, std::size_t& i, std::size_t e);
+};
+
+std::string Translator::atomText(const Node& n)
+{
+    if (n.kind != Node::Atom) {
+        Expr ex;
+        paren(n, ex);
+        return ex.text;
+    }
+    const Token& t = *n.tok;
+    switch (t.kind) {
+    case Tok::Quoted: return quoteIdent(t.text);
+    case Tok::String: return t.text.empty() ? "NULL" : quoteStr(t.text);
+    case Tok::Param: return paramRef(t.text);
+    case Tok::LiteralColon: return ":";
+    case Tok::Operator:
+        if (t.text == "!=" || t.text == "^=") return "<>";
+        if (t.text == "=>") unsupported("named arguments (=>)");
+        if (t.text == "@") unsupported("database link (@)");
+        return t.text;
+    case Tok::Identifier:
+        if (t.is("ROWNUM")) unsupported("ROWNUM outside a simple row limit");
+        if (t.is("PRIOR")) unsupported("PRIOR");
+        return t.text;
+    default: return t.text;
+    }
+}
+
+namespace {
+bool isCmpOp(const Node* n)
+{
+    if (!n || n->kind != Node::Atom || n->tok->kind != Tok::Operator) return false;
+    const std::string& o = n->tok->text;
+    return o == "=" || o == "<>" || o == "!=" || o == "^=" || o == "<" || o == ">" || o == "<=" || o == ">=";
+}
+void makeNumeric(Expr& x)
+{
+    x.text = "(" + x.text + ")+0";
+    x.numLit = false;
+    x.column = false;
+}
+} // namespace
+
+std::string Translator::expr(const Nodes& v, std::size_t b, std::size_t e, Expr* single)
+{
+    struct Unit {
+        bool chain;
+        Expr ex;
+        const Node* node;
+    };
+    std::vector<Unit> u;
+    std::size_t i = b;
+    while (i < e) {
+        Expr ex;
+        std::size_t j = i;
+        if (chain(v, j, e, ex)) {
+            u.push_back({true, std::move(ex), nullptr});
+            i = j;
+            continue;
+        }
+        u.push_back({false, {}, &v[i]});
+        ++i;
+    }
+    auto kwUnit = [&](std::size_t k, std::string_view w) { return k < u.size() && !u[k].chain && isKw(*u[k].node, w); };
+    auto chainAt = [&](std::size_t k) -> Expr* { return k < u.size() && u[k].chain ? &u[k].ex : nullptr; };
+    for (std::size_t k = 0; k < u.size(); ++k) {
+        if (u[k].chain) continue;
+        if (isCmpOp(u[k].node) && k > 0) {
+            Expr* l = chainAt(k - 1);
+            Expr* r = chainAt(k + 1);
+            if (!l || !r) continue;
+            if (l->numLit && !r->numLit) makeNumeric(*r);
+            else if (r->numLit && !l->numLit) makeNumeric(*l);
+        } else if ((kwUnit(k, "BETWEEN") || kwUnit(k, "IN")) && k > 0) {
+            std::size_t a = kwUnit(k - 1, "NOT") ? k - 2 : k - 1;
+            Expr* lhs = (a < k) ? chainAt(a) : nullptr;
+            if (!lhs || lhs->numLit) continue;
+            if (kwUnit(k, "IN")) {
+                Expr* g = chainAt(k + 1);
+                if (g && g->numList) makeNumeric(*lhs);
+            } else {
+                Expr* lo = chainAt(k + 1);
+                Expr* hi = chainAt(k + 3);
+                if (lo && hi && kwUnit(k + 2, "AND") && lo->numLit && hi->numLit) makeNumeric(*lhs);
+            }
+        }
+    }
+    std::string r;
+    for (auto& x : u) {
+        if (x.chain) r += x.ex.lead + x.ex.text;
+        else r += x.node->lead + atomText(*x.node);
+    }
+    if (single) {
+        if (u.size() == 1 && u[0].chain) *single = u[0].ex;
+        else *single = Expr{};
+    }
+    return r;
+}
+
+bool Translator::chain(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
+{
+    Expr first;
+    std::size_t j = i;
+    if (!primary(v, j, e, first)) return false;
+    struct Step {
+        std::string op, opLead;
+        Expr ex;
+    };
+    std::vector<Step> steps;
+    while (j < e) {
+        const Node& n = v[j];
+        if (n.kind != Node::Atom || n.tok->kind != Tok::Operator) break;
+        const std::string& op = n.tok->text;
+        if (op != "+" && op != "-" && op != "*" && op != "/" && op != "||") break;
+        std::size_t k = j + 1;
+        Expr next;
+        if (!primary(v, k, e, next)) break;
+        steps.push_back({op, n.lead, std::move(next)});
+        j = k;
+    }
+    i = j;
+    if (steps.empty()) {
+        out = std::move(first);
+        return true;
+    }
+    // * and / first; division always in real numbers.
+    std::vector<Expr> terms;
+    std::vector<const Step*> addOps;
+    Expr cur = std::move(first);
+    for (auto& s : steps) {
+        if (s.op == "*" || s.op == "/") {
+            cur.text += s.opLead + (s.op == "/" ? "/ 1.0 /" : "*") + s.ex.lead + s.ex.text;
+            cur.hint = "NUMBER";
+            cur.numLit = cur.column = false;
+        } else {
+            terms.push_back(std::move(cur));
+            addOps.push_back(&s);
+            cur = s.ex;
+        }
+    }
+    terms.push_back(std::move(cur));
+    // + - || left to right, with the same precedence.
+    std::string acc = terms[0].text, hint = terms[0].hint;
+    std::vector<std::string> parts;
+    bool concat = false;
+    auto closeConcat = [&] {
+        std::string r = "ORA_CONCAT(";
+        for (std::size_t k = 0; k < parts.size(); ++k) r += (k ? "," : "") + parts[k];
+        acc = r + ")";
+        concat = false;
+    };
+    for (std::size_t k = 0; k < addOps.size(); ++k) {
+        const Step& s = *addOps[k];
+        const Expr& t = terms[k + 1];
+        if (s.op == "||") {
+            if (!concat) {
+                parts = {acc};
+                concat = true;
+            }
+            parts.push_back(keepComments(s.opLead) + t.lead + t.text);
+            hint = "VARCHAR2";
+        } else {
+            if (concat) closeConcat();
+            acc += s.opLead + s.op + t.lead + t.text;
+            hint = arithHint(hint, s.op, t.hint);
+        }
+    }
+    if (concat) closeConcat();
+    out = Expr{};
+    out.lead = terms[0].lead;
+    out.text = acc;
+    out.hint = hint;
+    return true;
+}
+
+bool Translator::primary(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
+{
+    if (i >= e) return false;
+    const Node& n = v[i];
+    out = Expr{};
+    out.lead = n.lead;
+    if (n.kind == Node::Paren) {
+        paren(n, out);
+        out.lead = n.lead;
+        ++i;
+        return true;
+    }
+    if (n.kind == Node::Case) {
+        out.text = caseExpr(n, out.hint);
+        ++i;
+        return true;
+    }
+    const Token& t = *n.tok;
+    switch (t.kind) {
+    case Tok::Number:
+        out.text = t.text;
+        out.numLit = true;
+        out.hint = "NUMBER";
+        ++i;
+        return true;
+    case Tok::String:
+        out.text = atomText(n);
+        if (!t.text.empty()) out.hint = "VARCHAR2";
+        ++i;
+        return true;
+    case Tok::Param:
+        out.text = paramRef(t.text);
+        ++i;
+        return true;
+    case Tok::Operator: {
+        if (t.text != "-" && t.text != "+") return false;
+        std::size_t j = i + 1;
+        Expr inner;
+        if (!primary(v, j, e, inner)) return false;
+        out.text = t.text + inner.lead + inner.text;
+        out.numLit = inner.numLit;
+        out.hint = inner.hint.empty() ? "NUMBER" : inner.hint;
+        i = j;
+        return true;
+    }
+    case Tok::Identifier:
+        if (isKeyword(t)) return false;
+        return name(v, i, e, out);
+    case Tok::Quoted: return name(v, i, e, out);
+    default: return false;
+    }
+}
+
+bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
+{
+    const Node& n0 = v[i];
+    bool afterAs = i > 0 && isKw(v[i - 1], "AS");
+    // DATE 'yyyy-mm-dd'
+    if (n0.tok->is("DATE") && i + 1 < e && v[i + 1].kind == Node::Atom && v[i + 1].tok->kind == Tok::String) {
+        out.text = "TO_DATE(" + quoteStr(v[i + 1].tok->text) + ", 'YYYY-MM-DD')";
+        out.hint = "DATE";
+        i += 2;
+        return true;
+    }
+    if (n0.tok->is("TIMESTAMP") && i + 1 < e && v[i + 1].kind == Node::Atom && v[i + 1].tok->kind == Tok::String)
+        unsupported("TIMESTAMP literal");
+    std::size_t j = i;
+    auto parts = partsOf(v, j, e);
+    bool star = false;
+    if (j + 1 < e && isOp(v[j], ".") && isOp(v[j + 1], "*")) {
+        star = true;
+        j += 2;
+    }
+    const Node* call = (!star && j < e && v[j].kind == Node::Paren) ? &v[j] : nullptr;
+    if (call) ++j;
+    i = j;
+    std::vector<std::string> up, wr;
+    for (auto* p : parts) {
+        up.push_back(upperName(*p));
+        wr.push_back(written(*p));
+    }
+    std::string dotted;
+    for (std::size_t k = 0; k < up.size(); ++k) dotted += (k ? "." : "") + up[k];
+    auto joinWr = [&](std::size_t from) {
+        std::string r;
+        for (std::size_t k = from; k < wr.size(); ++k) r += (k > from ? "." : "") + wr[k];
+        return r;
+    };
+    if (star) {
+        out.star = true;
+        out.text = (parts.size() >= 2 && isSchema(up[0]) ? joinWr(1) : joinWr(0)) + ".*";
+        return true;
+    }
+    std::vector<Expr> argList;
+    std::string callText;
+    auto withOver = [&](std::string text) {
+        // analytic functions: f(...) OVER (...)
+        if (i + 1 < e && isKw(v[i], "OVER") && v[i + 1].kind == Node::Paren) {
+            text += v[i].lead + "OVER" + v[i + 1].lead + "(" + windowSpec(v[i + 1]) + v[i + 1].closeLead + ")";
+            i += 2;
+        }
+        if (i < e && isKw(v[i], "KEEP")) unsupported("KEEP (DENSE_RANK ...)");
+        return text;
+    };
+    const std::size_t k = parts.size();
+    if (k == 1) {
+        const std::string& u = up[0];
+        if (call) {
+            if (u == "EXTRACT" && parts[0]->tok->kind == Tok::Identifier) {
+                const Nodes& g = call->kids;
+                if (g.size() < 3 || !isKw(g[1], "FROM") || g[0].tok->kind != Tok::Identifier ||
+                    !inList(g[0].tok->text, {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"}))
+                    unsupported("EXTRACT of this field");
+                out.text = "ORA_EXTRACT('" + g[0].tok->upper() + "'," + expr(g, 2, g.size()) + call->closeLead + ")";
+                out.hint = "NUMBER";
+                return true;
+            }
+            callText = args(*call, argList);
+            const Routine* r = Registry::instance().find(u);
+            std::string fname = r ? Registry::sqliteName(u) : wr[0];
+            out.text = withOver(fname + call->lead + callText);
+            out.hint = functionHint(u, argList);
+            return true;
+        }
+        if (parts[0]->tok->kind == Tok::Identifier && !afterAs) {
+            if (inList(u, {"SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP"})) {
+                out.text = "ORA_SYSDATE()";
+                out.hint = "DATE";
+                return true;
+            }
+            if (u == "USER") {
+                out.text = "ORA_USER()";
+                out.hint = "VARCHAR2";
+                return true;
+            }
+            if (u == "UID") {
+                out.text = "ORA_UID()";
+                out.hint = "NUMBER";
+                return true;
+            }
+            if (u == "ROWNUM" && rownumAsNumber_) {
+                out.text = "ROW_NUMBER() OVER ()";
+                out.hint = "NUMBER";
+                return true;
+            }
+            if (u == "ROWNUM") unsupported("ROWNUM outside a simple row limit");
+            if (u == "PRIOR") unsupported("PRIOR");
+            if (u == "LEVEL") unsupported("LEVEL");
+        }
+        out.text = wr[0];
+        out.column = u != "NULL";
+        return true;
+    }
+    if (!call && (up[k - 1] == "NEXTVAL" || up[k - 1] == "CURRVAL") && k <= 3) {
+        std::string seq;
+        for (std::size_t p = 0; p + 1 < k; ++p) seq += (p ? "." : "") + up[p];
+        out.text = std::string(up[k - 1] == "NEXTVAL" ? "ORA_NEXTVAL(" : "ORA_CURRVAL(") + quoteStr(seq) + ")";
+        out.hint = "NUMBER";
+        return true;
+    }
+    if (Registry::instance().find(dotted) || call) {
+        std::string fname = Registry::sqliteName(dotted);
+        if (call) {
+            callText = args(*call, argList);
+            out.text = withOver(fname + call->lead + callText);
+        } else {
+            out.text = fname + "()";
+        }
+        return true;
+    }
+    // a column: SCHEMA.TABLE.COLUMN -> TABLE.COLUMN
+    out.text = (k == 3 && isSchema(up[0])) ? joinWr(1) : joinWr(0);
+    out.column = true;
+    return true;
+}
+
+std::string Translator::args(const Node& call, std::vector<Expr>& list)
+{
+    std::string r = "(";
+    if (call.kids.size() == 1 && isOp(call.kids[0], "+")) unsupported("(+) outer join");
+    auto pieces = splitCommas(call.kids, 0, call.kids.size());
+    if (call.kids.empty()) return "(" + call.closeLead + ")";
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        Expr one;
+        if (k) r += call.kids[pieces[k].first - 1].lead + ",";
+        r += expr(call.kids, pieces[k].first, pieces[k].second, &one);
+        list.push_back(std::move(one));
+    }
+    return r + call.closeLead + ")";
+}
+
+void Translator::paren(const Node& n, Expr& out)
+{
+    if (n.kind == Node::Case) {
+        out.text = caseExpr(n, out.hint);
+        return;
+    }
+    const Nodes& g = n.kids;
+    if (g.size() == 1 && isOp(g[0], "+")) unsupported("(+) outer join");
+    if (!g.empty() && (isKw(g[0], "SELECT") || isKw(g[0], "WITH"))) {
+        out.text = "(" + select(g, 0, g.size(), false) + n.closeLead + ")";
+        out.hint = selectHint_;
+        return;
+    }
+    Expr one;
+    out.text = "(" + expr(g, 0, g.size(), &one) + n.closeLead + ")";
+    out.hint = one.hint;
+    out.numLit = false;
+    bool list = !g.empty();
+    for (std::size_t k = 0; k < g.size() && list; ++k) {
+        const Node& x = g[k];
+        if (x.kind != Node::Atom) list = false;
+        else if (x.tok->kind == Tok::Number || x.tok->isOp(",")) continue;
+        else if (x.tok->isOp("-") && k + 1 < g.size() && g[k + 1].kind == Node::Atom && g[k + 1].tok->kind == Tok::Number)
+            continue;
+        else list = false;
+    }
+    out.numList = list;
+}
+
+// CASE ... END, piece by piece; its hint is that of the first result.
+std::string Translator::caseExpr(const Node& n, std::string& hint)
+{
+    const Nodes& g = n.kids;
+    std::string r = n.tok->text;
+    std::size_t s = 0;
+    bool result = false;
+    hint.clear();
+    for (std::size_t k = 0; k <= g.size(); ++k) {
+        bool kw = k < g.size() && (isKw(g[k], "WHEN") || isKw(g[k], "THEN") || isKw(g[k], "ELSE"));
+        if (k < g.size() && !kw) continue;
+        Expr one;
+        r += expr(g, s, k, &one);
+        if (result && hint.empty()) hint = one.hint;
+        if (k < g.size()) {
+            r += g[k].lead + g[k].tok->text;
+            result = !isKw(g[k], "WHEN");
+            s = k + 1;
+        }
+    }
+    return r + n.closeLead + n.close->text;
+}
+
+std::string Translator::windowSpec(const Node& n)
+{
+    const Nodes& g = n.kids;
+    std::size_t order = npos;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        if (isKw(g[k], "ROWS") || isKw(g[k], "RANGE")) return expr(g, 0, g.size());
+        if (isKw(g[k], "ORDER") && k + 1 < g.size() && isKw(g[k + 1], "BY") && order == npos) order = k;
+    }
+    if (order == npos) return expr(g, 0, g.size());
+    std::string r = expr(g, 0, order);
+    return r + g[order].lead + "ORDER" + g[order + 1].lead + "BY" + orderItems(g, order + 2, g.size());
+}
+
+std::string Translator::orderItems(const Nodes& v, std::size_t b, std::size_t e)
+{
+    std::string r;
+    for (auto [s, t] : splitCommas(v, b, e)) {
+        if (s > b) r += v[s - 1].lead + ",";
+        if (s >= t) throw Error(936, "missing expression (ORDER BY)");
+        bool nulls = false;
+        for (std::size_t k = s; k < t; ++k) nulls = nulls || isKw(v[k], "NULLS");
+        r += expr(v, s, t);
+        if (!nulls) r += isKw(v[t - 1], "DESC") ? " NULLS FIRST" : " NULLS LAST";
+    }
+    return r;
+}
+
+// ---- SELECT ------------------------------------------------------------------------------------
+
+std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, bool top)
+{
+    if (b >= e) throw Error(928, "missing SELECT keyword");
+    if (isKw(v[b], "WITH")) {
+        std::size_t s = b + 1;
+        while (s < e && !isKw(v[s], "SELECT")) ++s;
+        if (s >= e) throw Error(928, "missing SELECT keyword");
+        for (std::size_t k = b + 1; k < s; ++k)
+            if (isNameTok(v[k]) && (k == b + 1 || isOp(v[k - 1], ","))) cteNames_.insert(upperName(v[k]));
+        std::string with = expr(v, b, s);
+        return with + select(v, s, e, top);
+    }
+    // Branches of UNION / UNION ALL / MINUS / INTERSECT; ORDER BY and FOR UPDATE close the whole.
+    std::vector<std::pair<std::size_t, std::size_t>> branches;
+    std::vector<std::string> seps;
+    std::size_t s = b, order = npos, forUpd = npos, fetch = npos;
+    for (std::size_t i = b; i < e; ++i) {
+        const Node& n = v[i];
+        if (isKw(n, "UNION") || isKw(n, "MINUS") || isKw(n, "INTERSECT") || isKw(n, "EXCEPT")) {
+            branches.emplace_back(s, i);
+            std::string sep = n.lead + (isKw(n, "MINUS") ? "EXCEPT" : n.tok->upper());
+            if (kwAt(v, i + 1, e, "ALL")) {
+                sep += v[i + 1].lead + "ALL";
+                ++i;
+            }
+            seps.push_back(sep);
+            s = i + 1;
+            order = npos;
+        } else if (isKw(n, "ORDER") && kwAt(v, i + 1, e, "BY") && order == npos) {
+            order = i;
+        } else if ((isKw(n, "OFFSET") || isKw(n, "FETCH")) && fetch == npos && i + 1 < e &&
+                   (v[i + 1].kind == Node::Atom &&
+                    (v[i + 1].tok->kind == Tok::Number || v[i + 1].tok->kind == Tok::Param ||
+                     v[i + 1].tok->is("FIRST") || v[i + 1].tok->is("NEXT")))) {
+            fetch = i;
+        } else if (isKw(n, "FOR") && kwAt(v, i + 1, e, "UPDATE")) {
+            forUpd = i;
+            break;
+        }
+    }
+    std::size_t tailStart = fetch != npos ? fetch : (forUpd != npos ? forUpd : e);
+    std::size_t bodyEnd = order != npos ? order : tailStart;
+    branches.emplace_back(s, bodyEnd);
+    bool compound = branches.size() > 1;
+    std::string r, limit, firstHint;
+    for (std::size_t k = 0; k < branches.size(); ++k) {
+        auto [bb, be] = branches[k];
+        if (k) r += seps[k - 1];
+        std::string lim;
+        if (be == bb + 1 && v[bb].kind == Node::Paren && !v[bb].kids.empty() &&
+            (isKw(v[bb].kids[0], "SELECT") || isKw(v[bb].kids[0], "WITH"))) {
+            // a parenthesised branch: SQLite wants it bare
+            const Node& g = v[bb];
+            if (compound)
+                for (auto& x : g.kids)
+                    if (isKw(x, "ORDER") || isKw(x, "ROWNUM")) unsupported("ORDER BY or ROWNUM in a parenthesised branch of a compound query");
+            r += g.lead + select(g.kids, 0, g.kids.size(), top && k == 0) + keepComments(g.closeLead);
+            if (k == 0) firstHint = selectHint_;
+            continue;
+        }
+        r += branch(v, bb, be, top && k == 0, compound, order != npos, lim);
+        if (k == 0) firstHint = itemHint_;
+        if (!lim.empty()) {
+            if (compound) unsupported("ROWNUM in a compound query");
+            limit = lim;
+        }
+    }
+    if (order != npos) {
+        std::size_t oe = tailStart;
+        r += v[order].lead + "ORDER" + v[order + 1].lead + "BY" + orderItems(v, order + 2, oe);
+    }
+    if (fetch != npos) {
+        // OFFSET n ROWS / FETCH FIRST n ROWS ONLY
+        std::size_t fe = forUpd != npos ? forUpd : e, k = fetch;
+        std::string off, count;
+        auto value = [&](std::string& out) {
+            if (k < fe && v[k].kind == Node::Atom && (v[k].tok->kind == Tok::Number || v[k].tok->kind == Tok::Param)) {
+                out = atomText(v[k]);
+                ++k;
+                return true;
+            }
+            return false;
+        };
+        auto word = [&](std::initializer_list<std::string_view> w) {
+            if (k < fe && v[k].kind == Node::Atom && v[k].tok->kind == Tok::Identifier && inList(v[k].tok->text, w)) {
+                ++k;
+                return true;
+            }
+            return false;
+        };
+        if (word({"OFFSET"})) {
+            if (!value(off)) unsupported("OFFSET clause");
+            word({"ROW", "ROWS"});
+        }
+        if (word({"FETCH"})) {
+            if (!word({"FIRST", "NEXT"})) unsupported("FETCH clause");
+            if (!value(count)) count = "1";
+            if (!word({"ROW", "ROWS"}) || !word({"ONLY"})) unsupported("FETCH clause other than ROWS ONLY");
+        }
+        if (k != fe) unsupported("FETCH clause");
+        if (!limit.empty()) unsupported("ROWNUM with FETCH FIRST");
+        r += " LIMIT " + (count.empty() ? std::string("-1") : count) + (off.empty() ? "" : " OFFSET " + off);
+        for (std::size_t x = fetch; x < fe; ++x) r += keepComments(v[x].lead);
+    }
+    if (!limit.empty()) r += " LIMIT " + limit;
+    selectHint_ = firstHint;
+    if (forUpd != npos) {
+        // FOR UPDATE [OF ...] [NOWAIT | WAIT n | SKIP LOCKED]: one writer in SQLite, nothing to lock.
+        for (std::size_t k = forUpd; k < e; ++k) r += keepComments(v[k].lead);
+    }
+    return r;
+}
+
+std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, bool top, bool compound, bool sorted,
+                               std::string& limit)
+{
+    if (b >= e || !isKw(v[b], "SELECT")) throw Error(928, "missing SELECT keyword");
+    std::size_t from = npos, wh = npos, group = npos, having = npos, order = npos;
+    for (std::size_t i = b + 1; i < e; ++i) {
+        const Node& n = v[i];
+        if (n.kind != Node::Atom || n.tok->kind != Tok::Identifier) continue;
+        if (n.tok->is("FROM") && from == npos) from = i;
+        else if (n.tok->is("WHERE") && wh == npos) wh = i;
+        else if (n.tok->is("GROUP") && kwAt(v, i + 1, e, "BY")) group = i;
+        else if (n.tok->is("HAVING")) having = i;
+        else if (n.tok->is("ORDER") && kwAt(v, i + 1, e, "BY")) order = i;
+        else if (n.tok->is("CONNECT") && kwAt(v, i + 1, e, "BY")) unsupported("CONNECT BY");
+        else if (n.tok->is("START") && kwAt(v, i + 1, e, "WITH")) unsupported("START WITH");
+        else if (n.tok->is("INTO") && from == npos) unsupported("SELECT ... INTO outside a block");
+        else if (n.tok->is("MODEL")) unsupported("MODEL");
+    }
+    auto nextClause = [&](std::size_t after) {
+        std::size_t m = e;
+        for (std::size_t p : {from, wh, group, having, order})
+            if (p != npos && p > after && p < m) m = p;
+        return m;
+    };
+    std::size_t listEnd = nextClause(b);
+    bool distinct = b + 1 < listEnd && (isKw(v[b + 1], "DISTINCT") || isKw(v[b + 1], "UNIQUE"));
+    bool aggregate = isAggregate(v, b + 1, listEnd);
+    // Oracle numbers the rows before sorting or grouping: only a plain select list may show ROWNUM.
+    bool saved = rownumAsNumber_;
+    rownumAsNumber_ = !compound && !sorted && !distinct && !aggregate && group == npos && having == npos &&
+                      order == npos;
+    std::string r = v[b].lead + "SELECT" + selectList(v, b + 1, listEnd, top);
+    rownumAsNumber_ = false;
+    std::string firstHint = itemHint_;
+
+    std::string fromText, whereText, dropped;
+    FromInfo info;
+    if (from != npos) fromText = v[from].lead + "FROM" + fromClause(v, from + 1, nextClause(from), false, info);
+    std::string whereBody;
+    if (wh != npos) {
+        whereBody = where(v, wh + 1, nextClause(wh), limit, dropped);
+        if (!whereBody.empty()) whereText = v[wh].lead + "WHERE" + whereBody;
+        else whereText = keepComments(v[wh].lead) + dropped;
+    }
+    if (!limit.empty() && (aggregate || distinct || group != npos || having != npos)) {
+        // Oracle counts ROWNUM before grouping: limit the rows of the single table first.
+        if (info.refs != 1 || info.joins) unsupported("ROWNUM with aggregates or DISTINCT over a join");
+        std::string alias = info.alias.empty() ? "ROWNUM_ROWS" : info.alias;
+        fromText = v[from].lead + "FROM (SELECT * FROM " + info.table + " AS " + alias +
+                   (whereBody.empty() ? std::string() : " WHERE" + whereBody) + " LIMIT " + limit + ") AS " + alias;
+        whereText = dropped;
+        limit.clear();
+    }
+    r += fromText + whereText;
+    rownumAsNumber_ = saved;
+    itemHint_ = firstHint;
+    if (group != npos) {
+        r += v[group].lead + "GROUP" + v[group + 1].lead + "BY" + expr(v, group + 2, nextClause(group));
+    }
+    if (having != npos) r += v[having].lead + "HAVING" + expr(v, having + 1, nextClause(having));
+    if (order != npos) r += v[order].lead + "ORDER" + v[order + 1].lead + "BY" + orderItems(v, order + 2, e);
+    return r;
+}
+
+std::string Translator::selectList(const Nodes& v, std::size_t b, std::size_t e, bool top)
+{
+    std::string r;
+    std::size_t start = b;
+    if (start < e && (isKw(v[start], "DISTINCT") || isKw(v[start], "UNIQUE") || isKw(v[start], "ALL"))) {
+        r += v[start].lead + (isKw(v[start], "ALL") ? "ALL" : "DISTINCT");
+        ++start;
+    }
+    if (start >= e) throw Error(936, "missing expression");
+    bool collect = top && !hintsDone_;
+    std::vector<std::string> hints;
+    bool star = false;
+    auto items = splitCommas(v, start, e);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        auto [s, t] = items[k];
+        if (k) r += v[s - 1].lead + ",";
+        if (s >= t) throw Error(936, "missing expression");
+        // alias: [AS] name after the expression
+        std::size_t exprEnd = t;
+        const Node* alias = nullptr;
+        const Node* asKw = nullptr;
+        const Node& last = v[t - 1];
+        if (t - s >= 2 && isNameTok(last) && !(last.tok->kind == Tok::Identifier && isKeyword(*last.tok))) {
+            const Node& prev = v[t - 2];
+            if (isKw(prev, "AS")) {
+                alias = &last;
+                asKw = &prev;
+                exprEnd = t - 2;
+            } else if (!(prev.kind == Node::Atom && prev.tok->kind == Tok::Operator) &&
+                       !(prev.kind == Node::Atom && prev.tok->kind == Tok::Identifier && isKeyword(*prev.tok))) {
+                alias = &last;
+                exprEnd = t - 1;
+            }
+        }
+        if (exprEnd <= s) throw Error(936, "missing expression");
+        Expr one;
+        r += expr(v, s, exprEnd, &one);
+        bool single = !one.text.empty();
+        if (one.star || (exprEnd == s + 1 && isOp(v[s], "*"))) star = true;
+        hints.push_back(single ? one.hint : "");
+        if (alias) {
+            if (asKw) r += asKw->lead + "AS";
+            r += alias->lead + written(*alias);
+            if (alias->tok->kind == Tok::Quoted &&
+                std::find(out_.quotedAliases.begin(), out_.quotedAliases.end(), alias->tok->text) ==
+                    out_.quotedAliases.end())
+                out_.quotedAliases.push_back(alias->tok->text);
+        } else if (!(single && (one.column || one.star || one.numLit)) && !(exprEnd == s + 1 && isOp(v[s], "*"))) {
+            // (tokens made up by a caller may point anywhere: then no heading)
+            std::size_t p0 = v[s].tok->pos, p1 = nodeEnd(v[exprEnd - 1]);
+            if (p0 < p1 && p1 <= src_.size()) r += " AS " + quoteIdent(headingOf(src_.substr(p0, p1 - p0)));
+        }
+    }
+    if (collect) {
+        hintsDone_ = true;
+        out_.columnHints = star ? std::vector<std::string>{} : hints;
+    }
+    itemHint_ = hints.size() == 1 ? hints[0] : "";
+    return r;
+}
+
+// WHERE with a ROWNUM row limit: the limit leaves the condition and becomes LIMIT n.
+std::string Translator::where(const Nodes& v, std::size_t b, std::size_t e, std::string& limit, std::string& dropped)
+{
+    std::size_t rn = npos;
+    bool hasOr = false;
+    for (std::size_t i = b; i < e; ++i) {
+        if (isKw(v[i], "ROWNUM") && !(i > b && isOp(v[i - 1], "."))) {
+            if (rn != npos) unsupported("ROWNUM used twice in a condition");
+            rn = i;
+        }
+        if (isKw(v[i], "OR")) hasOr = true;
+    }
+    if (rn == npos) return expr(v, b, e);
+    if (hasOr) unsupported("ROWNUM in a condition with OR");
+    // the conjunct: ROWNUM op value  or  value op ROWNUM
+    std::size_t cs, ce;
+    std::string op, value;
+    auto valueOf = [&](const Node& n) -> std::string {
+        if (n.kind == Node::Atom && (n.tok->kind == Tok::Number || n.tok->kind == Tok::Param)) return atomText(n);
+        return {};
+    };
+    if (rn + 2 < e && v[rn + 1].kind == Node::Atom && v[rn + 1].tok->kind == Tok::Operator) {
+        op = v[rn + 1].tok->text;
+        value = valueOf(v[rn + 2]);
+        cs = rn;
+        ce = rn + 3;
+    } else if (rn >= b + 2 && v[rn - 1].kind == Node::Atom && v[rn - 1].tok->kind == Tok::Operator) {
+        std::string o = v[rn - 1].tok->text;
+        op = o == ">=" ? "<=" : o == ">" ? "<" : o == "<=" ? ">=" : o == "<" ? ">" : o;
+        value = valueOf(v[rn - 2]);
+        cs = rn - 2;
+        ce = rn + 1;
+    } else {
+        unsupported("ROWNUM outside a simple row limit");
+    }
+    bool startOk = cs == b || isKw(v[cs - 1], "AND");
+    bool endOk = ce == e || isKw(v[ce], "AND");
+    if (value.empty() || !startOk || !endOk) unsupported("ROWNUM outside a simple row limit");
+    if (cs > b && isKw(v[cs - 1], "BETWEEN")) unsupported("ROWNUM in BETWEEN");
+    if (op == "=") {
+        if (value != "1") unsupported("ROWNUM = " + value);
+        limit = "1";
+    } else if (op == "<=") {
+        limit = value;
+    } else if (op == "<") {
+        const Node& vn = cs == rn ? v[rn + 2] : v[rn - 2];
+        if (vn.tok->kind == Tok::Number) {
+            long long n = std::atoll(vn.tok->text.c_str());
+            limit = std::to_string(n > 0 ? n - 1 : 0);
+        } else {
+            limit = "(" + value + ") - 1";
+        }
+    } else {
+        unsupported("ROWNUM " + op + " " + value);
+    }
+    // remove the conjunct and one AND next to it
+    std::size_t rs = cs, re = ce;
+    if (rs > b) --rs;          // the AND before
+    else if (re < e) ++re;     // the AND after
+    for (std::size_t k = rs; k < re; ++k) dropped += keepComments(v[k].lead);
+    std::string left = expr(v, b, rs), right = expr(v, re, e);
+    if (left.empty() && right.empty()) return {};
+    return left + dropped + right;
+}
+
+std::pair<std::string, std::string> Translator::resolveTable(const std::vector<const Node*>& parts)
+{
+    if (parts.size() == 1) {
+        std::string u = upperName(*parts[0]);
+        if (u == "DUAL") return {"DUAL", ""};
+        if (cat_.resolveBareTable && !cteNames_.count(u)) {
+            auto r = cat_.resolveBareTable(u);
+            if (r && toUpper(*r) != u) return {sqlName(*r), sqlName(u)};
+        }
+        return {written(*parts[0]), ""};
+    }
+    if (parts.size() == 2) {
+        std::string s = upperName(*parts[0]), n = upperName(*parts[1]);
+        if (n == "DUAL" && (isSchema(s) || s == "SYS" || s == "PUBLIC")) return {"DUAL", ""};
+        return {sqlName(storageName(s, n)), parts[1]->tok->kind == Tok::Quoted ? quoteIdent(n) : sqlName(n)};
+    }
+    unsupported("table name with more than two parts");
+}
+
+std::string Translator::tableRef(const Nodes& v, std::size_t& i, std::size_t e, bool dml, FromInfo& info)
+{
+    if (i >= e) throw Error(903, "invalid table name");
+    const Node& n = v[i];
+    std::string r = n.lead, table, implicit;
+    if (n.kind == Node::Paren) {
+        Expr ex;
+        paren(n, ex);
+        table = ex.text;
+        ++i;
+    } else if (isNameTok(n) && !(n.tok->kind == Tok::Identifier && (isKeyword(*n.tok) || endsTableRef(n)))) {
+        auto parts = partsOf(v, i, e);
+        auto res = resolveTable(parts);
+        table = res.first;
+        implicit = res.second;
+    } else {
+        throw Error(903, "invalid table name");
+    }
+    r += table;
+    if (i < e && isOp(v[i], "@")) unsupported("database link (@)");
+    if (i < e && (isKw(v[i], "PIVOT") || isKw(v[i], "UNPIVOT"))) unsupported(v[i].tok->upper());
+    if (i < e && isKw(v[i], "SAMPLE")) unsupported("SAMPLE");
+    std::string alias;
+    if (i + 1 < e && isKw(v[i], "AS") && isNameTok(v[i + 1])) {
+        r += v[i].lead + "AS" + v[i + 1].lead + written(v[i + 1]);
+        alias = written(v[i + 1]);
+        i += 2;
+    } else if (i < e && isNameTok(v[i]) && !(v[i].tok->kind == Tok::Identifier && (isKeyword(*v[i].tok) || endsTableRef(v[i])))) {
+        r += v[i].lead + (dml ? "AS " : "") + written(v[i]);
+        alias = written(v[i]);
+        ++i;
+    } else if (!implicit.empty()) {
+        r += (dml ? " AS " : " ") + implicit;
+        alias = implicit;
+    }
+    if (i < e && (isKw(v[i], "PIVOT") || isKw(v[i], "UNPIVOT"))) unsupported(v[i].tok->upper());
+    ++info.refs;
+    info.table = table;
+    info.alias = !alias.empty() ? alias : (n.kind == Node::Paren ? std::string() : table);
+    return r;
+}
+
+std::string Translator::fromClause(const Nodes& v, std::size_t b, std::size_t e, bool dml, FromInfo& info)
+{
+    std::string r;
+    std::size_t i = b;
+    r += tableRef(v, i, e, dml, info);
+    while (i < e) {
+        const Node& n = v[i];
+        if (isOp(n, ",")) {
+            r += n.lead + ",";
+            ++i;
+            r += tableRef(v, i, e, dml, info);
+            continue;
+        }
+        if (isJoinStart(n) || isKw(n, "OUTER")) {
+            info.joins = true;
+            while (i < e && !isKw(v[i], "JOIN") && (isJoinStart(v[i]) || isKw(v[i], "OUTER"))) {
+                r += v[i].lead + v[i].tok->upper();
+                ++i;
+            }
+            if (i >= e || !isKw(v[i], "JOIN")) throw Error(905, "missing keyword (JOIN)");
+            r += v[i].lead + "JOIN";
+            ++i;
+            r += tableRef(v, i, e, dml, info);
+            if (i < e && isKw(v[i], "ON")) {
+                std::size_t k = i + 1;
+                while (k < e && !isOp(v[k], ",") && !isJoinStart(v[k])) ++k;
+                r += v[i].lead + "ON" + expr(v, i + 1, k);
+                i = k;
+            } else if (i + 1 < e && isKw(v[i], "USING")) {
+                r += v[i].lead + "USING" + expr(v, i + 1, i + 2);
+                i += 2;
+            }
+            continue;
+        }
+        r += expr(v, i, e);
+        break;
+    }
+    return r;
+}
+
+// Columns of an INSERT list or an UPDATE tuple, without qualifiers.
+std::string Translator::bareColumns(const Node& g)
+{
+    std::string r = "(";
+    const Nodes& k = g.kids;
+    std::size_t i = 0;
+    while (i < k.size()) {
+        if (isNameTok(k[i])) r += lastPart(k, i, k.size());
+        else {
+            r += k[i].lead + atomText(k[i]);
+            ++i;
+        }
+    }
+    return r + g.closeLead + ")";
+}
+
+std::string Translator::lastPart(const Nodes& v, std::size_t& i, std::size_t e)
+{
+    std::string lead = v[i].lead;
+    auto parts = partsOf(v, i, e);
+    return lead + written(*parts.back());
+}
+
+// ---- DML -------------------------------------------------------------------------------------
+
+std::string Translator::insert(const Nodes& v, std::size_t e)
+{
+    if (e < 2 || !isKw(v[1], "INTO")) {
+        if (e >= 2 && (isKw(v[1], "ALL") || isKw(v[1], "FIRST"))) unsupported("INSERT ALL");
+        throw Error(925, "missing INTO keyword");
+    }
+    std::string r = v[0].lead + "INSERT" + v[1].lead + "INTO";
+    std::size_t i = 2;
+    FromInfo info;
+    r += tableRef(v, i, e, true, info);
+    if (i < e && v[i].kind == Node::Paren && !(!v[i].kids.empty() && (isKw(v[i].kids[0], "SELECT") || isKw(v[i].kids[0], "WITH")))) {
+        r += v[i].lead + bareColumns(v[i]);
+        ++i;
+    }
+    for (std::size_t k = i; k < e; ++k)
+        if (isKw(v[k], "RETURNING") || isKw(v[k], "RETURN")) unsupported("RETURNING");
+    if (i < e && (isKw(v[i], "SELECT") || isKw(v[i], "WITH"))) return r + select(v, i, e, false);
+    if (i < e && v[i].kind == Node::Paren) {
+        r += v[i].lead + select(v[i].kids, 0, v[i].kids.size(), false) + keepComments(v[i].closeLead);
+        return r + expr(v, i + 1, e);
+    }
+    return r + expr(v, i, e);
+}
+
+std::string Translator::update(const Nodes& v, std::size_t e)
+{
+    std::string r = v[0].lead + "UPDATE";
+    std::size_t i = 1;
+    FromInfo info;
+    r += tableRef(v, i, e, true, info);
+    if (i >= e || !isKw(v[i], "SET")) throw Error(971, "missing SET keyword");
+    r += v[i].lead + "SET";
+    ++i;
+    std::size_t wh = e;
+    for (std::size_t k = i; k < e; ++k) {
+        if (isKw(v[k], "WHERE") && wh == e) wh = k;
+        if (isKw(v[k], "RETURNING") || isKw(v[k], "RETURN")) unsupported("RETURNING");
+    }
+    auto items = splitCommas(v, i, wh);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        auto [s, t] = items[k];
+        if (k) r += v[s - 1].lead + ",";
+        if (s >= t) throw Error(936, "missing expression");
+        std::size_t p = s;
+        if (v[p].kind == Node::Paren) {
+            r += v[p].lead + bareColumns(v[p]);
+            ++p;
+        } else if (isNameTok(v[p])) {
+            r += lastPart(v, p, t);
+        }
+        r += expr(v, p, t);
+    }
+    return r + expr(v, wh, e);
+}
+
+std::string Translator::remove(const Nodes& v, std::size_t e)
+{
+    std::string r = v[0].lead + "DELETE";
+    std::size_t i = 1;
+    if (i < e && isKw(v[i], "FROM")) {
+        r += v[i].lead + "FROM";
+        ++i;
+    } else {
+        r += " FROM";
+    }
+    FromInfo info;
+    r += tableRef(v, i, e, true, info);
+    for (std::size_t k = i; k < e; ++k)
+        if (isKw(v[k], "RETURNING") || isKw(v[k], "RETURN")) unsupported("RETURNING");
+    return r + expr(v, i, e);
+}
+
+// ---- DDL -------------------------------------------------------------------------------------
+
+bool Translator::skipStorage(const Nodes& v, std::size_t& i, std::size_t e)
+{
+    const Node& n = v[i];
+    if (isKw(n, "TABLESPACE") && i + 1 < e && isNameTok(v[i + 1])) {
+        i += 2;
+        return true;
+    }
+    if (isKw(n, "STORAGE") && i + 1 < e && v[i + 1].kind == Node::Paren) {
+        i += 2;
+        return true;
+    }
+    if (n.kind == Node::Atom && n.tok->kind == Tok::Identifier &&
+        inList(n.tok->text, {"PCTFREE", "PCTUSED", "INITRANS", "MAXTRANS", "FREELISTS"}) && i + 1 < e &&
+        v[i + 1].kind == Node::Atom && v[i + 1].tok->kind == Tok::Number) {
+        i += 2;
+        return true;
+    }
+    if (n.kind == Node::Atom && n.tok->kind == Tok::Identifier &&
+        inList(n.tok->text, {"LOGGING", "NOLOGGING", "COMPRESS", "NOCOMPRESS", "CACHE", "NOCACHE", "MONITORING",
+                             "NOMONITORING", "NOPARALLEL", "ENABLE", "NOROWDEPENDENCIES", "ONLINE"})) {
+        ++i;
+        return true;
+    }
+    if (isKw(n, "COMPUTE") && kwAt(v, i + 1, e, "STATISTICS")) {
+        i += 2;
+        return true;
+    }
+    if (isKw(n, "USING") && kwAt(v, i + 1, e, "INDEX")) {
+        if (i + 2 < e && v[i + 2].kind == Node::Paren) unsupported("USING INDEX (CREATE INDEX ...)");
+        i += 2;
+        return true;
+    }
+    return false;
+}
+
+std::string Translator::tableDefs(const Nodes& g)
+{
+    std::string r;
+    auto defs = splitCommas(g, 0, g.size());
+    static const std::initializer_list<std::string_view> constraintWords = {
+        "NOT", "NULL", "PRIMARY", "UNIQUE", "CHECK", "CONSTRAINT", "REFERENCES", "ENABLE", "DISABLE", "USING"};
+    for (std::size_t d = 0; d < defs.size(); ++d) {
+        auto [s, t] = defs[d];
+        if (d) r += g[s - 1].lead + ",";
+        if (s >= t) throw Error(904, "invalid identifier (empty column definition)");
+        std::size_t k = s;
+        bool tableConstraint = isKw(g[s], "CONSTRAINT") || isKw(g[s], "PRIMARY") || isKw(g[s], "UNIQUE") ||
+                               isKw(g[s], "CHECK") || isKw(g[s], "FOREIGN");
+        if (!tableConstraint) {
+            if (!isNameTok(g[k])) throw Error(904, "invalid identifier");
+            r += g[k].lead + written(g[k]);
+            ++k;
+            // the declared type, verbatim (without BYTE / CHAR length semantics)
+            while (k < t && g[k].kind == Node::Atom && g[k].tok->kind == Tok::Identifier &&
+                   !inList(g[k].tok->text, constraintWords) && !isKw(g[k], "DEFAULT")) {
+                r += g[k].lead + g[k].tok->text;
+                ++k;
+                if (k < t && g[k].kind == Node::Paren) {
+                    r += g[k].lead + "(";
+                    for (auto& x : g[k].kids)
+                        if (!(isKw(x, "BYTE") || isKw(x, "CHAR"))) r += x.lead + x.tok->text;
+                    r += ")";
+                    ++k;
+                }
+            }
+        }
+        while (k < t) {
+            const Node& n = g[k];
+            if (isKw(n, "DEFAULT")) {
+                std::size_t m = k + 1;
+                while (m < t && !(n.kind == Node::Atom && g[m].kind == Node::Atom && g[m].tok->kind == Tok::Identifier &&
+                                  inList(g[m].tok->text, constraintWords)))
+                    ++m;
+                if (m == k + 1) throw Error(936, "missing expression (DEFAULT)");
+                std::string x = expr(g, k + 1, m);
+                std::size_t f = x.find_first_not_of(" \t\r\n");
+                r += n.lead + "DEFAULT (" + (f == npos ? x : x.substr(f)) + ")";
+                k = m;
+            } else if (isKw(n, "REFERENCES")) {
+                r += n.lead + "REFERENCES";
+                ++k;
+                if (k < t && isNameTok(g[k])) {
+                    std::string lead = g[k].lead;
+                    auto parts = partsOf(g, k, t);
+                    r += lead + resolveTable(parts).first;
+                }
+            } else if (isKw(n, "CHECK") && k + 1 < t) {
+                r += n.lead + "CHECK" + expr(g, k + 1, k + 2);
+                k += 2;
+            } else if (isKw(n, "DISABLE")) {
+                unsupported("DISABLE constraint");
+            } else if (skipStorage(g, k, t)) {
+                continue;
+            } else {
+                r += n.lead + atomText(n);
+                ++k;
+            }
+        }
+    }
+    return r;
+}
+
+std::string Translator::createTable(const Nodes& v, std::size_t i, std::size_t e)
+{
+    if (i >= e || !isNameTok(v[i])) throw Error(903, "invalid table name");
+    auto parts = partsOf(v, i, e);
+    std::string name = parts.size() == 2 ? resolveTable(parts).first : written(*parts[0]);
+    if (parts.size() > 2) unsupported("table name with more than two parts");
+    std::string r = "CREATE TABLE " + name;
+    if (i < e && isKw(v[i], "AS")) return r + " AS" + select(v, i + 1, e, false);
+    if (i >= e || v[i].kind != Node::Paren) throw Error(906, "missing left parenthesis");
+    const Node& g = v[i++];
+    r += g.lead + "(" + tableDefs(g.kids) + g.closeLead + ")";
+    while (i < e) {
+        if (skipStorage(v, i, e)) continue;
+        if (isKw(v[i], "AS")) return r.substr(0, r.find('(')) + " AS" + select(v, i + 1, e, false);
+        unsupported("CREATE TABLE option " + (v[i].kind == Node::Atom ? v[i].tok->upper() : std::string("(...)")));
+    }
+    return r;
+}
+
+std::string Translator::createView(const Nodes& v, std::size_t i, std::size_t e, bool orReplace)
+{
+    if (i >= e || !isNameTok(v[i])) throw Error(903, "invalid view name");
+    auto parts = partsOf(v, i, e);
+    if (parts.size() > 2) unsupported("view name with more than two parts");
+    std::string name = parts.size() == 2 ? sqlName(storageName(upperName(*parts[0]), upperName(*parts[1]))) : written(*parts[0]);
+    std::string cols;
+    if (i < e && v[i].kind == Node::Paren) {
+        cols = v[i].lead + bareColumns(v[i]);
+        ++i;
+    }
+    if (i >= e || !isKw(v[i], "AS")) throw Error(905, "missing keyword (AS)");
+    ++i;
+    // WITH READ ONLY / WITH CHECK OPTION at the end: SQLite views are read-only anyway.
+    std::size_t end = e;
+    for (std::size_t k = i; k + 1 < e; ++k)
+        if (isKw(v[k], "WITH") && (isKw(v[k + 1], "READ") || isKw(v[k + 1], "CHECK"))) {
+            if (isKw(v[k + 1], "CHECK")) unsupported("WITH CHECK OPTION");
+            end = k;
+            break;
+        }
+    std::string body = select(v, i, end, false);
+    out_.columnHints.clear();
+    return (orReplace ? "DROP VIEW IF EXISTS " + name + ";\n" : std::string()) + "CREATE VIEW " + name + cols +
+           " AS" + body;
+}
+
+std::string Translator::createIndex(const Nodes& v, std::size_t i, std::size_t e, bool unique)
+{
+    if (i >= e || !isNameTok(v[i])) throw Error(953, "invalid index name");
+    auto parts = partsOf(v, i, e);
+    std::string name = parts.size() == 2 ? sqlName(storageName(upperName(*parts[0]), upperName(*parts[1]))) : written(*parts[0]);
+    if (i >= e || !isKw(v[i], "ON")) throw Error(969, "missing ON keyword");
+    ++i;
+    if (i >= e || !isNameTok(v[i])) throw Error(903, "invalid table name");
+    auto tparts = partsOf(v, i, e);
+    std::string table = resolveTable(tparts).first;
+    if (i >= e || v[i].kind != Node::Paren) throw Error(906, "missing left parenthesis");
+    std::string cols = "(" + expr(v[i].kids, 0, v[i].kids.size()) + v[i].closeLead + ")";
+    ++i;
+    while (i < e) {
+        if (skipStorage(v, i, e)) continue;
+        if (isKw(v[i], "REVERSE")) { ++i; continue; }
+        unsupported("CREATE INDEX option " + (v[i].kind == Node::Atom ? v[i].tok->upper() : std::string("(...)")));
+    }
+    return std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + name + " ON " + table + " " + cols;
+}
+
+namespace {
+bool signedNumber(const Nodes& v, std::size_t& i, std::size_t e, long long& out)
+{
+    bool neg = false;
+    std::size_t k = i;
+    if (k < e && (isOp(v[k], "-") || isOp(v[k], "+"))) {
+        neg = isOp(v[k], "-");
+        ++k;
+    }
+    if (k >= e || v[k].kind != Node::Atom || v[k].tok->kind != Tok::Number) return false;
+    out = std::atoll(v[k].tok->text.c_str());
+    if (neg) out = -out;
+    i = k + 1;
+    return true;
+}
+} // namespace
+
+void Translator::createSequence(const Nodes& v, std::size_t i, std::size_t e)
+{
+    if (i >= e || !isNameTok(v[i])) throw Error(2277, "invalid sequence name");
+    auto parts = partsOf(v, i, e);
+    std::string name;
+    for (std::size_t k = 0; k < parts.size(); ++k) name += (k ? "." : "") + upperName(*parts[k]);
+    out_.sequence.name = name;
+    while (i < e) {
+        const Node& n = v[i];
+        long long num = 0;
+        if (isKw(n, "START") && kwAt(v, i + 1, e, "WITH")) {
+            i += 2;
+            if (!signedNumber(v, i, e, num)) throw Error(936, "missing expression (START WITH)");
+            out_.sequence.startWith = num;
+        } else if (isKw(n, "INCREMENT") && kwAt(v, i + 1, e, "BY")) {
+            i += 2;
+            if (!signedNumber(v, i, e, num)) throw Error(936, "missing expression (INCREMENT BY)");
+            if (num == 0) throw Error(4002, "INCREMENT must be a nonzero integer");
+            out_.sequence.incrementBy = num;
+        } else if (n.kind == Node::Atom && n.tok->kind == Tok::Identifier &&
+                   inList(n.tok->text, {"MINVALUE", "MAXVALUE", "CACHE"})) {
+            ++i;
+            if (!signedNumber(v, i, e, num)) throw Error(936, "missing expression (" + n.tok->upper() + ")");
+        } else if (n.kind == Node::Atom && n.tok->kind == Tok::Identifier &&
+                   inList(n.tok->text, {"NOMINVALUE", "NOMAXVALUE", "NOCACHE", "NOCYCLE", "ORDER", "NOORDER"})) {
+            ++i;
+        } else if (isKw(n, "CYCLE")) {
+            unsupported("CYCLE sequence");
+        } else {
+            unsupported("CREATE SEQUENCE option " + (n.kind == Node::Atom ? n.tok->upper() : std::string("(...)")));
+        }
+    }
+}
+
+std::string Translator::create(const Nodes& v, std::size_t e)
+{
+    std::size_t i = 1;
+    bool orReplace = false, unique = false;
+    if (i + 1 < e && isKw(v[i], "OR") && isKw(v[i + 1], "REPLACE")) {
+        orReplace = true;
+        i += 2;
+    }
+    while (i < e && (isKw(v[i], "FORCE") || isKw(v[i], "NOFORCE") || isKw(v[i], "EDITIONABLE"))) ++i;
+    if (i < e && isKw(v[i], "UNIQUE")) {
+        unique = true;
+        ++i;
+    } else if (i < e && isKw(v[i], "BITMAP")) {
+        ++i;
+    }
+    if (i >= e) throw Error(901, "invalid CREATE command");
+    const Node& what = v[i];
+    out_.changesCatalog = true;
+    if (isKw(what, "TABLE") && !orReplace && !unique) {
+        out_.kind = StatementKind::CreateTable;
+        return createTable(v, i + 1, e);
+    }
+    if (isKw(what, "VIEW") && !unique) {
+        out_.kind = StatementKind::CreateView;
+        return createView(v, i + 1, e, orReplace);
+    }
+    if (isKw(what, "INDEX") && !orReplace) {
+        out_.kind = StatementKind::CreateIndex;
+        return createIndex(v, i + 1, e, unique);
+    }
+    if (isKw(what, "SEQUENCE") && !orReplace && !unique) {
+        out_.kind = StatementKind::CreateSequence;
+        createSequence(v, i + 1, e);
+        return {};
+    }
+    if (isKw(what, "GLOBAL")) unsupported("CREATE GLOBAL TEMPORARY TABLE");
+    unsupported("CREATE " + (what.kind == Node::Atom ? what.tok->upper() : std::string("(...)")));
+}
+
+std::string Translator::drop(const Nodes& v, std::size_t e)
+{
+    if (e < 3) throw Error(950, "invalid DROP option");
+    const Node& what = v[1];
+    std::size_t i = 2;
+    if (!isNameTok(v[i])) throw Error(903, "invalid name");
+    auto parts = partsOf(v, i, e);
+    out_.kind = StatementKind::Drop;
+    out_.changesCatalog = true;
+    auto two = [&] {
+        if (parts.size() > 2) unsupported("name with more than two parts");
+        return parts.size() == 2 ? sqlName(storageName(upperName(*parts[0]), upperName(*parts[1]))) : written(*parts[0]);
+    };
+    std::string r;
+    if (isKw(what, "TABLE")) {
+        if (parts.size() > 2) unsupported("table name with more than two parts");
+        r = "DROP TABLE " + resolveTable(parts).first;
+        while (i < e && (isKw(v[i], "CASCADE") || isKw(v[i], "CONSTRAINTS") || isKw(v[i], "PURGE"))) ++i;
+    } else if (isKw(what, "VIEW")) {
+        r = "DROP VIEW " + two();
+        while (i < e && (isKw(v[i], "CASCADE") || isKw(v[i], "CONSTRAINTS"))) ++i;
+    } else if (isKw(what, "INDEX")) {
+        r = "DROP INDEX " + two();
+    } else if (isKw(what, "SEQUENCE")) {
+        std::string name;
+        for (std::size_t k = 0; k < parts.size(); ++k) name += (k ? "." : "") + upperName(*parts[k]);
+        r = "DELETE FROM ORA_SEQUENCES WHERE NAME = " + quoteStr(name);
+    } else {
+        unsupported("DROP " + (what.kind == Node::Atom ? what.tok->upper() : std::string("(...)")));
+    }
+    if (i < e) unsupported("DROP option " + (v[i].kind == Node::Atom ? v[i].tok->upper() : std::string("(...)")));
+    return r;
+}
+
+void Translator::run(const Nodes& all, const std::string& tail)
+{
+    std::size_t e = all.size();
+    std::string end = tail;
+    if (e > 0 && isOp(all[e - 1], ";")) {
+        end = keepComments(all[e - 1].lead) + tail;
+        --e;
+    }
+    if (e == 0) throw Error(900, "invalid SQL statement (empty)");
+    for (std::size_t k = 0; k < e; ++k)
+        if (isOp(all[k], ";")) throw Error(933, "SQL command not properly ended (;)");
+    const Node& first = all[0];
+    if (first.kind == Node::Paren || isKw(first, "SELECT") || isKw(first, "WITH")) {
+        out_.kind = StatementKind::Select;
+        out_.sql = select(all, 0, e, true);
+    } else if (first.kind != Node::Atom || first.tok->kind != Tok::Identifier) {
+        throw Error(900, "invalid SQL statement");
+    } else if (first.tok->is("INSERT")) {
+        out_.kind = StatementKind::Insert;
+        out_.sql = insert(all, e);
+    } else if (first.tok->is("UPDATE")) {
+        out_.kind = StatementKind::Update;
+        out_.sql = update(all, e);
+    } else if (first.tok->is("DELETE")) {
+        out_.kind = StatementKind::Delete;
+        out_.sql = remove(all, e);
+    } else if (first.tok->is("CREATE")) {
+        out_.sql = create(all, e);
+        if (out_.kind == StatementKind::CreateSequence) return;
+    } else if (first.tok->is("DROP")) {
+        out_.sql = drop(all, e);
+    } else if (first.tok->is("SET")) {
+        if (e < 3 || !isKw(all[1], "ROLE")) unsupported("SET " + (e > 1 && all[1].kind == Node::Atom ? all[1].tok->upper() : std::string()));
+        out_.kind = StatementKind::SetRole;
+        if (!isNameTok(all[2])) throw Error(1919, "role does not exist");
+        out_.role = all[2].tok->text;
+        std::size_t i = 3;
+        if (i < e && isKw(all[i], "IDENTIFIED")) {
+            if (i + 2 >= e || !isKw(all[i + 1], "BY") || all[i + 2].kind != Node::Atom)
+                throw Error(988, "missing or invalid password(s)");
+            out_.rolePassword = all[i + 2].tok->text;
+            i += 3;
+        }
+        if (i < e) unsupported("SET ROLE with several roles");
+        return;
+    } else if (first.tok->is("COMMIT") || first.tok->is("ROLLBACK")) {
+        bool commit = first.tok->is("COMMIT");
+        std::size_t i = 1;
+        if (i < e && isKw(all[i], "WORK")) ++i;
+        if (i < e) unsupported(commit ? "COMMIT option" : "ROLLBACK TO SAVEPOINT");
+        out_.kind = commit ? StatementKind::Commit : StatementKind::Rollback;
+        return;
+    } else if (first.tok->is("BEGIN") || first.tok->is("DECLARE")) {
+        unsupported("PL/SQL block as a SQL statement");
+    } else {
+        unsupported(first.tok->upper());
+    }
+    if (first.tok && (first.tok->is("CREATE") || first.tok->is("DROP"))) out_.sql = keepComments(first.lead) + out_.sql;
+    out_.sql += end;
+}
+
+} // namespace
+
+std::string storageName(std::string_view schema, std::string_view name)
+{
+    return toUpper(schema) + "__" + toUpper(name);
+}
+
+bool isSchema(std::string_view name)
+{
+    std::lock_guard lk(schemaMutex());
+    return schemaSet().count(toUpper(name)) != 0;
+}
+
+void addSchema(std::string_view name)
+{
+    std::lock_guard lk(schemaMutex());
+    schemaSet().insert(toUpper(name));
+}
+
+Translation translateTokens(const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
+                            std::string_view source, const Catalog& catalog)
+{
+    Translation out;
+    end = std::min(end, tokens.size());
+    // constructs that cannot be rewritten anywhere in the statement
+    for (std::size_t i = begin; i < end; ++i) {
+        const Token& t = tokens[i];
+        if (t.kind != Tok::Identifier) continue;
+        std::size_t j = i + 1;
+        while (j < end && (tokens[j].kind == Tok::Space || tokens[j].kind == Tok::Comment)) ++j;
+        const Token* next = j < end ? &tokens[j] : nullptr;
+        if (t.is("CONNECT") && next && next->is("BY")) unsupported("CONNECT BY");
+        if (t.is("MERGE") && next && next->is("INTO")) unsupported("MERGE");
+        if ((t.is("PIVOT") || t.is("UNPIVOT")) && next && next->isOp("(")) unsupported(t.upper());
+    }
+    Translator tr(source, catalog, out);
+    tr.collectParams(tokens, begin, end);
+    Nodes nodes;
+    std::string trivia;
+    std::size_t i = begin;
+    build(tokens, i, end, Node::Atom, nodes, trivia);
+    tr.run(nodes, trivia);
+    return out;
+}
+
+Translation translate(std::string_view oracleSql, const Catalog& catalog)
+{
+    auto tokens = tokenize(oracleSql);
+    return translateTokens(tokens, 0, tokens.size(), oracleSql, catalog);
+}
+
+} // namespace engine

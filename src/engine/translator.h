@@ -1,0 +1,51 @@
+#pragma once
+// Oracle dialect -> SQLite text. One translation per distinct SQL text (cached by the connection).
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "lexer.h"
+
+namespace engine {
+
+enum class StatementKind { Select, Insert, Update, Delete, CreateTable, CreateView, CreateIndex,
+                           CreateSequence, Drop, Block, SetRole, Commit, Rollback, Other };
+
+struct SequenceDef { std::string name; long long startWith = 1; long long incrementBy = 1; };
+
+struct Translation {
+    StatementKind kind = StatementKind::Other;
+    std::string sql;                      // SQLite text (empty for Block, SetRole, CreateSequence)
+    // Distinct parameter names in order of first appearance (case of the first use; matched
+    // case-insensitively). Parameter i is bound as "?<i+1>" in `sql`; names seen only inside
+    // comments are listed too and simply do not occur in `sql`.
+    std::vector<std::string> params;
+    std::vector<std::string> quotedAliases;  // select-list aliases written in double quotes
+    // One entry per top-level select item of the first SELECT branch ("DATE", "NUMBER",
+    // "VARCHAR2" or "" when unknown); empty when the list has a star.
+    std::vector<std::string> columnHints;
+    SequenceDef sequence;                 // CreateSequence
+    std::string role, rolePassword;       // SetRole ("SET ROLE X IDENTIFIED BY pw")
+    bool changesCatalog = false;          // DDL: the connection drops its translation cache
+};
+
+// What the translator may ask the database about.
+struct Catalog {
+    // Storage name of a bare table name ("CONFIG_KALVO" -> "KALVO__CONFIG_KALVO"), if any.
+    std::function<std::optional<std::string>(const std::string& upperName)> resolveBareTable;
+};
+
+// Storage name of SCHEMA.NAME: "KALVO.LOG_KALVO" -> "KALVO__LOG_KALVO" (upper case).
+std::string storageName(std::string_view schema, std::string_view name);
+// The ERP's schemas (KALVO, KALVO_MAT, ...) plus those added at run time; case-insensitive.
+bool isSchema(std::string_view name);
+void addSchema(std::string_view name);
+
+// Throws engine::Error (unsupported construct, syntax) when the text cannot be translated.
+Translation translate(std::string_view oracleSql, const Catalog& catalog);
+// Same, on tokens already split (used for the statements inside blocks).
+Translation translateTokens(const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
+                            std::string_view source, const Catalog& catalog);
+
+} // namespace engine

@@ -1,0 +1,1022 @@
+#include "platform/db/DataSet.h"
+#include <algorithm>
+#include <cmath>
+#include <sqlite3.h>
+#include "engine/connection.h"
+#include "platform/core/Formats.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
+
+namespace plat::db {
+
+namespace {
+
+// Numbers stored by the engine as text (rare) are read with '.' as decimal point.
+double textNumber(const char* p, std::uint32_t len)
+{
+    return QByteArray(p, qsizetype(len)).toDouble();
+}
+
+// Runs a savepoint command on the session's handle (cached changes apply atomically inside the
+// caller's transaction).
+void savepoint(engine::Connection& c, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(c.handle(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string m = err ? err : "savepoint failed";
+        sqlite3_free(err);
+        throw DatabaseError(m);
+    }
+}
+
+} // namespace
+
+DataSet::DataSet(QObject* parent) : QObject(parent) {}
+
+DataSet::~DataSet()
+{
+    if (attached_) attached_->detach(this);
+    for (DataSource* s : sources_) s->dataSet_ = nullptr;
+}
+
+// ---- fields ----------------------------------------------------------------------------------
+
+Field& DataSet::field(int i) const
+{
+    if (i < 0 || i >= fieldCount())
+        throw DatabaseError(objectName() + ": field index out of range (" + QString::number(i) + ")");
+    return *fields_[size_t(i)];
+}
+
+Field* DataSet::findField(const QString& name) const
+{
+    for (const auto& f : fields_)
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+Field& DataSet::field(const QString& name) const
+{
+    if (Field* f = findField(name)) return *f;
+    throw DatabaseError(objectName() + ": Field '" + name + "' not found");
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList r;
+    for (const auto& f : fields_) r << f->fieldName();
+    return r;
+}
+
+Field& DataSet::addField(const QString& name, FieldType type, int size, FieldKind kind)
+{
+    if (active()) throw DatabaseError(objectName() + ": Cannot perform this operation on an open dataset");
+    if (!declared_) fields_.clear();
+    if (findField(name)) throw DatabaseError(objectName() + ": Duplicate field name '" + name + "'");
+    declared_ = true;
+    fields_.push_back(std::make_unique<Field>(*this, name, type, size, kind));
+    fields_.back()->index_ = int(fields_.size()) - 1;
+    return *fields_.back();
+}
+
+void DataSet::removeDeclaredFields()
+{
+    if (active()) throw DatabaseError(objectName() + ": Cannot perform this operation on an open dataset");
+    fields_.clear();
+    declared_ = false;
+}
+
+void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
+{
+    columns_ = columns;
+    colTypes_.assign(columns.size(), FieldType::String);
+    for (size_t c = 0; c < columns.size(); ++c)
+        colTypes_[c] = columns[c].type.type == FieldType::Unknown ? FieldType::String : columns[c].type.type;
+    auto columnOf = [&](const QString& name) {
+        for (size_t c = 0; c < columns_.size(); ++c)
+            if (columns_[c].name.compare(name, Qt::CaseInsensitive) == 0) return int(c);
+        return -1;
+    };
+    if (declared_) {
+        for (auto& f : fields_) {
+            f->column_ = -1;
+            if (f->isCalculated()) continue;
+            int c = columnOf(f->fieldName());
+            if (c < 0) throw DatabaseError(objectName() + ": Field '" + f->fieldName() + "' not found");
+            f->column_ = c;
+            colTypes_[size_t(c)] = f->dataType();
+        }
+        return;
+    }
+    fields_.clear();
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        // Joined tables may repeat a column name: the later ones become NAME_1, NAME_2, ...
+        QString name = columns_[c].name;
+        for (int k = 1; findField(name); ++k) name = columns_[c].name + u'_' + QString::number(k);
+        columns_[c].name = name;
+        auto f = std::make_unique<Field>(*this, name, colTypes_[c],
+                                         colTypes_[c] == FieldType::String && columns_[c].type.size == 0
+                                             ? 4000 : columns_[c].type.size,
+                                         FieldKind::Data);
+        f->index_ = int(c);
+        f->column_ = int(c);
+        fields_.push_back(std::move(f));
+    }
+}
+
+// ---- storage ---------------------------------------------------------------------------------
+
+void DataSet::resetStorage()
+{
+    kinds_.clear();
+    kinds_.shrink_to_fit();
+    vals_.clear();
+    vals_.shrink_to_fit();
+    arena_.clear();
+    arena_.shrink_to_fit();
+    recs_.clear();
+    recs_.shrink_to_fit();
+    overlays_.clear();
+    freeOverlays_.clear();
+    order_.clear();
+    order_.shrink_to_fit();
+    changeLog_.clear();
+    cur_ = -1;
+    eof_ = bof_ = true;
+    editBuf_.clear();
+    editChanged_.clear();
+    calcBuf_.clear();
+    recordModified_ = false;
+}
+
+void DataSet::fetchAll(engine::Statement& st, bool firstRowReady)
+{
+    sqlite3_stmt* raw = st.raw();
+    const size_t n = columns_.size();
+    bool have = firstRowReady;
+    if (!have) have = st.next();
+    while (have) {
+        RowRec r;
+        r.base = std::int64_t(kinds_.size());
+        r.key = double(recs_.size());
+        for (size_t c = 0; c < n; ++c) {
+            Cell cell;
+            cell.i = 0;
+            const int i = int(c);
+            // One locked call per cell; the value is read on this thread right away.
+            sqlite3_value* v = sqlite3_column_value(raw, i);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: cell.kind = 1; cell.i = sqlite3_value_int64(v); break;
+            case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); break;
+            case SQLITE_TEXT: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const int len = sqlite3_value_bytes(v);
+                if (len == 0) { cell.kind = 0; break; }   // empty text is null
+                cell.kind = 3;
+                cell.s.off = std::uint32_t(arena_.size());
+                cell.s.len = std::uint32_t(len);
+                arena_.append(p, size_t(len));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+                const int len = sqlite3_value_bytes(v);
+                cell.kind = 4;
+                cell.s.off = std::uint32_t(arena_.size());
+                cell.s.len = std::uint32_t(len);
+                if (len > 0) arena_.append(p, size_t(len));
+                break;
+            }
+            default: cell.kind = 0; break;
+            }
+            pushCell(cell);
+        }
+        recs_.push_back(r);
+        order_.push_back(std::int64_t(recs_.size()) - 1);
+        have = st.next();
+    }
+}
+
+std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
+{
+    const std::int64_t base = std::int64_t(kinds_.size());
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const Variant v = c < values.size() ? values[c] : Variant::null();
+        Cell cell;
+        cell.i = 0;
+        cell.kind = 0;
+        switch (v.type()) {
+        case VarType::Empty: case VarType::Null: break;
+        case VarType::Boolean: cell.kind = 1; cell.i = v.toBool() ? 1 : 0; break;
+        case VarType::SmallInt: case VarType::Integer: case VarType::Int64: case VarType::Byte:
+        case VarType::Word:
+            cell.kind = 1; cell.i = v.toInt64(); break;
+        case VarType::Single: case VarType::Double: case VarType::Currency: case VarType::DateTime:
+            cell.kind = 2; cell.d = v.toDouble(); break;
+        case VarType::String: {
+            const QString s = v.toString();
+            if (s.isEmpty()) break;
+            const QByteArray b = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
+            cell.kind = colTypes_[c] == FieldType::Blob ? 4 : 3;
+            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.len = std::uint32_t(b.size());
+            arena_.append(b.constData(), size_t(b.size()));
+            break;
+        }
+        }
+        pushCell(cell);
+    }
+    return base;
+}
+
+void DataSet::storeValues(const std::vector<Variant>& values)
+{
+    RowRec r;
+    r.base = appendBase(values);
+    r.key = recs_.empty() ? 0 : recs_.back().key + 1;
+    recs_.push_back(r);
+    order_.push_back(std::int64_t(recs_.size()) - 1);
+}
+
+Variant DataSet::cellValue(const Cell& c, FieldType t) const
+{
+    switch (c.kind) {
+    case 0: return Variant::null();
+    case 1:
+        switch (t) {
+        case FieldType::Float: return double(c.i);
+        case FieldType::Currency: return Currency::fromRaw(c.i * 10000);
+        case FieldType::Date: case FieldType::Time: case FieldType::DateTime: return DateTime(double(c.i));
+        case FieldType::String: case FieldType::Memo: return QString::number(c.i);
+        case FieldType::Boolean: return c.i != 0;
+        case FieldType::SmallInt: return Variant::smallInt(std::int16_t(c.i));
+        case FieldType::Word: return Variant::word(std::uint16_t(c.i));
+        case FieldType::Integer:
+            if (c.i >= INT32_MIN && c.i <= INT32_MAX) return int(c.i);
+            return c.i;
+        default: return c.i;
+        }
+    case 2:
+        switch (t) {
+        case FieldType::SmallInt: return Variant::smallInt(std::int16_t(roundBankers(c.d)));
+        case FieldType::Word: return Variant::word(std::uint16_t(roundBankers(c.d)));
+        case FieldType::Integer: return int(roundBankers(c.d));
+        case FieldType::LargeInt: return roundBankers(c.d);
+        case FieldType::Currency: return Currency::fromDouble(c.d);
+        case FieldType::Date: case FieldType::Time: case FieldType::DateTime: return DateTime(c.d);
+        case FieldType::String: case FieldType::Memo: return floatToStr(c.d);
+        case FieldType::Boolean: return c.d != 0;
+        default: return c.d;
+        }
+    case 3: {
+        const char* p = arena_.data() + c.s.off;
+        switch (t) {
+        case FieldType::Float: return textNumber(p, c.s.len);
+        case FieldType::SmallInt: case FieldType::Integer: case FieldType::Word:
+            return int(roundBankers(textNumber(p, c.s.len)));
+        case FieldType::LargeInt: return roundBankers(textNumber(p, c.s.len));
+        case FieldType::Currency: return Currency::fromDouble(textNumber(p, c.s.len));
+        case FieldType::Blob: return QString::fromLatin1(p, qsizetype(c.s.len));
+        case FieldType::Date: case FieldType::Time: case FieldType::DateTime: {
+            Variant v(QString::fromUtf8(p, qsizetype(c.s.len)));
+            try { return v.toDateTime(); } catch (const ConversionError&) { return v; }
+        }
+        default: return QString::fromUtf8(p, qsizetype(c.s.len));
+        }
+    }
+    case 4: {
+        const char* p = arena_.data() + c.s.off;
+        if (t == FieldType::String || t == FieldType::Memo) return QString::fromUtf8(p, qsizetype(c.s.len));
+        return QString::fromLatin1(p, qsizetype(c.s.len));
+    }
+    }
+    return Variant::null();
+}
+
+Variant DataSet::storedValue(const RowRec& r, int col) const
+{
+    if (col < 0) return Variant::null();
+    if (r.overlay >= 0) return overlays_[size_t(r.overlay)][size_t(col)];
+    if (r.base < 0) return Variant::null();
+    return cellValue(cellAt(size_t(r.base) + size_t(col)), colTypes_[size_t(col)]);
+}
+
+Variant DataSet::oldStored(const RowRec& r, int col) const
+{
+    if (col < 0 || r.base < 0 || r.status == UpdateStatus::Inserted) return Variant::null();
+    return cellValue(cellAt(size_t(r.base) + size_t(col)), colTypes_[size_t(col)]);
+}
+
+std::vector<Variant> DataSet::currentRowValues() const
+{
+    std::vector<Variant> v(columns_.size(), Variant::null());
+    if (cur_ < 0 || cur_ >= std::int64_t(order_.size())) return v;
+    const RowRec& r = recs_[size_t(order_[size_t(cur_)])];
+    for (size_t c = 0; c < columns_.size(); ++c) v[c] = storedValue(r, int(c));
+    return v;
+}
+
+void DataSet::logChange(std::int64_t rec)
+{
+    RowRec& r = recs_[size_t(rec)];
+    if (!r.logged) {
+        r.logged = true;
+        changeLog_.push_back(rec);
+    }
+}
+
+// ---- field access ----------------------------------------------------------------------------
+
+bool DataSet::currentCell(const Field& f, Cell& out) const
+{
+    if (state_ != DataSetState::Browse || f.column_ < 0 || cur_ < 0) return false;
+    const RowRec& r = recs_[size_t(order_[size_t(cur_)])];
+    if (r.overlay >= 0 || r.base < 0) return false;
+    out = cellAt(size_t(r.base) + size_t(f.column_));
+    return true;
+}
+
+Variant DataSet::fieldValue(const Field& f) const
+{
+    if (f.isCalculated())
+        return size_t(f.index_) < calcBuf_.size() ? calcBuf_[size_t(f.index_)] : Variant::null();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return editBuf_[size_t(f.index_)];
+    if (state_ == DataSetState::Inactive)
+        throw DatabaseError(objectName() + ": Cannot perform this operation on a closed dataset");
+    if (cur_ < 0 || cur_ >= std::int64_t(order_.size())) return Variant::null();
+    return storedValue(recs_[size_t(order_[size_t(cur_)])], f.column_);
+}
+
+void DataSet::setFieldValue(Field& f, const Variant& v)
+{
+    if (f.isCalculated()) {
+        if (calcBuf_.size() < fields_.size()) calcBuf_.resize(fields_.size(), Variant::null());
+        calcBuf_[size_t(f.index_)] = v;
+        return;
+    }
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw DatabaseError(objectName() + ": Dataset not in edit or insert mode");
+    if (f.readOnly) throw DatabaseError("Field '" + f.fieldName() + "' cannot be modified");
+    const size_t i = size_t(f.index_);
+    Variant old = editBuf_[i];
+    editBuf_[i] = v;
+    if (f.onValidate) {
+        try {
+            f.onValidate(f);
+        } catch (...) {
+            editBuf_[i] = old;
+            throw;
+        }
+    }
+    editChanged_[i] = true;
+    recordModified_ = true;
+    if (f.onChange) f.onChange(f);
+    calcFields();
+    notify(DataEvent::RecordChange, &f);
+}
+
+Variant DataSet::valueAt(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= recordCount()) return Variant::null();
+    const Field& f = field(fieldIndex);
+    if (row == cur_ && (state_ == DataSetState::Edit || f.isCalculated())) return fieldValue(f);
+    return storedValue(recs_[size_t(order_[size_t(row)])], f.column_);
+}
+
+// ---- open / close ----------------------------------------------------------------------------
+
+Database* DataSet::database() const
+{
+    if (database_) return database_.data();
+    return Database::find(databaseName);
+}
+
+void DataSet::setDatabase(Database* db) { database_ = db; }
+
+void DataSet::checkActive() const
+{
+    if (!active()) throw DatabaseError(objectName() + ": Cannot perform this operation on a closed dataset");
+}
+
+void DataSet::doOpen()
+{
+    // Client-only: the declared data fields are the columns.
+    std::vector<ColumnInfo> cols;
+    for (const auto& f : fields_)
+        if (!f->isCalculated()) cols.push_back({f->fieldName(), {f->dataType(), f->size()}});
+    setupFields(cols);
+}
+
+void DataSet::open()
+{
+    if (active()) return;
+    if (beforeOpen) beforeOpen(*this);
+    resetStorage();
+    try {
+        doOpen();
+    } catch (...) {
+        resetStorage();
+        if (!declared_) fields_.clear();
+        throw;
+    }
+    if (!clientOnly_) {
+        if (Database* db = database()) {
+            db->attach(this);
+            attached_ = db;
+        }
+    }
+    state_ = DataSetState::Browse;
+    cur_ = order_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = order_.empty();
+    calcFields();
+    notify(DataEvent::Active);
+    if (afterOpen) afterOpen(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::openClientOnly()
+{
+    if (active()) return;
+    clientOnly_ = true;
+    try {
+        open();
+    } catch (...) {
+        clientOnly_ = false;
+        throw;
+    }
+}
+
+void DataSet::close()
+{
+    if (!active()) return;
+    if (beforeClose) beforeClose(*this);
+    state_ = DataSetState::Inactive;
+    doClose();
+    resetStorage();
+    if (!declared_) fields_.clear();
+    columns_.clear();
+    colTypes_.clear();
+    clientOnly_ = false;
+    if (attached_) {
+        attached_->detach(this);
+        attached_ = nullptr;
+    }
+    notify(DataEvent::Active);
+    if (afterClose) afterClose(*this);
+}
+
+// ---- navigation ------------------------------------------------------------------------------
+
+void DataSet::afterMove()
+{
+    calcFields();
+    notify(DataEvent::Scroll);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::first()
+{
+    checkActive();
+    checkBrowseMode();
+    if (beforeScroll) beforeScroll(*this);
+    cur_ = order_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = order_.empty();
+    afterMove();
+}
+
+void DataSet::last()
+{
+    checkActive();
+    checkBrowseMode();
+    if (beforeScroll) beforeScroll(*this);
+    cur_ = std::int64_t(order_.size()) - 1;
+    eof_ = true;
+    bof_ = order_.empty();
+    afterMove();
+}
+
+int DataSet::moveBy(int distance)
+{
+    checkActive();
+    checkBrowseMode();
+    const std::int64_t n = std::int64_t(order_.size());
+    if (distance == 0 || n == 0) {
+        if (n == 0) eof_ = bof_ = true;
+        return 0;
+    }
+    if ((distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
+    if (beforeScroll) beforeScroll(*this);
+    std::int64_t target = cur_ + distance;
+    eof_ = bof_ = false;
+    if (target >= n) { target = n - 1; eof_ = true; }
+    if (target < 0) { target = 0; bof_ = true; }
+    const int moved = int(target - cur_);
+    cur_ = target;
+    if (moved != 0) afterMove();
+    return moved;
+}
+
+void DataSet::next() { moveBy(1); }
+void DataSet::prior() { moveBy(-1); }
+
+int DataSet::recNo() const
+{
+    if (!active() || state_ == DataSetState::Insert || cur_ < 0) return 0;
+    return int(cur_) + 1;
+}
+
+void DataSet::setRecNo(int n)
+{
+    checkActive();
+    checkBrowseMode();
+    if (order_.empty()) return;
+    if (beforeScroll) beforeScroll(*this);
+    cur_ = std::clamp<std::int64_t>(n - 1, 0, std::int64_t(order_.size()) - 1);
+    eof_ = bof_ = false;
+    afterMove();
+}
+
+Bookmark DataSet::bookmark() const
+{
+    if (!active() || cur_ < 0 || state_ == DataSetState::Insert) return {};
+    return Bookmark{order_[size_t(cur_)]};
+}
+
+bool DataSet::bookmarkValid(const Bookmark& b) const
+{
+    return b.isValid() && std::find(order_.begin(), order_.end(), b.rec) != order_.end();
+}
+
+void DataSet::gotoBookmark(const Bookmark& b)
+{
+    checkActive();
+    checkBrowseMode();
+    auto it = std::find(order_.begin(), order_.end(), b.rec);
+    if (!b.isValid() || it == order_.end()) throw DatabaseError(QStringLiteral("Record not found"));
+    if (beforeScroll) beforeScroll(*this);
+    cur_ = it - order_.begin();
+    eof_ = bof_ = false;
+    afterMove();
+}
+
+std::vector<Field*> DataSet::fieldList(const QString& names) const
+{
+    std::vector<Field*> r;
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts)) r.push_back(&field(n.trimmed()));
+    return r;
+}
+
+bool DataSet::matches(const RowRec& r, const std::vector<Field*>& fs, const std::vector<Variant>& vals,
+                      LocateOptions opt) const
+{
+    for (size_t i = 0; i < fs.size(); ++i) {
+        const Variant v = storedValue(r, fs[i]->column_);
+        const Variant& want = vals[i];
+        if (want.isEmptyOrNull() || v.isEmptyOrNull()) {
+            if (want.isEmptyOrNull() != v.isEmptyOrNull()) return false;
+            continue;
+        }
+        if (isTextType(fs[i]->dataType()) || v.type() == VarType::String) {
+            const QString a = v.toString(), b = want.toString();
+            const auto cs = opt.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (opt.partialKey ? !a.startsWith(b, cs) : a.compare(b, cs) != 0) return false;
+            continue;
+        }
+        try {
+            if (v.toDouble() != want.toDouble()) return false;
+        } catch (const ConversionError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DataSet::locate(const QString& fields, const std::vector<Variant>& values, LocateOptions opt)
+{
+    checkActive();
+    checkBrowseMode();
+    const auto fs = fieldList(fields);
+    if (fs.size() != values.size()) throw DatabaseError(QStringLiteral("Locate: one value per field"));
+    for (size_t p = 0; p < order_.size(); ++p) {
+        if (matches(recs_[size_t(order_[p])], fs, values, opt)) {
+            if (beforeScroll) beforeScroll(*this);
+            cur_ = std::int64_t(p);
+            eof_ = bof_ = false;
+            afterMove();
+            return true;
+        }
+    }
+    return false;
+}
+
+Variant DataSet::lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
+                        const QString& resultField)
+{
+    checkActive();
+    const auto fs = fieldList(keyFields);
+    if (fs.size() != keyValues.size()) throw DatabaseError(QStringLiteral("Lookup: one value per field"));
+    const Field& res = field(resultField);
+    for (std::int64_t rec : order_)
+        if (matches(recs_[size_t(rec)], fs, keyValues, {}))
+            return storedValue(recs_[size_t(rec)], res.column_);
+    return Variant::null();
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+bool DataSet::canModify() const { return cachedUpdates || updateObject_ || clientOnly_; }
+
+void DataSet::edit()
+{
+    checkActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
+    if (order_.empty()) { insert(); return; }
+    if (!canModify()) throw DatabaseError(objectName() + ": Cannot modify a read-only dataset");
+    if (beforeEdit) beforeEdit(*this);
+    editBuf_.assign(fields_.size(), Variant::null());
+    editChanged_.assign(fields_.size(), false);
+    const RowRec& r = recs_[size_t(order_[size_t(cur_)])];
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (!fields_[i]->isCalculated()) editBuf_[i] = storedValue(r, fields_[i]->column_);
+    recordModified_ = false;
+    setState(DataSetState::Edit);
+    if (afterEdit) afterEdit(*this);
+}
+
+void DataSet::insert()
+{
+    checkActive();
+    checkBrowseMode();
+    if (!canModify()) throw DatabaseError(objectName() + ": Cannot modify a read-only dataset");
+    if (beforeInsert) beforeInsert(*this);
+    insertPos_ = cur_ < 0 ? 0 : cur_;
+    editBuf_.assign(fields_.size(), Variant::null());
+    editChanged_.assign(fields_.size(), false);
+    recordModified_ = false;
+    setState(DataSetState::Insert);
+    calcBuf_.assign(fields_.size(), Variant::null());
+    try {
+        if (onNewRecord) onNewRecord(*this);
+    } catch (...) {
+        setState(DataSetState::Browse);
+        editBuf_.clear();
+        calcFields();
+        throw;
+    }
+    calcFields();
+    notify(DataEvent::DataSetChange);
+    if (afterInsert) afterInsert(*this);
+}
+
+void DataSet::append()
+{
+    insert();
+    insertPos_ = std::int64_t(order_.size());
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    notify(DataEvent::UpdateData);
+    if (recordModified_) post();
+    else cancel();
+}
+
+void DataSet::post()
+{
+    checkActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    notify(DataEvent::UpdateData);
+    if (beforePost) beforePost(*this);
+    for (const auto& f : fields_)
+        if (f->required && !f->isCalculated() && editBuf_[size_t(f->index_)].isEmptyOrNull())
+            throw DatabaseError("Field '" + f->label() + "' must have a value");
+    std::vector<Variant> row = state_ == DataSetState::Edit ? currentRowValues()
+                                                            : std::vector<Variant>(columns_.size(), Variant::null());
+    for (const auto& f : fields_)
+        if (f->column_ >= 0) row[size_t(f->column_)] = editBuf_[size_t(f->index_)];
+
+    const bool direct = !cachedUpdates;
+    if (state_ == DataSetState::Edit) {
+        const std::int64_t rec = order_[size_t(cur_)];
+        if (direct) {
+            if (updateObject_) {
+                std::vector<Variant> old(columns_.size());
+                for (size_t c = 0; c < columns_.size(); ++c) old[c] = oldStored(recs_[size_t(rec)], int(c));
+                updateObject_->execRow(*this, UpdateKind::Modify, row, old);
+            }
+            recs_[size_t(rec)].base = appendBase(row);
+        } else {
+            RowRec& r = recs_[size_t(rec)];
+            if (r.overlay < 0) {
+                if (!freeOverlays_.empty()) { r.overlay = freeOverlays_.back(); freeOverlays_.pop_back(); }
+                else { r.overlay = std::int32_t(overlays_.size()); overlays_.emplace_back(); }
+            }
+            overlays_[size_t(r.overlay)] = std::move(row);
+            if (r.status == UpdateStatus::Unmodified) r.status = UpdateStatus::Modified;
+            logChange(rec);
+        }
+    } else {
+        if (direct && updateObject_)
+            updateObject_->execRow(*this, UpdateKind::Insert, row, std::vector<Variant>(columns_.size()));
+        RowRec r;
+        const std::int64_t pos = std::clamp<std::int64_t>(insertPos_, 0, std::int64_t(order_.size()));
+        const double prev = pos > 0 ? recs_[size_t(order_[size_t(pos - 1)])].key : -1.0;
+        const double next = pos < std::int64_t(order_.size()) ? recs_[size_t(order_[size_t(pos)])].key : prev + 2;
+        if (pos == 0 && !order_.empty()) r.key = next - 1;
+        else r.key = (prev + next) / 2;
+        if (direct) {
+            r.base = appendBase(row);
+        } else {
+            r.status = UpdateStatus::Inserted;
+            if (!freeOverlays_.empty()) { r.overlay = freeOverlays_.back(); freeOverlays_.pop_back(); }
+            else { r.overlay = std::int32_t(overlays_.size()); overlays_.emplace_back(); }
+            overlays_[size_t(r.overlay)] = std::move(row);
+        }
+        recs_.push_back(r);
+        const std::int64_t rec = std::int64_t(recs_.size()) - 1;
+        order_.insert(order_.begin() + pos, rec);
+        cur_ = pos;
+        if (!direct) logChange(rec);
+    }
+    editBuf_.clear();
+    editChanged_.clear();
+    recordModified_ = false;
+    eof_ = bof_ = false;
+    setState(DataSetState::Browse);
+    calcFields();
+    notify(DataEvent::DataSetChange);
+    if (afterPost) afterPost(*this);
+}
+
+void DataSet::cancel()
+{
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    if (beforeCancel) beforeCancel(*this);
+    editBuf_.clear();
+    editChanged_.clear();
+    recordModified_ = false;
+    setState(DataSetState::Browse);
+    eof_ = order_.empty();
+    bof_ = order_.empty() || cur_ == 0;
+    calcFields();
+    notify(DataEvent::DataSetChange);
+    if (afterCancel) afterCancel(*this);
+}
+
+void DataSet::remove()
+{
+    checkActive();
+    if (state_ == DataSetState::Insert) { cancel(); return; }
+    if (order_.empty()) throw DatabaseError(objectName() + ": Cannot perform this operation on an empty dataset");
+    if (!canModify()) throw DatabaseError(objectName() + ": Cannot modify a read-only dataset");
+    if (beforeDelete) beforeDelete(*this);
+    const std::int64_t rec = order_[size_t(cur_)];
+    RowRec& r = recs_[size_t(rec)];
+    if (!cachedUpdates) {
+        if (updateObject_) {
+            std::vector<Variant> old(columns_.size());
+            for (size_t c = 0; c < columns_.size(); ++c) old[c] = oldStored(r, int(c));
+            updateObject_->execRow(*this, UpdateKind::Delete, currentRowValues(), old);
+        }
+        r.status = UpdateStatus::Deleted;
+    } else if (r.status == UpdateStatus::Inserted) {
+        // Inserted and deleted in the cache: nothing to write.
+        if (r.overlay >= 0) { freeOverlays_.push_back(r.overlay); r.overlay = -1; }
+        r.status = UpdateStatus::Deleted;
+        r.logged = false;
+        changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), rec), changeLog_.end());
+    } else {
+        r.status = UpdateStatus::Deleted;
+        logChange(rec);
+    }
+    editBuf_.clear();
+    editChanged_.clear();
+    recordModified_ = false;
+    order_.erase(order_.begin() + cur_);
+    const std::int64_t n = std::int64_t(order_.size());
+    if (cur_ >= n) cur_ = n - 1;
+    eof_ = bof_ = n == 0;
+    setState(DataSetState::Browse);
+    calcFields();
+    notify(DataEvent::DataSetChange);
+    if (afterDelete) afterDelete(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::calcFields()
+{
+    bool any = false;
+    for (const auto& f : fields_) any = any || f->isCalculated();
+    if (!any) return;
+    calcBuf_.assign(fields_.size(), Variant::null());
+    if (!onCalcFields || !active() || (order_.empty() && state_ != DataSetState::Insert)) return;
+    onCalcFields(*this);
+}
+
+// ---- cached updates --------------------------------------------------------------------------
+
+bool DataSet::updatesPending() const { return !changeLog_.empty(); }
+
+UpdateStatus DataSet::updateStatus() const
+{
+    if (state_ == DataSetState::Insert) return UpdateStatus::Inserted;
+    if (!active() || cur_ < 0) return UpdateStatus::Unmodified;
+    return recs_[size_t(order_[size_t(cur_)])].status;
+}
+
+void DataSet::applyChange(std::int64_t rec, UpdateKind kind)
+{
+    if (onUpdateRecord) {
+        if (onUpdateRecord(*this, kind)) return;
+    }
+    if (!updateObject_)
+        throw DatabaseError(objectName() + ": no update object to write the cached changes");
+    updateObject_->execRec(*this, kind, rec);
+}
+
+
+void DataSet::applyUpdates()
+{
+    checkActive();
+    checkBrowseMode();
+    if (changeLog_.empty()) return;
+    Database* db = database();
+    if (!db) throw DatabaseError(objectName() + ": database '" + databaseName + "' not found");
+    engine::Connection& c = db->connection();
+    const bool own = !c.inTransaction();
+    if (own) c.begin();
+    else savepoint(c, "SAVEPOINT PLAT_APPLY_UPDATES");
+    try {
+        for (std::int64_t rec : changeLog_) {
+            switch (recs_[size_t(rec)].status) {
+            case UpdateStatus::Modified: applyChange(rec, UpdateKind::Modify); break;
+            case UpdateStatus::Inserted: applyChange(rec, UpdateKind::Insert); break;
+            case UpdateStatus::Deleted: applyChange(rec, UpdateKind::Delete); break;
+            case UpdateStatus::Unmodified: break;
+            }
+        }
+    } catch (...) {
+        if (own) c.rollback();
+        else if (c.inTransaction()) {
+            try {
+                savepoint(c, "ROLLBACK TO SAVEPOINT PLAT_APPLY_UPDATES");
+                savepoint(c, "RELEASE SAVEPOINT PLAT_APPLY_UPDATES");
+            } catch (const DatabaseError&) {
+                // A block inside committed the session: nothing left to undo here.
+            }
+        }
+        throw;
+    }
+    if (own) c.commit();
+    else if (c.inTransaction()) {
+        try {
+            savepoint(c, "RELEASE SAVEPOINT PLAT_APPLY_UPDATES");
+        } catch (const DatabaseError&) {
+        }
+    }
+}
+
+void DataSet::commitUpdates()
+{
+    checkActive();
+    for (std::int64_t rec : changeLog_) {
+        RowRec& r = recs_[size_t(rec)];
+        if (r.status != UpdateStatus::Deleted && r.overlay >= 0) {
+            r.base = appendBase(overlays_[size_t(r.overlay)]);
+            r.status = UpdateStatus::Unmodified;
+        }
+        if (r.overlay >= 0) {
+            overlays_[size_t(r.overlay)].clear();
+            freeOverlays_.push_back(r.overlay);
+            r.overlay = -1;
+        }
+        r.logged = false;
+    }
+    changeLog_.clear();
+}
+
+void DataSet::cancelUpdates()
+{
+    checkActive();
+    cancel();
+    for (std::int64_t rec : changeLog_) {
+        RowRec& r = recs_[size_t(rec)];
+        if (r.overlay >= 0) {
+            overlays_[size_t(r.overlay)].clear();
+            freeOverlays_.push_back(r.overlay);
+            r.overlay = -1;
+        }
+        if (r.status == UpdateStatus::Inserted) {
+            order_.erase(std::remove(order_.begin(), order_.end(), rec), order_.end());
+            r.status = UpdateStatus::Deleted;
+        } else if (r.status == UpdateStatus::Deleted) {
+            order_.push_back(rec);
+            r.status = UpdateStatus::Unmodified;
+        } else {
+            r.status = UpdateStatus::Unmodified;
+        }
+        r.logged = false;
+    }
+    const bool changed = !changeLog_.empty();
+    changeLog_.clear();
+    if (!changed) return;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::int64_t a, std::int64_t b) { return recs_[size_t(a)].key < recs_[size_t(b)].key; });
+    const std::int64_t n = std::int64_t(order_.size());
+    if (cur_ >= n) cur_ = n - 1;
+    if (cur_ < 0 && n > 0) cur_ = 0;
+    eof_ = bof_ = n == 0;
+    calcFields();
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::revertRecord()
+{
+    checkActive();
+    cancel();
+    if (cur_ < 0) return;
+    const std::int64_t rec = order_[size_t(cur_)];
+    RowRec& r = recs_[size_t(rec)];
+    if (r.status == UpdateStatus::Unmodified) return;
+    if (r.overlay >= 0) {
+        freeOverlays_.push_back(r.overlay);
+        r.overlay = -1;
+    }
+    if (r.status == UpdateStatus::Inserted) {
+        r.status = UpdateStatus::Deleted;
+        order_.erase(order_.begin() + cur_);
+        if (cur_ >= std::int64_t(order_.size())) cur_ = std::int64_t(order_.size()) - 1;
+    } else {
+        r.status = UpdateStatus::Unmodified;
+    }
+    r.logged = false;
+    changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), rec), changeLog_.end());
+    eof_ = bof_ = order_.empty();
+    calcFields();
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::refreshRecord()
+{
+    checkActive();
+    checkBrowseMode();
+    if (cur_ < 0) return;
+    refreshCurrentRow();
+}
+
+void DataSet::refreshCurrentRow() {}
+
+void DataSet::replaceCurrentBase(const std::vector<Variant>& values)
+{
+    const std::int64_t rec = order_[size_t(cur_)];
+    RowRec& r = recs_[size_t(rec)];
+    r.base = appendBase(values);
+    if (r.overlay >= 0) {
+        freeOverlays_.push_back(r.overlay);
+        r.overlay = -1;
+    }
+    r.status = UpdateStatus::Unmodified;
+    r.logged = false;
+    changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), rec), changeLog_.end());
+    calcFields();
+    notify(DataEvent::RecordChange);
+}
+
+// ---- notifications ---------------------------------------------------------------------------
+
+void DataSet::setState(DataSetState s)
+{
+    if (state_ == s) return;
+    state_ = s;
+    notify(DataEvent::StateChange);
+}
+
+void DataSet::notify(DataEvent e, Field* f)
+{
+    if (disableCount_ > 0 && e != DataEvent::UpdateData) {
+        dataChangedWhileDisabled_ = true;
+        return;
+    }
+    auto copy = sources_;
+    for (DataSource* s : copy) s->dataEvent(e, f);
+}
+
+void DataSet::disableControls() { ++disableCount_; }
+
+void DataSet::enableControls()
+{
+    if (disableCount_ == 0) return;
+    if (--disableCount_ == 0 && dataChangedWhileDisabled_) {
+        dataChangedWhileDisabled_ = false;
+        notify(DataEvent::StateChange);
+        notify(DataEvent::DataSetChange);
+    }
+}
+
+} // namespace plat::db

@@ -1,0 +1,239 @@
+#pragma once
+// A dataset: rows held in the client, a current record, states, navigation, events and the
+// cache of changes (cached updates). Query and client-only datasets build on it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include "platform/core/Variant.h"
+#include "platform/db/Field.h"
+
+namespace engine { class Statement; }
+
+namespace plat::db {
+
+class Database;
+class DataSource;
+class UpdateSql;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+enum class UpdateKind { Modify, Insert, Delete };
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+struct Bookmark {
+    std::int64_t rec = -1;
+    bool isValid() const { return rec >= 0; }
+    bool operator==(const Bookmark&) const = default;
+};
+
+// What a dataset tells its data sources.
+enum class DataEvent { StateChange, DataSetChange, RecordChange, Scroll, UpdateData, Active };
+
+class DataSet : public QObject {
+public:
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // Fields: declared ones (persistent) survive close; otherwise they come from the columns.
+    int fieldCount() const { return int(fields_.size()); }
+    Field& field(int i) const;
+    Field& field(const QString& name) const;        // FieldByName: throws when unknown
+    Field* findField(const QString& name) const;    // case-insensitive; nullptr when unknown
+    QStringList fieldNames() const;
+    Field& addField(const QString& name, FieldType type, int size = 0,
+                    FieldKind kind = FieldKind::Data);   // while inactive
+    void removeDeclaredFields();
+    bool hasDeclaredFields() const { return declared_; }
+
+    // Opening and closing.
+    void open();
+    void close();
+    bool active() const { return state_ != DataSetState::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    // Client-only: opens with the declared fields and no rows, without a database.
+    void openClientOnly();
+    DataSetState state() const { return state_; }
+
+    // Navigation.
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    int recNo() const;                               // 1-based; 0 when empty or inserting
+    void setRecNo(int n);
+    int recordCount() const { return int(order_.size()); }
+    // Grids: 0-based position the row being inserted takes when posted; -1 when not inserting.
+    int insertRow() const { return state_ == DataSetState::Insert ? int(insertPos_) : -1; }
+    bool isEmpty() const { return order_.empty() && state_ != DataSetState::Insert; }
+    Bookmark bookmark() const;
+    void gotoBookmark(const Bookmark& b);
+    bool bookmarkValid(const Bookmark& b) const;
+
+    // Searching: field names separated by ';', one value per field.
+    bool locate(const QString& fields, const std::vector<Variant>& values, LocateOptions opt = {});
+    bool locate(const QString& field, const Variant& value, LocateOptions opt = {})
+    { return locate(field, std::vector<Variant>{value}, opt); }
+    // The result field(s) of the first matching row, without moving; Null when none matches.
+    Variant lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
+                   const QString& resultField);
+
+    // Editing.
+    bool canModify() const;
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();                                   // Delete
+    void checkBrowseMode();                          // posts a pending edit
+    bool recordModified() const { return recordModified_; }   // edit buffer changed
+
+    // Cached updates.
+    bool cachedUpdates = false;
+    UpdateSql* updateObject() const { return updateObject_; }
+    void setUpdateObject(UpdateSql* u) { updateObject_ = u; }
+    bool updatesPending() const;
+    UpdateStatus updateStatus() const;               // of the current row
+    void applyUpdates();                             // inside the session's transaction
+    void commitUpdates();                            // the cache keeps the applied values
+    void cancelUpdates();                            // back to the rows as read
+    void revertRecord();                             // the current row's cached change only
+    // Reads the current row again from the database (by keyFields), without writing.
+    void refreshRecord();
+    // Key fields used by refreshRecord (';' separated); the first field when empty.
+    QString keyFields;
+
+    // Data sources and controls.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disableCount_ > 0; }
+
+    Database* database() const;
+    void setDatabase(Database* db);
+    QString databaseName = QStringLiteral("Data_Base");
+
+    // Events (a silent abort in a Before event leaves the dataset as it was).
+    using Event = std::function<void(DataSet&)>;
+    Event beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert, onNewRecord,
+        beforeEdit, afterEdit, beforePost, afterPost, beforeCancel, afterCancel, beforeDelete,
+        afterDelete, beforeScroll, afterScroll, onCalcFields;
+    // Called while applying one cached change; return true when the handler applied it.
+    std::function<bool(DataSet&, UpdateKind)> onUpdateRecord;
+
+    // Values of any visible row without moving (grids): row 0-based, field index.
+    Variant valueAt(int row, int field) const;
+
+protected:
+    // Supplied by subclasses: set up the columns and store the rows (the base class opens the
+    // declared fields with no rows).
+    virtual void doOpen();
+    virtual void doClose() {}
+    virtual void refreshCurrentRow();
+    // Column layout: name and declared type per result column.
+    struct ColumnInfo { QString name; FieldTypeInfo type; };
+    void setupFields(const std::vector<ColumnInfo>& columns);
+    // Stores every row of a statement; firstRowReady when next() already gave the first row.
+    void fetchAll(engine::Statement& st, bool firstRowReady);
+    // Stores a row given as values (one per result column).
+    void storeValues(const std::vector<Variant>& values);
+    void replaceCurrentBase(const std::vector<Variant>& values);
+    int columnCount() const { return int(columns_.size()); }
+    friend class Field;
+    friend class DataSource;
+    friend class UpdateSql;
+
+    // ---- row storage ----
+    struct Cell {
+        union { std::int64_t i; double d; struct { std::uint32_t off, len; } s; };
+        std::uint8_t kind;   // 0 null, 1 integer, 2 real, 3 text, 4 blob
+    };
+    struct RowRec {
+        std::int64_t base = -1;      // first cell of the stored row, -1 for inserted rows
+        std::int32_t overlay = -1;   // current values when changed in the cache
+        UpdateStatus status = UpdateStatus::Unmodified;
+        bool logged = false;         // in changeLog_
+        double key = 0;              // original position, for restoring order
+    };
+    Variant cellValue(const Cell& c, FieldType t) const;
+    Variant storedValue(const RowRec& r, int col) const;   // current value of a stored column
+    Variant oldStored(const RowRec& r, int col) const;
+    union CellVal { std::int64_t i; double d; struct { std::uint32_t off, len; } s; };
+    Cell cellAt(size_t i) const
+    {
+        Cell c;
+        c.i = vals_[i].i;
+        c.kind = kinds_[i];
+        return c;
+    }
+    void pushCell(const Cell& c)
+    {
+        CellVal v;
+        v.i = c.i;
+        vals_.push_back(v);
+        kinds_.push_back(c.kind);
+    }
+    std::int64_t appendBase(const std::vector<Variant>& values);
+    void logChange(std::int64_t rec);
+    std::vector<Variant> currentRowValues() const;
+
+    // Field access of the current record.
+    Variant fieldValue(const Field& f) const;
+    void setFieldValue(Field& f, const Variant& v);
+    bool currentCell(const Field& f, Cell& out) const;   // fast path when browsing a stored row
+
+    void notify(DataEvent e, Field* f = nullptr);
+    void setState(DataSetState s);
+    void afterMove();
+    void calcFields();
+    void resetStorage();
+    void applyChange(std::int64_t rec, UpdateKind kind);
+    bool matches(const RowRec& r, const std::vector<Field*>& fs, const std::vector<Variant>& vals,
+                 LocateOptions opt) const;
+    std::vector<Field*> fieldList(const QString& names) const;
+    void checkActive() const;
+
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::vector<ColumnInfo> columns_;      // result columns (stored values)
+    std::vector<FieldType> colTypes_;      // type class each stored column is read as
+    bool declared_ = false;
+    DataSetState state_ = DataSetState::Inactive;
+    // Stored rows: one kind byte and one 8-byte value per cell, texts in the arena.
+    std::vector<std::uint8_t> kinds_;
+    std::vector<CellVal> vals_;
+    std::string arena_;
+    std::vector<RowRec> recs_;
+    std::vector<std::vector<Variant>> overlays_;
+    std::vector<std::int32_t> freeOverlays_;
+    std::vector<std::int64_t> order_;      // visible rows, in order
+    std::vector<std::int64_t> changeLog_;  // recs changed in the cache, in order of first change
+    std::int64_t cur_ = -1;                // position in order_
+    bool eof_ = true, bof_ = true;
+    // Edit buffer of the current record (Edit, Insert).
+    std::vector<Variant> editBuf_;
+    std::vector<bool> editChanged_;
+    bool recordModified_ = false;
+    std::int64_t insertPos_ = -1;
+    std::vector<Variant> calcBuf_;
+    int disableCount_ = 0;
+    bool dataChangedWhileDisabled_ = false;
+    UpdateSql* updateObject_ = nullptr;
+    QPointer<Database> database_;
+    std::vector<DataSource*> sources_;
+    bool clientOnly_ = false;
+    QPointer<Database> attached_;
+};
+
+} // namespace plat::db

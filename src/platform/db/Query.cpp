@@ -1,0 +1,307 @@
+#include "platform/db/Query.h"
+#include <sqlite3.h>
+#include "engine/connection.h"
+#include "platform/db/Database.h"
+
+namespace plat::db {
+
+// ---- SQL lines -------------------------------------------------------------------------------
+
+QString SqlLines::text() const
+{
+    QString t;
+    for (const QString& l : lines_) {
+        t += l;
+        t += u'\n';
+    }
+    return t;
+}
+
+void SqlLines::setText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines_ = t.split(u'\n');
+    if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+    changed();
+}
+
+void SqlLines::add(const QString& line)
+{
+    if (line.contains(u'\n')) {
+        QString t = line;
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines_ << t.split(u'\n');
+    } else {
+        lines_ << line;
+    }
+    changed();
+}
+
+void SqlLines::clear()
+{
+    lines_.clear();
+    changed();
+}
+
+void SqlLines::insert(int i, const QString& line)
+{
+    lines_.insert(std::clamp<qsizetype>(i, 0, lines_.size()), line);
+    changed();
+}
+
+void SqlLines::removeAt(int i)
+{
+    if (i < 0 || i >= lines_.size()) throw DatabaseError("List index out of bounds (" + std::to_string(i) + ")");
+    lines_.removeAt(i);
+    changed();
+}
+
+void SqlLines::replace(int i, const QString& line)
+{
+    if (i < 0 || i >= lines_.size()) throw DatabaseError("List index out of bounds (" + std::to_string(i) + ")");
+    lines_[i] = line;
+    changed();
+}
+
+int SqlLines::indexOf(const QString& marker, int from) const
+{
+    for (int i = std::max(0, from); i < lines_.size(); ++i)
+        if (lines_[i].contains(marker)) return i;
+    return -1;
+}
+
+int SqlLines::lastIndexOf(const QString& marker) const
+{
+    for (int i = int(lines_.size()) - 1; i >= 0; --i)
+        if (lines_[i].contains(marker)) return i;
+    return -1;
+}
+
+void SqlLines::assign(const QStringList& lines)
+{
+    lines_ = lines;
+    changed();
+}
+
+// ---- update object ---------------------------------------------------------------------------
+
+struct UpdateSql::Prepared {
+    QString text;
+    engine::Connection* conn = nullptr;
+    std::shared_ptr<engine::Connection> hold;   // the statement must not outlive its connection
+    bool blank = true;
+    bool dml = false;
+    std::unique_ptr<engine::Statement> st;
+    struct Bind { int col; bool old; FieldType type; };
+    std::vector<Bind> binds;
+};
+
+UpdateSql::UpdateSql(QObject* parent) : QObject(parent) {}
+UpdateSql::~UpdateSql() = default;
+
+UpdateSql::Prepared& UpdateSql::prepared(DataSet& ds, UpdateKind kind)
+{
+    auto& p = prep_[int(kind)];
+    if (!p) p = std::make_unique<Prepared>();
+    const QString text = sql(kind).text();
+    Database* db = ds.database();
+    if (!db) throw DatabaseError(ds.objectName() + ": database '" + ds.databaseName + "' not found");
+    engine::Connection* conn = &db->connection();
+    if (p->st && p->text == text && p->conn == conn) return *p;
+    p->st.reset();
+    p->text = text;
+    p->conn = conn;
+    p->hold = db->connectionPtr();
+    p->binds.clear();
+    p->blank = isBlankSql(text);
+    if (p->blank) return *p;
+    p->st = conn->prepare(text.toStdString());
+    const auto k = p->st->kind();
+    p->dml = k == engine::StatementKind::Update || k == engine::StatementKind::Insert ||
+             k == engine::StatementKind::Delete;
+    auto columnOf = [&](const QString& name) {
+        for (size_t c = 0; c < ds.columns_.size(); ++c)
+            if (ds.columns_[c].name.compare(name, Qt::CaseInsensitive) == 0) return int(c);
+        return -1;
+    };
+    for (int i = 0; i < p->st->paramCount(); ++i) {
+        const QString name = QString::fromStdString(p->st->paramName(i));
+        Prepared::Bind b{columnOf(name), false, FieldType::Unknown};
+        if (b.col < 0 && name.startsWith(QStringLiteral("OLD_"), Qt::CaseInsensitive)) {
+            b.col = columnOf(name.mid(4));
+            b.old = true;
+        }
+        if (b.col >= 0) b.type = ds.colTypes_[size_t(b.col)];
+        p->binds.push_back(b);
+    }
+    return *p;
+}
+
+void UpdateSql::execRow(DataSet& ds, UpdateKind kind, const std::vector<Variant>& cur,
+                        const std::vector<Variant>& old)
+{
+    Prepared& p = prepared(ds, kind);
+    if (p.blank) return;   // comments only: nothing to write
+    for (size_t i = 0; i < p.binds.size(); ++i) {
+        const auto& b = p.binds[i];
+        if (b.col < 0) { p.st->bind(int(i), engine::Value()); continue; }
+        const Variant& v = b.old ? old[size_t(b.col)] : cur[size_t(b.col)];
+        p.st->bind(int(i), toEngineValue(v, b.type));
+    }
+    const long long n = p.st->execute();
+    if (p.dml && n == 0) throw DatabaseError(QStringLiteral("Update failed"));
+}
+
+void UpdateSql::execRec(DataSet& ds, UpdateKind kind, std::int64_t rec)
+{
+    Prepared& p = prepared(ds, kind);
+    if (p.blank) return;
+    const DataSet::RowRec& r = ds.recs_[size_t(rec)];
+    for (size_t i = 0; i < p.binds.size(); ++i) {
+        const auto& b = p.binds[i];
+        if (b.col < 0) { p.st->bind(int(i), engine::Value()); continue; }
+        if (!b.old && r.overlay >= 0) {
+            p.st->bind(int(i), toEngineValue(ds.overlays_[size_t(r.overlay)][size_t(b.col)], b.type));
+            continue;
+        }
+        if (r.base < 0 || (b.old && r.status == UpdateStatus::Inserted)) {
+            p.st->bind(int(i), engine::Value());
+            continue;
+        }
+        const DataSet::Cell c = ds.cellAt(size_t(r.base) + size_t(b.col));
+        switch (c.kind) {
+        case 1: p.st->bind(int(i), engine::Value(c.i)); break;
+        case 2: p.st->bind(int(i), engine::Value(c.d)); break;
+        case 3: p.st->bind(int(i), engine::Value(std::string(ds.arena_.data() + c.s.off, c.s.len))); break;
+        case 4: {
+            engine::Blob bl;
+            const auto* q = reinterpret_cast<const unsigned char*>(ds.arena_.data() + c.s.off);
+            bl.bytes.assign(q, q + c.s.len);
+            p.st->bind(int(i), engine::Value(std::move(bl)));
+            break;
+        }
+        default: p.st->bind(int(i), engine::Value()); break;
+        }
+    }
+    const long long n = p.st->execute();
+    if (p.dml && n == 0) throw DatabaseError(QStringLiteral("Update failed"));
+}
+
+void UpdateSql::apply(DataSet& ds, UpdateKind kind)
+{
+    std::vector<Variant> cur = ds.currentRowValues(), old(ds.columns_.size());
+    if (ds.cur_ >= 0 && ds.cur_ < std::int64_t(ds.order_.size())) {
+        const auto& r = ds.recs_[size_t(ds.order_[size_t(ds.cur_)])];
+        for (size_t c = 0; c < old.size(); ++c) old[c] = ds.oldStored(r, int(c));
+    }
+    execRow(ds, kind, cur, old);
+}
+
+// ---- query -----------------------------------------------------------------------------------
+
+Query::Query(QObject* parent) : DataSet(parent), sql([this] { sqlChanged(); }) {}
+
+Query::Query(Database* db, QObject* parent) : Query(parent) { setDatabase(db); }
+
+Query::~Query() = default;
+
+void Query::sqlChanged()
+{
+    close();
+    params.assignNames(parseParamNames(sql.text()));
+}
+
+void Query::bindParams(engine::Statement& st) const
+{
+    for (int i = 0; i < st.paramCount(); ++i) {
+        const Param* p = params.find(QString::fromStdString(st.paramName(i)));
+        st.bind(i, p ? p->toEngine() : engine::Value());
+    }
+}
+
+std::unique_ptr<engine::Statement> Query::prepareStatement() const
+{
+    Database* db = database();
+    if (!db) throw DatabaseError(objectName() + ": database '" + databaseName + "' not found");
+    auto st = db->connection().prepare(sql.text().toStdString());
+    bindParams(*st);
+    return st;
+}
+
+void Query::doOpen()
+{
+    auto st = prepareStatement();
+    if (!st->isQuery()) throw DatabaseError(objectName() + ": Error creating cursor handle");
+    const int n = st->columnCount();
+    std::vector<ColumnInfo> cols(static_cast<size_t>(n));
+    bool firstRow = false, stepped = false;
+    for (int c = 0; c < n; ++c) {
+        cols[size_t(c)].name = QString::fromStdString(st->columnName(c));
+        cols[size_t(c)].type = fieldTypeFromDecl(QString::fromStdString(st->columnDeclType(c)));
+        if (cols[size_t(c)].type.type == FieldType::Unknown) {
+            // No declared type: the first row's value decides.
+            if (!stepped) { firstRow = st->next(); stepped = true; }
+            int t = firstRow ? sqlite3_column_type(st->raw(), c) : SQLITE_NULL;
+            cols[size_t(c)].type.type = t == SQLITE_INTEGER || t == SQLITE_FLOAT ? FieldType::Float
+                                      : t == SQLITE_BLOB ? FieldType::Blob : FieldType::String;
+        }
+    }
+    setupFields(cols);
+    if (stepped && !firstRow) return;
+    fetchAll(*st, firstRow);
+}
+
+void Query::doClose() {}
+
+long long Query::execSql()
+{
+    close();
+    auto st = prepareStatement();
+    rowsAffected_ = st->execute();
+    if (st->kind() == engine::StatementKind::Block) {
+        for (int i = 0; i < st->paramCount(); ++i) {
+            Param* p = params.find(QString::fromStdString(st->paramName(i)));
+            if (!p) continue;
+            const engine::Value& out = st->boundValue(i);
+            const bool isOut = p->paramType == ParamType::Output || p->paramType == ParamType::InputOutput ||
+                               p->paramType == ParamType::Result;
+            if (isOut || !(out == p->toEngine())) p->setFromEngine(out);
+        }
+    }
+    return rowsAffected_;
+}
+
+void Query::refresh()
+{
+    const int rn = recNo();
+    close();
+    open();
+    if (rn > 1) setRecNo(rn);
+}
+
+void Query::refreshCurrentRow()
+{
+    const auto keys = fieldList(keyFields.isEmpty() ? field(0).fieldName() : keyFields);
+    std::vector<Variant> want;
+    for (Field* f : keys) want.push_back(f->value());
+    auto st = prepareStatement();
+    const int n = st->columnCount();
+    while (st->next()) {
+        std::vector<Variant> row(static_cast<size_t>(n));
+        for (int c = 0; c < n && c < columnCount(); ++c)
+            row[size_t(c)] = fromEngineValue(st->column(c), colTypes_[size_t(c)]);
+        bool same = true;
+        for (size_t k = 0; k < keys.size() && same; ++k) {
+            const Variant& v = row[size_t(keys[k]->fieldNo() - 1)];
+            same = v.isEmptyOrNull() ? want[k].isEmptyOrNull() : (!want[k].isEmptyOrNull() && v.toString() == want[k].toString());
+        }
+        if (same) {
+            replaceCurrentBase(row);
+            return;
+        }
+    }
+    throw DatabaseError(objectName() + ": Record not found or changed by another user");
+}
+
+} // namespace plat::db

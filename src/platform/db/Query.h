@@ -1,0 +1,99 @@
+#pragma once
+// A query on the database: SQL held as lines, parameters, open/close, ExecSQL, and the update
+// object that writes its cached changes.
+#include <functional>
+#include <memory>
+#include <QString>
+#include <QStringList>
+#include "platform/db/DataSet.h"
+#include "platform/db/Params.h"
+
+namespace engine { class Statement; }
+
+namespace plat::db {
+
+// SQL text as a list of lines; every change is reported to the owner.
+class SqlLines {
+public:
+    explicit SqlLines(std::function<void()> changed = {}) : changed_(std::move(changed)) {}
+    int count() const { return int(lines_.size()); }
+    const QString& operator[](int i) const { return lines_[i]; }
+    const QStringList& lines() const { return lines_; }
+    QString text() const;                       // lines joined with "\n" (and a final one)
+    void setText(const QString& text);          // split at line breaks
+    void add(const QString& line);
+    void clear();
+    void insert(int i, const QString& line);
+    void removeAt(int i);
+    void replace(int i, const QString& line);
+    // Index of the first line holding the marker (case-sensitive), -1 when none.
+    int indexOf(const QString& marker, int from = 0) const;
+    int lastIndexOf(const QString& marker) const;
+    void assign(const QStringList& lines);
+    bool isEmpty() const { return lines_.isEmpty(); }
+    // Several edits reported as one change.
+    void beginUpdate() { ++updating_; }
+    void endUpdate() { if (updating_ > 0 && --updating_ == 0) changed(); }
+
+private:
+    void changed() { if (changed_ && updating_ == 0) changed_(); }
+    int updating_ = 0;
+    QStringList lines_;
+    std::function<void()> changed_;
+};
+
+// Modify, insert and delete statements that write one cached change each, bound with the new
+// values of the columns (":COLUMN") and the old ones (":OLD_COLUMN"). A statement that is
+// empty or only comments writes nothing.
+class UpdateSql : public QObject {
+public:
+    explicit UpdateSql(QObject* parent = nullptr);
+    ~UpdateSql() override;
+    SqlLines modifySql, insertSql, deleteSql;
+    SqlLines& sql(UpdateKind k) { return k == UpdateKind::Modify ? modifySql : k == UpdateKind::Insert ? insertSql : deleteSql; }
+    // Runs the statement of one kind for the current record of the dataset.
+    void apply(DataSet& ds, UpdateKind kind);
+
+private:
+    friend class DataSet;
+    struct Prepared;
+    // Statements stay prepared while their text is unchanged (one apply writes many rows).
+    Prepared& prepared(DataSet& ds, UpdateKind kind);
+    void execRow(DataSet& ds, UpdateKind kind, const std::vector<Variant>& cur,
+                 const std::vector<Variant>& old);
+    // Same, reading the bound columns straight from a cached row (the apply loop).
+    void execRec(DataSet& ds, UpdateKind kind, std::int64_t rec);
+    std::unique_ptr<Prepared> prep_[3];
+};
+
+class Query : public DataSet {
+public:
+    explicit Query(QObject* parent = nullptr);
+    explicit Query(Database* db, QObject* parent = nullptr);
+    ~Query() override;
+
+    SqlLines sql;
+    Params params;
+    Param& param(const QString& name) { return params.byName(name); }   // ParamByName
+    int paramCount() const { return params.count(); }
+
+    // Runs a statement that returns no rows (DML, blocks); out values are read back into the
+    // parameters. Returns the rows changed.
+    long long execSql();
+    long long rowsAffected() const { return rowsAffected_; }
+    // Closes and opens again with the same parameters, keeping the position by record number.
+    void refresh();
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    void refreshCurrentRow() override;
+
+private:
+    void sqlChanged();
+    void bindParams(engine::Statement& st) const;
+    std::unique_ptr<engine::Statement> prepareStatement() const;
+    long long rowsAffected_ = 0;
+};
+
+} // namespace plat::db

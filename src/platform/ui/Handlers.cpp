@@ -1,0 +1,59 @@
+#include "platform/ui/Handlers.h"
+#include <stdexcept>
+#include <QDebug>
+#include "platform/core/Variant.h"
+
+namespace plat::ui {
+
+namespace {
+ExceptionHandler& installed()
+{
+    static ExceptionHandler h;
+    return h;
+}
+} // namespace
+
+ExceptionHandler setExceptionHandler(ExceptionHandler handler)
+{
+    ExceptionHandler previous = std::move(installed());
+    installed() = std::move(handler);
+    return previous;
+}
+
+QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+void reportException(const std::exception& error, QObject* sender)
+{
+    ExceptionHandler& h = installed();
+    if (!h) {
+        qWarning().noquote() << "Unhandled error:" << errorText(error);
+        return;
+    }
+    try {
+        h(error, sender);
+    } catch (const std::exception& inner) {
+        // The error dialog itself failed: the user still gets the original text in the log.
+        qWarning().noquote() << "Error handler failed:" << errorText(inner) << "while reporting:"
+                             << errorText(error);
+    } catch (...) {
+        qWarning().noquote() << "Error handler failed while reporting:" << errorText(error);
+    }
+}
+
+bool runHandler(QObject* sender, const std::function<void()>& fn)
+{
+    if (!fn) return true;
+    try {
+        fn();
+        return true;
+    } catch (const SilentAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        reportException(e, sender);
+    } catch (...) {
+        reportException(std::runtime_error("Unknown error"), sender);
+    }
+    return false;
+}
+
+} // namespace plat::ui

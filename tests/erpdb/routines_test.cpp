@@ -1,0 +1,190 @@
+// The stand-in stored routines, called as the library calls them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "engine/connection.h"
+#include "engine/error.h"
+#include "engine/registry.h"
+#include "erpdb/erpdb.h"
+
+namespace {
+
+using engine::Value;
+
+class Routines : public ::testing::Test {
+protected:
+    void SetUp() override { conn = erpdb::createDatabase(":memory:", true); }
+    void setCompany(const Value& v) { conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(:empresa); END;", {v}); }
+    std::shared_ptr<engine::Connection> conn;
+};
+
+TEST(Registration, RepeatedCallsChangeNothing)
+{
+    erpdb::registerRoutines();
+    unsigned version = engine::Registry::instance().version();
+    erpdb::registerRoutines();
+    EXPECT_EQ(engine::Registry::instance().version(), version);
+    for (const char* name : {"KALVO.PKG_KALVO.SET_EMPRESA", "kalvo.pkg_kalvo.get_empresa", "KALVO.PKG_KALVO.SET_USUARIO",
+                             "KALVO.SET_NLS_PARAMETERS", "KALVO.PKG_ERRO.MENSAGEM_PKG", "KALVO.PERMISSAO_EMPRESA"})
+        EXPECT_NE(engine::Registry::instance().find(name), nullptr) << name;
+}
+
+class CurrentCompany : public Routines, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CurrentCompany, ReadsTheSessionsCompany)
+{
+    conn->session().company = 2;
+    Value v = conn->scalar(GetParam());
+    ASSERT_TRUE(v.isInteger()) << v.asText();
+    EXPECT_EQ(v.asInteger(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, CurrentCompany, ::testing::Values(
+    "select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual",
+    "select kalvo.pkg_kalvo.get_empresa() empresa from dual",
+    "SELECT KALVO.PKG_KALVO.GET_EMPRESA FROM KALVO.DUAL"));
+
+TEST_F(Routines, SetEmpresaThenGetEmpresaInOneSession)
+{
+    setCompany(2.0);
+    EXPECT_DOUBLE_EQ(conn->session().company, 2.0);
+    EXPECT_EQ(conn->scalar("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual").asInteger(), 2);
+    // A company given as text, as a host may bind it.
+    setCompany("1");
+    EXPECT_EQ(conn->scalar("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual").asInteger(), 1);
+}
+
+TEST_F(Routines, CompanyIsPerSession)
+{
+    auto other = engine::Connection::open(":memory:");
+    setCompany(2.0);
+    EXPECT_EQ(other->scalar("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual").asInteger(), 1);
+    EXPECT_EQ(conn->scalar("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual").asInteger(), 2);
+}
+
+TEST_F(Routines, FractionalCompanyStaysAsGiven)
+{
+    setCompany(1.5);
+    EXPECT_DOUBLE_EQ(conn->scalar("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual").asReal(), 1.5);
+}
+
+TEST_F(Routines, NullCompanyIsRefusedAndKeepsTheOldOne)
+{
+    setCompany(2.0);
+    try {
+        setCompany(Value());
+        FAIL() << "null company accepted";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.code(), 20001) << e.what();
+    }
+    EXPECT_DOUBLE_EQ(conn->session().company, 2.0);
+}
+
+TEST_F(Routines, SetUsuarioChangesTheSessionUser)
+{
+    conn->execute("BEGIN KALVO.PKG_KALVO.SET_USUARIO(:usuario); END;", {"FISCAL"});
+    EXPECT_EQ(conn->session().user, "FISCAL");
+    EXPECT_EQ(conn->scalar("select user \"USER\" from dual").asText(), "FISCAL");
+    // The form the fiscal packages use: the user re-stated as itself.
+    conn->execute("BEGIN KALVO.PKG_KALVO.SET_USUARIO(USER); END;");
+    EXPECT_EQ(conn->session().user, "FISCAL");
+}
+
+TEST_F(Routines, NlsParametersSetTheDayMonthYearFormat)
+{
+    conn->session().dateFormat = "YYYY-MM-DD";
+    conn->execute("BEGIN KALVO.SET_NLS_PARAMETERS; END;");
+    EXPECT_EQ(conn->session().dateFormat, "DD/MM/YYYY");
+}
+
+// ---- company permissions ----
+
+struct PermissionCase {
+    const char* user;
+    std::optional<double> company;
+    int expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const PermissionCase& c)
+{
+    return os << c.user << "/" << (c.company ? std::to_string(*c.company) : "null");
+}
+
+class Permission : public Routines, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(Permission, FollowsTheUsersCompanies)
+{
+    const auto& c = GetParam();
+    conn->session().user = c.user;
+    Value company = c.company ? Value(*c.company) : Value();
+    EXPECT_EQ(conn->scalar("select KALVO.PERMISSAO_EMPRESA(:empresa) P from dual", {company}).asInteger(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoUsers, Permission, ::testing::Values(
+    PermissionCase{"KALVO", 1.0, 1},      // the schema owner works on every company
+    PermissionCase{"KALVO", 2.0, 1},
+    PermissionCase{"COMPRAS", 1.0, 1},
+    PermissionCase{"COMPRAS", 2.0, 0},
+    PermissionCase{"compras", 1.0, 1},    // user names compare regardless of case
+    PermissionCase{"FISCAL", 2.0, 1},
+    PermissionCase{"VENDAS", 1.0, 0},     // no row at all
+    PermissionCase{"COMPRAS", std::nullopt, 0}));
+
+TEST_F(Routines, PermittedCompaniesViewAndListQuery)
+{
+    conn->session().user = "COMPRAS";
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO.EMPRESAS_PERMITIDAS").asInteger(), 1);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA E "
+                           "WHERE KALVO.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1").asInteger(), 1);
+    conn->session().user = "FISCAL";
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO.EMPRESAS_PERMITIDAS").asInteger(), 2);
+}
+
+// ---- error messages ----
+
+struct MessageCase {
+    const char* name;
+    const char* text;
+    const char* message;   // nullptr: no message of the application
+};
+
+class ErrorMessage : public Routines, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(ErrorMessage, MensagemPkgGivesTheApplicationsText)
+{
+    const auto& c = GetParam();
+    Value v = conn->scalar("select kalvo.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual", {c.text});
+    if (c.message) EXPECT_EQ(v.asText(), c.message);
+    else EXPECT_TRUE(v.isNull()) << v.asText();
+}
+
+TEST_P(ErrorMessage, MensagemErroAlwaysGivesSomethingToShow)
+{
+    const auto& c = GetParam();
+    Value v = conn->scalar("select kalvo.pkg_erro.mensagem_erro(:1) mensagem from dual", {c.text});
+    EXPECT_EQ(v.asText(), c.message ? c.message : c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ErrorMessage, ::testing::Values(
+    MessageCase{"Plain", "ORA-20001: Nota já fechada!", "Nota já fechada!"},
+    MessageCase{"WithCallStack", "ORA-20001: Nota já fechada!\nORA-06512: at \"KALVO_MAT.PKG_NOTA_ENTRADA\", line 12",
+                "Nota já fechada!"},
+    MessageCase{"ReRaised", "ORA-20000: ORA-20105: Fornecedor bloqueado", "Fornecedor bloqueado"},
+    MessageCase{"AfterDriverText", "Erro geral de SQL.\nORA-20010: Saldo insuficiente\nna conta 12\nORA-06512: at line 3",
+                "Saldo insuficiente\nna conta 12"},
+    MessageCase{"HighestCode", "ORA-20999: Limite", "Limite"},
+    MessageCase{"EmptyMessage", "ORA-20999: ", nullptr},
+    MessageCase{"OracleError", "ORA-00001: unique constraint (KALVO.PK_PARAMETERS) violated", nullptr},
+    MessageCase{"OutsideTheRange", "ORA-21000: x", nullptr},
+    MessageCase{"ShortCode", "ORA-2001: x", nullptr},
+    MessageCase{"NoCode", "Falha de comunicação", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Routines, NullErrorTextGivesNull)
+{
+    EXPECT_TRUE(conn->scalar("select kalvo.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual", {""}).isNull());
+}
+
+} // namespace

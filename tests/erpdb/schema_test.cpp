@@ -1,0 +1,213 @@
+// The company database: every table and column the library reads, the demo rows, persistence.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/connection.h"
+#include "engine/error.h"
+#include "erpdb/erpdb.h"
+#include "test_support.h"
+
+namespace {
+
+using engine::Value;
+
+struct ColumnCase {
+    const char* table;     // as the library writes it
+    const char* column;
+    const char* type;      // declared type starts with this
+};
+
+std::ostream& operator<<(std::ostream& os, const ColumnCase& c)
+{
+    return os << c.table << "." << c.column;
+}
+
+class SchemaColumns : public ::testing::TestWithParam<ColumnCase> {
+protected:
+    static void SetUpTestSuite() { conn_ = erpdb::createDatabase(":memory:", false); }
+    static void TearDownTestSuite() { conn_.reset(); }
+    static std::shared_ptr<engine::Connection> conn_;
+};
+std::shared_ptr<engine::Connection> SchemaColumns::conn_;
+
+TEST_P(SchemaColumns, ColumnExistsWithItsType)
+{
+    const auto& c = GetParam();
+    auto st = conn_->prepare(std::string("SELECT ") + c.column + " FROM " + c.table + " WHERE 1 = 0");
+    EXPECT_FALSE(st->next());
+    ASSERT_EQ(st->columnCount(), 1);
+    EXPECT_EQ(st->columnDeclType(0).rfind(c.type, 0), 0u) << st->columnDeclType(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NamedByTheLibrary, SchemaColumns, ::testing::Values(
+    ColumnCase{"kalvo.kalvo_session", "name", "VARCHAR2"},
+    ColumnCase{"kalvo.kalvo_session", "c_value", "VARCHAR2"},
+    ColumnCase{"kalvo.kalvo_session", "n_value", "NUMBER"},
+    ColumnCase{"KALVO.CONFIG_KALVO", "ativa_log_auditoria", "NUMBER"},
+    ColumnCase{"KALVO.CONFIG_KALVO", "CODIGO_PAIS_EMPRESA", "NUMBER"},
+    ColumnCase{"KALVO.CONFIG_KALVO", "CALCULO_FATURAMENTO", "VARCHAR2"},
+    ColumnCase{"KALVO.CLAUSULA_IN", "CHAVE", "NUMBER"},
+    ColumnCase{"KALVO.CLAUSULA_IN", "NUMERO", "NUMBER"},
+    ColumnCase{"KALVO.CLAUSULA_IN", "CARACTER", "VARCHAR2"},
+    ColumnCase{"KALVO.CLAUSULA_IN", "DATA", "DATE"},
+    ColumnCase{"KALVO.LOG_KALVO", "USUARIO", "VARCHAR2"},
+    ColumnCase{"KALVO.LOG_KALVO", "DATA", "DATE"},
+    ColumnCase{"KALVO.LOG_KALVO", "FORM", "VARCHAR2"},
+    ColumnCase{"KALVO.LOG_KALVO", "ACTION", "VARCHAR2"},
+    ColumnCase{"KALVO.LOG_KALVO", "OBSERVACAO", "VARCHAR2"},
+    ColumnCase{"KALVO.parameters", "name", "VARCHAR2"},
+    ColumnCase{"KALVO.EMPRESAS_PERMITIDAS", "CODIGO_EMPRESA", ""},
+    ColumnCase{"KALVO_FIS.EMPRESA", "Codigo_Empresa", "NUMBER"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "VARCHAR2"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "LOGOTIPO", "BLOB"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "CGC", "VARCHAR2"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "UF", "CHAR"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "RAMO_ATIVIDADE", "VARCHAR2"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "INCIDENCIA_TRIB_PIS_COFINS", "NUMBER"},
+    ColumnCase{"DUAL", "DUMMY", ""}));
+
+TEST(Schema, UnknownNamesFailAsOracleDoes)
+{
+    // Guards the column check above against a database that accepts anything.
+    auto conn = erpdb::createDatabase(":memory:", false);
+    struct { const char* sql; int code; } cases[] = {
+        {"SELECT NAME FROM KALVO.NO_SUCH_TABLE", 942},
+        {"SELECT NO_SUCH_COLUMN FROM KALVO.CONFIG_KALVO", 904},
+    };
+    for (const auto& c : cases) {
+        try {
+            conn->scalar(c.sql);
+            ADD_FAILURE() << c.sql << " ran";
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(e.code(), c.code) << c.sql << ": " << e.what();
+        }
+    }
+}
+
+TEST(Schema, EmptyDatabaseHoldsNoRows)
+{
+    auto conn = erpdb::createDatabase(":memory:", false);
+    for (const char* t : {"KALVO.KALVO_SESSION", "KALVO.CONFIG_KALVO", "KALVO.CLAUSULA_IN", "KALVO.LOG_KALVO",
+                          "KALVO.PARAMETERS", "KALVO.USUARIO_EMPRESA", "KALVO_FIS.EMPRESA"})
+        EXPECT_EQ(conn->scalar(std::string("SELECT COUNT(*) FROM ") + t).asInteger(), 0) << t;
+    // With no configuration row the setting reads as null.
+    EXPECT_TRUE(conn->scalar("SELECT ativa_log_auditoria FROM KALVO.CONFIG_KALVO").isNull());
+}
+
+TEST(Schema, CreatedInsideTheCallersTransactionIsUndoneByItsRollback)
+{
+    erpdb::registerRoutines();
+    auto conn = engine::Connection::open(":memory:");
+    conn->begin();
+    erpdb::createSchema(*conn);
+    EXPECT_TRUE(conn->inTransaction());
+    conn->rollback();
+    EXPECT_THROW(conn->scalar("SELECT COUNT(*) FROM KALVO.CONFIG_KALVO"), engine::Error);
+}
+
+TEST(Schema, SecondCreationFailsAndKeepsTheFirst)
+{
+    auto conn = erpdb::createDatabase(":memory:", true);
+    EXPECT_THROW(erpdb::createSchema(*conn), engine::Error);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
+}
+
+// ---- demo rows ----
+
+class Demo : public ::testing::Test {
+protected:
+    void SetUp() override { conn = erpdb::createDatabase(":memory:", true); }
+    std::shared_ptr<engine::Connection> conn;
+};
+
+TEST_F(Demo, OneConfigurationRowWithTheAuditLogOn)
+{
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO.CONFIG_KALVO").asInteger(), 1);
+    EXPECT_EQ(conn->scalar("SELECT ativa_log_auditoria FROM KALVO.CONFIG_KALVO").asInteger(), 0);
+}
+
+TEST_F(Demo, InstallationName)
+{
+    EXPECT_EQ(conn->scalar("select UPPER(min(name)) NAME from KALVO.parameters").asText(), "RIOCLARETE");
+}
+
+TEST_F(Demo, CompanyNamesByCode)
+{
+    const char* sql = "select RAZAO_SOCIAL NOME from KALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa";
+    EXPECT_EQ(conn->scalar(sql, {1.0}).asText(), "Frigorífico Rio Clarete Ltda");
+    EXPECT_EQ(conn->scalar(sql, {2.0}).asText(), "Frigorífico Rio Clarete Ltda - Filial Rondonópolis");
+    EXPECT_TRUE(conn->scalar(sql, {3.0}).isNull());
+}
+
+// The check digits of a formatted CNPJ ("47.318.625/0001-60").
+bool validCnpj(const std::string& formatted)
+{
+    std::vector<int> d;
+    for (char c : formatted)
+        if (c >= '0' && c <= '9') d.push_back(c - '0');
+    if (d.size() != 14) return false;
+    auto digit = [&](size_t n) {
+        int sum = 0, w = int(n) - 7;
+        for (size_t i = 0; i < n; ++i) {
+            sum += d[i] * (w < 2 ? w + 8 : w);
+            --w;
+        }
+        int r = sum % 11;
+        return r < 2 ? 0 : 11 - r;
+    };
+    return digit(12) == d[12] && digit(13) == d[13];
+}
+
+TEST_F(Demo, CompaniesHaveValidTaxIdsOfOneGroup)
+{
+    ASSERT_TRUE(validCnpj("11.222.333/0001-81"));   // a known valid number
+    ASSERT_FALSE(validCnpj("11.222.333/0001-82"));
+    auto st = conn->prepare("SELECT CGC, UF FROM KALVO_FIS.EMPRESA ORDER BY CODIGO_EMPRESA");
+    std::vector<std::string> roots;
+    while (st->next()) {
+        std::string cgc = st->column(0).asText();
+        EXPECT_TRUE(validCnpj(cgc)) << cgc;
+        EXPECT_EQ(st->column(1).asText().size(), 2u);
+        roots.push_back(cgc.substr(0, 10));
+    }
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0], roots[1]);   // head office and branch share the root
+}
+
+TEST_F(Demo, LogoOfTheCurrentCompanyIsABitmap)
+{
+    for (double company : {1.0, 2.0}) {
+        conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(:empresa); END;", {company});
+        Value v = conn->scalar("SELECT LOGOTIPO FROM KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = KALVO.PKG_KALVO.GET_EMPRESA");
+        ASSERT_TRUE(v.isBlob()) << company;
+        const auto& b = v.asBlob().bytes;
+        ASSERT_GT(b.size(), 54u);
+        EXPECT_EQ(b[0], 'B');
+        EXPECT_EQ(b[1], 'M');
+        std::uint32_t size = b[2] | b[3] << 8 | b[4] << 16 | std::uint32_t(b[5]) << 24;
+        EXPECT_EQ(size, b.size());
+    }
+}
+
+TEST_F(Demo, AuditDatesAreDays)
+{
+    // 15/12/2026 is day 46371 counted from 30/12/1899.
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO.LOG_KALVO WHERE DATA = TO_DATE('15/12/2026','DD/MM/YYYY')")
+                  .asInteger(), 1);
+    EXPECT_DOUBLE_EQ(conn->scalar("SELECT MAX(DATA) FROM KALVO.LOG_KALVO").asReal(), 46371.0);
+}
+
+TEST(DemoFile, RowsSurviveReopening)
+{
+    erpdb_test::ScratchDir dir;
+    std::string file = dir.file("demo.db");
+    erpdb::createDatabase(file, true).reset();
+    auto conn = engine::Connection::open(file);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM ORA_ROLES WHERE NAME = 'KALVO_USER'").asInteger(), 1);
+}
+
+} // namespace
