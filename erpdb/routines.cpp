@@ -47,7 +47,7 @@ Value companyValue(double code)
 // "ORA-2xxxx: " at position p, the code of an application error.
 bool applicationCodeAt(std::string_view s, size_t p)
 {
-    if (s.compare(p, 4, "ORA-") != 0 || p + 10 > s.size()) return false;
+    if (p + 10 > s.size() || s.compare(p, 4, "ORA-") != 0) return false;
     if (s[p + 4] != '2' || s[p + 5] != '0') return false;
     for (size_t i = p + 6; i < p + 9; ++i)
         if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
@@ -89,10 +89,14 @@ std::string upper(std::string s)
 
 } // namespace
 
+// The routines of the other schemas, each group in its own source.
+void registerFiscalRoutines();
+
 void registerRoutines()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        registerFiscalRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

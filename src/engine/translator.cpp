@@ -716,12 +716,12 @@ std::string Translator::args(const Node& call, std::vector<Expr>& list)
 {
     std::string r = "(";
     if (call.kids.size() == 1 && isOp(call.kids[0], "+")) unsupported("(+) outer join");
-    auto pieces = splitCommas(call.kids, 0, call.kids.size());
+    auto argRanges = splitCommas(call.kids, 0, call.kids.size());
     if (call.kids.empty()) return "(" + call.closeLead + ")";
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
+    for (std::size_t k = 0; k < argRanges.size(); ++k) {
         Expr one;
-        if (k) r += call.kids[pieces[k].first - 1].lead + ",";
-        r += expr(call.kids, pieces[k].first, pieces[k].second, &one);
+        if (k) r += call.kids[argRanges[k].first - 1].lead + ",";
+        r += expr(call.kids, argRanges[k].first, argRanges[k].second, &one);
         list.push_back(std::move(one));
     }
     return r + call.closeLead + ")";
@@ -756,7 +756,7 @@ void Translator::paren(const Node& n, Expr& out)
     out.numList = list;
 }
 
-// CASE ... END, piece by piece; its hint is that of the first result.
+// CASE ... END, one branch at a time; its hint is that of the first result.
 std::string Translator::caseExpr(const Node& n, std::string& hint)
 {
     const Nodes& g = n.kids;

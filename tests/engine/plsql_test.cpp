@@ -305,6 +305,23 @@ TEST_F(Plsql, BlockRunsAgainWithOtherValues)
     EXPECT_EQ(c->scalar("SELECT NOME FROM KALVO.T WHERE ID = 9").asText(), "Situação 135");
 }
 
+TEST_F(Plsql, RoutineMayRunTheSameBlockWhileItRuns)
+{
+    // DEPTH(n) runs the block below for n - 1 from inside the block's own SELECT
+    static const std::string block = "BEGIN SELECT KALVO.PKG_BLOCO.DEPTH(:n) INTO :r FROM DUAL; "
+                                     "INSERT INTO KALVO.T (ID) VALUES (:n); END;";
+    engine::Registry::instance().addFunction("KALVO.PKG_BLOCO.DEPTH", [](RoutineContext& rc, const std::vector<Value>& a) {
+        std::int64_t n = a.at(0).asInteger();
+        if (n <= 0) return Value(0);
+        auto st = rc.connection.prepare(block);
+        st->bind("n", n - 1);
+        st->execute();
+        return Value(st->boundValue(st->paramIndex("r")).asInteger() + 1);
+    }, 1, 1);
+    EXPECT_EQ(run(*c, block, {{"n", 3}})["R"].asInteger(), 3);
+    EXPECT_EQ(count(*c), 4);   // 3, 2, 1 and 0
+}
+
 // ---------------------------------------------------------------------------------------------
 // Errors and handlers
 

@@ -7,6 +7,11 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <ostream>
+#include <QString>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace uitest {
 
 QApplication& app();

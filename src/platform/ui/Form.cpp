@@ -297,7 +297,7 @@ bool Form::selectNext(QWidget* from, bool forward, bool checkTabStop)
 
 bool Form::eventFilter(QObject* obj, QEvent* e)
 {
-    if (e->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
+    if (e->type() != QEvent::KeyPress || !obj->isWidgetType() || replaying_) return false;
     auto* w = static_cast<QWidget*>(obj);
     if (w->window() != this) return false;
     // Only the first delivery: an unaccepted key travels on to the parents.
@@ -333,7 +333,10 @@ bool Form::handleKey(QWidget* w, QKeyEvent* e)
         // A handler replaced the character (upper case, for example): the control gets the new one.
         const int code = ch == QChar(u'\r') ? int(Qt::Key_Return) : int(ch.toUpper().unicode());
         QKeyEvent replaced(QEvent::KeyPress, code, mods, QString(ch));
+        const bool was = replaying_;
+        replaying_ = true;
         QCoreApplication::sendEvent(w, &replaced);
+        replaying_ = was;
         return true;
     }
     return false;

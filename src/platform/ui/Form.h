@@ -99,6 +99,7 @@ private:
     int modalResult_ = Result::None;
     bool quiet_ = false;                // focus moves of our own: no protocol
     bool freeAfterModal_ = false;
+    bool replaying_ = false;            // a key a handler replaced, on its way to the control
     QPointer<QWidget> active_;
     std::function<void()> modalEnd_;
     std::function<void(Form*)> clearGlobal_;

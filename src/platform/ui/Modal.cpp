@@ -46,7 +46,6 @@ int QtModalService::run(Form& form)
 bool showAndActivate(QWidget* w)
 {
     w->show();
-    w->raise();
     w->activateWindow();
     QApplication::setActiveWindow(w);
     // Activation arrives through the window system's queue; a bounded number of rounds, no clock.

@@ -1,0 +1,804 @@
+#include "frame/U_KALVO.h"
+
+#include <cstdlib>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QtDebug>
+#include "frame/Rotinas.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
+
+namespace U_KALVO {
+
+bool ExisteTelaLista = false;
+
+namespace {
+
+using plat::ConversionError;
+using plat::DateTime;
+using plat::Variant;
+using plat::VarType;
+using plat::db::FieldType;
+using plat::db::Query;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+ExibeAviso& avisoInstalado()
+{
+    static ExibeAviso exibe;
+    return exibe;
+}
+
+void aviso(const QString& titulo, const QString& texto)
+{
+    if (const ExibeAviso& exibe = avisoInstalado()) exibe(titulo, texto);
+    else qWarning().noquote() << texto;
+}
+
+// ---- Names written into SQL ----
+
+bool inicioIdentificador(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool parteIdentificador(QChar c)
+{
+    return inicioIdentificador(c) || (c >= u'0' && c <= u'9') || c == u'$' || c == u'#';
+}
+
+// NAME or SCHEMA.NAME (or SCHEMA.PACKAGE.NAME when partes is 3); '*' as the last part when
+// asterisco is set.
+bool ehIdentificador(const QString& nome, int partes, bool asterisco = false)
+{
+    const QStringList lista = nome.split(u'.');
+    if (lista.size() > partes) return false;
+    for (int i = 0; i < lista.size(); ++i) {
+        const QString& p = lista[i];
+        if (asterisco && i == lista.size() - 1 && p == u"*") continue;
+        if (p.isEmpty() || !inicioIdentificador(p[0])) return false;
+        for (QChar c : p)
+            if (!parteIdentificador(c)) return false;
+    }
+    return true;
+}
+
+void exigeIdentificador(const QString& nome, const char* papel, int partes = 2)
+{
+    if (!ehIdentificador(nome.trimmed(), partes))
+        throw NomeInvalido(QStringLiteral("Nome de %1 inválido: '%2'").arg(QLatin1String(papel), nome)
+                               .toStdString());
+}
+
+// A list of columns: "A, B, T.C" or "*".
+void exigeListaCampos(const QString& campos)
+{
+    const QStringList lista = campos.split(u',');
+    for (const QString& c : lista)
+        if (!ehIdentificador(c.trimmed(), 2, true))
+            throw NomeInvalido(QStringLiteral("Lista de campos inválida: '%1'").arg(campos).toStdString());
+}
+
+// A condition written by the calling code: literals closed, parentheses balanced, and nothing
+// that would end the statement, open a comment or name a parameter outside a literal.
+void exigeCondicao(const QString& condicao)
+{
+    int nivel = 0;
+    bool literal = false;
+    bool valida = true;
+    for (qsizetype i = 0; i < condicao.size() && valida; ++i) {
+        const QChar c = condicao[i];
+        const QChar prox = i + 1 < condicao.size() ? condicao[i + 1] : QChar();
+        if (literal) {
+            if (c == u'\'') literal = false;   // a doubled quote reopens at once
+            continue;
+        }
+        if (c == u'\'') literal = true;
+        else if (c == u'(') ++nivel;
+        else if (c == u')') valida = --nivel >= 0;
+        else if (c == u';' || c == u':') valida = false;
+        else if ((c == u'-' && prox == u'-') || (c == u'/' && prox == u'*') || (c == u'*' && prox == u'/'))
+            valida = false;
+    }
+    if (!valida || literal || nivel != 0)
+        throw NomeInvalido(QStringLiteral("Condição inválida: '%1'").arg(condicao).toStdString());
+}
+
+// The block names of AtivaTrechosSQL end up inside comment markers.
+void exigeNomeTrecho(const QString& nome)
+{
+    bool valido = !nome.isEmpty();
+    for (QChar c : nome)
+        if (c == u'*' || c == u'/' || c == u'\n' || c == u'\r') valido = false;
+    if (!valido)
+        throw NomeInvalido(QStringLiteral("Nome de trecho inválido: '%1'").arg(nome).toStdString());
+}
+
+// Only the blank and the control characters count as blanks, as the old Trim did.
+QString apara(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.mid(b, e - b);
+}
+
+// The SELECT of the look-ups by key.
+void montaBusca(Query& q, const QString& tabela, const QString& campos, const QString& campoChave,
+                const QString& condicaoExtra)
+{
+    exigeIdentificador(tabela, "tabela");
+    exigeIdentificador(campoChave, "campo chave");
+    if (!condicaoExtra.isEmpty()) exigeCondicao(condicaoExtra);
+    q.sql.beginUpdate();
+    q.sql.add("SELECT " + campos + " FROM " + tabela + " WHERE " + campoChave + " = :1");
+    if (!condicaoExtra.isEmpty()) q.sql.add("AND (" + condicaoExtra + ")");
+    q.sql.endUpdate();
+}
+
+// One value read from the first row of a query, or the default when there is no row.
+Variant primeiroValor(Query& q, const Variant& semLinha = Variant::null())
+{
+    q.open();
+    if (q.isEmpty()) return semLinha;
+    return q.field(0).value();
+}
+
+QString primeiroTexto(Query& q)
+{
+    q.open();
+    return q.isEmpty() ? QString() : q.field(0).asString();
+}
+
+int primeiroInteiro(Query& q)
+{
+    q.open();
+    return q.isEmpty() ? 0 : q.field(0).asInteger();
+}
+
+// ---- The scrambler's key ----
+
+QString primeiraLinha(const QString& caminho, bool obrigatorio)
+{
+    QFile f(caminho);
+    if (!f.exists() && !obrigatorio) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Não foi possível ler o arquivo da chave de cifra: " + caminho.toStdString());
+    QString linha = QString::fromUtf8(f.readLine());
+    while (linha.endsWith(u'\n') || linha.endsWith(u'\r')) linha.chop(1);
+    return linha;
+}
+
+// The installation's fixed key: 47 characters of codes 1 to 255.
+QString chaveInstalacao()
+{
+    QString chave;
+    if (const char* v = std::getenv("KALVO_CIFRA_CHAVE"); v && *v) {
+        chave = QString::fromUtf8(v);
+    } else if (const char* f = std::getenv("KALVO_CIFRA_CHAVE_FILE"); f && *f) {
+        chave = primeiraLinha(QString::fromUtf8(f), true);
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        chave = primeiraLinha(QString::fromUtf8(home) + QStringLiteral("/.config/kalvo/cifra-chave"), false);
+    }
+    if (chave.isEmpty())
+        throw std::runtime_error("A chave de cifra da instalação não está configurada "
+                                 "(KALVO_CIFRA_CHAVE, KALVO_CIFRA_CHAVE_FILE ou ~/.config/kalvo/cifra-chave).");
+    bool valida = chave.size() == 47;
+    for (QChar c : chave)
+        if (c.unicode() < 1 || c.unicode() > 255) valida = false;
+    if (!valida)   // the key itself is never put into the message
+        throw std::runtime_error("A chave de cifra da instalação deve ter 47 caracteres de códigos 1 a 255.");
+    return chave;
+}
+
+int valorHex(QChar c)
+{
+    if (c >= u'0' && c <= u'9') return c.unicode() - '0';
+    if (c >= u'A' && c <= u'F') return c.unicode() - 'A' + 10;
+    if (c >= u'a' && c <= u'f') return c.unicode() - 'a' + 10;
+    return -1;
+}
+
+int parHex(const QString& texto, qsizetype i)
+{
+    const int a = valorHex(texto[i]), b = valorHex(texto[i + 1]);
+    if (a < 0 || b < 0)
+        throw ConversionError("'" + texto.mid(i, 2).toStdString() + "' is not a valid integer value");
+    return a * 16 + b;
+}
+
+} // namespace
+
+void DefineExibeAviso(ExibeAviso exibe) { avisoInstalado() = std::move(exibe); }
+
+// ---- Who and where ----
+
+QString UsuarioAtual()
+{
+    Query q;
+    q.sql.add(QStringLiteral("SELECT USER FROM DUAL"));
+    return primeiroTexto(q);
+}
+
+int CodigoUsuario()
+{
+    Query q;
+    q.sql.add(QStringLiteral("SELECT UID CODIGO_USER FROM DUAL"));
+    return primeiroInteiro(q);
+}
+
+Variant EmpresaAtual()
+{
+    Query q;
+    q.sql.add(QStringLiteral("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual"));
+    q.open();
+    if (q.isEmpty() || q.field(0).isNull()) return Variant::null();
+    return Variant(q.field(0).asInteger());
+}
+
+QString NomeEmpresa(double empresa)
+{
+    if (empresa <= 0) return QStringLiteral("<Todas>");
+    Query q;
+    q.sql.add(QStringLiteral("select RAZAO_SOCIAL NOME from KALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
+    q.param(QStringLiteral("empresa")).setAsFloat(empresa);
+    return primeiroTexto(q).toUpper();
+}
+
+std::unique_ptr<QImage> LogotipoEmpresa()
+{
+    try {
+        Query q;
+        q.sql.add(QStringLiteral("SELECT LOGOTIPO FROM KALVO_FIS.EMPRESA"));
+        q.sql.add(QStringLiteral(" WHERE CODIGO_EMPRESA = KALVO.PKG_KALVO.GET_EMPRESA"));
+        q.open();
+        if (q.isEmpty() || q.field(0).isNull()) return nullptr;
+        auto imagem = std::make_unique<QImage>();
+        if (!imagem->loadFromData(q.field(0).asBytes())) return nullptr;
+        return imagem;
+    } catch (...) {
+        // A missing logo never stops a report: every failure means "no logo".
+        return nullptr;
+    }
+}
+
+QString NomeInstalacao()
+{
+    Query q;
+    q.sql.add(QStringLiteral("select UPPER(min(name)) NAME from KALVO.parameters"));
+    return primeiroTexto(q);
+}
+
+DateTime DataHoraServidor()
+{
+    Query q;
+    q.sql.add(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    q.open();
+    return q.field(0).asDateTime();
+}
+
+// ---- Look-ups and configuration ----
+
+Variant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave,
+                   const QString& condicaoExtra, const Variant& valorChave)
+{
+    exigeIdentificador(campo, "campo");
+    Query q;
+    montaBusca(q, tabela, campo, campoChave, condicaoExtra);
+    // The key travels as text (null and empty as the empty text, which matches nothing); the
+    // database converts it to the key column's type.
+    q.param(QStringLiteral("1")).setAsString(valorChave.isEmptyOrNull() ? QString() : valorChave.toString());
+    return primeiroValor(q);
+}
+
+std::unique_ptr<plat::db::Params> BuscaRegistro(const QString& tabela, const QString& campos,
+                                                const QString& campoChave,
+                                                const QString& condicaoExtra,
+                                                const Variant& valorChave)
+{
+    exigeListaCampos(campos);
+    Query q;
+    montaBusca(q, tabela, campos, campoChave, condicaoExtra);
+    q.param(QStringLiteral("1")).setValue(valorChave);
+    q.open();
+    if (q.isEmpty()) return nullptr;
+    auto registro = std::make_unique<plat::db::Params>();
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const plat::db::Field& f = q.field(i);
+        plat::db::Param& p = registro->add(f.fieldName(), f.dataType(), plat::db::ParamType::InputOutput);
+        p.setValue(Variant(f.asString()));
+    }
+    return registro;
+}
+
+Variant LeConfiguracao(const QString& coluna)
+{
+    exigeIdentificador(coluna, "coluna", 1);
+    Query q;
+    q.sql.add("SELECT " + coluna + " FROM KALVO.CONFIG_KALVO");
+    q.open();
+    if (q.isEmpty()) return Variant::null();
+    return q.field(coluna.trimmed()).value();
+}
+
+double ProximoSequencial(const QString& sequencia)
+{
+    const QString nome = sequencia.trimmed();
+    exigeIdentificador(nome, "sequence");
+    try {
+        Query q;
+        q.sql.add("SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL");
+        q.open();
+        return q.field(QStringLiteral("SEQUENCIAL")).asFloat();
+    } catch (const std::exception&) {
+        throw std::runtime_error(("Sequence " + nome + " não existe!").toStdString());
+    }
+}
+
+// ---- SQL routines ----
+
+Query& AbreQuery(std::unique_ptr<Query>& query, const QString& sql)
+{
+    query.reset();
+    auto q = std::make_unique<Query>();
+    q->databaseName = QStringLiteral("data_base");
+    q->sql.setText(sql);
+    q->open();
+    query = std::move(q);
+    return *query;
+}
+
+void SubstituiNoSQL(Query& query, const QString& antigo, const QString& novo)
+{
+    QStringList linhas = query.sql.lines();
+    for (QString& l : linhas) l = SubstituiTexto(l, antigo, novo);
+    query.sql.assign(linhas);
+}
+
+void AtivaTrechosSQL(Query& query, const QStringList& nomes, bool ativar)
+{
+    QString texto = query.sql.text();
+    for (const QString& nome : nomes) {
+        exigeNomeTrecho(nome);
+        const QString inicioAtivo = "/*" + nome + "(I)*/", fimAtivo = "/*" + nome + "(F)*/";
+        const QString inicioInativo = "/*" + nome + "(R)", fimInativo = nome + "(R)*/";
+        const QString& abre = ativar ? inicioInativo : inicioAtivo;
+        const QString& fecha = ativar ? fimInativo : fimAtivo;
+        const QString& novaAbertura = ativar ? inicioAtivo : inicioInativo;
+        const QString& novoFecho = ativar ? fimAtivo : fimInativo;
+        // Blocks in order; a closing marker counts only after its opening marker, and the
+        // search goes on behind the block just switched, so every block is switched once.
+        qsizetype desde = 0;
+        for (;;) {
+            const qsizetype a = texto.indexOf(abre, desde);
+            if (a < 0) break;
+            const qsizetype f = texto.indexOf(fecha, a + abre.size());
+            if (f < 0) break;
+            const qsizetype fim = f + fecha.size();
+            QString bloco = texto.mid(a, fim - a);
+            bloco.replace(abre, novaAbertura);
+            bloco.replace(fecha, novoFecho);
+            if (ativar) bloco.replace(QStringLiteral("::"), QStringLiteral(":"));
+            else bloco.replace(QStringLiteral(":"), QStringLiteral("::"));
+            texto = texto.left(a) + bloco + texto.mid(fim);
+            desde = a + bloco.size();
+        }
+    }
+    query.sql.setText(texto);
+}
+
+void LimpaClausulaIn(int chave)
+{
+    Query q;
+    q.sql.add(QStringLiteral("DELETE KALVO.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    q.param(QStringLiteral("Chave")).setAsInteger(chave);
+    q.execSql();
+}
+
+void InsereClausulaIn(int chave, const Variant& valor)
+{
+    QString coluna;
+    switch (valor.type()) {
+    case VarType::SmallInt: case VarType::Integer: case VarType::Single: case VarType::Double:
+    case VarType::Currency: case VarType::Byte:
+        coluna = QStringLiteral("NUMERO ) ");
+        break;
+    case VarType::DateTime:
+        coluna = QStringLiteral("DATA )");
+        break;
+    case VarType::String:
+        coluna = QStringLiteral("CARACTER ) ");
+        break;
+    default:
+        throw std::runtime_error("Tipo de dado inválido!");
+    }
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("INSERT INTO KALVO.CLAUSULA_IN ( CHAVE , "));
+    q.sql.add(coluna);
+    q.sql.add(QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("CHAVE")).setAsInteger(chave);
+    // The value's text form, converted back by its column's type.
+    plat::db::Param& dados = q.param(QStringLiteral("DADOS"));
+    dados.setDataType(valor.type() == VarType::DateTime ? FieldType::DateTime
+                      : valor.type() == VarType::String ? FieldType::String : FieldType::Float);
+    dados.setValue(Variant(valor.toString()));
+    q.execSql();
+}
+
+bool RegistroAlterado(const plat::db::DataSet* query)
+{
+    if (!query || !query->active() || query->isEmpty()) return false;
+    const auto estado = query->state();
+    for (int i = 0; i < query->fieldCount(); ++i) {
+        const plat::db::Field& f = query->field(i);
+        if (f.isCalculated()) continue;   // no stored value to compare with
+        if (f.dataType() == FieldType::Blob || f.dataType() == FieldType::Memo) {
+            if (f.modified()) return true;
+        } else if (estado == plat::db::DataSetState::Edit) {
+            if (f.newValue().toString() != f.oldValue().toString()) return true;
+        } else if (estado == plat::db::DataSetState::Insert) {
+            if (!f.isNull()) return true;
+        }
+    }
+    return false;
+}
+
+// ---- Audit and errors ----
+
+void GravaLogAcao(const QString& observacao, const QString& acao, const QString& nomeForm)
+{
+    const Variant ativa = LeConfiguracao(QStringLiteral("ativa_log_auditoria"));
+    double valor = 1;
+    if (ativa.isEmptyOrNull()) return;
+    try {
+        valor = ativa.toDouble();
+    } catch (const ConversionError&) {
+        return;
+    }
+    if (valor != 0) return;
+    if (UsuarioAtual() == u"KALVO" || !ExisteTelaLista) return;
+    Query q;
+    q.sql.beginUpdate();
+    for (const char* linha : {"begin",
+                              " begin",
+                              "  insert into KALVO.LOG_KALVO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)",
+                              "    values (USER, sysdate, :form, :action, :log ); ",
+                              "  commit;",
+                              " EXCEPTION WHEN others THEN",
+                              "   null;",
+                              " end;",
+                              "end;"})
+        q.sql.add(QString::fromUtf8(linha));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("form")).setAsString(nomeForm);
+    q.param(QStringLiteral("action")).setAsString(acao);
+    q.param(QStringLiteral("log")).setAsString(observacao);
+    q.execSql();
+}
+
+QString TraduzMensagemErro(const QString& texto)
+{
+    Query q;
+    q.sql.add(QStringLiteral("select kalvo.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual"));
+    q.param(QStringLiteral("mensagem")).setAsString(texto);
+    const QString traducao = primeiroTexto(q);
+    return apara(traducao).isEmpty() ? texto : traducao;
+}
+
+// ---- Text and value routines ----
+
+QString SubstituiTexto(const QString& texto, const QString& antigo, const QString& novo)
+{
+    if (antigo.isEmpty()) return texto;
+    QString r = texto;
+    return r.replace(antigo, novo, Qt::CaseSensitive);
+}
+
+QString JuntaLinhas(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    QStringList linhas = t.split(u'\n');
+    if (t.endsWith(u'\n')) linhas.removeLast();   // a final line break ends the last line
+    QString r;
+    for (const QString& l : linhas) r += apara(l) + u' ';
+    return apara(r);
+}
+
+QStringList SeparaTexto(const QString& texto, const QString& delimitadores)
+{
+    QString t = texto;
+    t.remove(u'\r');
+    t.remove(u'\n');
+    QStringList partes;
+    if (t.isEmpty()) return partes;
+    QString atual;
+    for (QChar c : t) {
+        if (delimitadores.contains(c)) {
+            partes << atual;
+            atual.clear();
+        } else {
+            atual += c;
+        }
+    }
+    partes << atual;
+    return partes;
+}
+
+Variant VarIIf(const Variant& condicao, const Variant& valorSeVerdadeiro, const Variant& valorSeFalso)
+{
+    return condicao.toBool() ? valorSeVerdadeiro : valorSeFalso;
+}
+
+QString NomeMes(int mes)
+{
+    static const char* const nomes[] = {"Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho",
+                                        "Julho", "Agosto", "Setembro", "Outubro", "Novembro", "Dezembro"};
+    if (mes < 1 || mes > 12) return {};
+    return QString::fromUtf8(nomes[mes - 1]);
+}
+
+// ---- Fiscal and business look-ups ----
+
+void ValidaChaveAcesso(const QString& chave, int codigoUF, const QString& cnpjCpf, DateTime dataEmissao,
+                       int modelo, int serie, int numero, const QString& cnpjCpfAlternativo,
+                       QString& divergencias)
+{
+    divergencias.clear();
+    if (chave.size() != 44) {
+        divergencias = QStringLiteral("Chave de Acesso deve possuir 44 dígitos") + CRLF;
+        return;
+    }
+    if (Rotinas::DigitoModulo11(chave.left(43), 9, false) != chave.mid(43, 1)) {
+        divergencias = QStringLiteral("Chave de Acesso Inválida!") + CRLF;
+        return;
+    }
+    if (cnpjCpf.isEmpty()) return;
+
+    auto parte = [&](int posicao, int tamanho) { return chave.mid(posicao - 1, tamanho); };
+    auto inteiro = [&](int posicao, int tamanho) { return plat::strToInt(parte(posicao, tamanho)); };
+    QString r;
+    auto diverge = [&](bool difere, const char* mensagem) {
+        if (difere) r += QString::fromUtf8(mensagem) + CRLF;
+    };
+
+    diverge(inteiro(1, 2) != codigoUF, "   Estado inválido");
+    diverge(parte(5, 2) != dataEmissao.format(QStringLiteral("mm")), "   Mês Inválido");
+    diverge(parte(3, 2) != dataEmissao.format(QStringLiteral("yy")), "   Ano Inválido");
+
+    // The issuer may be typed as the tax number or as the alternative one; the series 890 to
+    // 899 (issued by the tax authority's own application) carry another issuer and are exempt.
+    const QString emitente = parte(7, 14);
+    bool serieIsenta = false;
+    std::int64_t serieChave = 0;
+    if (plat::tryStrToInt64(parte(23, 3), serieChave)) serieIsenta = serieChave >= 890 && serieChave <= 899;
+    const bool confereAlternativo = !cnpjCpfAlternativo.isEmpty() && emitente == cnpjCpfAlternativo;
+    diverge(emitente != Rotinas::ZerosEsquerda(cnpjCpf, 14) && !confereAlternativo && !serieIsenta,
+            "   CNPJ/CPF inválido");
+
+    diverge(inteiro(21, 2) != modelo, "   Modelo inválido");
+    diverge(inteiro(23, 3) != serie, "   Série inválida");
+    diverge(inteiro(26, 9) != numero, "   Número inválido");
+
+    if (!r.isEmpty())
+        divergencias = QStringLiteral("Divergencia entre Chave de Acesso e Informação Digitada na Nota: ") + CRLF +
+                       r + QStringLiteral("Por Favor Corrija a Informação e Tente Novamente!");
+}
+
+bool BoletoHomologado(const QString& descricaoConta, bool avisa, double contaCorrente, double especieCobranca)
+{
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("select id_especie_cobranca, sequencial_conta_corrente"));
+    q.sql.add(QStringLiteral("  from kalvo_fin.homologacao_boleto"));
+    q.sql.add(QStringLiteral(" where id_especie_cobranca = :id_especie_cobranca"));
+    q.sql.add(QStringLiteral("   and sequencial_conta_corrente = :sequencial_conta_corrente"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("id_especie_cobranca")).setAsFloat(especieCobranca);
+    q.param(QStringLiteral("sequencial_conta_corrente")).setAsFloat(contaCorrente);
+    q.open();
+    if (!q.isEmpty()) return true;
+    if (avisa)
+        aviso(QStringLiteral(".:: Advertência ::."),
+              QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + descricaoConta +
+                  QStringLiteral(", espécie de cobrança ") + plat::formatFloat(QStringLiteral("00000"), especieCobranca) +
+                  QStringLiteral("  e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!"));
+    return false;
+}
+
+void VerificaPermissaoFaturarCTe()
+{
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("Select nvl(cte_permitir_faturar,1) cte_permitir_faturar"));
+    q.sql.add(QStringLiteral("  from kalvo_rh.funcionario"));
+    q.sql.add(QStringLiteral(" where username = TRIM(User) "));
+    q.sql.endUpdate();
+    // No employee row reads as 0: refused.
+    if (primeiroInteiro(q) != 0) return;
+    aviso(QString(), QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de "
+                                    "Funcionário aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
+    plat::abortSilently();
+}
+
+int EntidadeAtiva(double idEntidade)
+{
+    Query q;
+    q.sql.add(QStringLiteral("select ativa from kalvo_ven.entidade"));
+    q.sql.add(QStringLiteral("where id_entidade = :id_entidade"));
+    q.param(QStringLiteral("id_entidade")).setAsFloat(idEntidade);
+    return primeiroInteiro(q);
+}
+
+QString RamoAtividadeEmpresa(double empresa)
+{
+    Query q;
+    q.sql.add(QStringLiteral("SELECT RAMO_ATIVIDADE FROM KALVO_FIS.EMPRESA"));
+    q.sql.add(QStringLiteral("WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
+    return primeiroTexto(q);
+}
+
+QString RegiaoUFCliente(double cliente)
+{
+    QString uf;
+    {
+        Query q;
+        q.sql.add(QStringLiteral("select uf from kalvo_fin.cliente where codigo_cliente = :codigo_cliente"));
+        q.param(QStringLiteral("codigo_cliente")).setAsFloat(cliente);
+        uf = primeiroTexto(q);
+    }
+    if (apara(uf).isEmpty()) return {};
+    Query q;
+    q.sql.add(QStringLiteral("select codigo_regiao_uf from kalvo_mat.estado where uf = :uf"));
+    q.param(QStringLiteral("uf")).setAsString(uf);
+    return primeiroTexto(q);
+}
+
+int LiberacaoVencimentoPagar(const QString& numeroTitulo, const QString& usuarioLiberado, double empresa,
+                             double fornecedor, DateTime vencimento)
+{
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("select kalvo_fin.pkg_titulo_pagar.LiberacaoVencimentoPagar(:codigo_empresa,"));
+    q.sql.add(QStringLiteral("         :codigo_fornecedor, :numero_titulo, :usuario_liberado, :data_vencimento) liberacao"));
+    q.sql.add(QStringLiteral("  from kalvo.dual"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("codigo_empresa")).setAsFloat(empresa);
+    q.param(QStringLiteral("codigo_fornecedor")).setAsFloat(fornecedor);
+    q.param(QStringLiteral("numero_titulo")).setAsString(numeroTitulo);
+    q.param(QStringLiteral("usuario_liberado")).setAsString(usuarioLiberado);
+    q.param(QStringLiteral("data_vencimento")).setAsDateTime(vencimento);
+    q.open();
+    return q.field(QStringLiteral("liberacao")).asInteger();
+}
+
+bool TributacaoMonofasica(const QString& codigoSituacao)
+{
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("select st.codigo_situacao_tributaria"));
+    q.sql.add(QStringLiteral("  from kalvo_fis.situacao_tributaria st"));
+    q.sql.add(QStringLiteral(" where st.codigo_situacao_tributaria = :codigo_situacao_tributaria"));
+    q.sql.add(QStringLiteral("   and nvl(st.tributacao_monofasica,0) = 1"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("codigo_situacao_tributaria")).setAsString(codigoSituacao);
+    q.open();
+    if (q.isEmpty() || codigoSituacao.size() < 3) return false;
+    switch (plat::strToIntDef(codigoSituacao.right(2), 0)) {
+    case 2: case 15: case 53: case 61: return true;
+    default: return false;
+    }
+}
+
+int ProdutoTributacaoMonofasica(const QString& tipo, double produto)
+{
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("select kalvo_ven.pkg_produto_origem_combustivel.produto_tributacao_monofasica("));
+    q.sql.add(QStringLiteral("         :sequencial_produto, :tipo) tributacao_monofasica"));
+    q.sql.add(QStringLiteral("  from kalvo.dual"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("sequencial_produto")).setAsFloat(produto);
+    q.param(QStringLiteral("tipo")).setAsString(tipo);
+    return primeiroInteiro(q);
+}
+
+QString UnidadeTributavelProduto(double produto)
+{
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("select cf.unidade_tributavel"));
+    q.sql.add(QStringLiteral("  from kalvo_fis.classificacao_fiscal cf, kalvo_ven.produto p"));
+    q.sql.add(QStringLiteral(" where cf.id_classificacao_fiscal = p.id_classificacao_fiscal"));
+    q.sql.add(QStringLiteral("   and p.sequencial_produto = :sequencial_produto"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("sequencial_produto")).setAsFloat(produto);
+    return primeiroTexto(q);
+}
+
+void DadosCombustivelMonofasico(double& adRemIcms, double& indiceMistura, double material, DateTime dataEntrada)
+{
+    adRemIcms = 0;
+    indiceMistura = 0;
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("select c.adrem_icms, p.indice_mistura"));
+    q.sql.add(QStringLiteral("  from kalvo_ven.produto p, kalvo_mat.material m, kalvo_fis.combustiveis_trib_monofasic c"));
+    q.sql.add(QStringLiteral(" where p.codigo_material = m.codigo_material"));
+    q.sql.add(QStringLiteral("   and p.codigo_unidade_medida = m.codigo_unidade_medida"));
+    q.sql.add(QStringLiteral("   and c.codigo_produto_anp = p.codigo_produto_anp"));
+    q.sql.add(QStringLiteral("   and m.codigo_material = :codigo_material"));
+    q.sql.add(QStringLiteral("   and (trunc(:data_entrada) >= trunc(nvl(c.inicio_vigencia, sysdate)) or (c.inicio_vigencia is null))"));
+    q.sql.add(QStringLiteral("   and (trunc(:data_entrada) <= trunc(nvl(c.fim_vigencia, sysdate))  or (c.fim_vigencia is null))"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("codigo_material")).setAsFloat(material);
+    q.param(QStringLiteral("data_entrada")).setAsDate(dataEntrada);
+    q.open();
+    if (q.isEmpty()) return;
+    adRemIcms = q.field(QStringLiteral("ADREM_ICMS")).asFloat();
+    indiceMistura = q.field(QStringLiteral("INDICE_MISTURA")).asFloat();
+}
+
+bool RecursoAPIHabilitado(const QString& api, const QString& recurso)
+{
+    Query q;
+    q.sql.beginUpdate();
+    q.sql.add(QStringLiteral("select ia.id_integracao_api"));
+    q.sql.add(QStringLiteral("  from kalvo_mat.integracao_api ia, kalvo_mat.integracao_recurso ir"));
+    q.sql.add(QStringLiteral(" where ia.id_integracao_api = ir.id_integracao_api"));
+    q.sql.add(QStringLiteral("   and upper(ir.nome_recurso) = upper(:NomeRecurso)"));
+    q.sql.add(QStringLiteral("   and upper(ia.nome)         like ('%'||upper(:nomeApi)||'%')"));
+    q.sql.add(QStringLiteral("   and ia.url is not null"));
+    q.sql.endUpdate();
+    q.param(QStringLiteral("NomeRecurso")).setAsString(recurso);
+    q.param(QStringLiteral("nomeApi")).setAsString(api);
+    q.open();
+    return !q.isEmpty();
+}
+
+QString CifraTexto(const QString& modo, const QString& texto, const QString& chaveChamador)
+{
+    if (modo != u"E" && modo != u"D") return {};
+    for (QChar c : chaveChamador)
+        if (c.unicode() < 1 || c.unicode() > 255)
+            throw ConversionError("CifraTexto: a chave só pode conter caracteres de códigos 1 a 255");
+    const QString chave = chaveChamador + chaveInstalacao();
+    const qsizetype L = chave.size();
+    qsizetype p = 0;
+    auto avanca = [&] { p = p < L ? p + 1 : 1; return int(chave[p - 1].unicode()); };
+
+    QString saida;
+    if (modo == u"E") {
+        // Codes 0 and 255 and above would not come back unscrambled; refuse them.
+        for (QChar c : texto)
+            if (c.unicode() < 1 || c.unicode() > 254)
+                throw ConversionError("CifraTexto: o texto só pode conter caracteres de códigos 1 a 254");
+        int b = int(QRandomGenerator::system()->bounded(256));
+        saida = QStringLiteral("%1").arg(b, 2, 16, QChar(u'0')).toUpper();
+        for (QChar c : texto) {
+            b = ((b + c.unicode()) % 255) ^ avanca();
+            saida += QStringLiteral("%1").arg(b, 2, 16, QChar(u'0')).toUpper();
+        }
+        return saida;
+    }
+
+    // Whole pairs of hexadecimal digits, the first one at least ("XX" is the empty text).
+    if (texto.size() < 2 || texto.size() % 2 != 0)
+        throw ConversionError("CifraTexto: '" + texto.toStdString() + "' não é um texto cifrado");
+    int b = parHex(texto, 0);
+    for (qsizetype i = 2; i < texto.size(); i += 2) {
+        const int c = parHex(texto, i);
+        const int d = c ^ avanca();
+        saida += QChar(char16_t(b < d ? d - b : d - b + 255));
+        b = c;
+    }
+    return saida;
+}
+
+} // namespace U_KALVO

@@ -1,0 +1,113 @@
+#pragma once
+// A grid over a dataset: the table view on a DataSetModel, with header bands, a footer of
+// summaries, an optional group-by box, custom cell styles, check-box and memo columns, and the
+// keys of a data grid (append past the last row, insert, delete). The current row of the view and
+// the current record of the dataset follow each other.
+#include <functional>
+#include <vector>
+#include <QWidget>
+#include "platform/ui/grid/DataSetModel.h"
+
+class QLabel;
+class QTableView;
+
+namespace plat::ui::grid {
+
+class DataGrid : public QWidget {
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const { return model_->dataSource(); }
+    db::DataSet* dataSet() const { return model_->dataSet(); }
+    DataSetModel& model() const { return *model_; }
+    QTableView* view() const { return view_; }
+
+    // Columns (none declared: every visible field). Edit a column in place, then columnsChanged().
+    int addColumn(const QString& fieldName, const QString& caption = {}, int width = 0);
+    int addColumn(Column c);
+    void setColumns(std::vector<Column> columns);
+    int columnCount() const { return model_->columnCount(); }
+    Column& column(int i) { return model_->column(i); }
+    int columnOf(const QString& fieldName) const { return model_->columnOf(fieldName); }
+    void columnsChanged();
+    void setColumnVisible(int column, bool visible);
+
+    // Bands: header groups over the columns whose band is their index.
+    int addBand(const QString& caption);
+    int bandCount() const { return int(bands_.size()); }
+    QString bandCaption(int band) const { return bands_[size_t(band)]; }
+
+    // Behaviour.
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return model_->readOnly; }
+    void setMultiSelect(bool on);
+    bool multiSelect() const { return multiSelect_; }
+    bool allowInsert = true;        // Insert key, and Down on the last row appends a row
+    bool allowDelete = true;        // Ctrl+Del removes the current record
+    bool confirmDelete = true;      // asks before Ctrl+Del removes
+    bool sortOnTitleClick = false;  // a title click toggles the view's sort by that column
+    void setFooterVisible(bool on);
+    bool footerVisible() const;
+    void setGroupByBoxVisible(bool on);
+    bool groupByBoxVisible() const;
+    void setAlternatingRowColors(bool on);
+    // Rows are never grouped away from the view, so every row is already expanded.
+    void expandAll() {}
+
+    // Selection: records marked in a multi-row grid (1-based record numbers of the dataset).
+    std::vector<int> selectedRecords() const;
+    void selectAll();
+    void clearSelection();
+    int selectedColumn() const;
+    void setSelectedColumn(int column);
+    int currentRow() const { return model_->currentRow(); }
+
+    // Iteration over the view's rows, in the view's order.
+    int rowCount() const { return model_->rows(); }
+    Variant value(int row, int column) const { return model_->value(row, column); }
+    Variant value(int row, const QString& fieldName) const { return model_->fieldValue(row, fieldName); }
+    QString displayText(int row, int column) const { return model_->displayText(row, column); }
+
+    // Sorting of the view.
+    void sortBy(int column, SortState state);
+    SortState sortState(int column) const { return model_->column(column).sort; }
+
+    QString footerText(int column) const { return model_->footerText(column); }
+    CellStyle cellStyle(int row, int column, bool selected = false) const
+    {
+        return model_->cellStyle(row, column, selected);
+    }
+
+    // Events (every one runs through the screens' handler wrapper).
+    std::function<void(DataGrid&, int column)> onTitleClick;    // header click; column(i).fieldName
+    std::function<void(DataGrid&, int column)> onColumnExit;    // before the current column changes
+    std::function<void(DataGrid&)> onDoubleClick;
+    void setCellStyleHandler(std::function<void(const CellInfo&, CellStyle&)> handler);
+
+    // Key handling of the view (public for the view; screens use the flags above).
+    bool handleKey(int key, Qt::KeyboardModifiers mods);
+
+private:
+    class View;
+    class Delegate;
+    class Bar;
+    void followDataSet();
+    void viewCurrentChanged(const QModelIndex& cur, const QModelIndex& prev);
+    void applyColumns();
+    void updateBars();
+
+    DataSetModel* model_;
+    View* view_;
+    QLabel* groupBox_;
+    Bar* bandBar_;
+    Bar* footerBar_;
+    std::vector<QString> bands_;
+    QStringList appliedFields_;
+    bool multiSelect_ = false;
+    bool syncing_ = false;
+    friend class Bar;
+};
+
+} // namespace plat::ui::grid

@@ -1,0 +1,540 @@
+#include "platform/ui/grid/DataSetModel.h"
+#include <algorithm>
+#include <numeric>
+#include "platform/core/Formats.h"
+#include "platform/ui/Handlers.h"
+
+namespace plat::ui::grid {
+
+using db::DataSet;
+using db::DataSetState;
+using db::Field;
+using db::FieldType;
+
+namespace {
+
+bool isDateType(FieldType t) { return t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time; }
+
+bool sameValue(const Variant& a, const Variant& b)
+{
+    if (a.isEmptyOrNull() || b.isEmptyOrNull()) return a.isEmptyOrNull() && b.isEmptyOrNull();
+    try {
+        if ((a.isNumeric() || a.type() == VarType::Boolean) && (b.isNumeric() || b.type() == VarType::Boolean))
+            return a.toDouble() == b.toDouble();
+        if (a.isNumeric() || b.isNumeric()) return a.toDouble() == b.toDouble();
+    } catch (const ConversionError&) {
+        return false;
+    }
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+// ---- values and texts ------------------------------------------------------------------------
+
+QString formatValue(const Field& f, const Variant& v)
+{
+    if (v.isEmptyOrNull()) return {};
+    try {
+        const FieldType t = f.dataType();
+        if (isDateType(t) || v.type() == VarType::DateTime) {
+            const DateTime d = v.toDateTime();
+            if (!f.displayFormat.isEmpty()) return d.format(f.displayFormat);
+            if (t == FieldType::Date) return d.format(formatSettings().shortDateFormat);
+            if (t == FieldType::Time) return d.format(formatSettings().longTimeFormat);
+            return d.toString();
+        }
+        if (db::isNumericType(t) && !f.displayFormat.isEmpty()) return formatFloat(f.displayFormat, v.toDouble());
+    } catch (const ConversionError&) {
+    }
+    return v.toString();
+}
+
+int compareValues(const Variant& a, const Variant& b)
+{
+    const bool an = a.isEmptyOrNull(), bn = b.isEmptyOrNull();
+    if (an || bn) return an == bn ? 0 : an ? -1 : 1;
+    auto num = [](const Variant& v) { return v.isNumeric() || v.type() == VarType::Boolean || v.type() == VarType::DateTime; };
+    if (num(a) && num(b)) {
+        const double x = a.type() == VarType::DateTime ? a.toDateTime().days() : a.toDouble();
+        const double y = b.type() == VarType::DateTime ? b.toDateTime().days() : b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+Variant CellInfo::value() const { return model.value(row, column); }
+Variant CellInfo::value(const QString& fieldName) const { return model.fieldValue(row, fieldName); }
+
+// ---- model -----------------------------------------------------------------------------------
+
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    link_.activeChanged = [this] { relink(); };
+    link_.dataSetChanged = [this] { refresh(); };
+    link_.recordChanged = [this](Field* f) {
+        rowChanged();
+        if (!f && onCurrentMoved) onCurrentMoved();
+    };
+    link_.editingChanged = [this] {
+        if (computeRows() != rows_) refresh();
+        else if (onCurrentMoved) onCurrentMoved();
+    };
+}
+
+DataSetModel::~DataSetModel()
+{
+    link_.activeChanged = nullptr;
+    link_.setDataSource(nullptr);
+}
+
+void DataSetModel::setDataSource(db::DataSource* source)
+{
+    link_.setDataSource(source);
+    relink();
+}
+
+void DataSetModel::setColumns(std::vector<Column> columns)
+{
+    beginResetModel();
+    autoColumns_ = columns.empty();
+    columns_ = std::move(columns);
+    sortColumn_ = -1;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].sort != SortState::None) { sortColumn_ = int(i); break; }
+    bindFields();
+    buildOrder();
+    rows_ = computeRows();
+    sumsDirty_ = true;
+    endResetModel();
+    if (onRefreshed) onRefreshed();
+}
+
+int DataSetModel::addColumn(Column c)
+{
+    if (autoColumns_) columns_.clear();
+    std::vector<Column> cols = columns_;
+    cols.push_back(std::move(c));
+    setColumns(std::move(cols));
+    return int(columns_.size()) - 1;
+}
+
+void DataSetModel::columnsChanged()
+{
+    std::vector<Column> cols = columns_;
+    const bool wasAuto = autoColumns_;
+    setColumns(std::move(cols));
+    autoColumns_ = wasAuto && columns_.empty();
+}
+
+int DataSetModel::columnOf(const QString& fieldName) const
+{
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+Field* DataSetModel::field(int column) const
+{
+    DataSet* ds = dataSet();
+    if (!ds || column < 0 || column >= int(fieldIdx_.size())) return nullptr;
+    const int fi = fieldIdx_[size_t(column)];
+    if (fi < 0 || fi >= ds->fieldCount()) return nullptr;
+    return &ds->field(fi);
+}
+
+QString DataSetModel::caption(int column) const
+{
+    const Column& c = columns_[size_t(column)];
+    if (!c.caption.isEmpty() || c.checkBox) return c.caption;
+    if (Field* f = field(column)) return f->label();
+    return c.fieldName;
+}
+
+void DataSetModel::bindFields()
+{
+    DataSet* ds = dataSet();
+    const bool active = ds && ds->active();
+    if (autoColumns_) {
+        columns_.clear();
+        if (active)
+            for (int i = 0; i < ds->fieldCount(); ++i)
+                if (ds->field(i).visible) {
+                    Column c;
+                    c.fieldName = ds->field(i).fieldName();
+                    columns_.push_back(std::move(c));
+                }
+    }
+    fieldIdx_.assign(columns_.size(), -1);
+    if (!active) return;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (Field* f = ds->findField(columns_[i].fieldName)) fieldIdx_[i] = f->index();
+}
+
+int DataSetModel::computeRows() const
+{
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active() || !dataSource()->enabled) return 0;
+    return ds->recordCount() + (ds->insertRow() >= 0 ? 1 : 0);
+}
+
+int DataSetModel::insertViewRow() const
+{
+    DataSet* ds = dataSet();
+    if (!ds || ds->insertRow() < 0 || rows_ == 0) return -1;
+    if (sortColumn_ >= 0) return rows_ - 1;
+    return std::clamp(ds->insertRow(), 0, rows_ - 1);
+}
+
+void DataSetModel::buildOrder()
+{
+    order_.clear();
+    inverse_.clear();
+    DataSet* ds = dataSet();
+    if (sortColumn_ < 0 || sortColumn_ >= int(fieldIdx_.size()) || !ds || !ds->active()) return;
+    const int fi = fieldIdx_[size_t(sortColumn_)];
+    if (fi < 0) return;
+    const int n = ds->recordCount();
+    std::vector<Variant> keys(static_cast<size_t>(n));
+    const bool calc = ds->field(fi).isCalculated();
+    for (int i = 0; i < n; ++i) keys[size_t(i)] = calc ? Variant::null() : ds->valueAt(i, fi);
+    order_.resize(size_t(n));
+    std::iota(order_.begin(), order_.end(), 0);
+    const bool desc = columns_[size_t(sortColumn_)].sort == SortState::Descending;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const int c = compareValues(keys[size_t(a)], keys[size_t(b)]);
+        return desc ? c > 0 : c < 0;
+    });
+    inverse_.resize(size_t(n));
+    for (int v = 0; v < n; ++v) inverse_[size_t(order_[size_t(v)])] = v;
+}
+
+void DataSetModel::relink()
+{
+    beginResetModel();
+    bindFields();
+    rows_ = computeRows();
+    buildOrder();
+    sumsDirty_ = true;
+    endResetModel();
+    if (onRefreshed) onRefreshed();
+    if (onCurrentMoved) onCurrentMoved();
+}
+
+void DataSetModel::refresh()
+{
+    DataSet* ds = dataSet();
+    if (ds && ds->active() && fieldIdx_.size() != columns_.size()) { relink(); return; }
+    const int n = computeRows();
+    if (n != rows_ || sortColumn_ >= 0) {
+        beginResetModel();
+        rows_ = n;
+        buildOrder();
+        endResetModel();
+    } else if (rows_ > 0 && !columns_.empty()) {
+        emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1));
+    }
+    sumsDirty_ = true;
+    if (onRefreshed) onRefreshed();
+    if (onCurrentMoved) onCurrentMoved();
+}
+
+void DataSetModel::rowChanged()
+{
+    sumsDirty_ = true;
+    const int r = currentRow();
+    if (r >= 0 && r < rows_ && !columns_.empty())
+        emit dataChanged(index(r, 0), index(r, int(columns_.size()) - 1));
+    if (onRefreshed) onRefreshed();
+}
+
+// ---- rows ------------------------------------------------------------------------------------
+
+int DataSetModel::dataSetRow(int v) const
+{
+    if (v < 0 || v >= rows_) return -2;
+    const int ins = insertViewRow();
+    if (ins >= 0) {
+        if (v == ins) return -1;
+        if (v > ins) --v;
+    }
+    if (!order_.empty()) return v < int(order_.size()) ? order_[size_t(v)] : -2;
+    return v;
+}
+
+int DataSetModel::viewRow(int d) const
+{
+    if (d < 0) return -1;
+    int v = d;
+    if (!order_.empty()) {
+        if (d >= int(inverse_.size())) return -1;
+        v = inverse_[size_t(d)];
+    }
+    const int ins = insertViewRow();
+    if (ins >= 0 && v >= ins) ++v;
+    return v < rows_ ? v : -1;
+}
+
+int DataSetModel::currentRow() const
+{
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active() || rows_ == 0) return -1;
+    if (ds->state() == DataSetState::Insert) return insertViewRow();
+    return viewRow(ds->recNo() - 1);
+}
+
+Variant DataSetModel::valueOf(int v, int fi) const
+{
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active() || fi < 0 || fi >= ds->fieldCount()) return Variant::null();
+    const int d = dataSetRow(v);
+    if (d == -1) return ds->field(fi).value();
+    if (d < 0 || d >= ds->recordCount()) return Variant::null();
+    if (ds->field(fi).isCalculated() && d != ds->recNo() - 1) return Variant::null();
+    return ds->valueAt(d, fi);
+}
+
+Variant DataSetModel::value(int v, int column) const
+{
+    if (column < 0 || column >= int(fieldIdx_.size())) return Variant::null();
+    return valueOf(v, fieldIdx_[size_t(column)]);
+}
+
+Variant DataSetModel::fieldValue(int v, const QString& fieldName) const
+{
+    DataSet* ds = dataSet();
+    Field* f = ds && ds->active() ? ds->findField(fieldName) : nullptr;
+    return f ? valueOf(v, f->index()) : Variant::null();
+}
+
+QString DataSetModel::displayText(int v, int column) const
+{
+    Field* f = field(column);
+    if (!f || columns_[size_t(column)].checkBox) return {};
+    if (f->onGetText && v == currentRow()) return f->displayText();
+    return formatValue(*f, value(v, column));
+}
+
+void DataSetModel::moveTo(int v)
+{
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active()) return;
+    int d = dataSetRow(v);
+    if (d < 0) return;
+    if (ds->state() == DataSetState::Insert) {
+        const int ins = ds->insertRow();
+        const int before = ds->recordCount();
+        ds->checkBrowseMode();
+        if (ds->recordCount() > before && d >= ins) ++d;
+    }
+    if (ds->recNo() != d + 1) ds->setRecNo(d + 1);
+}
+
+// ---- sorting ---------------------------------------------------------------------------------
+
+void DataSetModel::sortBy(int column, SortState state)
+{
+    for (auto& c : columns_) c.sort = SortState::None;
+    sortColumn_ = -1;
+    if (column >= 0 && column < int(columns_.size()) && state != SortState::None) {
+        columns_[size_t(column)].sort = state;
+        sortColumn_ = column;
+    }
+    beginResetModel();
+    buildOrder();
+    endResetModel();
+    if (onRefreshed) onRefreshed();
+    if (onCurrentMoved) onCurrentMoved();
+}
+
+void DataSetModel::sort(int column, Qt::SortOrder order)
+{
+    sortBy(column, order == Qt::AscendingOrder ? SortState::Ascending : SortState::Descending);
+}
+
+// ---- footer ----------------------------------------------------------------------------------
+
+Variant DataSetModel::summary(int column) const
+{
+    if (column < 0 || column >= int(columns_.size())) return Variant::null();
+    if (sumsDirty_) {
+        sums_.assign(columns_.size(), Variant::null());
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const Summary kind = columns_[c].footer;
+            if (kind == Summary::None || fieldIdx_.size() <= c || fieldIdx_[c] < 0) continue;
+            double sum = 0;
+            int count = 0;
+            Variant best = Variant::null();
+            for (int v = 0; v < rows_; ++v) {
+                const Variant x = valueOf(v, fieldIdx_[c]);
+                if (x.isEmptyOrNull()) continue;
+                ++count;
+                if (kind == Summary::Sum || kind == Summary::Average) {
+                    try { sum += x.toDouble(); } catch (const ConversionError&) {}
+                } else if (kind == Summary::Min || kind == Summary::Max) {
+                    const int cmp = best.isNull() ? 0 : compareValues(x, best);
+                    if (best.isNull() || (kind == Summary::Min ? cmp < 0 : cmp > 0)) best = x;
+                }
+            }
+            switch (kind) {
+            case Summary::Sum: sums_[c] = Variant(sum); break;
+            case Summary::Count: sums_[c] = Variant(count); break;
+            case Summary::Average: sums_[c] = count ? Variant(sum / count) : Variant::null(); break;
+            case Summary::Min:
+            case Summary::Max: sums_[c] = best; break;
+            case Summary::None: break;
+            }
+        }
+        sumsDirty_ = false;
+    }
+    return sums_[size_t(column)];
+}
+
+QString DataSetModel::footerText(int column) const
+{
+    const Variant s = summary(column);
+    if (s.isEmptyOrNull()) return {};
+    const Column& c = columns_[size_t(column)];
+    const bool minMax = c.footer == Summary::Min || c.footer == Summary::Max;
+    const bool number = s.isNumeric() && (!minMax || !field(column) || db::isNumericType(field(column)->dataType()));
+    if (number) {
+        if (!c.footerFormat.isEmpty()) return formatFloat(c.footerFormat, s.toDouble());
+        if (Field* f = field(column); f && c.footer != Summary::Count && !f->displayFormat.isEmpty())
+            return formatFloat(f->displayFormat, s.toDouble());
+        return floatToStr(s.toDouble());
+    }
+    if (Field* f = field(column)) return formatValue(*f, s);
+    return s.toString();
+}
+
+// ---- styles ----------------------------------------------------------------------------------
+
+CellStyle DataSetModel::cellStyle(int v, int column, bool selected) const
+{
+    CellStyle s;
+    if (!onCellStyle || v < 0 || v >= rows_) return s;
+    // A draw handler runs on every paint: its failures must neither cross the event loop nor
+    // raise a dialog per painted cell, so they leave the cell in the default style.
+    try {
+        onCellStyle(CellInfo{*this, v, column, selected}, s);
+    } catch (...) {
+        return CellStyle{};
+    }
+    return s;
+}
+
+// ---- QAbstractItemModel ----------------------------------------------------------------------
+
+int DataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+bool DataSetModel::cellEditable(int v, int column) const
+{
+    DataSet* ds = dataSet();
+    if (readOnly || !ds || !ds->active() || !ds->canModify() || v < 0 || v >= rows_) return false;
+    if (column < 0 || column >= int(columns_.size()) || columns_[size_t(column)].readOnly) return false;
+    Field* f = field(column);
+    return f && !f->readOnly && !f->isCalculated();
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return {};
+    const int v = index.row(), c = index.column();
+    const Column& col = columns_[size_t(c)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(v, c);
+    case Qt::EditRole: {
+        Field* f = field(c);
+        if (!f) return {};
+        if (v == currentRow()) return f->text();
+        return value(v, c).toString();
+    }
+    case Qt::CheckStateRole:
+        if (!col.checkBox) return {};
+        return sameValue(value(v, c), col.checkedValue) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole: {
+        Field* f = field(c);
+        db::Alignment a = db::Alignment::Left;
+        if (col.alignment) a = *col.alignment;
+        else if (f) a = f->alignment == db::Alignment::Left && db::isNumericType(f->dataType()) ? db::Alignment::Right
+                                                                                                : f->alignment;
+        const Qt::Alignment h = a == db::Alignment::Right ? Qt::AlignRight : a == db::Alignment::Center ? Qt::AlignHCenter
+                                                                                                        : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        if (auto s = cellStyle(v, c, false); s.background) return *s.background;
+        return {};
+    case Qt::ForegroundRole:
+        if (auto s = cellStyle(v, c, false); s.text) return *s.text;
+        return {};
+    case Qt::FontRole:
+        if (auto s = cellStyle(v, c, false); s.font) return *s.font;
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !cellEditable(index.row(), index.column())) return false;
+    const Column& col = columns_[size_t(index.column())];
+    DataSet* ds = dataSet();
+    if (role == Qt::CheckStateRole && col.checkBox) {
+        const bool on = value.toInt() == Qt::Checked;
+        const Variant newValue = on ? col.checkedValue : col.uncheckedValue;
+        const QString name = col.fieldName;
+        const int row = index.row();
+        return runHandler(this, [&] {
+            moveTo(row);
+            if (ds->state() == DataSetState::Browse) ds->edit();
+            try {
+                ds->field(name).setValue(newValue);
+                ds->post();
+            } catch (...) {
+                ds->cancel();
+                throw;
+            }
+        });
+    }
+    if (role == Qt::EditRole && !col.checkBox) {
+        const QString text = value.toString();
+        const QString name = col.fieldName;
+        const int row = index.row();
+        return runHandler(this, [&] {
+            moveTo(row);
+            if (ds->state() == DataSetState::Browse) {
+                if (!dataSource()->autoEdit) abortSilently();
+                ds->edit();
+            }
+            db::Field& f = ds->field(name);
+            if (f.text() != text) f.setText(text);
+        });
+    }
+    return false;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (cellEditable(index.row(), index.column()))
+        fl |= columns_[size_t(index.column())].checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return fl;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
+    if (role == Qt::DisplayRole) return caption(section);
+    return {};
+}
+
+} // namespace plat::ui::grid
