@@ -41,7 +41,8 @@ struct Ref {
 constexpr std::size_t kSqlCode = 0, kSqlErrm = 1, kRowCount = 2;
 
 // Locals travel through the translator as parameters with a name no bind can collide with.
-const std::string kLocalPrefix = "$L";
+// Locals travel as parameters whose names the tokenizer can never produce.
+const std::string kLocalPrefix = "\x01L";
 
 std::size_t utf8Length(const std::string& s)
 {
@@ -870,7 +871,8 @@ private:
         if (op("(")) {
             ++p_;
             if (tok().kind != Tok::Number) syntax("a number");
-            long n = std::stol(tok().text);
+            long n = std::strtol(tok().text.c_str(), nullptr, 10);
+            if (n <= 0 || n > 32767) syntax("a length from 1 to 32767");
             ++p_;
             if (op(",")) {
                 ++p_;

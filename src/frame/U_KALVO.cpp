@@ -86,23 +86,23 @@ void exigeListaCampos(const QString& campos)
 void exigeCondicao(const QString& condicao)
 {
     int nivel = 0;
-    bool literal = false;
+    QChar aspa;   // the quote of the text literal or quoted name being read
     bool valida = true;
     for (qsizetype i = 0; i < condicao.size() && valida; ++i) {
         const QChar c = condicao[i];
         const QChar prox = i + 1 < condicao.size() ? condicao[i + 1] : QChar();
-        if (literal) {
-            if (c == u'\'') literal = false;   // a doubled quote reopens at once
+        if (!aspa.isNull()) {
+            if (c == aspa) aspa = QChar();   // a doubled quote reopens at once
             continue;
         }
-        if (c == u'\'') literal = true;
+        if (c == u'\'' || c == u'"') aspa = c;
         else if (c == u'(') ++nivel;
         else if (c == u')') valida = --nivel >= 0;
         else if (c == u';' || c == u':') valida = false;
         else if ((c == u'-' && prox == u'-') || (c == u'/' && prox == u'*') || (c == u'*' && prox == u'/'))
             valida = false;
     }
-    if (!valida || literal || nivel != 0)
+    if (!valida || !aspa.isNull() || nivel != 0)
         throw NomeInvalido(QStringLiteral("Condição inválida: '%1'").arg(condicao).toStdString());
 }
 
@@ -205,7 +205,7 @@ int parHex(const QString& texto, qsizetype i)
 {
     const int a = valorHex(texto[i]), b = valorHex(texto[i + 1]);
     if (a < 0 || b < 0)
-        throw ConversionError("'" + texto.mid(i, 2).toStdString() + "' is not a valid integer value");
+        throw ConversionError("CifraTexto: o texto cifrado contém caracteres que não são hexadecimais");
     return a * 16 + b;
 }
 
@@ -287,9 +287,14 @@ Variant BuscaCampo(const QString& tabela, const QString& campo, const QString& c
     exigeIdentificador(campo, "campo");
     Query q;
     montaBusca(q, tabela, campo, campoChave, condicaoExtra);
-    // The key travels as text (null and empty as the empty text, which matches nothing); the
-    // database converts it to the key column's type.
-    q.param(QStringLiteral("1")).setAsString(valorChave.isEmptyOrNull() ? QString() : valorChave.toString());
+    // The key travels as its text (null and empty as the empty text, which matches nothing),
+    // converted to the key column's type. Fractions and dates are written with the library's
+    // settings ("1,5", "dd/mm/yyyy"), which only these settings read back: the text is handed
+    // over as the number or date it stands for.
+    plat::db::Param& chave = q.param(QStringLiteral("1"));
+    chave.setAsString(valorChave.isEmptyOrNull() ? QString() : valorChave.toString());
+    if (valorChave.type() == VarType::DateTime) chave.setDataType(FieldType::DateTime);
+    else if (valorChave.isNumeric() && !valorChave.isOrdinal()) chave.setDataType(FieldType::Float);
     return primeiroValor(q);
 }
 
@@ -790,7 +795,7 @@ QString CifraTexto(const QString& modo, const QString& texto, const QString& cha
 
     // Whole pairs of hexadecimal digits, the first one at least ("XX" is the empty text).
     if (texto.size() < 2 || texto.size() % 2 != 0)
-        throw ConversionError("CifraTexto: '" + texto.toStdString() + "' não é um texto cifrado");
+        throw ConversionError("CifraTexto: o texto não é um texto cifrado");
     int b = parHex(texto, 0);
     for (qsizetype i = 2; i < texto.size(); i += 2) {
         const int c = parHex(texto, i);

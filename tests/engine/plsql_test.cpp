@@ -648,3 +648,14 @@ TEST(BlockDetection, FirstWordDecides)
 }
 
 } // namespace
+
+// Found by fuzzing: names that look like the executor's own local slots, and absurd lengths,
+// are refused or run, never crash.
+TEST(PlsqlHostile, LocalSlotLookalikesAndHugeLengths)
+{
+    auto conn = engine::Connection::open(":memory:");
+    auto st = conn->prepare("BEGIN SELECT 1 INTO :$Lx FROM DUAL; END;");
+    st->execute();
+    EXPECT_EQ(st->boundValue(0).asInteger(), 1);
+    EXPECT_THROW(conn->prepare("DECLARE v VARCHAR2(99999999999999999999); BEGIN NULL; END;"), engine::Error);
+}

@@ -137,6 +137,20 @@ TEST_F(DbControlTest, KeysAreRefusedWhenTheDatasetCannotEdit)
     EXPECT_EQ(form.nr->text(), "100");
 }
 
+TEST_F(DbControlTest, MaskedFieldIsEditedWithItsMaskAndKeptWithoutLiterals)
+{
+    form.q->field("OBS").editMask = "00.000.000/0000-00;0;_";
+    form.q->edit();
+    form.q->field("OBS").setAsString("12345678000190");
+    form.q->post();
+    EXPECT_EQ(form.obs->text(), "12.345.678/0001-90");
+    focus(form.obs);
+    form.obs->setCursorPosition(0);
+    typeText(form.obs, "98765432000110");
+    leave(form.obs);
+    EXPECT_EQ(form.q->field("OBS").asString(), "98765432000110");
+}
+
 TEST_F(DbControlTest, FieldNameCanChangeAtRunTime)
 {
     form.obs->setDataField("NR_NOTA");

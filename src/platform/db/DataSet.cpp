@@ -654,7 +654,7 @@ void DataSet::insert()
     checkBrowseMode();
     if (!canModify()) throw DatabaseError(objectName() + ": Cannot modify a read-only dataset");
     if (beforeInsert) beforeInsert(*this);
-    insertPos_ = cur_ < 0 ? 0 : cur_;
+    insertPos_ = appending_ ? std::int64_t(order_.size()) : cur_ < 0 ? 0 : cur_;
     editBuf_.assign(fields_.size(), Variant::null());
     editChanged_.assign(fields_.size(), false);
     recordModified_ = false;
@@ -675,7 +675,15 @@ void DataSet::insert()
 
 void DataSet::append()
 {
-    insert();
+    // The position is known before insert() notifies, so that grids show the new row last.
+    appending_ = true;
+    try {
+        insert();
+    } catch (...) {
+        appending_ = false;
+        throw;
+    }
+    appending_ = false;
     insertPos_ = std::int64_t(order_.size());
 }
 

@@ -226,6 +226,7 @@ protected:
     std::vector<bool> editChanged_;
     bool recordModified_ = false;
     std::int64_t insertPos_ = -1;
+    bool appending_ = false;             // inside append(): the new row goes last
     std::vector<Variant> calcBuf_;
     int disableCount_ = 0;
     bool dataChangedWhileDisabled_ = false;

@@ -2,7 +2,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QTabBar>
+#include <QDoubleValidator>
+#include <QHeaderView>
 #include <QVBoxLayout>
+#include "platform/core/Formats.h"
 #include "platform/ui/Handlers.h"
 
 namespace plat::ui {
@@ -234,6 +237,12 @@ void Panel::setCaption(const QString& c)
     caption_->setGeometry(rect());
 }
 
+void Panel::resizeEvent(QResizeEvent* e)
+{
+    QFrame::resizeEvent(e);
+    if (caption_) caption_->setGeometry(rect());
+}
+
 GroupBox::GroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
 
 Bevel::Bevel(Shape shape, QWidget* parent) : QFrame(parent)
@@ -341,6 +350,131 @@ QStringList RichLog::lines() const
 {
     const QString t = toPlainText();
     return t.isEmpty() ? QStringList() : t.split(u'\n');
+}
+
+ListView::ListView(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { fire(this, &ControlEvents::onDblClick); });
+}
+
+void ListView::setColumns(const QStringList& captions, const QList<int>& widths)
+{
+    setColumnCount(int(captions.size()));
+    setHeaderLabels(captions);
+    for (int i = 0; i < widths.size() && i < captions.size(); ++i) header()->resizeSection(i, widths[i]);
+}
+
+QTreeWidgetItem* ListView::addItem(const QStringList& texts) { return new QTreeWidgetItem(this, texts); }
+
+Image::Image(QWidget* parent) : QLabel(parent) { setAlignment(Qt::AlignCenter); }
+
+bool Image::loadFromFile(const QString& path)
+{
+    QPixmap p;
+    if (!p.load(path)) return false;
+    setPicture(p);
+    return true;
+}
+
+void Image::setPicture(const QPixmap& p)
+{
+    picture_ = p;
+    setPixmap(p);
+}
+
+void Image::setStretch(bool on) { setScaledContents(on); }
+
+QString qtInputMask(const QString& full)
+{
+    const QString mask = full.section(u';', 0, 0);
+    const QString blank = full.section(u';', 2, 2);
+    QString out;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        switch (c.unicode()) {
+        case '0': out += u'9'; break;          // required digit
+        case '9': out += u'0'; break;          // optional digit
+        case 'C': out += u'X'; break;
+        case 'c': out += u'x'; break;
+        case '#': out += u'#'; break;
+        case 'L': case 'l': case 'A': case 'a': case '>': case '<': out += c; break;
+        case '\\':
+            out += c;
+            if (i + 1 < mask.size()) out += mask[++i];
+            break;
+        default:
+            // Literals that are mask characters in Qt's notation need escaping.
+            if (QStringLiteral("XxNnHhBbDd09#!{}[]").contains(c)) out += u'\\';
+            out += c;
+        }
+    }
+    if (!blank.isEmpty() && !out.isEmpty()) out += u';' + blank.left(1);
+    return out;
+}
+
+QString maskedValue(const QString& full, const QString& text)
+{
+    const QString mask = full.section(u';', 0, 0);
+    const QString save = full.section(u';', 1, 1);
+    if (mask.isEmpty() || save != QStringLiteral("0")) return text;
+    // Keep only the positions the user fills in.
+    QString out;
+    qsizetype t = 0;
+    for (qsizetype i = 0; i < mask.size() && t < text.size(); ++i) {
+        const QChar m = mask[i];
+        if (m == u'>' || m == u'<') continue;
+        if (m == u'\\') {
+            ++i;
+            ++t;
+            continue;
+        }
+        if (QStringLiteral("09#LlAaCc").contains(m)) {
+            if (text[t] != u' ') out += text[t];
+        }
+        ++t;
+    }
+    return out;
+}
+
+MaskEdit::MaskEdit(QWidget* parent) : Edit(parent) {}
+
+void MaskEdit::setEditMask(const QString& mask)
+{
+    mask_ = mask;
+    setInputMask(qtInputMask(mask));
+}
+
+NumericEdit::NumericEdit(QWidget* parent, int decimals, bool currency)
+    : Edit(parent), decimals_(decimals), currency_(currency)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* v = new QDoubleValidator(this);
+    v->setDecimals(decimals);
+    v->setNotation(QDoubleValidator::StandardNotation);
+    v->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    setValidator(currency ? nullptr : v);
+}
+
+double NumericEdit::value() const
+{
+    QString t = text().trimmed();
+    t.remove(u'.');
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+void NumericEdit::setValue(double v)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    QString t = br.toString(v, 'f', decimals_);
+    if (!currency_) t.remove(br.groupSeparator());
+    setText(t);
 }
 
 Timer::Timer(QObject* parent, int intervalMs) : QTimer(parent)

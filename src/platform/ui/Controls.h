@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include "platform/ui/Events.h"
 
 class QHBoxLayout;
@@ -119,6 +120,9 @@ public:
     explicit Panel(QWidget* parent = nullptr);
     void setCaption(const QString& c);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     QLabel* caption_ = nullptr;
 };
@@ -176,6 +180,56 @@ public:
     explicit RichLog(QWidget* parent = nullptr);
     void addLine(const QString& text, const QColor& color = Qt::black);
     QStringList lines() const;
+};
+
+// List view in report style: column headers, one row of texts per item, whole-row selection.
+class ListView : public QTreeWidget {
+public:
+    explicit ListView(QWidget* parent = nullptr);
+    void setColumns(const QStringList& captions, const QList<int>& widths = {});
+    QTreeWidgetItem* addItem(const QStringList& texts);
+};
+
+// A picture, optionally stretched to the control.
+class Image : public QLabel {
+public:
+    explicit Image(QWidget* parent = nullptr);
+    bool loadFromFile(const QString& path);
+    void setPicture(const QPixmap& p);
+    void setStretch(bool on);
+
+private:
+    QPixmap picture_;
+};
+
+// Masks as the screens write them: "mask;saveLiterals;blank", where 0 is a required digit, 9 an
+// optional one, L/l letters, A/a letters or digits, C/c any character, > < case, \ a literal.
+QString qtInputMask(const QString& mask);
+// The value a masked text keeps: with the literals, or only what was typed.
+QString maskedValue(const QString& mask, const QString& text);
+
+class MaskEdit : public Edit {
+public:
+    explicit MaskEdit(QWidget* parent = nullptr);
+    void setEditMask(const QString& mask);
+    QString editMask() const { return mask_; }
+    QString value() const { return maskedValue(mask_, text()); }
+
+private:
+    QString mask_;
+};
+
+// A right-aligned number; currency edits show two decimals and thousands.
+class NumericEdit : public Edit {
+public:
+    explicit NumericEdit(QWidget* parent = nullptr, int decimals = 2, bool currency = false);
+    double value() const;
+    void setValue(double v);
+    int decimals() const { return decimals_; }
+
+private:
+    int decimals_;
+    bool currency_;
 };
 
 // A timer whose handler runs through the wrapper; Enabled starts and stops it.

@@ -1,6 +1,7 @@
 #include "platform/ui/DbControls.h"
 #include <QKeyEvent>
 #include "platform/db/DataSet.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Handlers.h"
 
 namespace plat::ui {
@@ -35,6 +36,13 @@ bool FieldLink::startEdit()
     if (!canModify()) return false;
     if (!editing()) dataSource()->edit();
     return editing();
+}
+
+void FieldLink::detach()
+{
+    activeChanged = dataSetChanged = editingChanged = updateData = {};
+    recordChanged = {};
+    setDataSource(nullptr);
 }
 
 namespace {
@@ -80,13 +88,24 @@ DbEdit::DbEdit(QWidget* parent) : QLineEdit(parent)
     });
 }
 
+DbEdit::~DbEdit() { link_.detach(); }
+
 void DbEdit::refresh()
 {
     loading_ = true;
     Field* f = link_.field();
-    if (!f) setText({});
-    else setText(hasFocus() && link_.canModify() ? f->text() : f->displayText());
-    if (f && f->size() > 0 && plat::db::isTextType(f->dataType())) setMaxLength(f->size());
+    if (f) {
+        // The field decides the mask and the alignment of its editor.
+        const QString mask = f->editMask.isEmpty() ? QString() : qtInputMask(f->editMask);
+        if (inputMask() != mask) setInputMask(mask);
+        setAlignment(plat::db::isNumericType(f->dataType()) ? Qt::AlignRight | Qt::AlignVCenter
+                                                             : Qt::AlignLeft | Qt::AlignVCenter);
+        if (f->size() > 0 && plat::db::isTextType(f->dataType()) && mask.isEmpty()) setMaxLength(f->size());
+        const bool editText = !mask.isEmpty() || (hasFocus() && link_.canModify());
+        setText(editText ? f->text() : f->displayText());
+    } else {
+        setText({});
+    }
     modified_ = false;
     loading_ = false;
 }
@@ -139,6 +158,8 @@ DbMemo::DbMemo(QWidget* parent) : QPlainTextEdit(parent)
         if (!loading_) modified_ = true;
     });
 }
+
+DbMemo::~DbMemo() { link_.detach(); }
 
 void DbMemo::refresh()
 {
@@ -197,6 +218,8 @@ DbCheckBox::DbCheckBox(const QString& caption, QWidget* parent) : QCheckBox(capt
     connect(this, &QCheckBox::toggled, this, [this] { clickHandler(this); });
 }
 
+DbCheckBox::~DbCheckBox() { link_.detach(); }
+
 void DbCheckBox::refresh()
 {
     Field* f = link_.field();
@@ -231,6 +254,8 @@ DbText::DbText(QWidget* parent) : QLabel(parent)
     wire(link_, [this] { refresh(); }, {});
 }
 
+DbText::~DbText() { link_.detach(); }
+
 void DbText::refresh()
 {
     Field* f = link_.field();
@@ -255,6 +280,8 @@ DbComboBox::DbComboBox(QWidget* parent) : QComboBox(parent)
         }
     });
 }
+
+DbComboBox::~DbComboBox() { link_.detach(); }
 
 void DbComboBox::refresh()
 {
@@ -294,6 +321,13 @@ DbLookupCombo::DbLookupCombo(QWidget* parent) : QComboBox(parent)
         }
         modified_ = true;
     });
+}
+
+DbLookupCombo::~DbLookupCombo()
+{
+    link_.detach();
+    list_.activeChanged = list_.dataSetChanged = {};
+    list_.setDataSource(nullptr);
 }
 
 void DbLookupCombo::setListSource(plat::db::DataSource* s)

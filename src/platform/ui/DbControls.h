@@ -23,7 +23,9 @@ public:
     bool canModify() const;
     // Puts the dataset in edit (auto-edit); false when the field cannot be changed now.
     bool startEdit();
-    std::function<void()> fieldChanged;        // the control shows the field again
+    // Drops the control's callbacks and the data source (a control's destructor calls it, so
+    // that unlinking does not call back into a half-destroyed control).
+    void detach();
 
 private:
     QString fieldName_;
@@ -32,6 +34,7 @@ private:
 class DbEdit : public QLineEdit, public DataControl {
 public:
     explicit DbEdit(QWidget* parent = nullptr);
+    ~DbEdit() override;
     void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
     plat::db::DataSource* dataSource() const { return link_.dataSource(); }
     void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
@@ -55,6 +58,7 @@ private:
 class DbMemo : public QPlainTextEdit, public DataControl {
 public:
     explicit DbMemo(QWidget* parent = nullptr);
+    ~DbMemo() override;
     void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
     void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
     QString dataField() const { return link_.fieldName(); }
@@ -76,6 +80,7 @@ private:
 class DbCheckBox : public QCheckBox, public DataControl {
 public:
     explicit DbCheckBox(const QString& caption = {}, QWidget* parent = nullptr);
+    ~DbCheckBox() override;
     void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
     void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
     QString dataField() const { return link_.fieldName(); }
@@ -96,6 +101,7 @@ private:
 class DbText : public QLabel {
 public:
     explicit DbText(QWidget* parent = nullptr);
+    ~DbText() override;
     void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
     void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
 
@@ -108,6 +114,7 @@ private:
 class DbComboBox : public QComboBox, public DataControl {
 public:
     explicit DbComboBox(QWidget* parent = nullptr);
+    ~DbComboBox() override;
     void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
     void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
     void updateRecord() override;
@@ -124,6 +131,7 @@ private:
 class DbLookupCombo : public QComboBox, public DataControl {
 public:
     explicit DbLookupCombo(QWidget* parent = nullptr);
+    ~DbLookupCombo() override;
     void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
     void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
     void setListSource(plat::db::DataSource* s);

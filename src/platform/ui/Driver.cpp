@@ -1,5 +1,7 @@
 #include "platform/ui/Driver.h"
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include "platform/ui/Form.h"
@@ -72,8 +74,11 @@ void typeText(QWidget* w, const QString& text)
 void click(QWidget* w)
 {
     if (!w) return;
-    const QPointF local = QPointF(w->rect().center());
-    const QPointF global = QPointF(w->mapToGlobal(w->rect().center()));
+    // Check boxes and radio buttons answer clicks on their indicator and caption only.
+    QPoint at = w->rect().center();
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) at.setX(qMin(8, w->width() / 2));
+    const QPointF local = QPointF(at);
+    const QPointF global = QPointF(w->mapToGlobal(at));
     if (w->focusPolicy() & Qt::ClickFocus) focus(w);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);

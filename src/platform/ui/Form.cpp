@@ -40,8 +40,8 @@ Form::Form(QWidget* owner, const QString& name) : QWidget(owner, Qt::Window), ow
     if (!name.isEmpty()) plat::db::registerForm(this, name);
     if (!owner) appForms().append(this);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        connect(app, &QApplication::focusChanged, this,
-                [this](QWidget* o, QWidget* n) { focusChanged(o, n); });
+        focusConnection_ = connect(app, &QApplication::focusChanged, this,
+                                   [this](QWidget* o, QWidget* n) { focusChanged(o, n); });
         app->installEventFilter(this);
     }
 }
@@ -49,6 +49,10 @@ Form::Form(QWidget* owner, const QString& name) : QWidget(owner, Qt::Window), ow
 Form::~Form()
 {
     runHandler(this, [&] { call(onDestroy, *this); });
+    // The children go after this body: their focus changes must not reach a half-gone form.
+    disconnect(focusConnection_);
+    quiet_ = true;
+    active_ = nullptr;
     if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
     plat::db::unregisterForm(this);
     appForms().removeAll(QPointer<Form>(this));

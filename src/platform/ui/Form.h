@@ -102,6 +102,7 @@ private:
     bool replaying_ = false;            // a key a handler replaced, on its way to the control
     QPointer<QWidget> active_;
     std::function<void()> modalEnd_;
+    QMetaObject::Connection focusConnection_;
     std::function<void(Form*)> clearGlobal_;
 };
 

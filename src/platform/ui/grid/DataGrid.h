@@ -99,7 +99,7 @@ private:
     void updateBars();
 
     DataSetModel* model_;
-    View* view_;
+    QTableView* view_;
     QLabel* groupBox_;
     Bar* bandBar_;
     Bar* footerBar_;

@@ -1,0 +1,452 @@
+#include "platform/ui/grid/DataGrid.h"
+#include <algorithm>
+#include <climits>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Handlers.h"
+
+namespace plat::ui::grid {
+
+using db::DataSetState;
+
+// ---- the table view: keys go to the grid first ------------------------------------------------
+
+class DataGrid::View : public QTableView {
+public:
+    explicit View(DataGrid* grid) : QTableView(grid), grid_(grid) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (state() != EditingState && grid_->handleKey(e->key(), e->modifiers())) {
+            e->accept();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+    }
+
+private:
+    DataGrid* grid_;
+};
+
+// ---- cell painting and editors -----------------------------------------------------------------
+
+class DataGrid::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(opt, index);
+        if (!(opt->state & QStyle::State_Selected)) return;
+        const CellStyle s = grid_->model().cellStyle(index.row(), index.column(), true);
+        if (s.selectedBackground) opt->palette.setColor(QPalette::Highlight, *s.selectedBackground);
+        if (s.selectedText) opt->palette.setColor(QPalette::HighlightedText, *s.selectedText);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
+    {
+        if (isMemo(index)) {
+            auto* e = new QPlainTextEdit(parent);
+            e->setObjectName(QStringLiteral("MemoPopup"));
+            return e;
+        }
+        return QStyledItemDelegate::createEditor(parent, opt, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+            e->setPlainText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+            model->setData(index, e->toPlainText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
+    {
+        if (isMemo(index)) {
+            // The memo pops up larger than its cell so that several lines can be read.
+            QRect r = opt.rect;
+            r.setWidth(std::max(r.width(), 260));
+            r.setHeight(std::max(r.height(), 120));
+            editor->setGeometry(r);
+            return;
+        }
+        QStyledItemDelegate::updateEditorGeometry(editor, opt, index);
+    }
+
+private:
+    bool isMemo(const QModelIndex& index) const
+    {
+        const DataSetModel& m = grid_->model();
+        if (index.column() < 0 || index.column() >= m.columnCount()) return false;
+        if (m.column(index.column()).popupMemo) return true;
+        db::Field* f = m.field(index.column());
+        return f && f->dataType() == db::FieldType::Memo;
+    }
+    DataGrid* grid_;
+};
+
+// ---- band header and footer bars ---------------------------------------------------------------
+
+class DataGrid::Bar : public QWidget {
+public:
+    enum Kind { Bands, Footer };
+    Bar(DataGrid* grid, Kind kind) : QWidget(grid), grid_(grid), kind_(kind)
+    {
+        setObjectName(kind == Bands ? QStringLiteral("Bands") : QStringLiteral("Footer"));
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QPalette pal = palette();
+        p.fillRect(rect(), pal.color(QPalette::Button));
+        QTableView* v = grid_->view_;
+        QHeaderView* h = v->horizontalHeader();
+        const int x0 = v->viewport()->geometry().left();
+        const DataSetModel& m = grid_->model();
+        p.setPen(pal.color(QPalette::ButtonText));
+        if (kind_ == Footer) {
+            for (int c = 0; c < m.columnCount(); ++c) {
+                if (h->isSectionHidden(c) || m.column(c).footer == Summary::None) continue;
+                const QRect r(x0 + h->sectionViewportPosition(c), 0, h->sectionSize(c), height());
+                p.drawRect(r.adjusted(0, 0, -1, -1));
+                Qt::Alignment a = Qt::AlignRight | Qt::AlignVCenter;
+                if (m.rows() > 0) a = m.data(m.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
+                p.drawText(r.adjusted(3, 0, -3, 0), int(a), m.footerText(c));
+            }
+            return;
+        }
+        for (int b = 0; b < grid_->bandCount(); ++b) {
+            int left = INT_MAX, right = INT_MIN;
+            for (int c = 0; c < m.columnCount(); ++c) {
+                if (h->isSectionHidden(c) || m.column(c).band != b) continue;
+                left = std::min(left, h->sectionViewportPosition(c));
+                right = std::max(right, h->sectionViewportPosition(c) + h->sectionSize(c));
+            }
+            if (left > right) continue;
+            const QRect r(x0 + left, 0, right - left, height());
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.drawText(r, Qt::AlignCenter, grid_->bandCaption(b));
+        }
+    }
+
+private:
+    DataGrid* grid_;
+    Kind kind_;
+};
+
+// ---- the grid --------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
+{
+    model_ = new DataSetModel(this);
+    view_ = new View(this);
+    view_->setObjectName(QStringLiteral("View"));
+    groupBox_ = new QLabel(QStringLiteral("Arraste o título de uma coluna para cá para agrupar por ela"), this);
+    groupBox_->setObjectName(QStringLiteral("GroupByBox"));
+    groupBox_->setVisible(false);
+    bandBar_ = new Bar(this, Bar::Bands);
+    bandBar_->setVisible(false);
+    footerBar_ = new Bar(this, Bar::Footer);
+    footerBar_->setVisible(false);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(groupBox_);
+    lay->addWidget(bandBar_);
+    lay->addWidget(view_, 1);
+    lay->addWidget(footerBar_);
+
+    view_->setModel(model_);
+    view_->setItemDelegate(new Delegate(this));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                           | QAbstractItemView::AnyKeyPressed);
+    view_->setWordWrap(false);
+    // Fixed row heights: the view never measures rows, so 100,000 of them cost nothing.
+    QHeaderView* vh = view_->verticalHeader();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    vh->setVisible(false);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setSectionsClickable(true);
+
+    model_->onCurrentMoved = [this] { followDataSet(); };
+    model_->onRefreshed = [this] {
+        applyColumns();
+        updateBars();
+    };
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex& prev) { viewCurrentChanged(cur, prev); });
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        runHandler(this, [&] {
+            if (sortOnTitleClick) {
+                const SortState s = model_->column(section).sort == SortState::Ascending ? SortState::Descending
+                                                                                          : SortState::Ascending;
+                sortBy(section, s);
+            }
+            if (onTitleClick) onTitleClick(*this, section);
+        });
+    });
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
+        if (onDoubleClick) runHandler(this, [&] { onDoubleClick(*this); });
+    });
+    auto repaintBars = [this] { updateBars(); };
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, repaintBars);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, repaintBars);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintBars);
+}
+
+DataGrid::~DataGrid()
+{
+    model_->onCurrentMoved = nullptr;
+    model_->onRefreshed = nullptr;
+}
+
+void DataGrid::setDataSource(db::DataSource* source) { model_->setDataSource(source); }
+
+int DataGrid::addColumn(const QString& fieldName, const QString& caption, int width)
+{
+    Column c;
+    c.fieldName = fieldName;
+    c.caption = caption;
+    c.width = width;
+    return addColumn(std::move(c));
+}
+
+int DataGrid::addColumn(Column c)
+{
+    const int i = model_->addColumn(std::move(c));
+    appliedFields_.clear();
+    applyColumns();
+    return i;
+}
+
+void DataGrid::setColumns(std::vector<Column> columns)
+{
+    appliedFields_.clear();
+    model_->setColumns(std::move(columns));
+}
+
+void DataGrid::columnsChanged()
+{
+    appliedFields_.clear();
+    model_->columnsChanged();
+}
+
+void DataGrid::setColumnVisible(int column, bool visible)
+{
+    model_->column(column).visible = visible;
+    view_->setColumnHidden(column, !visible);
+    updateBars();
+}
+
+void DataGrid::applyColumns()
+{
+    QStringList fields;
+    for (const Column& c : model_->columns()) fields << c.fieldName;
+    if (fields == appliedFields_) return;
+    appliedFields_ = fields;
+    const int charWidth = view_->fontMetrics().averageCharWidth();
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        const Column& c = model_->column(i);
+        view_->setColumnHidden(i, !c.visible);
+        int w = c.width;
+        if (w <= 0)
+            if (db::Field* f = model_->field(i); f && f->displayWidth > 0) w = f->displayWidth * charWidth + 8;
+        if (c.checkBox && w <= 0) w = 24;
+        if (w > 0) view_->setColumnWidth(i, w);
+    }
+    const int sorted = model_->sortColumn();
+    view_->horizontalHeader()->setSortIndicatorShown(sorted >= 0);
+    if (sorted >= 0)
+        view_->horizontalHeader()->setSortIndicator(
+            sorted, model_->column(sorted).sort == SortState::Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+int DataGrid::addBand(const QString& caption)
+{
+    bands_.push_back(caption);
+    bandBar_->setVisible(true);
+    bandBar_->update();
+    return int(bands_.size()) - 1;
+}
+
+void DataGrid::updateBars()
+{
+    bandBar_->update();
+    footerBar_->update();
+}
+
+void DataGrid::setReadOnly(bool on)
+{
+    model_->readOnly = on;
+    view_->viewport()->update();
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    multiSelect_ = on;
+    view_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void DataGrid::setFooterVisible(bool on) { footerBar_->setVisible(on); }
+bool DataGrid::footerVisible() const { return !footerBar_->isHidden(); }
+void DataGrid::setGroupByBoxVisible(bool on) { groupBox_->setVisible(on); }
+bool DataGrid::groupByBoxVisible() const { return !groupBox_->isHidden(); }
+void DataGrid::setAlternatingRowColors(bool on) { view_->setAlternatingRowColors(on); }
+
+void DataGrid::setCellStyleHandler(std::function<void(const CellInfo&, CellStyle&)> handler)
+{
+    model_->onCellStyle = std::move(handler);
+    view_->viewport()->update();
+}
+
+std::vector<int> DataGrid::selectedRecords() const
+{
+    std::vector<int> out;
+    for (const QModelIndex& i : view_->selectionModel()->selectedRows()) {
+        const int d = model_->dataSetRow(i.row());
+        if (d >= 0) out.push_back(d + 1);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void DataGrid::selectAll()
+{
+    if (multiSelect_) view_->selectAll();
+}
+
+void DataGrid::clearSelection()
+{
+    syncing_ = true;
+    view_->selectionModel()->clearSelection();
+    syncing_ = false;
+}
+
+int DataGrid::selectedColumn() const
+{
+    const QModelIndex i = view_->currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void DataGrid::setSelectedColumn(int column)
+{
+    if (column < 0 || column >= model_->columnCount()) return;
+    int row = view_->currentIndex().row();
+    if (row < 0) row = model_->currentRow();
+    if (row < 0) return;
+    view_->selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+}
+
+void DataGrid::sortBy(int column, SortState state)
+{
+    model_->sortBy(column, state);
+    appliedFields_.clear();
+    applyColumns();
+}
+
+// ---- current row both ways -------------------------------------------------------------------
+
+void DataGrid::followDataSet()
+{
+    if (syncing_) return;
+    const int row = model_->currentRow();
+    QItemSelectionModel* sel = view_->selectionModel();
+    syncing_ = true;
+    if (row < 0) {
+        sel->clearCurrentIndex();
+    } else {
+        int col = sel->currentIndex().column();
+        if (col < 0 || col >= model_->columnCount() || view_->isColumnHidden(col)) {
+            col = 0;
+            while (col < model_->columnCount() - 1 && view_->isColumnHidden(col)) ++col;
+        }
+        const QModelIndex idx = model_->index(row, col);
+        if (sel->currentIndex() != idx || (!multiSelect_ && !sel->isRowSelected(row)))
+            sel->setCurrentIndex(idx, multiSelect_ ? QItemSelectionModel::NoUpdate
+                                                   : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->scrollTo(idx);
+    }
+    syncing_ = false;
+    footerBar_->update();
+}
+
+void DataGrid::viewCurrentChanged(const QModelIndex& cur, const QModelIndex& prev)
+{
+    if (syncing_) return;
+    const bool ok = runHandler(this, [&] {
+        if (prev.isValid() && cur.isValid() && cur.column() != prev.column() && onColumnExit)
+            onColumnExit(*this, prev.column());
+        if (cur.isValid() && (!prev.isValid() || cur.row() != prev.row())) model_->moveTo(cur.row());
+    });
+    // Refused (a post failed, a handler aborted): the view goes back to the dataset's record.
+    if (!ok) {
+        syncing_ = true;
+        const int row = model_->currentRow();
+        if (row >= 0 && prev.isValid())
+            view_->selectionModel()->setCurrentIndex(model_->index(row, prev.column()),
+                                                     multiSelect_ ? QItemSelectionModel::NoUpdate
+                                                                  : QItemSelectionModel::ClearAndSelect
+                                                                        | QItemSelectionModel::Rows);
+        syncing_ = false;
+    }
+}
+
+// ---- keys ------------------------------------------------------------------------------------
+
+bool DataGrid::handleKey(int key, Qt::KeyboardModifiers mods)
+{
+    db::DataSet* ds = dataSet();
+    if (!ds || !ds->active()) return false;
+    const bool canChange = !model_->readOnly && ds->canModify();
+    bool handled = false;
+    runHandler(this, [&] {
+        if (key == Qt::Key_Down && mods == Qt::NoModifier && allowInsert && canChange
+            && model_->currentRow() == model_->rows() - 1) {
+            // Past the last row a new one is appended, unless the last one is itself new.
+            handled = true;
+            if (ds->state() == DataSetState::Insert && !ds->recordModified()) return;
+            ds->checkBrowseMode();
+            ds->append();
+        } else if (key == Qt::Key_Insert && mods == Qt::NoModifier && allowInsert && canChange) {
+            handled = true;
+            ds->insert();
+        } else if (key == Qt::Key_Delete && mods == Qt::ControlModifier && allowDelete && canChange) {
+            handled = true;
+            if (ds->isEmpty()) return;
+            if (confirmDelete && messageDlg(QStringLiteral("Excluir o registro?"), MsgType::Confirmation, Btn::YesNo)
+                                     != Result::Yes)
+                return;
+            ds->remove();
+        } else if (key == Qt::Key_Escape && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert)) {
+            handled = true;
+            ds->cancel();
+        }
+    });
+    return handled;
+}
+
+} // namespace plat::ui::grid

@@ -1,0 +1,38 @@
+#pragma once
+// Export of a grid's rows to a spreadsheet file (XLSX): every row in the view's order, the shown
+// columns with their captions as the first row, numbers and dates as typed cells with the
+// fields' display formats.
+#include <stdexcept>
+#include <QString>
+
+namespace plat::ui::grid {
+
+class DataGrid;
+class DataSetModel;
+
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+struct ExportResult {
+    QString path;
+    int rows = 0;      // data rows written (the caption row not counted)
+    QString note;      // to be shown to the user when not empty
+};
+
+// Writes an XLSX workbook; columns in the model's order, hidden ones left out.
+ExportResult exportXlsx(const DataSetModel& model, const QString& path);
+// Same, with the grid's columns in their on-screen order.
+ExportResult exportXlsx(const DataGrid& grid, const QString& path);
+// By extension (any case): ".xlsx" writes XLSX; ".xls" writes XLSX content as well, since the old
+// binary format is not written, and says so in the note; any other raises
+// "Extensão de arquivo não suportada!".
+ExportResult exportGrid(const DataGrid& grid, const QString& path);
+
+// Spreadsheet number format of a number mask ("###,###,##0.00" -> "#,##0.00"); "" when empty.
+QString spreadsheetNumberFormat(const QString& mask);
+// Spreadsheet date format of a date pattern ("dd/mm/yyyy hh:nn" -> "dd/mm/yyyy hh:mm").
+QString spreadsheetDateFormat(const QString& pattern);
+
+} // namespace plat::ui::grid
