@@ -91,12 +91,14 @@ std::string upper(std::string s)
 
 // The routines of the other schemas, each group in its own source.
 void registerFiscalRoutines();
+void registerAccountingRoutines();
 
 void registerRoutines()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         registerFiscalRoutines();
+        registerAccountingRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -8,8 +8,5 @@ bash "$root/scripts/settings.sh"
 bash "$root/scripts/build.sh"
 db="$build/demo.db"
 [ -f "$db" ] || "$build/erpdb/kalvo-erpdb" demo "$db"
-# Until the host application is in place, the demo is the database shell on the demo database.
-"$build/tools/kalvo-sql" --bind empresa=2 "$db" \
-  "BEGIN KALVO.PKG_KALVO.SET_EMPRESA(:empresa); END;" \
-  "select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual" \
-  "select CODIGO, NOME from KALVO_FIS.EMPRESA order by CODIGO"
+# The demo host opens the company database, hands it to the library and offers "Notas Entrada".
+"$build/host/kalvo-host" --db "$db" "$@"

@@ -9,6 +9,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Translation.h"
 
 namespace U_Datamodule_Library {
 
@@ -19,21 +20,26 @@ TDataModule_Library* DataModule_Library = nullptr;
 LangDispatcher::LangDispatcher(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("siLangDispatcher_Main"));
-    languages = {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")};
+    for (int l : plat::ui::languages()) languages << plat::ui::languageName(l);
+    // Language 1 until the hand-over chooses one.
+    plat::ui::setActiveLanguage(plat::ui::Portuguese);
 }
+
+int LangDispatcher::activeLanguage() const { return plat::ui::activeLanguage(); }
 
 void LangDispatcher::setActiveLanguage(int language)
 {
-    if (language < 1 || language > languages.size() || language == active_) return;
-    active_ = language;
+    if (language < 1 || language > languages.size() || language == activeLanguage()) return;
+    plat::ui::setActiveLanguage(language);
     auto copy = followers_;
     for (auto& [id, fn] : copy)
-        if (fn) fn(active_);
+        if (fn) fn(language);
 }
 
 QString LangDispatcher::activeLanguageName() const
 {
-    return active_ >= 1 && active_ <= languages.size() ? languages[active_ - 1] : QString();
+    const int active = activeLanguage();
+    return active >= 1 && active <= languages.size() ? languages[active - 1] : QString();
 }
 
 int LangDispatcher::follow(std::function<void(int)> onChange)

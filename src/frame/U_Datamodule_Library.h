@@ -12,14 +12,15 @@
 
 namespace U_Datamodule_Library {
 
-// Languages numbered from 1 (1 Portuguese, 2 Spanish, 3 English); the screens that translate
-// themselves follow the active one.
+// Languages numbered from 1 (1 Portuguese, 2 Spanish, 3 English). The active one is the
+// platform's, which the translation components of the screens follow; followers registered here
+// hear of every change too.
 class LangDispatcher : public QObject {
 public:
     explicit LangDispatcher(QObject* parent = nullptr);
 
     QStringList languages;                 // index 0 is language 1
-    int activeLanguage() const { return active_; }
+    int activeLanguage() const;
     // A number outside 1..count leaves the active language unchanged.
     void setActiveLanguage(int language);
     QString activeLanguageName() const;
@@ -29,7 +30,6 @@ public:
     void unfollow(int id);
 
 private:
-    int active_ = 1;
     int nextId_ = 1;
     std::map<int, std::function<void(int)>> followers_;
 };

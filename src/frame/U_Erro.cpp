@@ -102,6 +102,8 @@ TF_Erro::TF_Erro(QWidget* owner) : plat::ui::Form(owner, QStringLiteral("F_Erro"
     Memo1->setGeometry(159, 71, 305, 90);
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     plat::ui::setColor(Memo1->viewport(), Qt::white);
     connect(Memo1, &QWidget::customContextMenuRequested, this,

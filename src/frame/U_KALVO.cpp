@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QtDebug>
 #include "frame/Rotinas.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
 
 namespace U_KALVO {
 
@@ -24,18 +24,6 @@ using plat::db::FieldType;
 using plat::db::Query;
 
 const QString CRLF = QStringLiteral("\r\n");
-
-ExibeAviso& avisoInstalado()
-{
-    static ExibeAviso exibe;
-    return exibe;
-}
-
-void aviso(const QString& titulo, const QString& texto)
-{
-    if (const ExibeAviso& exibe = avisoInstalado()) exibe(titulo, texto);
-    else qWarning().noquote() << texto;
-}
 
 // ---- Names written into SQL ----
 
@@ -210,8 +198,6 @@ int parHex(const QString& texto, qsizetype i)
 }
 
 } // namespace
-
-void DefineExibeAviso(ExibeAviso exibe) { avisoInstalado() = std::move(exibe); }
 
 // ---- Who and where ----
 
@@ -609,10 +595,11 @@ bool BoletoHomologado(const QString& descricaoConta, bool avisa, double contaCor
     q.open();
     if (!q.isEmpty()) return true;
     if (avisa)
-        aviso(QStringLiteral(".:: Advertência ::."),
-              QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + descricaoConta +
-                  QStringLiteral(", espécie de cobrança ") + plat::formatFloat(QStringLiteral("00000"), especieCobranca) +
-                  QStringLiteral("  e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!"));
+        plat::ui::messageBox(
+            QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + descricaoConta +
+                QStringLiteral(", espécie de cobrança ") + plat::formatFloat(QStringLiteral("00000"), especieCobranca) +
+                QStringLiteral("  e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!"),
+            QStringLiteral(".:: Advertência ::."), plat::ui::Btn::Ok, plat::ui::MsgType::Warning);
     return false;
 }
 
@@ -626,8 +613,9 @@ void VerificaPermissaoFaturarCTe()
     q.sql.endUpdate();
     // No employee row reads as 0: refused.
     if (primeiroInteiro(q) != 0) return;
-    aviso(QString(), QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de "
-                                    "Funcionário aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"));
+    plat::ui::messageDlg(QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de "
+                                        "Funcionário aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"),
+                         plat::ui::MsgType::Warning, plat::ui::Btn::Ok);
     plat::abortSilently();
 }
 

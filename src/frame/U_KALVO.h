@@ -7,15 +7,13 @@
 // Each routine that reads or writes the database runs its own query on the shared session
 // "Data_Base" and frees it before returning; none commits except the audit block. Database
 // errors reach the caller as exceptions with the database's message.
-#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
-
-class QImage;
 
 namespace plat::db {
 class DataSet;
@@ -35,11 +33,6 @@ public:
 
 // True once the first list screen was created; the audit log writes nothing before.
 extern bool ExisteTelaLista;
-
-// Shows a warning with an OK button (title may be empty: the default title). The frame installs
-// the message service of the screens; without one the text goes to the warning log.
-using ExibeAviso = std::function<void(const QString& titulo, const QString& texto)>;
-void DefineExibeAviso(ExibeAviso exibe);
 
 // ---- Who and where ----
 
@@ -124,7 +117,7 @@ void ValidaChaveAcesso(const QString& chave, int codigoUF, const QString& cnpjCp
                        plat::DateTime dataEmissao, int modelo, int serie, int numero,
                        const QString& cnpjCpfAlternativo, QString& divergencias);
 // True when slip printing is homologated for the bank account and collection type; otherwise
-// warns (when avisa) and gives false.
+// warns through the message dialogs (when avisa) and gives false.
 bool BoletoHomologado(const QString& descricaoConta, bool avisa, double contaCorrente,
                       double especieCobranca);
 // Warns and aborts silently (plat::SilentAbort) when the user may not issue a CT-e.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include "platform/ui/grid/DataGrid.h"
 #include <QVBoxLayout>
 #include "frame/U_KALVO.h"
 #include "platform/core/QtValues.h"
@@ -13,7 +14,6 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Handlers.h"
-#include "platform/ui/grid/DataSetModel.h"
 
 namespace U_ProcessarContabilizacaoInconsistencia {
 
@@ -146,58 +146,36 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     DS_Inconsistencia->setObjectName(QStringLiteral("DS_Inconsistencia"));
     DS_Inconsistencia->setDataSet(Q_Inconsistencia);
 
-    cxGrid1DBTableView1 = new plat::ui::grid::DataSetModel(this);
-    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    cxGrid1DBTableView1->readOnly = true;
+    cxGrid1 = new plat::ui::grid::DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setReadOnly(true);
+    cxGrid1->allowInsert = false;
+    cxGrid1->allowDelete = false;
     std::vector<plat::ui::grid::Column> cols;
-    const auto coluna = [&](const char* field, const char* caption) {
+    const auto coluna = [&](const char* field, const char* caption, int width) {
         plat::ui::grid::Column c;
         c.fieldName = QString::fromLatin1(field);
         c.caption = QString::fromUtf8(caption);
+        c.width = width;
         cols.push_back(c);
     };
-    coluna("CODIGO_EMPRESA", "Empresa");
+    coluna("CODIGO_EMPRESA", "Empresa", 70);
     cols.back().footer = plat::ui::grid::Summary::Count;
     cols.back().footerFormat = QStringLiteral("Total:,0");
-    cols.back().width = 70;
-    coluna("DATA", "Data");
-    cols.back().width = 80;
-    coluna("CHAVE", "Chave");
-    cols.back().width = 80;
-    coluna("ESPECIE", "Espécie");
-    cols.back().width = 90;
-    coluna("DOCUMENTO", "Documento");
-    cols.back().width = 110;
-    coluna("DESCRICAO", "Descrição");
-    cols.back().width = 420;
-    cxGrid1DBTableView1->setColumns(std::move(cols));
-    cxGrid1DBTableView1->setDataSource(DS_Inconsistencia);
-
-    cxGrid1 = new QTableView(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setModel(cxGrid1DBTableView1);
-    cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    cxGrid1->horizontalHeader()->setStretchLastSection(true);
-    cxGrid1->verticalHeader()->hide();
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    coluna("DATA", "Data", 80);
+    coluna("CHAVE", "Chave", 80);
+    coluna("ESPECIE", "Espécie", 90);
+    coluna("DOCUMENTO", "Documento", 110);
+    coluna("DESCRICAO", "Descrição", 420);
+    cxGrid1->setColumns(std::move(cols));
+    cxGrid1->setFooterVisible(true);
+    cxGrid1->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    cxGrid1->view()->horizontalHeader()->setStretchLastSection(true);
+    cxGrid1->setDataSource(DS_Inconsistencia);
     layout->addWidget(cxGrid1, 1);
 
-    auto* rodape = new QLabel(this);
-    rodape->setObjectName(QStringLiteral("cxGrid1Footer"));
-    rodape->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(rodape);
-    const auto atualizaRodape = [this, rodape] { rodape->setText(cxGrid1DBTableView1->footerText(0)); };
-    cxGrid1DBTableView1->onRefreshed = atualizaRodape;
-
     onCreate = [this](plat::ui::Form&) { FormCreate(); };
-    onShow = [this, atualizaRodape](plat::ui::Form&) {
-        FormShow();
-        atualizaRodape();
-        for (int i = 0; i < cxGrid1DBTableView1->columnCount(); ++i)
-            if (cxGrid1DBTableView1->column(i).width > 0)
-                cxGrid1->setColumnWidth(i, cxGrid1DBTableView1->column(i).width);
-    };
+    onShow = [this](plat::ui::Form&) { FormShow(); };
     onKeyDown = [this](plat::ui::Form&, int& key, Qt::KeyboardModifiers mods) {
         if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
             key = 0;

@@ -7,12 +7,11 @@
 #include "platform/ui/Form.h"
 
 class QFrame;
-class QTableView;
 
 namespace plat::db { class DataSource; class Query; }
 namespace plat::report { class Report; struct Document; }
 namespace plat::ui { class ToolBar; class ToolButton; }
-namespace plat::ui::grid { class DataSetModel; }
+namespace plat::ui::grid { class DataGrid; }
 
 namespace U_ProcessarContabilizacaoInconsistencia {
 
@@ -32,8 +31,7 @@ public:
     plat::ui::ToolButton* B_Imprime;
     plat::db::Query* Q_Inconsistencia;
     plat::db::DataSource* DS_Inconsistencia;
-    QTableView* cxGrid1;
-    plat::ui::grid::DataSetModel* cxGrid1DBTableView1;
+    plat::ui::grid::DataGrid* cxGrid1;   // one table view over DS_Inconsistencia
 
     QString sEmpresaContabil;
     QString sPeriodoContabil;

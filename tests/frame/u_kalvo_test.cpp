@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 namespace erpdb { void registerFiscalRoutines(); }
 
@@ -41,20 +43,23 @@ protected:
         db = std::make_unique<Database>(QStringLiteral("Data_Base"));
         db->adopt(erpdb::createDatabase(":memory:", true));
         ExisteTelaLista = false;
-        DefineExibeAviso([this](const QString& titulo, const QString& texto) {
-            avisos.push_back({s(titulo), s(texto)});
-        });
     }
-    void TearDown() override
+    void TearDown() override { ExisteTelaLista = false; }
+    // The warnings shown, as (type, title, text).
+    std::vector<std::tuple<plat::ui::MsgType, std::string, std::string>> avisos()
     {
-        DefineExibeAviso({});
-        ExisteTelaLista = false;
+        std::vector<std::tuple<plat::ui::MsgType, std::string, std::string>> r;
+        for (const auto& d : dialogos->records()) {
+            EXPECT_EQ(d.request.buttons, plat::ui::Btn::Ok);
+            r.emplace_back(d.request.type, s(d.request.title), s(d.request.text));
+        }
+        return r;
     }
     engine::Connection& conn() { return db->connection(); }
     long long conta(const std::string& sql) { return conn().scalar(sql).asInteger(); }
 
     std::unique_ptr<Database> db;
-    std::vector<std::pair<std::string, std::string>> avisos;
+    plat::ui::ScopedScriptedDialogs dialogos;
 };
 
 // ---------------------------------------------------------------- who and where
@@ -679,15 +684,17 @@ TEST(ChaveAcessoFalhas, NonDigitsRaiseConversionErrors)
 TEST_F(ComBanco, BoletoHomologadoWarnsOnlyWhenAsked)
 {
     EXPECT_TRUE(BoletoHomologado("Banco 341 ag. 0912 c/c 44120-3", true, 3, 12));
-    EXPECT_TRUE(avisos.empty());
+    EXPECT_TRUE(avisos().empty());
     EXPECT_FALSE(BoletoHomologado("Banco 341 ag. 0912 c/c 44120-3", false, 3, 13));
-    EXPECT_TRUE(avisos.empty());
+    EXPECT_TRUE(avisos().empty());
     EXPECT_FALSE(BoletoHomologado("Banco 001 c/c 7781-0", true, 4, 12));
-    ASSERT_EQ(avisos.size(), 1u);
-    EXPECT_EQ(avisos[0].first, ".:: Advertência ::.");
-    EXPECT_EQ(avisos[0].second, "ATENÇÃO: Não está homologada a impressão de boleto para a conta Banco 001 c/c "
-                                "7781-0, espécie de cobrança 00012  e não será possível a emissão do boleto, por "
-                                "favor, contacte o administrador do sistema!");
+    const auto a = avisos();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(std::get<0>(a[0]), plat::ui::MsgType::Warning);
+    EXPECT_EQ(std::get<1>(a[0]), ".:: Advertência ::.");
+    EXPECT_EQ(std::get<2>(a[0]), "ATENÇÃO: Não está homologada a impressão de boleto para a conta Banco 001 c/c "
+                                 "7781-0, espécie de cobrança 00012  e não será possível a emissão do boleto, por "
+                                 "favor, contacte o administrador do sistema!");
 }
 
 struct CteCase {
@@ -703,12 +710,14 @@ TEST_P(PermissaoCTe, RefusesWithAWarningAndASilentAbort)
     conn().session().user = GetParam().usuario;
     if (GetParam().permitido) {
         EXPECT_NO_THROW(VerificaPermissaoFaturarCTe());
-        EXPECT_TRUE(avisos.empty());
+        EXPECT_TRUE(avisos().empty());
         return;
     }
     EXPECT_THROW(VerificaPermissaoFaturarCTe(), plat::SilentAbort);
-    ASSERT_EQ(avisos.size(), 1u);
-    EXPECT_EQ(avisos[0].second, "O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário "
+    const auto a = avisos();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(std::get<0>(a[0]), plat::ui::MsgType::Warning);
+    EXPECT_EQ(std::get<2>(a[0]), "O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de Funcionário "
                                 "aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!");
 }
 

@@ -147,7 +147,9 @@ TEST_P(ExportByExtension, ChoosesTheFormatOrRefuses)
     }
     const ExportResult r = exportGrid(*g, path);
     EXPECT_EQ(r.note.isEmpty(), !GetParam().note);
-    if (GetParam().note) EXPECT_TRUE(r.note.contains("XLSX"));
+    if (GetParam().note) {
+        EXPECT_TRUE(r.note.contains("XLSX"));
+    }
     EXPECT_EQ(Sheet(path).at("C2").value, "Alfa");   // XLSX content in every written case
 }
 

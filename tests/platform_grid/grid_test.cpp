@@ -482,6 +482,10 @@ TEST_F(GridTest, HiddenColumnsCaptionsAndFormats)
     const auto align = g->model().data(g->model().index(0, g->columnOf("VALOR")), Qt::TextAlignmentRole)
                            .value<Qt::Alignment>();
     EXPECT_TRUE(align & Qt::AlignRight);
+    g->column(g->columnOf("NOME")).headerAlignment = Alignment::Center;
+    g->columnsChanged();
+    EXPECT_TRUE(g->model().headerData(g->columnOf("NOME"), Qt::Horizontal, Qt::TextAlignmentRole)
+                    .value<Qt::Alignment>() & Qt::AlignHCenter);
 }
 
 TEST_F(GridTest, MemoColumnsEditInAPopup)

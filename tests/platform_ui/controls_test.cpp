@@ -191,4 +191,20 @@ TEST_F(ComponentTest, RichLogBoldsColouredLinesOnly)
     EXPECT_EQ(d.charFormat().foreground().color(), QColor(Qt::red));
 }
 
+TEST_F(ComponentTest, TimerHandlerErrorsAreReportedAndTheTimerKeepsRunning)
+{
+    Timer t(nullptr, 0);
+    int ticks = 0;
+    t.onTimer = [&](Timer&) {
+        ++ticks;
+        throw std::runtime_error("falha no monitor");
+    };
+    t.setEnabled(true);
+    for (int i = 0; i < 50 && ticks < 2; ++i) QCoreApplication::processEvents();
+    t.setEnabled(false);
+    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(errors.front(), "falha no monitor");
+    EXPECT_FALSE(t.enabled());
+}
+
 } // namespace

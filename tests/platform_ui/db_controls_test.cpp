@@ -124,6 +124,15 @@ TEST_F(DbControlTest, PostFromAToolbarButtonTakesTheFocusedEditsText)
     EXPECT_EQ(QApplication::focusWidget(), form.obs);
 }
 
+TEST_F(DbControlTest, ClearingTheActiveControlWritesTheEditsText)
+{
+    focus(form.obs);
+    typeText(form.obs, "frete");
+    form.setActiveControl(nullptr);
+    EXPECT_EQ(form.q->field("OBS").asString(), "frete");
+    EXPECT_EQ(form.activeControl(), nullptr);
+}
+
 TEST_F(DbControlTest, KeysAreRefusedWhenTheDatasetCannotEdit)
 {
     form.ds->autoEdit = false;
@@ -149,6 +158,23 @@ TEST_F(DbControlTest, MaskedFieldIsEditedWithItsMaskAndKeptWithoutLiterals)
     typeText(form.obs, "98765432000110");
     leave(form.obs);
     EXPECT_EQ(form.q->field("OBS").asString(), "98765432000110");
+}
+
+TEST_F(DbControlTest, ComboChoiceEditsTheDatasetAndIsWrittenOnExit)
+{
+    auto* combo = new DbComboBox(&form);
+    combo->addItems({"S", "N"});
+    combo->setDataSource(form.ds);
+    combo->setDataField("FL_ATIVA");
+    EXPECT_EQ(combo->currentText(), "S");
+    form.q->next();
+    EXPECT_EQ(combo->currentText(), "N");
+    EXPECT_EQ(form.q->state(), DataSetState::Browse);   // following the record is no edit
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(form.q->state(), DataSetState::Edit);
+    combo->updateRecord();
+    EXPECT_EQ(form.q->field("FL_ATIVA").asString(), "S");
+    delete combo;
 }
 
 TEST_F(DbControlTest, FieldNameCanChangeAtRunTime)

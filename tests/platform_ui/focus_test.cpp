@@ -194,6 +194,42 @@ TEST_F(FocusTest, FocusingAHiddenControlIsRefused)
     EXPECT_TRUE(form.trail.isEmpty());
 }
 
+TEST_F(FocusTest, OkOfAModalDialogRunsTheFocusedEditsExitBeforeClosing)
+{
+    form.hide();
+    events(form.locate).onClick = [&](QWidget*) {
+        form.setActiveControl(nullptr);
+        form.setModalResult(Result::Ok);
+    };
+    form.onClose = [&](Form&, CloseAction&) { form.trail << "close"; };
+    modal->then([&](Form& f) {
+        focus(findControl(&f, "E_Dois"));
+        f.findChild<Edit*>("E_Dois")->setText("10");
+        click(form.locate);
+    });
+    EXPECT_EQ(form.showModal(), Result::Ok);
+    EXPECT_EQ(form.trail.mid(form.trail.indexOf("enter E_Dois")), (QStringList{"enter E_Dois", "exit E_Dois", "close"}));
+}
+
+TEST_F(FocusTest, AbortingExitOnOkKeepsTheModalDialogOpen)
+{
+    form.hide();
+    form.exitFails = "E_Dois";
+    events(form.locate).onClick = [&](QWidget*) {
+        form.setActiveControl(nullptr);
+        form.setModalResult(Result::Ok);
+    };
+    modal->then([&](Form& f) {
+        focus(findControl(&f, "E_Dois"));
+        click(form.locate);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.modalResult(), Result::None);
+        form.exitFails.clear();
+        click(form.locate);
+    });
+    EXPECT_EQ(form.showModal(), Result::Ok);
+}
+
 // ---- Enter as Tab ----
 
 enum class Start { Edit, Memo, GridLastColumn, GridFirstColumn, Nothing };

@@ -63,6 +63,47 @@ TEST_F(MenuTest, ItemsRunThroughTheWrapperAndShortcutsLiveOnTheForm)
     EXPECT_EQ(runs, 1);
 }
 
+struct KeyRouteCase {
+    const char* name;
+    const char* shortcut;
+    int key;
+    Qt::KeyboardModifiers mods;
+};
+
+class ShortcutBeforeControl : public uitest::ScreenTest, public ::testing::WithParamInterface<KeyRouteCase> {};
+
+TEST_P(ShortcutBeforeControl, FormShortcutWinsOverTheFocusedEdit)
+{
+    const KeyRouteCase& c = GetParam();
+    Form form(nullptr, "F_Atalho");
+    auto* edit = new Edit(&form);
+    edit->setObjectName("E_Texto");
+    auto* popup = new PopupMenu("PopupMenu1", &form);
+    MenuItem* item = popup->addItem("Item1", "Item", c.shortcut);
+    int runs = 0;
+    item->onClick = [&](MenuItem&) { ++runs; };
+    ASSERT_TRUE(showAndActivate(&form));
+    focus(edit);
+    typeText(edit, "abc");
+    pressKey(edit, c.key, c.mods);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(edit->text(), "abc");
+    item->setEnabled(false);
+    pressKey(edit, Qt::Key_Backspace);   // other keys still reach the edit
+    EXPECT_EQ(edit->text(), "ab");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortcutBeforeControl,
+    ::testing::Values(KeyRouteCase{"CtrlDel", "Ctrl+Del", Qt::Key_Delete, Qt::ControlModifier},
+                      KeyRouteCase{"Esc", "Esc", Qt::Key_Escape, Qt::NoModifier},
+                      KeyRouteCase{"Enter", "Enter", Qt::Key_Return, Qt::NoModifier},
+                      KeyRouteCase{"CtrlS", "Ctrl+S", Qt::Key_S, Qt::ControlModifier},
+                      KeyRouteCase{"F9", "F9", Qt::Key_F9, Qt::NoModifier},
+                      KeyRouteCase{"Del", "Del", Qt::Key_Delete, Qt::NoModifier},
+                      KeyRouteCase{"Home", "Home", Qt::Key_Home, Qt::NoModifier}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct MaskCase {
     const char* mask;
     const char* qt;

@@ -11,7 +11,8 @@ namespace plat {
 namespace {
 
 constexpr double kMsPerDay = 86400000.0;
-const qint64 kEpochJd = QDate(1899, 12, 30).toJulianDay();
+// Julian day of 1899-12-30; a constant so that encoding works during static initialisation.
+constexpr qint64 kEpochJd = 2415019;
 
 const char* const kLongMonths[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",
                                    "julho", "agosto", "setembro", "outubro", "novembro",

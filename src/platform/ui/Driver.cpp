@@ -6,6 +6,11 @@
 #include <QMouseEvent>
 #include "platform/ui/Form.h"
 
+// Qt's own entry for the shortcut map (the one its test library uses): shortcuts of the window
+// get the key before the focused widget does, as with real input.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace plat::ui {
 
 QWidget* findControl(QWidget* root, const QString& name)
@@ -54,6 +59,7 @@ void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& te
     // The key goes where the focus actually is (an exit handler may have kept it elsewhere).
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
     const QString t = textOf(key, mods, text);
+    if (qt_sendShortcutOverrideEvent(target, 0, key, mods, t, false, 1)) return;   // a shortcut took it
     QKeyEvent press(QEvent::KeyPress, key, mods, t);
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, t);

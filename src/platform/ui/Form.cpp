@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QAction>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -219,6 +220,8 @@ void Form::focusChanged(QWidget*, QWidget* now)
     if (quiet_) return;
     // Focus going to another window (or nowhere) is no exit: the control stays active here.
     if (!now || now->window() != this) return;
+    // A hidden form (closed, or a late activation after a modal end) runs no protocol.
+    if (!isVisible()) return;
     QWidget* target = controlOf(now);
     QWidget* prev = active_.data();
     if (target == prev) return;
@@ -301,6 +304,19 @@ bool Form::selectNext(QWidget* from, bool forward, bool checkTabStop)
 
 bool Form::eventFilter(QObject* obj, QEvent* e)
 {
+    if (e->type() == QEvent::ShortcutOverride && obj->isWidgetType() &&
+        static_cast<QWidget*>(obj)->window() == this) {
+        // The form's menu shortcuts come before the control's own use of the key (Ctrl+Del,
+        // Esc, Enter in an edit): refusing the override lets the shortcut fire.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const QKeySequence pressed(k->keyCombination());
+        for (QAction* a : actions())
+            if (a->isEnabled() && a->shortcut() == pressed) {
+                e->ignore();
+                return true;
+            }
+        return false;
+    }
     if (e->type() != QEvent::KeyPress || !obj->isWidgetType() || replaying_) return false;
     auto* w = static_cast<QWidget*>(obj);
     if (w->window() != this) return false;

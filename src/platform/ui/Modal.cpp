@@ -33,6 +33,8 @@ int QtModalService::run(Form& form)
     QEventLoop loop;
     QPointer<Form> guard(&form);
     form.setModalEnd([&loop] { loop.quit(); });
+    // A form freed while shown (Release from a handler) ends the showing too.
+    QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
     form.setWindowModality(Qt::ApplicationModal);
     form.show();
     form.activateWindow();

@@ -52,6 +52,32 @@ public:
         if (s.selectedText) opt->palette.setColor(QPalette::HighlightedText, *s.selectedText);
     }
 
+    // Cells of text are drawn directly (background, one clipped line): the general item painting
+    // lays every cell's text out for wrapping, which costs more than the grid's own reading.
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup cg = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                      : opt.state & QStyle::State_Active     ? QPalette::Normal
+                                                                             : QPalette::Inactive;
+        if (selected) p->fillRect(opt.rect, opt.palette.brush(cg, QPalette::Highlight));
+        else if (opt.backgroundBrush.style() != Qt::NoBrush) p->fillRect(opt.rect, opt.backgroundBrush);
+        if (opt.text.isEmpty()) return;
+        const QRect r = opt.rect.adjusted(3, 0, -3, 0);
+        p->save();
+        p->setFont(opt.font);
+        p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setClipRect(r, Qt::IntersectClip);   // text longer than its cell is cut at the border
+        p->drawText(r, int(opt.displayAlignment) | Qt::TextSingleLine, opt.text);
+        p->restore();
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
     {
         if (isMemo(index)) {

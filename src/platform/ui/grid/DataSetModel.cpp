@@ -534,6 +534,13 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
 {
     if (o != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
     if (role == Qt::DisplayRole) return caption(section);
+    if (role == Qt::TextAlignmentRole) {
+        const auto& a = columns_[size_t(section)].headerAlignment;
+        if (!a) return {};
+        const Qt::Alignment h = *a == db::Alignment::Right ? Qt::AlignRight : *a == db::Alignment::Center ? Qt::AlignHCenter
+                                                                                                         : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
     return {};
 }
 

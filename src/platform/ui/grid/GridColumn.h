@@ -17,6 +17,7 @@ struct Column {
     QString caption;                              // the field's label when empty
     int width = 0;                                // pixels; 0: from the field's display width
     std::optional<db::Alignment> alignment;       // the field's alignment when unset
+    std::optional<db::Alignment> headerAlignment; // the title's; the header's default when unset
     bool visible = true;
     bool readOnly = false;
     // Check-box column: ticking writes checkedValue (else uncheckedValue) and posts at once.

@@ -1,0 +1,160 @@
+// A grid over a 100,000-row, 12-column query: opens the query, shows the grid's first page and
+// scrolls to the last record, against opening the same query alone. Prints the heap memory the
+// grid adds on top of the open dataset, then "bench_grid ratio X.XX" (grid time / open time) last.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <malloc.h>
+#include <QApplication>
+#include <QEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QHeaderView>
+#include "engine/connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/ui/grid/DataGrid.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Heap bytes in use: unlike the resident size it does not hide what reuses freed memory.
+long heapKib() { return long(mallinfo2().uordblks / 1024); }
+
+template <class F>
+double best(F&& fn)
+{
+    double b = 1e9;
+    for (int r = 0; r < 5; ++r) b = std::min(b, fn());
+    return b;
+}
+
+const char* kSql = "SELECT ID, CODIGO, NOME, DESCRICAO, VALOR, QUANTIDADE, PRECO, DATA_EMISSAO, "
+                   "DATA_ENTRADA, SITUACAO, OBSERVACAO, ATIVO FROM KALVO.ITEM_BENCH ORDER BY ID";
+
+// Counts the paints of the grid's rows, to show that both pages were really drawn.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+// Shows the first page, then goes to the last record and lets the grid draw the page there.
+int showAndScroll(plat::ui::grid::DataGrid& grid, plat::db::Query& q)
+{
+    PaintCounter counter;
+    grid.view()->viewport()->installEventFilter(&counter);
+    const long h0 = heapKib();
+    grid.show();
+    const long h1 = heapKib();
+    QApplication::processEvents();
+    const long h2 = heapKib();
+    const int firstPage = counter.paints;
+    q.last();
+    const long h3 = heapKib();
+    QApplication::processEvents();
+    std::fprintf(stderr, "HEAP show %ld pe %ld last %ld pe %ld\n", h1 - h0, h2 - h1, h3 - h2, heapKib() - h3);
+    grid.view()->viewport()->removeEventFilter(&counter);
+    return firstPage > 0 && counter.paints > firstPage ? 2 : counter.paints;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    auto conn = engine::Connection::open(":memory:");
+    conn->execute("CREATE TABLE KALVO.ITEM_BENCH (ID NUMBER(10) PRIMARY KEY, CODIGO NUMBER(6), "
+                  "NOME VARCHAR2(40), DESCRICAO VARCHAR2(60), VALOR NUMBER(15,2), QUANTIDADE NUMBER(15,4), "
+                  "PRECO NUMBER(15,4), DATA_EMISSAO DATE, DATA_ENTRADA DATE, SITUACAO VARCHAR2(1), "
+                  "OBSERVACAO VARCHAR2(100), ATIVO NUMBER(1))");
+    conn->begin();
+    auto ins = conn->prepare("INSERT INTO KALVO.ITEM_BENCH VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)");
+    for (int i = 1; i <= kRows; ++i) {
+        ins->bind(0, engine::Value(i));
+        ins->bind(1, engine::Value(i % 100000));
+        ins->bind(2, engine::Value("Produto " + std::to_string(i)));
+        ins->bind(3, engine::Value("Carcaça bovina resfriada lote " + std::to_string(i % 977)));
+        ins->bind(4, engine::Value(i * 1.25));
+        ins->bind(5, engine::Value(i % 13 * 0.5));
+        ins->bind(6, engine::Value(19.9 + i % 7));
+        ins->bind(7, engine::Value(45000.0 + i % 400));
+        ins->bind(8, engine::Value(45000.5 + i % 300));
+        ins->bind(9, engine::Value(i % 3 ? "A" : "F"));
+        ins->bind(10, i % 5 ? engine::Value() : engine::Value("Conferido na portaria"));
+        ins->bind(11, engine::Value(i % 2));
+        ins->execute();
+    }
+    conn->commit();
+
+    plat::db::Database db("Bench_Base");
+    db.adopt(conn);
+
+    // Warm-up: the first widget of the process loads styles and fonts, which is no cost of the grid.
+    {
+        plat::db::Query q(&db);
+        q.sql.add("SELECT ID, NOME FROM KALVO.ITEM_BENCH WHERE ID < 50");
+        q.open();
+        plat::db::DataSource src;
+        src.setDataSet(&q);
+        plat::ui::grid::DataGrid grid;
+        grid.resize(1000, 700);
+        grid.setDataSource(&src);
+        showAndScroll(grid, q);
+    }
+
+    const double openTime = best([&] {
+        auto t0 = std::chrono::steady_clock::now();
+        plat::db::Query q(&db);
+        q.sql.add(kSql);
+        q.open();
+        return seconds(t0, std::chrono::steady_clock::now());
+    });
+
+    long gridKib = 0;
+    int shownRows = 0;
+    int pages = 0;
+    const double gridTime = best([&] {
+        auto t0 = std::chrono::steady_clock::now();
+        plat::db::Query q(&db);
+        q.sql.add(kSql);
+        q.open();
+        const long opened = heapKib();
+        plat::db::DataSource src;
+        src.setDataSet(&q);
+        plat::ui::grid::DataGrid grid;
+        grid.resize(1000, 700);
+        const long k0 = heapKib();
+        grid.setDataSource(&src);
+        const long k1 = heapKib();
+        grid.view()->verticalHeader()->length();
+        std::fprintf(stderr, "HEAP setsrc %ld len %ld\n", k1 - k0, heapKib() - k1);
+        pages = showAndScroll(grid, q);
+        const double t = seconds(t0, std::chrono::steady_clock::now());
+        gridKib = std::max(gridKib, heapKib() - opened);
+        shownRows = grid.view()->verticalScrollBar()->maximum() > 0 ? grid.currentRow() + 1 : 0;
+        return t;
+    });
+
+    std::printf("bench_grid rows %d, open %.3f s, open + grid first page + scroll to end %.3f s "
+                "(current row %d, pages drawn %d)\n", kRows, openTime, gridTime, shownRows, pages);
+    std::printf("bench_grid peak_kib %ld\n", gridKib);
+    std::printf("bench_grid ratio %.2f\n", gridTime / openTime);
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include "frame/C_Global_Form.h"
+
+#include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include "platform/ui/Controls.h"
+#include "platform/ui/grid/DataGrid.h"
+
+namespace C_Global_Form {
+
+using namespace plat::ui;
+
+QVBoxLayout* LayoutTela(Form& form)
+{
+    if (auto* l = qobject_cast<QVBoxLayout*>(form.layout())) return l;
+    auto* l = new QVBoxLayout(&form);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    return l;
+}
+
+namespace {
+
+Panel* painelBranco(QWidget* parent, const QString& nome, int altura)
+{
+    auto* p = new Panel(parent);
+    p->setObjectName(nome);
+    p->setFrameShape(QFrame::NoFrame);   // no bevel
+    setColor(p, Qt::white);
+    p->setFixedHeight(altura);
+    return p;
+}
+
+} // namespace
+
+BarraFerramentas MontaBarra(Form& form, EstiloBarra estilo)
+{
+    BarraFerramentas b;
+    b.Panel_ToolBar = painelBranco(&form, QStringLiteral("Panel_ToolBar"), 38);
+    auto* coluna = new QVBoxLayout(b.Panel_ToolBar);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    b.Panel_TopToolBar = painelBranco(b.Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5);
+    b.ToolBar1 = new ToolBar(b.Panel_ToolBar);
+    b.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    setColor(b.ToolBar1, Qt::white);
+    if (estilo == EstiloBarra::Novo) b.ToolBar1->setButtonSize(70, 26);
+    else b.ToolBar1->setButtonSize(67, 25);
+    b.Bevel_Panel = new Bevel(Bevel::Shape::BottomLine, b.Panel_ToolBar);
+    b.Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    b.Bevel_Panel->setFixedHeight(3);
+    coluna->addWidget(b.Panel_TopToolBar);
+    coluna->addWidget(b.ToolBar1);
+    coluna->addWidget(b.Bevel_Panel);
+    QVBoxLayout* tela = LayoutTela(form);
+    tela->insertWidget(0, b.Panel_ToolBar);
+    return b;
+}
+
+ToolButton* AdicionaBotao(ToolBar& barra, EstiloBarra estilo, const QString& nome, const QString& caption,
+                          const QString& hint)
+{
+    ToolButton* b = barra.addButton(nome, caption, hint);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    f.setBold(true);
+    b->setFont(f);
+    setFontColor(b, QColor(0x00, 0x00, 0x80));
+    b->setToolButtonStyle(estilo == EstiloBarra::Novo ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+void MoveParaFim(ToolBar& barra, QWidget* w)
+{
+    auto* l = qobject_cast<QBoxLayout*>(barra.layout());
+    if (!l || !w) return;
+    l->removeWidget(w);
+    l->insertWidget(l->count() - 1, w);   // the last item is the stretch
+}
+
+void EnterComoTab(Form& form, QChar& key, const RegrasEnter& regras)
+{
+    if (key != QChar(u'\r')) return;
+    QWidget* ativo = form.activeControl();
+    AcaoEnter acao = regras.nenhum;
+    if (ativo) {
+        if (qobject_cast<QAbstractItemView*>(ativo)) {
+            const bool daSuite = dynamic_cast<grid::DataGrid*>(ativo->parentWidget()) != nullptr;
+            acao = daSuite ? regras.gridSuite : regras.gridDados;
+        } else if (qobject_cast<QPlainTextEdit*>(ativo) || qobject_cast<QTextEdit*>(ativo)) {
+            acao = regras.memo;
+        } else {
+            acao = regras.outro;
+        }
+    }
+    switch (acao) {
+    case AcaoEnter::Passa: return;
+    case AcaoEnter::ProximaColuna: {
+        EnterRules r;
+        r.grid = EnterAction::NextColumn;
+        enterAsTab(form, key, r);
+        return;
+    }
+    case AcaoEnter::ProximoControle:
+        key = QChar();
+        if (!regras.ignoraErros) {
+            form.selectNext(ativo, true, true);
+            return;
+        }
+        try {
+            form.selectNext(ativo, true, true);
+        } catch (...) {
+        }
+        return;
+    }
+}
+
+TF_Global_Form::TF_Global_Form(QWidget* owner, const QString& name) : Form(owner, name)
+{
+    const BarraFerramentas b = MontaBarra(*this, EstiloBarra::Antigo);
+    Panel_ToolBar = b.Panel_ToolBar;
+    Panel_TopToolBar = b.Panel_TopToolBar;
+    ToolBar1 = b.ToolBar1;
+    Bevel_Panel = b.Bevel_Panel;
+    setBorderStyle(BorderStyle::Single);
+    setPosition(FormPosition::ScreenCenter);
+    setCaption(QStringLiteral("<Inserir um Título>"));
+}
+
+void TF_Global_Form::B_SairClick() { close(); }
+
+} // namespace C_Global_Form

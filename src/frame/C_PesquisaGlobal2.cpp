@@ -1,0 +1,234 @@
+#include "frame/C_PesquisaGlobal2.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/grid/DataGrid.h"
+
+namespace C_PesquisaGlobal2 {
+
+using namespace C_PesquisaGlobal;
+
+TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+
+TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores)
+    : plat::ui::Form(owner, name), operadores_(std::move(operadores))
+{
+    setObjectName(name);
+    setCaption(QStringLiteral("Pesquisa "));
+    setPosition(plat::ui::FormPosition::ScreenCenter);
+    resize(640, 420);
+    keyPreview = true;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new plat::ui::ToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    B_OK = ToolBar1->addButton(QStringLiteral("B_OK"), QStringLiteral("&OK"));
+    B_Cancela = ToolBar1->addButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+    B_Tabela = ToolBar1->addButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
+    B_Tabela->setVisible(false);
+    layout->addWidget(ToolBar1);
+
+    Panel1 = new plat::ui::Panel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* painel = new QVBoxLayout(Panel1);
+    painel->setContentsMargins(6, 4, 6, 4);
+    auto* linha1 = new QHBoxLayout;
+    ComboBox1 = new plat::ui::ComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(false);
+    ComboBox2 = new plat::ui::ComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setEditable(false);
+    ComboBox2->addItems(operadores_);
+    ComboBox2->setCurrentIndex(0);
+    Word_Search = new plat::ui::Edit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    linha1->addWidget(ComboBox1, 2);
+    linha1->addWidget(ComboBox2, 1);
+    linha1->addWidget(Word_Search, 3);
+    painel->addLayout(linha1);
+    auto* linha2 = new QHBoxLayout;
+    RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), Panel1);
+    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula->setChecked(true);
+    RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), Panel1);
+    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), Panel1);
+    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    linha2->addWidget(RadioMaiuscula);
+    linha2->addWidget(RadioMinuscula);
+    linha2->addWidget(RadioIdentico);
+    linha2->addStretch(1);
+    painel->addLayout(linha2);
+    layout->addWidget(Panel1);
+
+    // Enter is handled by the key handler (search in the word field, OK in the grid): a
+    // window-wide Enter shortcut would take the key from both.
+    PopupMenu2 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu2"), this);
+    Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar\tEnter"));
+
+    Query = new plat::db::Query(this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->databaseName = QStringLiteral("Data_Base");
+    DataSource1 = new plat::db::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataSet(Query);
+
+    DBGrid1 = new plat::ui::grid::DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setReadOnly(true);
+    DBGrid1->allowInsert = false;
+    DBGrid1->allowDelete = false;
+    DBGrid1->setDataSource(DataSource1);
+    layout->addWidget(DBGrid1, 1);
+
+    PopupMenu1 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu1"), this);
+    Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"));
+    OK1 = PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK\tEnter"));
+    Cancela1 = PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    PopupMenu1->attachTo(DBGrid1->view());
+
+    plat::ui::events(B_OK).onClick = [this](QWidget*) { B_OKClick(); };
+    plat::ui::events(B_Cancela).onClick = [this](QWidget*) { B_CancelaClick(); };
+    Localizar1->onClick = [this](plat::ui::MenuItem&) {
+        localiza();
+        if (isVisible() && DBGrid1->view()->isVisible()) focusControl(DBGrid1->view());
+    };
+    Pesquisar1->onClick = [this](plat::ui::MenuItem&) { localiza(); };
+    OK1->onClick = [this](plat::ui::MenuItem&) { B_OK->click(); };
+    Cancela1->onClick = [this](plat::ui::MenuItem&) { B_Cancela->click(); };
+    DBGrid1->onDoubleClick = [this](plat::ui::grid::DataGrid&) { B_OK->click(); };
+    DBGrid1->onTitleClick = [this](plat::ui::grid::DataGrid&, int column) { DBGrid1TitleClick(column); };
+    onKeyDown = [this](plat::ui::Form&, int& key, Qt::KeyboardModifiers) { keyDown(key); };
+}
+
+TF_PesquisaPorCampo::~TF_PesquisaPorCampo() = default;
+
+ModoCaixa TF_PesquisaPorCampo::modoCaixa() const
+{
+    if (RadioMinuscula->isChecked()) return ModoCaixa::Minusculas;
+    if (RadioIdentico->isChecked()) return ModoCaixa::Identico;
+    return ModoCaixa::Maiusculas;
+}
+
+void TF_PesquisaPorCampo::keyDown(int& key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    QWidget* f = QApplication::focusWidget();
+    if (!f) return;
+    if (f == DBGrid1 || DBGrid1->isAncestorOf(f)) {
+        key = 0;
+        B_OK->click();
+    } else if (Panel1->isVisible() && (f == Panel1 || Panel1->isAncestorOf(f))) {
+        key = 0;
+        Localizar1->click();
+    }
+}
+
+void TF_PesquisaPorCampo::pesquisa()
+{
+    plat::ui::HourglassCursor cursor;
+    if (ComboBox1->count() == 0) return;
+    if (ComboBox1->currentIndex() < 0) ComboBox1->setCurrentIndex(0);
+    if (ComboBox2->currentIndex() < 0) ComboBox2->setCurrentIndex(0);
+    Query->close();
+    SubstituiClausulaWhere(*Query, ComboBox1->currentText(), ComboBox2->currentText(), modoCaixa(), Word_Search->text());
+    Query->open();
+}
+
+void TF_PesquisaPorCampo::DBGrid1TitleClick(int column)
+{
+    if (column < 0 || column >= DBGrid1->columnCount()) return;
+    const QString campo = DBGrid1->column(column).fieldName;
+    plat::ui::HourglassCursor cursor;
+    Query->close();
+    SubstituiOrderBy(*Query, campo);
+    Query->open();
+}
+
+void TF_PesquisaPorCampo::B_OKClick() { setModalResult(plat::ui::Result::Ok); }
+void TF_PesquisaPorCampo::B_CancelaClick() { setModalResult(plat::ui::Result::Cancel); }
+
+plat::Variant TF_PesquisaPorCampo::abre(const QString& sql, int resultField, int defaultField, int defaultOperator,
+                                        pgStyle style, const QString& orderField, bool ignoraRowid)
+{
+    ResultField = resultField;
+    Query->close();
+    QStringList linhas = {SubSelectInicio, sql, SubSelectFim, MarcadorWhere, MarcadorOrderBy};
+    if (!orderField.trimmed().isEmpty()) linhas << LinhaOrderBy(orderField.trimmed());
+    Query->sql.assign(linhas);
+    Query->open();
+
+    const bool comPesquisa = style == pgWordSearch;
+    mostraBotaoPesquisa(comPesquisa);
+    Panel1->setVisible(comPesquisa);
+    Pesquisar1->setEnabled(comPesquisa);
+    if (comPesquisa) {
+        ComboBox1->clear();
+        ComboBox1->addItems(Query->fieldNames());
+        ComboBox1->setCurrentIndex(defaultField >= 1 && defaultField <= ComboBox1->count() ? defaultField - 1 : 0);
+        if (ignoraRowid)
+            for (int i = ComboBox1->count() - 1; i >= 0; --i)
+                if (ComboBox1->itemText(i).compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0)
+                    ComboBox1->removeItem(i);
+        ComboBox2->setCurrentIndex(defaultOperator >= 1 && defaultOperator <= ComboBox2->count() ? defaultOperator - 1 : 0);
+    }
+
+    plat::Variant resultado = plat::Variant::null();
+    try {
+        if (showModal() == plat::ui::Result::Ok && Query->active() && !Query->isEmpty() && ResultField >= 1
+            && ResultField <= Query->fieldCount())
+            resultado = Query->field(ResultField - 1).value();
+    } catch (...) {
+        Query->close();
+        throw;
+    }
+    Query->close();
+    return resultado;
+}
+
+// ---- TF_PesquisaGlobal2 -------------------------------------------------------------------------
+
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner, const QString& name)
+    : TF_PesquisaPorCampo(owner, name,
+                          {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                           QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                           QStringLiteral(">="), QStringLiteral("<>")})
+{
+    B_Pesquisa = new plat::ui::Button(QStringLiteral("&Pesquisar"), Panel1);
+    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
+    if (auto* linhas = qobject_cast<QVBoxLayout*>(Panel1->layout()))
+        if (auto* linha2 = qobject_cast<QHBoxLayout*>(linhas->itemAt(1)->layout())) linha2->addWidget(B_Pesquisa);
+    PopupMenu2->attachTo(Panel1);
+    PopupMenu1->attachTo(this);
+    plat::ui::events(B_Pesquisa).onClick = [this](QWidget*) { B_PesquisaClick(); };
+    onShow = [this](plat::ui::Form&) { FormShow(); };
+}
+
+void TF_PesquisaGlobal2::mostraBotaoPesquisa(bool on) { B_Pesquisa->setVisible(on); }
+
+void TF_PesquisaGlobal2::B_PesquisaClick() { pesquisa(); }
+
+void TF_PesquisaGlobal2::FormShow()
+{
+    if (canFocus(Word_Search)) focusControl(Word_Search);
+}
+
+plat::Variant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                       pgStyle Style)
+{
+    return abre(SQL, ResultField, DefaultField, DefaultOperator, Style, QString(), false);
+}
+
+} // namespace C_PesquisaGlobal2

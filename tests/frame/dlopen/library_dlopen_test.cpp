@@ -1,0 +1,117 @@
+// A small host loads the built plug-in with dlopen, calls its three exports in order on a fixture
+// database and unloads it, twice in one process.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+#include "engine/connection.h"
+#include "erpdb/erpdb.h"
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "frame_dlopen_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+using DBSyncFn = void (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
+using NotasFn = void (*)(std::uintptr_t, bool);
+using LibExitFn = void (*)();
+
+struct Plugin {
+    void* handle = nullptr;
+    DBSyncFn dbSync = nullptr;
+    NotasFn notas = nullptr;
+    LibExitFn libExit = nullptr;
+};
+
+Plugin load()
+{
+    Plugin p;
+    p.handle = dlopen(KALVO_NOTAS_SO, RTLD_NOW | RTLD_LOCAL);
+    if (!p.handle) throw std::runtime_error(dlerror());
+    p.dbSync = reinterpret_cast<DBSyncFn>(dlsym(p.handle, "DBSync"));
+    p.notas = reinterpret_cast<NotasFn>(dlsym(p.handle, "Ex_F_NotasEntrada"));
+    p.libExit = reinterpret_cast<LibExitFn>(dlsym(p.handle, "LibExit"));
+    return p;
+}
+
+class PluginLifecycle : public ::testing::Test {
+protected:
+    PluginLifecycle()
+    {
+        app();
+        erpdb::registerRoutines();
+        db = erpdb::createDatabase(":memory:", false);
+    }
+    void leaveRows()
+    {
+        db->execute("INSERT INTO KALVO.KALVO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '3', 1)");
+        db->execute("INSERT INTO KALVO.KALVO_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*DEFAULT COMPANY', '1', 2)");
+    }
+    long long sessionRows() { return db->scalar("SELECT COUNT(*) FROM KALVO.KALVO_SESSION").asInteger(); }
+    std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(db->handle()); }
+
+    std::shared_ptr<engine::Connection> db;
+};
+
+TEST_F(PluginLifecycle, LoadsHandsOverOpensAndUnloadsCleanlyTwice)
+{
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Plugin p = load();
+        ASSERT_TRUE(p.dbSync && p.notas && p.libExit);
+        leaveRows();
+        p.dbSync(0, handle(), 0);
+        EXPECT_EQ(sessionRows(), 0) << "the session rows were not taken over";
+        // The invoice list is not part of the library yet: a clear error reaches the host.
+        try {
+            p.notas(0, false);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Notas Entrada"), std::string::npos) << e.what();
+        }
+        // A failed hand-over also reaches the host as an exception.
+        EXPECT_THROW(p.dbSync(0, 0, 0), std::exception);
+        p.dbSync(0, handle(), 0);
+        p.libExit();
+        ASSERT_EQ(dlclose(p.handle), 0) << dlerror();
+        EXPECT_EQ(dlopen(KALVO_NOTAS_SO, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "windows of the library outlived it";
+    }
+}
+
+TEST_F(PluginLifecycle, UnloadingWithoutLibExitStillFreesWhatTheLibraryOwns)
+{
+    Plugin p = load();
+    p.dbSync(0, handle(), 0);
+    ASSERT_EQ(dlclose(p.handle), 0) << dlerror();
+    EXPECT_EQ(dlopen(KALVO_NOTAS_SO, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST_F(PluginLifecycle, ExportsOnlyTheThreeFunctions)
+{
+    Plugin p = load();
+    // Mangled names of internal symbols that the file holds (its static symbol table has them);
+    // none may be reachable from outside.
+    for (const char* internal : {"_ZN11LibraryMain17CarregaBibliotecaEv", "_ZN6U_Erro6F_ErroE",
+                                 "_ZN20U_Datamodule_Library18DataModule_LibraryE", "_ZN4plat2ui23destroyApplicationFormsEv",
+                                 "_ZN4plat2db8Database4findERK7QString"})
+        EXPECT_EQ(dlsym(p.handle, internal), nullptr) << internal;
+    p.libExit();   // LibExit before any DBSync: nothing to hand back, nothing fails
+    ASSERT_EQ(dlclose(p.handle), 0);
+}
+
+} // namespace
