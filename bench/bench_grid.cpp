@@ -1,6 +1,7 @@
 // A grid over a 100,000-row, 12-column query: opens the query, shows the grid's first page and
 // scrolls to the last record, against opening the same query alone. Prints the heap memory the
-// grid adds on top of the open dataset, then "bench_grid ratio X.XX" (grid time / open time) last.
+// grid adds on top of the open dataset (model_kib: linked, not yet shown; peak_kib: shown, with the
+// window's drawing surface), then "bench_grid ratio X.XX" (grid time / open time) last.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QTableView>
-#include <QHeaderView>
 #include "engine/connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
@@ -28,14 +28,6 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 // Heap bytes in use: unlike the resident size it does not hide what reuses freed memory.
 long heapKib() { return long(mallinfo2().uordblks / 1024); }
-
-template <class F>
-double best(F&& fn)
-{
-    double b = 1e9;
-    for (int r = 0; r < 5; ++r) b = std::min(b, fn());
-    return b;
-}
 
 const char* kSql = "SELECT ID, CODIGO, NOME, DESCRICAO, VALOR, QUANTIDADE, PRECO, DATA_EMISSAO, "
                    "DATA_ENTRADA, SITUACAO, OBSERVACAO, ATIVO FROM KALVO.ITEM_BENCH ORDER BY ID";
@@ -58,16 +50,11 @@ int showAndScroll(plat::ui::grid::DataGrid& grid, plat::db::Query& q)
 {
     PaintCounter counter;
     grid.view()->viewport()->installEventFilter(&counter);
-    const long h0 = heapKib();
     grid.show();
-    const long h1 = heapKib();
     QApplication::processEvents();
-    const long h2 = heapKib();
     const int firstPage = counter.paints;
     q.last();
-    const long h3 = heapKib();
     QApplication::processEvents();
-    std::fprintf(stderr, "HEAP show %ld pe %ld last %ld pe %ld\n", h1 - h0, h2 - h1, h3 - h2, heapKib() - h3);
     grid.view()->viewport()->removeEventFilter(&counter);
     return firstPage > 0 && counter.paints > firstPage ? 2 : counter.paints;
 }
@@ -119,18 +106,19 @@ int main(int argc, char** argv)
         showAndScroll(grid, q);
     }
 
-    const double openTime = best([&] {
-        auto t0 = std::chrono::steady_clock::now();
-        plat::db::Query q(&db);
-        q.sql.add(kSql);
-        q.open();
-        return seconds(t0, std::chrono::steady_clock::now());
-    });
-
-    long gridKib = 0;
+    // Rounds alternate the two measures, so that the load of the machine weighs on both alike.
+    double openTime = 1e9, gridTime = 1e9;
+    long gridKib = 0, linkedKib = 0;
     int shownRows = 0;
     int pages = 0;
-    const double gridTime = best([&] {
+    for (int round = 0; round < 5; ++round) {
+        {
+            auto t0 = std::chrono::steady_clock::now();
+            plat::db::Query q(&db);
+            q.sql.add(kSql);
+            q.open();
+            openTime = std::min(openTime, seconds(t0, std::chrono::steady_clock::now()));
+        }
         auto t0 = std::chrono::steady_clock::now();
         plat::db::Query q(&db);
         q.sql.add(kSql);
@@ -140,20 +128,19 @@ int main(int argc, char** argv)
         src.setDataSet(&q);
         plat::ui::grid::DataGrid grid;
         grid.resize(1000, 700);
-        const long k0 = heapKib();
         grid.setDataSource(&src);
-        const long k1 = heapKib();
-        grid.view()->verticalHeader()->length();
-        std::fprintf(stderr, "HEAP setsrc %ld len %ld\n", k1 - k0, heapKib() - k1);
+        linkedKib = std::max(linkedKib, heapKib() - opened);
         pages = showAndScroll(grid, q);
-        const double t = seconds(t0, std::chrono::steady_clock::now());
+        gridTime = std::min(gridTime, seconds(t0, std::chrono::steady_clock::now()));
         gridKib = std::max(gridKib, heapKib() - opened);
         shownRows = grid.view()->verticalScrollBar()->maximum() > 0 ? grid.currentRow() + 1 : 0;
-        return t;
-    });
+    }
 
     std::printf("bench_grid rows %d, open %.3f s, open + grid first page + scroll to end %.3f s "
                 "(current row %d, pages drawn %d)\n", kRows, openTime, gridTime, shownRows, pages);
+    // The model and its view before showing (per-row cost), then everything the shown grid holds
+    // (the window's drawing surface included).
+    std::printf("bench_grid model_kib %ld\n", linkedKib);
     std::printf("bench_grid peak_kib %ld\n", gridKib);
     std::printf("bench_grid ratio %.2f\n", gridTime / openTime);
     return 0;

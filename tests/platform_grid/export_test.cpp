@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include "GridTestSupport.h"
+#include "engine/connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "platform/ui/grid/GridExport.h"
 
 namespace gridtest {
@@ -120,6 +123,43 @@ TEST_F(GridExportTest, ExportsEveryRowOfALargeGrid)
     const Sheet s(file("todas.xlsx"));
     EXPECT_EQ(s.at("B3001").value, "3000");
     EXPECT_EQ(s.at("D3001").value.toDouble(), 1500.0);
+}
+
+TEST_F(GridExportTest, QueryColumnsKeepTheirTypesOnScreenAndInTheFile)
+{
+    Database db("Grid_Export_Base");
+    db.adopt(engine::Connection::open(":memory:"));
+    db.connection().execute("CREATE TABLE KALVO.NF (ID NUMBER(10), VALOR NUMBER(15,2), EMISSAO DATE, "
+                            "ENTRADA DATE, NOME VARCHAR2(20))");
+    db.connection().execute("INSERT INTO KALVO.NF VALUES (1, 1234.5, 45356, 45356.75, 'Alfa')");
+    db.connection().execute("INSERT INTO KALVO.NF VALUES (2, NULL, NULL, NULL, NULL)");
+    Query q(&db);
+    q.sql.add("SELECT ID, VALOR, EMISSAO, ENTRADA, NOME FROM KALVO.NF ORDER BY ID");
+    q.open();
+    q.field("VALOR").displayFormat = ",0.00";
+    q.field("ENTRADA").displayFormat = "dd/mm/yyyy hh:nn";
+    DataSource qs;
+    qs.setDataSet(&q);
+    DataGrid g;
+    g.setDataSource(&qs);
+    ASSERT_EQ(g.columnCount(), 5);
+    EXPECT_EQ(g.displayText(0, 1), "1.234,50");
+    EXPECT_EQ(g.displayText(0, 2), DateTime(45356).format("dd/mm/yyyy"));
+    EXPECT_EQ(g.displayText(0, 3), DateTime(45356.75).format("dd/mm/yyyy") + " 18:00");
+    EXPECT_EQ(g.displayText(1, 1), "");
+
+    exportXlsx(g, file("query.xlsx"));
+    const Sheet s(file("query.xlsx"));
+    EXPECT_EQ(s.at("B2").value.toDouble(), 1234.5);
+    EXPECT_EQ(s.format("B2"), "#,##0.00");
+    EXPECT_EQ(s.at("C2").value.toDouble(), 45356.0);
+    EXPECT_EQ(s.format("C2"), "dd/mm/yyyy");
+    EXPECT_EQ(s.at("D2").value.toDouble(), 45356.75);
+    EXPECT_EQ(s.format("D2"), "dd/mm/yyyy hh:mm");
+    EXPECT_EQ(s.at("E2").value, "Alfa");
+    EXPECT_TRUE(s.has("A3"));
+    EXPECT_FALSE(s.has("B3"));
+    EXPECT_FALSE(s.has("E3"));
 }
 
 struct ExtensionCase {

@@ -60,7 +60,16 @@ TEST_F(GridTest, SortedViewMapsRowsToTheirRecords)
     EXPECT_EQ(ds.field("NOME").asString(), "Epsilon");
     ds.first();   // Alfa, last in the view
     EXPECT_EQ(viewRow(*g), 4);
+    ds.edit();                // Alfa becomes Zulu: first in the view now, and still current
+    ds.field("NOME").setValue("Zulu");
+    ds.post();
+    EXPECT_EQ(g->value(0, "NOME").toString(), "Zulu");
+    EXPECT_EQ(viewRow(*g), 0);
+    ds.last();
+    EXPECT_EQ(viewRow(*g), 2);   // Epsilon, after Zulu and Gama
     g->sortBy(g->columnOf("NOME"), SortState::None);
+    EXPECT_EQ(viewRow(*g), 4);
+    ds.first();
     EXPECT_EQ(viewRow(*g), 0);
 }
 
@@ -467,6 +476,55 @@ TEST_F(GridTest, MultiSelectionMarksRecordsWhileTheDataSetMoves)
     g->clearSelection();
     EXPECT_TRUE(g->selectedRecords().empty());
 }
+
+TEST_F(GridTest, MarksStayOnTheirRecordsWhenAPostReordersASortedGrid)
+{
+    fillDefault();
+    auto g = makeGrid();
+    g->setMultiSelect(true);
+    g->sortBy(g->columnOf("NOME"), SortState::Ascending);   // Alfa, Beta, Delta, Epsilon, Gama
+    auto* sel = g->view()->selectionModel();
+    for (int row : {1, 3})   // Beta (record 2) and Epsilon (record 5)
+        sel->select(g->model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ds.first();
+    ds.edit();
+    ds.field("NOME").setValue("Omega");                       // Alfa moves to the end
+    ds.post();
+    EXPECT_EQ(g->value(4, "NOME").toString(), "Omega");
+    EXPECT_EQ(g->selectedRecords(), std::vector<int>({2, 5}));
+    EXPECT_TRUE(rowSelected(*g, 0));   // Beta, now first
+    EXPECT_TRUE(rowSelected(*g, 2));   // Epsilon, now third
+    EXPECT_EQ(viewRow(*g), 4);
+}
+
+struct EditableCase {
+    bool columnReadOnly;
+    bool fieldReadOnly;
+    bool gridReadOnly;
+    bool editable;
+};
+
+class CellEditing : public GridTest, public ::testing::WithParamInterface<EditableCase> {};
+
+TEST_P(CellEditing, EveryReadOnlyLevelRefusesTheEdit)
+{
+    fillDefault();
+    auto g = makeGrid();
+    const int nome = g->columnOf("NOME");
+    g->column(nome).readOnly = GetParam().columnReadOnly;
+    g->columnsChanged();
+    ds.field("NOME").readOnly = GetParam().fieldReadOnly;
+    g->setReadOnly(GetParam().gridReadOnly);
+    const QModelIndex i = g->model().index(2, nome);
+    EXPECT_EQ(bool(g->model().flags(i) & Qt::ItemIsEditable), GetParam().editable);
+    EXPECT_EQ(g->model().setData(i, "Novo", Qt::EditRole), GetParam().editable);
+    EXPECT_EQ(ds.state(), GetParam().editable ? DataSetState::Edit : DataSetState::Browse);
+    EXPECT_EQ(g->value(2, "NOME").toString(), GetParam().editable ? "Novo" : "Gama");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CellEditing,
+    ::testing::Values(EditableCase{false, false, false, true}, EditableCase{true, false, false, false},
+                      EditableCase{false, true, false, false}, EditableCase{false, false, true, false}));
 
 TEST_F(GridTest, HiddenColumnsCaptionsAndFormats)
 {

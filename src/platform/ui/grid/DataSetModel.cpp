@@ -226,7 +226,23 @@ void DataSetModel::refresh()
     DataSet* ds = dataSet();
     if (ds && ds->active() && fieldIdx_.size() != columns_.size()) { relink(); return; }
     const int n = computeRows();
-    if (n != rows_ || sortColumn_ >= 0) {
+    if (n == rows_ && sortColumn_ >= 0 && insertViewRow() < 0) {
+        // Same rows, maybe in a new order: a layout change keeps the selection on its records.
+        emit layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> records;
+        records.reserve(size_t(before.size()));
+        for (const QModelIndex& i : before) records.push_back(dataSetRow(i.row()));
+        buildOrder();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype k = 0; k < before.size(); ++k) {
+            const int v = records[size_t(k)] >= 0 ? viewRow(records[size_t(k)]) : -1;
+            after << (v >= 0 ? index(v, before[k].column()) : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+        emit layoutChanged();
+    } else if (n != rows_ || sortColumn_ >= 0) {
         beginResetModel();
         rows_ = n;
         buildOrder();
