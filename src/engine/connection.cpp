@@ -260,6 +260,9 @@ Connection::~Connection()
 void Connection::install()
 {
     sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    // A double-quoted name is always a name: an unknown one is an error, never a text literal.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 5000);
     registerBuiltins(db_, this);
     syncRoutines();

@@ -945,6 +945,12 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
             if (p != npos && p > after && p < m) m = p;
         return m;
     };
+    // Clauses out of place ("SELECT a x WHERE FROM t") are refused as Oracle refuses them.
+    if ((wh != npos || group != npos || having != npos) && (from == npos || from > std::min({wh, group, having})))
+        throw Error(923, "FROM keyword not found where expected");
+    if (wh != npos && ((group != npos && group < wh) || (order != npos && order < wh)))
+        throw Error(933, "SQL command not properly ended");
+    if (wh != npos && nextClause(wh) == wh + 1) throw Error(936, "missing expression");
     std::size_t listEnd = nextClause(b);
     bool distinct = b + 1 < listEnd && (isKw(v[b + 1], "DISTINCT") || isKw(v[b + 1], "UNIQUE"));
     bool aggregate = isAggregate(v, b + 1, listEnd);

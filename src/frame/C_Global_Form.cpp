@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextEdit>
 #include "platform/ui/Controls.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -85,9 +86,10 @@ void EnterComoTab(Form& form, QChar& key, const RegrasEnter& regras)
     QWidget* ativo = form.activeControl();
     AcaoEnter acao = regras.nenhum;
     if (ativo) {
-        if (qobject_cast<QAbstractItemView*>(ativo)) {
-            const bool daSuite = dynamic_cast<grid::DataGrid*>(ativo->parentWidget()) != nullptr;
-            acao = daSuite ? regras.gridSuite : regras.gridDados;
+        if (dynamic_cast<grid::DataGrid*>(ativo->parentWidget()) && qobject_cast<QAbstractItemView*>(ativo)) {
+            acao = regras.gridSuite;
+        } else if (qobject_cast<QTableView*>(ativo)) {
+            acao = regras.gridDados;   // lists and trees are plain controls
         } else if (qobject_cast<QPlainTextEdit*>(ativo) || qobject_cast<QTextEdit*>(ativo)) {
             acao = regras.memo;
         } else {

@@ -35,7 +35,7 @@ QVBoxLayout* LayoutTela(plat::ui::Form& form);
 // What Enter does, by the kind of the active control.
 enum class AcaoEnter { ProximoControle, Passa, ProximaColuna };
 struct RegrasEnter {
-    AcaoEnter gridDados;     // an item view over data, other than the grid suite's own
+    AcaoEnter gridDados;     // a table view over data, other than the grid suite's own
     AcaoEnter memo;          // multi-line text
     AcaoEnter gridSuite;     // the view inside a DataGrid
     AcaoEnter outro;

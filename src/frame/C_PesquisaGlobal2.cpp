@@ -92,6 +92,7 @@ TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QS
     DBGrid1->allowDelete = false;
     DBGrid1->setDataSource(DataSource1);
     layout->addWidget(DBGrid1, 1);
+    Query->afterOpen = [this](plat::db::DataSet&) { DBGrid1->view()->resizeColumnsToContents(); };
 
     PopupMenu1 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu1"), this);
     Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"));

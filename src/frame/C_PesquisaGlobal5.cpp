@@ -44,6 +44,7 @@ void TF_PesquisaGlobal5::QueryAfterOpen()
     }
     DBGrid1->setColumns(std::move(colunas));
     for (int i = 0; i < DBGrid1->columnCount(); ++i) DBGrid1->setColumnVisible(i, DBGrid1->column(i).visible);
+    DBGrid1->view()->resizeColumnsToContents();
 }
 
 void TF_PesquisaGlobal5::FormShow()

@@ -11,6 +11,7 @@
 
 namespace plat::db { class UpdateSql; }
 namespace plat::ui { class CheckBox; }
+namespace plat::ui::grid { struct CellInfo; struct CellStyle; }
 
 namespace C_PesquisaGlobal5Report {
 
@@ -102,7 +103,6 @@ private:
     bool filtroAtivo() const;
     QString campoAtivo_;    // the active column as the query names it
     bool abrindo_ = false;
-    bool aceitoAutomatico_ = false;
 };
 
 extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;

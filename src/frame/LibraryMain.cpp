@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include "frame/C_PesquisaGlobal.h"
+#include "frame/C_PesquisaGlobal2.h"
+#include "frame/C_PesquisaGlobal5.h"
+#include "frame/C_PesquisaGlobal5Report.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_Erro.h"
 #include "frame/U_KALVO.h"
@@ -78,9 +82,13 @@ void CarregaBiblioteca()
     app.carregada = true;
 
     iniciaPlataformaGrade();
-    // The long-lived objects, in this order: the search dialogs TF_PesquisaGlobal,
-    // TF_PesquisaGlobal2, TF_PesquisaGlobal5 and TF_PesquisaGlobal5Report (created here once their
-    // unit is part of the library), the error dialog and the data module.
+    // The long-lived objects, in this order: the four search dialogs, the error dialog and the
+    // data module.
+    app.objetos.emplace_back(plat::ui::createForm<C_PesquisaGlobal::TF_PesquisaGlobal>(C_PesquisaGlobal::F_PesquisaGlobal));
+    app.objetos.emplace_back(plat::ui::createForm<C_PesquisaGlobal2::TF_PesquisaGlobal2>(C_PesquisaGlobal2::F_PesquisaGlobal2));
+    app.objetos.emplace_back(plat::ui::createForm<C_PesquisaGlobal5::TF_PesquisaGlobal5>(C_PesquisaGlobal5::F_PesquisaGlobal5));
+    app.objetos.emplace_back(plat::ui::createForm<C_PesquisaGlobal5Report::TF_PesquisaGlobal5Report>(
+        C_PesquisaGlobal5Report::F_PesquisaGlobal5Report));
     app.objetos.emplace_back(plat::ui::createForm<U_Erro::TF_Erro>(U_Erro::F_Erro));
     DataModule_Library = new TDataModule_Library();
     app.objetos.emplace_back(DataModule_Library);
@@ -228,7 +236,10 @@ extern "C" KALVO_EXPORT void Ex_F_NotasEntrada(std::uintptr_t, bool modal)
 extern "C" KALVO_EXPORT void LibExit(void)
 {
     if (!aplicacao().carregada) return;
-    // The search dialogs go first once they are part of the library, then these two.
+    // F_PesquisaGlobal5Report stays with the application object until the library is unloaded.
+    liberaGlobal(C_PesquisaGlobal::F_PesquisaGlobal);
+    liberaGlobal(C_PesquisaGlobal2::F_PesquisaGlobal2);
+    liberaGlobal(C_PesquisaGlobal5::F_PesquisaGlobal5);
     liberaGlobal(U_Erro::F_Erro);
     liberaGlobal(DataModule_Library);
     finalizaPlataformaGrade();

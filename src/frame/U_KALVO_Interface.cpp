@@ -8,6 +8,8 @@
 #include <QLibrary>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTextEdit>
 #include "frame/U_KALVO.h"
 #include "platform/core/Files.h"
@@ -36,7 +38,9 @@ QColor corSomenteLeitura() { return colorFromName(QStringLiteral("clMenu")); }
 // widgets (the line edit of a combo, the viewport of a memo, the view of a grid).
 bool ehControleFolha(const QWidget* w)
 {
+    if (isKindOf<QScrollArea>(w)) return false;   // a scroll box holds controls
     return isKindOf<QLineEdit>(w) || isKindOf<QAbstractScrollArea>(w) || isKindOf<QComboBox>(w) ||
+           isKindOf<QTabBar>(w) ||
            isKindOf<QAbstractSpinBox>(w) || isKindOf<QAbstractButton>(w) || isKindOf<RadioGroup>(w) ||
            isKindOf<grid::DataGrid>(w);
 }
@@ -48,8 +52,11 @@ bool ehEdicao(const QWidget* w)
 
 bool ehBotao(const QWidget* w) { return isKindOf<QAbstractButton>(w) || isKindOf<RadioGroup>(w); }
 
+// The controls a container holds; those of a scroll box sit on its scrolled content.
 QList<QWidget*> filhos(QWidget* container)
 {
+    if (auto* sa = qobject_cast<QScrollArea*>(container))
+        return sa->widget() ? sa->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QList<QWidget*>{};
     return container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
 }
 
@@ -115,7 +122,6 @@ void HabilitaEdicaoControle(QWidget* c, int flag)
     if (!reconhecido) return;
     const bool memo = isExactly<Memo>(c) || isExactly<DbMemo>(c);
     if (flag != 0) {
-        c->setProperty(kSomenteLeitura, false);
         c->setEnabled(true);
         defineSomenteLeitura(c, false);
         setTabStop(c, true);

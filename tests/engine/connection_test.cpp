@@ -157,3 +157,9 @@ TEST(ConnectionRoutines, FunctionsRegisteredLaterReachOpenConnections)
         EXPECT_EQ(e.code(), 20042);
     }
 }
+
+TEST(ConnectionStatements, UnknownQuotedNameIsAnErrorNotAText)
+{
+    auto c = fixture();
+    EXPECT_THROW(c->scalar("SELECT ID FROM KALVO.CLIENTE ORDER BY \"NAO_EXISTE\""), engine::Error);
+}

@@ -292,6 +292,7 @@ struct FailCase {
     const char* named;   // part of the message
     int code;
 };
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.oracle; }
 class TranslatorRefuses : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(TranslatorRefuses, NamesTheConstruct)
@@ -307,6 +308,9 @@ TEST_P(TranslatorRefuses, NamesTheConstruct)
 }
 
 INSTANTIATE_TEST_SUITE_P(TranslatorUnsupported, TranslatorRefuses, ::testing::Values(
+    FailCase{"SELECT NOME NO where FROM KALVO.E", "FROM keyword not found", 923},
+    FailCase{"SELECT NOME NO where , ID FROM KALVO.E", "FROM keyword not found", 923},
+    FailCase{"SELECT NOME FROM KALVO.E WHERE /* nada */ ORDER BY 1", "missing expression", 936},
     FailCase{"SELECT ID FROM T START WITH ID = 1 CONNECT BY PRIOR ID = PAI", "CONNECT BY", 3001},
     FailCase{"SELECT ID FROM T START WITH ID = 1", "START WITH", 3001},
     FailCase{"SELECT A.ID FROM T A, U B WHERE A.ID = B.ID(+)", "(+)", 3001},
