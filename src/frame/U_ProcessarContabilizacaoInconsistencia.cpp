@@ -1,11 +1,8 @@
 #include "frame/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include <QApplication>
+#include <QBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QTableView>
-#include "platform/ui/grid/DataGrid.h"
-#include <QVBoxLayout>
 #include "frame/U_KALVO.h"
 #include "platform/core/QtValues.h"
 #include "platform/db/DataSource.h"
@@ -14,6 +11,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Handlers.h"
+#include "platform/ui/grid/DataGrid.h"
 
 namespace U_ProcessarContabilizacaoInconsistencia {
 
@@ -102,38 +100,17 @@ TF_ProcessarContabilizacaoInconsistencia::setImpressora(Impressora impressora)
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget* owner,
                                                                                    const QString& name)
-    : plat::ui::Form(owner, name), relatorio_(std::make_unique<Relatorio_>())
+    : TF_Single_Form5(owner, name), relatorio_(std::make_unique<Relatorio_>())
 {
     setCaption(QStringLiteral("Inconsistências Contábeis"));
-    setPosition(plat::ui::FormPosition::ScreenCenter);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     resize(885, 560);
-    keyPreview = true;
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    Panel_ToolBar = new QFrame(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setFixedHeight(37);
-    plat::ui::setColor(Panel_ToolBar, Qt::white);
-    auto* strip = new QVBoxLayout(Panel_ToolBar);
-    strip->setContentsMargins(0, 5, 0, 0);
-    strip->setSpacing(0);
-    ToolBar1 = new plat::ui::ToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    strip->addWidget(ToolBar1);
-    auto* bevel = new plat::ui::Bevel(plat::ui::Bevel::Shape::BottomLine, Panel_ToolBar);
-    bevel->setObjectName(QStringLiteral("Bevel_Panel"));
-    bevel->setFixedHeight(3);
-    strip->addWidget(bevel);
-    B_Sair = ToolBar1->addButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
+    // After the inherited exit button: a divider and the print button.
     ToolBar1->addSeparator();
-    B_Imprime = ToolBar1->addButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                                    QStringLiteral("Imprimir o relatório"));
-    plat::ui::events(B_Sair).onClick = [this](QWidget*) { B_SairClick(); };
+    B_Imprime = C_Global_Form::AdicionaBotao(*ToolBar1, C_Global_Form::EstiloBarra::Novo, QStringLiteral("B_Imprime"),
+                                             QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"));
     plat::ui::events(B_Imprime).onClick = [this](QWidget*) { B_ImprimeClick(); };
-    layout->addWidget(Panel_ToolBar);
 
     Q_Inconsistencia = new plat::db::Query(this);
     Q_Inconsistencia->setObjectName(QStringLiteral("Q_Inconsistencia"));
@@ -172,17 +149,13 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1->view()->horizontalHeader()->setStretchLastSection(true);
     cxGrid1->setDataSource(DS_Inconsistencia);
-    layout->addWidget(cxGrid1, 1);
+    // Below the base's strip, filling the rest of the form.
+    C_Global_Form::LayoutTela(*this)->addWidget(cxGrid1, 1);
 
+    // Exit, Esc and Enter as Tab stay the base's; creation and showing chain to it.
     onCreate = [this](plat::ui::Form&) { FormCreate(); };
+    showHerdado_ = onShow;   // none today; kept so FormShow stays "inherited only"
     onShow = [this](plat::ui::Form&) { FormShow(); };
-    onKeyDown = [this](plat::ui::Form&, int& key, Qt::KeyboardModifiers mods) {
-        if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-            key = 0;
-            B_Sair->click();
-        }
-    };
-    onKeyPress = [this](plat::ui::Form& f, QChar& key) { plat::ui::enterAsTab(f, key); };
 }
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia()
@@ -192,8 +165,7 @@ TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsisten
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
 {
-    // The base's creation handler: let the screens below repaint first.
-    QApplication::processEvents();
+    TF_Single_Form5::FormCreate();
     const plat::Variant empresa = U_KALVO::EmpresaAtual();
     sEmpresaContabil = U_KALVO::NomeEmpresa(empresa.isNull() ? 0 : empresa.toDouble());
     sPeriodoContabil = U_KALVO::DataHoraServidor().format(QStringLiteral("dd/mm/yyyy")) + QStringLiteral(" a ") +
@@ -201,9 +173,10 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
     Q_Inconsistencia->open();
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormShow() {}
-
-void TF_ProcessarContabilizacaoInconsistencia::B_SairClick() { close(); }
+void TF_ProcessarContabilizacaoInconsistencia::FormShow()
+{
+    if (showHerdado_) showHerdado_(*this);
+}
 
 std::unique_ptr<plat::report::Report> TF_ProcessarContabilizacaoInconsistencia::Relatorio()
 {

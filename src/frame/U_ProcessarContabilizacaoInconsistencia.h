@@ -4,31 +4,25 @@
 #include <functional>
 #include <memory>
 #include <QString>
-#include "platform/ui/Form.h"
-
-class QFrame;
+#include "frame/C_Form5.h"
 
 namespace plat::db { class DataSource; class Query; }
 namespace plat::report { class Report; struct Document; }
-namespace plat::ui { class ToolBar; class ToolButton; }
+namespace plat::ui { class ToolButton; }
 namespace plat::ui::grid { class DataGrid; }
 
 namespace U_ProcessarContabilizacaoInconsistencia {
 
-// Tool-bar strip, exit button with Esc and Enter as Tab, as every single-purpose screen has.
-// TODO(screen bases): derive from TF_Single_Form5 once the screen bases land; this strip stands
-// in for it with the same component names.
-class TF_ProcessarContabilizacaoInconsistencia : public plat::ui::Form {
+// A single-purpose screen: the tool bar, the exit button (B_Sair) with Esc and Enter as Tab come
+// from the base; this screen adds the print button and the grid below the strip.
+class TF_ProcessarContabilizacaoInconsistencia : public C_Form5::TF_Single_Form5 {
 public:
     explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* owner = nullptr,
                                                      const QString& name = QStringLiteral(
                                                          "F_ProcessarContabilizacaoInconsistencia"));
     ~TF_ProcessarContabilizacaoInconsistencia() override;
 
-    QFrame* Panel_ToolBar;
-    plat::ui::ToolBar* ToolBar1;
-    plat::ui::ToolButton* B_Sair;
-    plat::ui::ToolButton* B_Imprime;
+    plat::ui::ToolButton* B_Imprime;   // after a divider, behind the inherited B_Sair
     plat::db::Query* Q_Inconsistencia;
     plat::db::DataSource* DS_Inconsistencia;
     plat::ui::grid::DataGrid* cxGrid1;   // one table view over DS_Inconsistencia
@@ -36,9 +30,10 @@ public:
     QString sEmpresaContabil;
     QString sPeriodoContabil;
 
+    // The base's creation handler, then company and period; opens the list.
     void FormCreate();
+    // The inherited show handler only.
     void FormShow();
-    void B_SairClick();
     void B_ImprimeClick();
 
     // The report over the list's rows, with company and period in its header. Printing lays it
@@ -53,6 +48,7 @@ public:
 private:
     struct Relatorio_;
     std::unique_ptr<Relatorio_> relatorio_;
+    std::function<void(plat::ui::Form&)> showHerdado_;
 };
 
 extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;

@@ -424,3 +424,20 @@ TEST(ComponentRegistry, FindsByFormAndComponentName)
 }
 
 } // namespace
+
+TEST(DataSources, AHandlerThatFreesAnotherControlDoesNotReachIt)
+{
+    auto ds = threeRows();
+    DataSource src;
+    src.setDataSet(ds.get());
+    auto second = std::make_unique<DataLink>();
+    int secondCalls = 0;
+    DataLink first;
+    first.setDataSource(&src);
+    first.recordChanged = [&](Field*) { second.reset(); };   // unlinks and frees the next control
+    second->setDataSource(&src);
+    second->recordChanged = [&](Field*) { ++secondCalls; };
+    ds->next();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(secondCalls, 0);
+}

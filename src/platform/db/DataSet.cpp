@@ -331,6 +331,13 @@ void DataSet::logChange(std::int64_t rec)
 
 bool DataSet::currentCell(const Field& f, Cell& out) const
 {
+    if (peek_ >= 0) {
+        if (f.column_ < 0) return false;
+        const RowRec& r = recs_[size_t(order_[size_t(peek_)])];
+        if (r.overlay >= 0 || r.base < 0) return false;
+        out = cellAt(size_t(r.base) + size_t(f.column_));
+        return true;
+    }
     if (state_ != DataSetState::Browse || f.column_ < 0 || cur_ < 0) return false;
     const RowRec& r = recs_[size_t(order_[size_t(cur_)])];
     if (r.overlay >= 0 || r.base < 0) return false;
@@ -340,6 +347,8 @@ bool DataSet::currentCell(const Field& f, Cell& out) const
 
 Variant DataSet::fieldValue(const Field& f) const
 {
+    if (peek_ >= 0)
+        return f.isCalculated() ? Variant::null() : storedValue(recs_[size_t(order_[size_t(peek_)])], f.column_);
     if (f.isCalculated())
         return size_t(f.index_) < calcBuf_.size() ? calcBuf_[size_t(f.index_)] : Variant::null();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)

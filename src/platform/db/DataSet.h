@@ -220,6 +220,7 @@ protected:
     std::vector<std::int64_t> order_;      // visible rows, in order
     std::vector<std::int64_t> changeLog_;  // recs changed in the cache, in order of first change
     std::int64_t cur_ = -1;                // position in order_
+    mutable std::int64_t peek_ = -1;       // row the fields read instead (Field::displayTextAt)
     bool eof_ = true, bof_ = true;
     // Edit buffer of the current record (Edit, Insert).
     std::vector<Variant> editBuf_;

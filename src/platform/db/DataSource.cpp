@@ -36,7 +36,9 @@ void DataSource::edit()
 void DataSource::dataEvent(DataEvent e, Field* f)
 {
     if (!enabled) return;
+    // A handler may unlink (and free) other controls: only links still attached are called.
     auto links = links_;
+    auto alive = [this](DataLink* l) { return std::find(links_.begin(), links_.end(), l) != links_.end(); };
     switch (e) {
     case DataEvent::StateChange:
     case DataEvent::Active: {
@@ -44,10 +46,10 @@ void DataSource::dataEvent(DataEvent e, Field* f)
         const bool changed = s != lastState_;
         lastState_ = s;
         if (e == DataEvent::Active)
-            for (DataLink* l : links) if (l->activeChanged) l->activeChanged();
+            for (DataLink* l : links) if (alive(l) && l->activeChanged) l->activeChanged();
         if (changed) {
             if (onStateChange) onStateChange(*this);
-            for (DataLink* l : links) if (l->editingChanged) l->editingChanged();
+            for (DataLink* l : links) if (alive(l) && l->editingChanged) l->editingChanged();
         }
         break;
     }
@@ -55,17 +57,18 @@ void DataSource::dataEvent(DataEvent e, Field* f)
     case DataEvent::DataSetChange:
         if (onDataChange) onDataChange(*this, nullptr);
         for (DataLink* l : links) {
+            if (!alive(l)) continue;
             if (e == DataEvent::DataSetChange && l->dataSetChanged) l->dataSetChanged();
             else if (l->recordChanged) l->recordChanged(nullptr);
         }
         break;
     case DataEvent::RecordChange:
         if (onDataChange) onDataChange(*this, f);
-        for (DataLink* l : links) if (l->recordChanged) l->recordChanged(f);
+        for (DataLink* l : links) if (alive(l) && l->recordChanged) l->recordChanged(f);
         break;
     case DataEvent::UpdateData:
         if (onUpdateData) onUpdateData(*this);
-        for (DataLink* l : links) if (l->updateData) l->updateData();
+        for (DataLink* l : links) if (alive(l) && l->updateData) l->updateData();
         break;
     }
 }

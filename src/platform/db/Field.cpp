@@ -284,6 +284,20 @@ QString Field::displayText() const
     return asString();
 }
 
+QString Field::displayTextAt(int row) const
+{
+    if (!ds_.active() || row < 0 || row >= ds_.recordCount()) return QString();
+    const bool current = row == ds_.cur_ && ds_.state_ != DataSetState::Insert;
+    if (current || ds_.peek_ >= 0) return displayText();
+    // Every field reads the row while the text is made; restored even when the handler throws.
+    struct Peek {
+        const DataSet& ds;
+        ~Peek() { ds.peek_ = -1; }
+    } restore{ds_};
+    ds_.peek_ = row;
+    return displayText();
+}
+
 QString Field::text() const
 {
     if (onGetText) {

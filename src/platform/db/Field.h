@@ -83,6 +83,9 @@ public:
     QString displayText() const;
     QString text() const;
     void setText(const QString& t);                  // OnSetText when set, else AsString
+    // Grids: the display text of a stored row (0-based) without moving the dataset; OnGetText
+    // runs with every field reading that row (calculated fields read null there).
+    QString displayTextAt(int row) const;
 
     void loadFromFile(const QString& path);          // blob/memo from a file
     void saveToFile(const QString& path) const;

@@ -1,7 +1,15 @@
 #include "platform/ui/grid/DataGrid.h"
 #include <algorithm>
 #include <climits>
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -180,6 +188,82 @@ private:
     Kind kind_;
 };
 
+// ---- group-by box: column titles dropped here group the rows -----------------------------------
+
+namespace {
+const char* const kColumnMime = "application/x-grid-column";
+}
+
+class DataGrid::GroupBox : public QWidget {
+public:
+    explicit GroupBox(DataGrid* grid) : QWidget(grid), grid_(grid)
+    {
+        setObjectName(QStringLiteral("GroupByBox"));
+        setAcceptDrops(true);
+        auto* lay = new QHBoxLayout(this);
+        lay->setContentsMargins(4, 2, 4, 2);
+        hint_ = new QLabel(QStringLiteral("Arraste o título de uma coluna para cá para agrupar por ela"), this);
+        lay->addWidget(hint_);
+        lay->addStretch(1);
+    }
+
+    // One button per grouped column, in grouping order; a click ungroups it.
+    void rebuild()
+    {
+        for (QToolButton* b : buttons_) {
+            // The clicked one may be running its own slot: it goes later, out of sight now.
+            b->setObjectName(QString());
+            b->hide();
+            b->deleteLater();
+        }
+        buttons_.clear();
+        auto* lay = static_cast<QHBoxLayout*>(layout());
+        const DataSetModel& m = grid_->model();
+        int at = 0;
+        for (int c : m.groupColumns()) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(QStringLiteral("Group.") + m.column(c).fieldName);
+            b->setText(m.caption(c));
+            b->setToolTip(QStringLiteral("Clique para desagrupar"));
+            const QString name = m.column(c).fieldName;
+            connect(b, &QToolButton::clicked, grid_, [g = grid_, name] {
+                runHandler(g, [&] { g->ungroup(g->columnOf(name)); });
+            });
+            lay->insertWidget(at++, b);
+            buttons_.push_back(b);
+        }
+        hint_->setVisible(buttons_.empty());
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->mimeData()->hasFormat(kColumnMime)) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        if (e->mimeData()->hasFormat(kColumnMime)) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        if (!e->mimeData()->hasFormat(kColumnMime)) return;
+        bool ok = false;
+        const int column = e->mimeData()->data(kColumnMime).toInt(&ok);
+        if (!ok || column < 0 || column >= grid_->columnCount()) return;
+        // Dropped left of a grouped column's button: it goes before that one.
+        int position = 0;
+        for (QToolButton* b : buttons_)
+            if (e->position().x() > b->geometry().center().x()) ++position;
+        e->acceptProposedAction();
+        runHandler(grid_, [&] { grid_->groupBy(column, position); });
+    }
+
+private:
+    DataGrid* grid_;
+    QLabel* hint_;
+    std::vector<QToolButton*> buttons_;
+};
+
 // ---- the grid --------------------------------------------------------------------------------
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
@@ -187,9 +271,6 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     model_ = new DataSetModel(this);
     view_ = new View(this);
     view_->setObjectName(QStringLiteral("View"));
-    groupBox_ = new QLabel(QStringLiteral("Arraste o título de uma coluna para cá para agrupar por ela"), this);
-    groupBox_->setObjectName(QStringLiteral("GroupByBox"));
-    groupBox_->setVisible(false);
     bandBar_ = new Bar(this, Bar::Bands);
     bandBar_->setVisible(false);
     footerBar_ = new Bar(this, Bar::Footer);
@@ -198,7 +279,6 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    lay->addWidget(groupBox_);
     lay->addWidget(bandBar_);
     lay->addWidget(view_, 1);
     lay->addWidget(footerBar_);
@@ -221,6 +301,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     model_->onCurrentMoved = [this] { followDataSet(); };
     model_->onRefreshed = [this] {
         applyColumns();
+        applySpans();
         updateBars();
     };
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -235,8 +316,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
             if (onTitleClick) onTitleClick(*this, section);
         });
     });
-    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (model_->isGroupRow(i.row())) return;
         if (onDoubleClick) runHandler(this, [&] { onDoubleClick(*this); });
+    });
+    connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (model_->isGroupRow(i.row())) runHandler(this, [&] { setExpanded(i.row(), !model_->isExpanded(i.row())); });
     });
     auto repaintBars = [this] { updateBars(); };
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, repaintBars);
@@ -285,6 +370,7 @@ void DataGrid::setColumnVisible(int column, bool visible)
 {
     model_->column(column).visible = visible;
     view_->setColumnHidden(column, !visible);
+    applySpans();
     updateBars();
 }
 
@@ -339,8 +425,19 @@ void DataGrid::setMultiSelect(bool on)
 
 void DataGrid::setFooterVisible(bool on) { footerBar_->setVisible(on); }
 bool DataGrid::footerVisible() const { return !footerBar_->isHidden(); }
-void DataGrid::setGroupByBoxVisible(bool on) { groupBox_->setVisible(on); }
-bool DataGrid::groupByBoxVisible() const { return !groupBox_->isHidden(); }
+void DataGrid::setGroupByBoxVisible(bool on)
+{
+    if (!groupBox_) {
+        if (!on) return;
+        // Made when first shown: a grid that never groups builds nothing for it.
+        groupBox_ = new GroupBox(this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, groupBox_);
+        view_->horizontalHeader()->viewport()->installEventFilter(this);
+    }
+    groupBox_->setVisible(on);
+    if (on) groupBox_->rebuild();
+}
+bool DataGrid::groupByBoxVisible() const { return groupBox_ && !groupBox_->isHidden(); }
 void DataGrid::setAlternatingRowColors(bool on) { view_->setAlternatingRowColors(on); }
 
 void DataGrid::setCellStyleHandler(std::function<void(const CellInfo&, CellStyle&)> handler)
@@ -399,7 +496,22 @@ void DataGrid::sortBy(int column, SortState state)
 void DataGrid::followDataSet()
 {
     if (syncing_) return;
-    const int row = model_->currentRow();
+    int row = model_->currentRow();
+    if (model_->grouped()) {
+        // A record the dataset moved to is shown, opening its groups, and so is one that a change
+        // moved to another group; the current record hidden by a collapse the user made keeps
+        // its group row selected.
+        db::DataSet* ds = dataSet();
+        const int d = ds && ds->active() && ds->state() != DataSetState::Insert ? ds->recNo() - 1 : -1;
+        if (d >= 0 && (d != followed_ || followedShown_)) {
+            syncing_ = true;   // a reset clears the view's current index: not a move of the user
+            model_->ensureVisible(d);
+            syncing_ = false;
+        }
+        followed_ = d;
+        followedShown_ = d >= 0 && model_->viewRow(d) >= 0;
+        row = d >= 0 ? model_->visibleRowOf(d) : model_->currentRow();
+    }
     QItemSelectionModel* sel = view_->selectionModel();
     syncing_ = true;
     if (row < 0) {
@@ -449,6 +561,17 @@ bool DataGrid::handleKey(int key, Qt::KeyboardModifiers mods)
     if (!ds || !ds->active()) return false;
     const bool canChange = !model_->readOnly && ds->canModify();
     bool handled = false;
+    const int at = view_->currentIndex().row();
+    if (model_->isGroupRow(at) && mods == Qt::NoModifier) {
+        const bool open = model_->isExpanded(at);
+        bool to = open;
+        if (key == Qt::Key_Right || key == Qt::Key_Plus) to = true;
+        else if (key == Qt::Key_Left || key == Qt::Key_Minus) to = false;
+        else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) to = !open;
+        else return false;
+        runHandler(this, [&] { setExpanded(at, to); });
+        return true;
+    }
     runHandler(this, [&] {
         if (key == Qt::Key_Down && mods == Qt::NoModifier && allowInsert && canChange
             && model_->currentRow() == model_->rows() - 1) {
@@ -473,6 +596,115 @@ bool DataGrid::handleKey(int key, Qt::KeyboardModifiers mods)
         }
     });
     return handled;
+}
+
+// ---- grouping --------------------------------------------------------------------------------
+
+void DataGrid::groupBy(int column, int position)
+{
+    model_->groupBy(column, position);
+    groupingChanged();
+}
+
+void DataGrid::ungroup(int column)
+{
+    model_->ungroup(column);
+    groupingChanged();
+}
+
+void DataGrid::setGroupColumns(const std::vector<int>& columns)
+{
+    model_->setGroupColumns(columns);
+    groupingChanged();
+}
+
+void DataGrid::groupingChanged()
+{
+    followed_ = -1;   // the current record is shown again in the new layout
+    if (groupBox_) groupBox_->rebuild();
+    followDataSet();
+}
+
+void DataGrid::setExpanded(int row, bool on)
+{
+    if (!model_->isGroupRow(row)) return;
+    const int level = model_->groupLevel(row);
+    // The toggled group row stays the selected one: count the group rows above it, which a
+    // toggle does not change.
+    int before = 0;
+    for (int r = 0; r < row; ++r) before += model_->isGroupRow(r) ? 1 : 0;
+    model_->setExpanded(row, on);
+    followedShown_ = followed_ >= 0 && model_->viewRow(followed_) >= 0;
+    int target = -1;
+    for (int r = 0, seen = 0; r < model_->rows(); ++r)
+        if (model_->isGroupRow(r) && seen++ == before) { target = r; break; }
+    if (target < 0 || model_->groupLevel(target) != level) return;
+    syncing_ = true;
+    const QModelIndex idx = model_->index(target, std::max(0, view_->currentIndex().column()));
+    view_->selectionModel()->setCurrentIndex(idx, multiSelect_ ? QItemSelectionModel::NoUpdate
+                                                               : QItemSelectionModel::ClearAndSelect
+                                                                     | QItemSelectionModel::Rows);
+    view_->scrollTo(idx);
+    syncing_ = false;
+}
+
+void DataGrid::expandAll()
+{
+    model_->expandAll();
+    followed_ = -1;
+    followDataSet();
+}
+
+void DataGrid::collapseAll()
+{
+    model_->collapseAll();
+    followedShown_ = false;
+    followDataSet();
+}
+
+void DataGrid::applySpans()
+{
+    if (!model_->grouped() && !spans_) return;   // the plain grid never pays for spans
+    view_->clearSpans();
+    spans_ = false;
+    if (!model_->grouped()) return;
+    int first = 0;
+    while (first < model_->columnCount() - 1 && view_->isColumnHidden(first)) ++first;
+    const int width = model_->columnCount() - first;
+    if (width <= 1) return;
+    for (int r = 0; r < model_->rows(); ++r)
+        if (model_->isGroupRow(r)) {
+            view_->setSpan(r, first, 1, width);
+            spans_ = true;
+        }
+}
+
+bool DataGrid::eventFilter(QObject* o, QEvent* e)
+{
+    // A title dragged from the header to the shown group-by box groups by its column.
+    if (groupBox_ && o == view_->horizontalHeader()->viewport() && !groupBox_->isHidden()) {
+        QHeaderView* h = view_->horizontalHeader();
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            pressPos_ = me->position().toPoint();
+            pressSection_ = me->button() == Qt::LeftButton ? h->logicalIndexAt(pressPos_) : -1;
+        } else if (e->type() == QEvent::MouseMove && pressSection_ >= 0) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if ((me->buttons() & Qt::LeftButton)
+                && (me->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+                auto* mime = new QMimeData;
+                mime->setData(kColumnMime, QByteArray::number(pressSection_));
+                pressSection_ = -1;
+                auto* drag = new QDrag(h);
+                drag->setMimeData(mime);
+                drag->exec(Qt::MoveAction);
+                return true;
+            }
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            pressSection_ = -1;
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 } // namespace plat::ui::grid

@@ -53,8 +53,17 @@ public:
     void setGroupByBoxVisible(bool on);
     bool groupByBoxVisible() const;
     void setAlternatingRowColors(bool on);
-    // Rows are never grouped away from the view, so every row is already expanded.
-    void expandAll() {}
+    // Grouping by columns, outermost first (the user drops a column title on the group-by box,
+    // and clicks a grouped column's button there to ungroup it). Clicking a group row, or
+    // Left/Right (-/+) on it, collapses and expands it.
+    void groupBy(int column, int position = -1);
+    void ungroup(int column);
+    void setGroupColumns(const std::vector<int>& columns);
+    std::vector<int> groupColumns() const { return model_->groupColumns(); }
+    bool isGroupRow(int row) const { return model_->isGroupRow(row); }
+    void setExpanded(int row, bool on);
+    void expandAll();
+    void collapseAll();
 
     // Selection: records marked in a multi-row grid (1-based record numbers of the dataset).
     std::vector<int> selectedRecords() const;
@@ -93,20 +102,29 @@ private:
     class View;
     class Delegate;
     class Bar;
+    class GroupBox;
     void followDataSet();
     void viewCurrentChanged(const QModelIndex& cur, const QModelIndex& prev);
     void applyColumns();
     void updateBars();
+    void applySpans();
+    void groupingChanged();
+    bool eventFilter(QObject* o, QEvent* e) override;
 
     DataSetModel* model_;
     QTableView* view_;
-    QLabel* groupBox_;
+    GroupBox* groupBox_ = nullptr;  // made when first shown
     Bar* bandBar_;
     Bar* footerBar_;
     std::vector<QString> bands_;
     QStringList appliedFields_;
     bool multiSelect_ = false;
     bool syncing_ = false;
+    bool spans_ = false;           // group rows span the columns
+    int followed_ = -1;            // record the view last followed (grouped grids)
+    bool followedShown_ = false;   // and whether it had a row of its own
+    QPoint pressPos_;              // title press, to start dragging it to the group-by box
+    int pressSection_ = -1;
     friend class Bar;
 };
 

@@ -1,6 +1,9 @@
 #include "platform/ui/grid/DataSetModel.h"
 #include <algorithm>
 #include <numeric>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include "platform/core/Formats.h"
 #include "platform/ui/Handlers.h"
 
@@ -166,23 +169,27 @@ void DataSetModel::bindFields()
                 }
     }
     fieldIdx_.assign(columns_.size(), -1);
+    groupFieldIdx_.assign(size_t(groupFields_.size()), -1);
     if (!active) return;
     for (size_t i = 0; i < columns_.size(); ++i)
         if (Field* f = ds->findField(columns_[i].fieldName)) fieldIdx_[i] = f->index();
+    for (qsizetype i = 0; i < groupFields_.size(); ++i)
+        if (Field* f = ds->findField(groupFields_[i])) groupFieldIdx_[size_t(i)] = f->index();
 }
 
 int DataSetModel::computeRows() const
 {
     DataSet* ds = dataSet();
     if (!ds || !ds->active() || !dataSource()->enabled) return 0;
-    return ds->recordCount() + (ds->insertRow() >= 0 ? 1 : 0);
+    const int records = grouped() ? int(items_.size()) : ds->recordCount();
+    return records + (ds->insertRow() >= 0 ? 1 : 0);
 }
 
 int DataSetModel::insertViewRow() const
 {
     DataSet* ds = dataSet();
     if (!ds || ds->insertRow() < 0 || rows_ == 0) return -1;
-    if (sortColumn_ >= 0) return rows_ - 1;
+    if (sortColumn_ >= 0 || grouped()) return rows_ - 1;
     return std::clamp(ds->insertRow(), 0, rows_ - 1);
 }
 
@@ -191,6 +198,17 @@ void DataSetModel::buildOrder()
     order_.clear();
     inverse_.clear();
     DataSet* ds = dataSet();
+    if (grouped()) {
+        groups_.clear();
+        grouped_.clear();
+        leafOf_.clear();
+        if (ds && ds->active() && dataSource()->enabled) {
+            std::vector<std::vector<Variant>> keys;
+            buildGroups(keys);
+        }
+        buildItems();
+        return;
+    }
     if (sortColumn_ < 0 || sortColumn_ >= int(fieldIdx_.size()) || !ds || !ds->active()) return;
     const int fi = fieldIdx_[size_t(sortColumn_)];
     if (fi < 0) return;
@@ -213,8 +231,8 @@ void DataSetModel::relink()
 {
     beginResetModel();
     bindFields();
-    rows_ = computeRows();
     buildOrder();
+    rows_ = computeRows();
     sumsDirty_ = true;
     endResetModel();
     if (onRefreshed) onRefreshed();
@@ -225,6 +243,17 @@ void DataSetModel::refresh()
 {
     DataSet* ds = dataSet();
     if (ds && ds->active() && fieldIdx_.size() != columns_.size()) { relink(); return; }
+    if (grouped()) {
+        // Groups, counts and positions may all change: the rows are laid out again.
+        beginResetModel();
+        buildOrder();
+        rows_ = computeRows();
+        endResetModel();
+        sumsDirty_ = true;
+        if (onRefreshed) onRefreshed();
+        if (onCurrentMoved) onCurrentMoved();
+        return;
+    }
     const int n = computeRows();
     if (n == rows_ && sortColumn_ >= 0 && insertViewRow() < 0) {
         // Same rows, maybe in a new order: a layout change keeps the selection on its records.
@@ -274,6 +303,10 @@ int DataSetModel::dataSetRow(int v) const
         if (v == ins) return -1;
         if (v > ins) --v;
     }
+    if (grouped()) {
+        if (v >= int(items_.size())) return -2;
+        return items_[size_t(v)] >= 0 ? items_[size_t(v)] : -2;
+    }
     if (!order_.empty()) return v < int(order_.size()) ? order_[size_t(v)] : -2;
     return v;
 }
@@ -281,6 +314,7 @@ int DataSetModel::dataSetRow(int v) const
 int DataSetModel::viewRow(int d) const
 {
     if (d < 0) return -1;
+    if (grouped()) return d < int(recView_.size()) ? recView_[size_t(d)] : -1;
     int v = d;
     if (!order_.empty()) {
         if (d >= int(inverse_.size())) return -1;
@@ -299,11 +333,12 @@ int DataSetModel::currentRow() const
     return viewRow(ds->recNo() - 1);
 }
 
-Variant DataSetModel::valueOf(int v, int fi) const
+Variant DataSetModel::valueOf(int v, int fi) const { return recValue(dataSetRow(v), fi); }
+
+Variant DataSetModel::recValue(int d, int fi) const
 {
     DataSet* ds = dataSet();
     if (!ds || !ds->active() || fi < 0 || fi >= ds->fieldCount()) return Variant::null();
-    const int d = dataSetRow(v);
     if (d == -1) return ds->field(fi).value();
     if (d < 0 || d >= ds->recordCount()) return Variant::null();
     if (ds->field(fi).isCalculated() && d != ds->recNo() - 1) return Variant::null();
@@ -325,10 +360,33 @@ Variant DataSetModel::fieldValue(int v, const QString& fieldName) const
 
 QString DataSetModel::displayText(int v, int column) const
 {
+    if (const int g = groupAt(v); g >= 0) return groupTitle(g);
+    const int d = dataSetRow(v);
+    return d >= -1 ? recordText(d, column) : QString();
+}
+
+Variant DataSetModel::recordValue(int d, int column) const
+{
+    if (column < 0 || column >= int(fieldIdx_.size())) return Variant::null();
+    return recValue(d, fieldIdx_[size_t(column)]);
+}
+
+QString DataSetModel::recordText(int d, int column) const
+{
     Field* f = field(column);
     if (!f || columns_[size_t(column)].checkBox) return {};
-    if (f->onGetText && v == currentRow()) return f->displayText();
-    return formatValue(*f, value(v, column));
+    if (f->onGetText) {
+        // The handler decides the text of every row; the current record (and the one being
+        // inserted) through its buffer, the others read in place.
+        DataSet* ds = dataSet();
+        const bool current = d == -1 || (ds->state() != DataSetState::Insert && d == ds->recNo() - 1);
+        try {
+            return current ? f->displayText() : f->displayTextAt(d);
+        } catch (...) {
+            // A painted cell must not fail: a faulty handler leaves the plain text.
+        }
+    }
+    return formatValue(*f, recordValue(d, column));
 }
 
 void DataSetModel::moveTo(int v)
@@ -358,6 +416,7 @@ void DataSetModel::sortBy(int column, SortState state)
     }
     beginResetModel();
     buildOrder();
+    rows_ = computeRows();
     endResetModel();
     if (onRefreshed) onRefreshed();
     if (onCurrentMoved) onCurrentMoved();
@@ -370,35 +429,58 @@ void DataSetModel::sort(int column, Qt::SortOrder order)
 
 // ---- footer ----------------------------------------------------------------------------------
 
+namespace {
+
+// One summary over the values a source gives (each(fn) calls fn per value).
+template <class Each> Variant summarize(Summary kind, Each each)
+{
+    double sum = 0;
+    int count = 0;
+    Variant best = Variant::null();
+    each([&](const Variant& x) {
+        if (x.isEmptyOrNull()) return;
+        ++count;
+        if (kind == Summary::Sum || kind == Summary::Average) {
+            try { sum += x.toDouble(); } catch (const ConversionError&) {}
+        } else if (kind == Summary::Min || kind == Summary::Max) {
+            const int cmp = best.isNull() ? 0 : compareValues(x, best);
+            if (best.isNull() || (kind == Summary::Min ? cmp < 0 : cmp > 0)) best = x;
+        }
+    });
+    switch (kind) {
+    case Summary::Sum: return Variant(sum);
+    case Summary::Count: return Variant(count);
+    case Summary::Average: return count ? Variant(sum / count) : Variant::null();
+    case Summary::Min:
+    case Summary::Max: return best;
+    case Summary::None: break;
+    }
+    return Variant::null();
+}
+
+} // namespace
+
 Variant DataSetModel::summary(int column) const
 {
     if (column < 0 || column >= int(columns_.size())) return Variant::null();
     if (sumsDirty_) {
         sums_.assign(columns_.size(), Variant::null());
+        DataSet* ds = dataSet();
         for (size_t c = 0; c < columns_.size(); ++c) {
             const Summary kind = columns_[c].footer;
             if (kind == Summary::None || fieldIdx_.size() <= c || fieldIdx_[c] < 0) continue;
-            double sum = 0;
-            int count = 0;
-            Variant best = Variant::null();
-            for (int v = 0; v < rows_; ++v) {
-                const Variant x = valueOf(v, fieldIdx_[c]);
-                if (x.isEmptyOrNull()) continue;
-                ++count;
-                if (kind == Summary::Sum || kind == Summary::Average) {
-                    try { sum += x.toDouble(); } catch (const ConversionError&) {}
-                } else if (kind == Summary::Min || kind == Summary::Max) {
-                    const int cmp = best.isNull() ? 0 : compareValues(x, best);
-                    if (best.isNull() || (kind == Summary::Min ? cmp < 0 : cmp > 0)) best = x;
-                }
-            }
-            switch (kind) {
-            case Summary::Sum: sums_[c] = Variant(sum); break;
-            case Summary::Count: sums_[c] = Variant(count); break;
-            case Summary::Average: sums_[c] = count ? Variant(sum / count) : Variant::null(); break;
-            case Summary::Min:
-            case Summary::Max: sums_[c] = best; break;
-            case Summary::None: break;
+            const int fi = fieldIdx_[c];
+            if (!grouped()) {
+                sums_[c] = summarize(kind, [&](auto&& add) {
+                    for (int v = 0; v < rows_; ++v) add(valueOf(v, fi));
+                });
+            } else {
+                // Collapsed groups hide rows, not records: every record counts.
+                sums_[c] = summarize(kind, [&](auto&& add) {
+                    if (rows_ == 0) return;
+                    for (int d = 0; d < ds->recordCount(); ++d) add(recValue(d, fi));
+                    if (ds->insertRow() >= 0) add(recValue(-1, fi));
+                });
             }
         }
         sumsDirty_ = false;
@@ -406,9 +488,10 @@ Variant DataSetModel::summary(int column) const
     return sums_[size_t(column)];
 }
 
-QString DataSetModel::footerText(int column) const
+QString DataSetModel::footerText(int column) const { return formatSummary(column, summary(column)); }
+
+QString DataSetModel::formatSummary(int column, const Variant& s) const
 {
-    const Variant s = summary(column);
     if (s.isEmptyOrNull()) return {};
     const Column& c = columns_[size_t(column)];
     const bool minMax = c.footer == Summary::Min || c.footer == Summary::Max;
@@ -428,7 +511,7 @@ QString DataSetModel::footerText(int column) const
 CellStyle DataSetModel::cellStyle(int v, int column, bool selected) const
 {
     CellStyle s;
-    if (!onCellStyle || v < 0 || v >= rows_) return s;
+    if (!onCellStyle || v < 0 || v >= rows_ || isGroupRow(v)) return s;
     // A draw handler runs on every paint: its failures must neither cross the event loop nor
     // raise a dialog per painted cell, so they leave the cell in the default style.
     try {
@@ -451,7 +534,7 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 bool DataSetModel::cellEditable(int v, int column) const
 {
     DataSet* ds = dataSet();
-    if (readOnly || !ds || !ds->active() || !ds->canModify() || v < 0 || v >= rows_) return false;
+    if (readOnly || !ds || !ds->active() || !ds->canModify() || v < 0 || v >= rows_ || isGroupRow(v)) return false;
     if (column < 0 || column >= int(columns_.size()) || columns_[size_t(column)].readOnly) return false;
     Field* f = field(column);
     return f && !f->readOnly && !f->isCalculated();
@@ -462,6 +545,24 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return {};
     const int v = index.row(), c = index.column();
     const Column& col = columns_[size_t(c)];
+    if (const int g = groupAt(v); g >= 0) {
+        switch (role) {
+        case Qt::DisplayRole: {
+            const Group& gr = groups_[size_t(g)];
+            const bool open = expanded_.count(gr.key) > 0;
+            return QString(gr.level * 4, u' ') + (open ? QStringLiteral("\u25BE ") : QStringLiteral("\u25B8 "))
+                 + groupTitle(g);
+        }
+        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole: return QGuiApplication::palette().color(QPalette::Button);
+        case Qt::FontRole: {
+            QFont f = QGuiApplication::font();
+            f.setBold(true);
+            return f;
+        }
+        default: return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         return displayText(v, c);
@@ -558,6 +659,268 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
         return QVariant::fromValue(h | Qt::AlignVCenter);
     }
     return {};
+}
+
+// ---- grouping --------------------------------------------------------------------------------
+
+void DataSetModel::setGroupColumns(const std::vector<int>& columns)
+{
+    QStringList fields;
+    for (int c : columns)
+        if (c >= 0 && c < int(columns_.size()) && !fields.contains(columns_[size_t(c)].fieldName, Qt::CaseInsensitive))
+            fields << columns_[size_t(c)].fieldName;
+    if (fields == groupFields_) return;
+    groupFields_ = fields;
+    beginResetModel();
+    bindFields();
+    buildOrder();
+    rows_ = computeRows();
+    sumsDirty_ = true;
+    endResetModel();
+    if (onRefreshed) onRefreshed();
+    if (onCurrentMoved) onCurrentMoved();
+}
+
+std::vector<int> DataSetModel::groupColumns() const
+{
+    std::vector<int> out;
+    for (const QString& f : groupFields_)
+        if (const int c = columnOf(f); c >= 0) out.push_back(c);
+    return out;
+}
+
+void DataSetModel::groupBy(int column, int position)
+{
+    if (column < 0 || column >= int(columns_.size())) return;
+    std::vector<int> cols = groupColumns();
+    cols.erase(std::remove(cols.begin(), cols.end(), column), cols.end());
+    const auto at = position < 0 || position > int(cols.size()) ? cols.end() : cols.begin() + position;
+    cols.insert(at, column);
+    setGroupColumns(cols);
+}
+
+void DataSetModel::ungroup(int column)
+{
+    std::vector<int> cols = groupColumns();
+    cols.erase(std::remove(cols.begin(), cols.end(), column), cols.end());
+    setGroupColumns(cols);
+}
+
+QString DataSetModel::groupKey(int level, const Variant& v, const QString& parentKey) const
+{
+    // Texts group case-insensitively (as they sort), so their key does too.
+    const QString value = v.isEmptyOrNull() ? QStringLiteral("\x1e") : v.toString().toCaseFolded();
+    return level == 0 ? value : parentKey + u'\x1f' + value;
+}
+
+void DataSetModel::buildGroups(std::vector<std::vector<Variant>>& keys)
+{
+    DataSet* ds = dataSet();
+    const int n = ds->recordCount();
+    const size_t levels = groupFieldIdx_.size();
+    keys.assign(levels + 1, {});
+    auto read = [&](int fi, std::vector<Variant>& out) {
+        out.assign(size_t(n), Variant::null());
+        if (fi < 0 || ds->field(fi).isCalculated()) return;
+        for (int i = 0; i < n; ++i) out[size_t(i)] = ds->valueAt(i, fi);
+    };
+    for (size_t l = 0; l < levels; ++l) read(groupFieldIdx_[l], keys[l]);
+    const bool sorted = sortColumn_ >= 0 && sortColumn_ < int(fieldIdx_.size()) && fieldIdx_[size_t(sortColumn_)] >= 0;
+    if (sorted) read(fieldIdx_[size_t(sortColumn_)], keys[levels]);
+    const bool desc = sorted && columns_[size_t(sortColumn_)].sort == SortState::Descending;
+    grouped_.resize(size_t(n));
+    std::iota(grouped_.begin(), grouped_.end(), 0);
+    std::stable_sort(grouped_.begin(), grouped_.end(), [&](int a, int b) {
+        for (size_t l = 0; l < levels; ++l)
+            if (const int c = compareValues(keys[l][size_t(a)], keys[l][size_t(b)]); c != 0) return c < 0;
+        if (!sorted) return false;
+        const int c = compareValues(keys[levels][size_t(a)], keys[levels][size_t(b)]);
+        return desc ? c > 0 : c < 0;
+    });
+    leafOf_.assign(size_t(n), -1);
+    // Each group before its subgroups; a group's records are one run of the grouped order.
+    std::function<void(size_t, int, int, int, const QString&)> split = [&](size_t level, int begin, int end, int parent,
+                                                                           const QString& parentKey) {
+        for (int i = begin; i < end;) {
+            const Variant& v = keys[level][size_t(grouped_[size_t(i)])];
+            int j = i + 1;
+            while (j < end && compareValues(keys[level][size_t(grouped_[size_t(j)])], v) == 0) ++j;
+            const int g = int(groups_.size());
+            groups_.push_back(Group{int(level), v, i, j, -1, parent, groupKey(int(level), v, parentKey)});
+            if (level + 1 < levels) {
+                const QString key = groups_.back().key;
+                split(level + 1, i, j, g, key);
+            } else {
+                for (int k = i; k < j; ++k) leafOf_[size_t(grouped_[size_t(k)])] = g;
+            }
+            groups_[size_t(g)].next = int(groups_.size());
+            i = j;
+        }
+    };
+    if (levels > 0) split(0, 0, n, -1, QString());
+}
+
+void DataSetModel::buildItems()
+{
+    items_.clear();
+    recView_.assign(grouped_.size(), -1);
+    groupView_.assign(groups_.size(), -1);
+    const int last = int(groupFieldIdx_.size()) - 1;
+    for (size_t g = 0; g < groups_.size();) {
+        const Group& gr = groups_[g];
+        groupView_[g] = int(items_.size());
+        items_.push_back(~int(g));
+        if (!expanded_.count(gr.key)) {
+            g = size_t(gr.next);
+            continue;
+        }
+        if (gr.level == last)
+            for (int k = gr.begin; k < gr.end; ++k) {
+                recView_[size_t(grouped_[size_t(k)])] = int(items_.size());
+                items_.push_back(grouped_[size_t(k)]);
+            }
+        ++g;
+    }
+}
+
+void DataSetModel::regroup()
+{
+    beginResetModel();
+    buildItems();
+    rows_ = computeRows();
+    endResetModel();
+    if (onRefreshed) onRefreshed();
+}
+
+int DataSetModel::groupAt(int v) const
+{
+    if (!grouped() || v < 0 || v >= int(items_.size())) return -1;
+    const int it = items_[size_t(v)];
+    return it < 0 ? ~it : -1;
+}
+
+int DataSetModel::groupLevel(int v) const
+{
+    const int g = groupAt(v);
+    return g < 0 ? -1 : groups_[size_t(g)].level;
+}
+
+Variant DataSetModel::groupValue(int v) const
+{
+    const int g = groupAt(v);
+    return g < 0 ? Variant::null() : groups_[size_t(g)].value;
+}
+
+int DataSetModel::groupRecordCount(int v) const
+{
+    const int g = groupAt(v);
+    return g < 0 ? 0 : groups_[size_t(g)].end - groups_[size_t(g)].begin;
+}
+
+QString DataSetModel::groupTitle(int g) const
+{
+    if (g < 0 || g >= int(groups_.size())) return {};
+    const Group& gr = groups_[size_t(g)];
+    const QString fieldName = groupFields_.value(gr.level);
+    const int column = columnOf(fieldName);
+    DataSet* ds = dataSet();
+    const int fi = size_t(gr.level) < groupFieldIdx_.size() ? groupFieldIdx_[size_t(gr.level)] : -1;
+    QString value;
+    if (fi >= 0 && ds) value = formatValue(ds->field(fi), gr.value);
+    else value = gr.value.toString();
+    QString text = (column >= 0 ? caption(column) : fieldName) + QStringLiteral(": ") + value
+                 + QStringLiteral(" (%1)").arg(gr.end - gr.begin);
+    // The footer summaries of the group's own records follow its title.
+    for (int c = 0; c < int(columns_.size()); ++c) {
+        if (columns_[size_t(c)].footer == Summary::None || !columns_[size_t(c)].visible) continue;
+        const int fi = fieldIdx_[size_t(c)];
+        if (fi < 0) continue;
+        const QString s = formatSummary(c, summarize(columns_[size_t(c)].footer, [&](auto&& add) {
+            for (int k = gr.begin; k < gr.end; ++k) add(recValue(grouped_[size_t(k)], fi));
+        }));
+        if (!s.isEmpty()) text += QStringLiteral("  %1: %2").arg(caption(c), s);
+    }
+    return text;
+}
+
+Variant DataSetModel::groupSummary(int v, int column) const
+{
+    const int g = groupAt(v);
+    if (g < 0 || column < 0 || column >= int(columns_.size()) || fieldIdx_[size_t(column)] < 0) return Variant::null();
+    const Group& gr = groups_[size_t(g)];
+    const int fi = fieldIdx_[size_t(column)];
+    return summarize(columns_[size_t(column)].footer, [&](auto&& add) {
+        for (int k = gr.begin; k < gr.end; ++k) add(recValue(grouped_[size_t(k)], fi));
+    });
+}
+
+bool DataSetModel::isExpanded(int v) const
+{
+    const int g = groupAt(v);
+    return g >= 0 && expanded_.count(groups_[size_t(g)].key) > 0;
+}
+
+void DataSetModel::setExpanded(int v, bool on)
+{
+    const int g = groupAt(v);
+    if (g < 0 || (expanded_.count(groups_[size_t(g)].key) > 0) == on) return;
+    if (on) expanded_.insert(groups_[size_t(g)].key);
+    else expanded_.erase(groups_[size_t(g)].key);
+    regroup();
+}
+
+void DataSetModel::expandAll()
+{
+    if (!grouped()) return;
+    for (const Group& g : groups_) expanded_.insert(g.key);
+    regroup();
+}
+
+void DataSetModel::collapseAll()
+{
+    if (!grouped()) return;
+    expanded_.clear();
+    regroup();
+}
+
+bool DataSetModel::ensureVisible(int d)
+{
+    if (!grouped() || d < 0 || d >= int(leafOf_.size()) || recView_[size_t(d)] >= 0) return false;
+    for (int g = leafOf_[size_t(d)]; g >= 0; g = groups_[size_t(g)].parent) expanded_.insert(groups_[size_t(g)].key);
+    regroup();
+    return true;
+}
+
+int DataSetModel::visibleRowOf(int d) const
+{
+    if (const int v = viewRow(d); v >= 0 || !grouped()) return v;
+    if (d < 0 || d >= int(leafOf_.size())) return -1;
+    // The outermost collapsed group around the record is the row that shows it.
+    int shown = -1;
+    for (int g = leafOf_[size_t(d)]; g >= 0; g = groups_[size_t(g)].parent)
+        if (!expanded_.count(groups_[size_t(g)].key)) shown = g;
+    return shown >= 0 ? groupView_[size_t(shown)] : -1;
+}
+
+std::vector<DataSetModel::RowRef> DataSetModel::expandedRows() const
+{
+    std::vector<RowRef> out;
+    DataSet* ds = dataSet();
+    if (rows_ == 0 || !ds) return out;
+    if (!grouped()) {
+        out.reserve(size_t(rows_));
+        for (int v = 0; v < rows_; ++v) out.push_back(RowRef{-1, dataSetRow(v)});
+        return out;
+    }
+    out.reserve(groups_.size() + grouped_.size() + 1);
+    const int last = int(groupFieldIdx_.size()) - 1;
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        out.push_back(RowRef{int(g), -2});
+        if (groups_[g].level == last)
+            for (int k = groups_[g].begin; k < groups_[g].end; ++k) out.push_back(RowRef{-1, grouped_[size_t(k)]});
+    }
+    if (ds->insertRow() >= 0) out.push_back(RowRef{-1, -1});
+    return out;
 }
 
 } // namespace plat::ui::grid

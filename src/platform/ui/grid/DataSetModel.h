@@ -3,6 +3,7 @@
 // view asks for them (nothing is copied per row), the row being inserted shows its edit buffer,
 // and the model follows the dataset through a data link (DisableControls holds it still).
 #include <functional>
+#include <set>
 #include <vector>
 #include <QAbstractTableModel>
 #include "platform/db/DataSource.h"
@@ -63,6 +64,40 @@ public:
     Variant summary(int column) const;
     QString footerText(int column) const;
 
+    // Grouping by one or more columns, outermost first: every group shows as a group row (its
+    // value and record count) above its records. Groups start collapsed; the dataset keeps its
+    // own order. A column keeps its place in the grouping while the columns are edited.
+    void setGroupColumns(const std::vector<int>& columns);
+    std::vector<int> groupColumns() const;
+    void groupBy(int column, int position = -1);     // adds a column, or moves it to position
+    void ungroup(int column);
+    bool grouped() const { return !groupFields_.isEmpty(); }
+    bool isGroupRow(int viewRow) const { return groupAt(viewRow) >= 0; }
+    int groupLevel(int viewRow) const;               // 0 outermost, -1 when not a group row
+    Variant groupValue(int viewRow) const;
+    int groupRecordCount(int viewRow) const;         // records under the group, at every depth
+    QString groupText(int viewRow) const;            // "Caption: value (count)", summaries after
+    Variant groupSummary(int viewRow, int column) const;   // the column's footer kind, per group
+    bool isExpanded(int viewRow) const;
+    void setExpanded(int viewRow, bool on);
+    void expandAll();
+    void collapseAll();
+    // Expands the groups around a record so that it has a view row; true when rows changed.
+    bool ensureVisible(int dataSetRow);
+    // The record's view row, or the row of the collapsed group that hides it; -1 when none.
+    int visibleRowOf(int dataSetRow) const;
+
+    // Every row as if every group were expanded (group rows and records in view order, the row
+    // being inserted last): what an export writes.
+    struct RowRef {
+        int group;     // >= 0: a group row (pass to groupTitle)
+        int record;    // else the dataset row, -1 for the row being inserted
+    };
+    std::vector<RowRef> expandedRows() const;
+    QString groupTitle(int group) const;
+    Variant recordValue(int dataSetRow, int column) const;
+    QString recordText(int dataSetRow, int column) const;
+
     // Custom drawing: the style of a cell from its row's values.
     std::function<void(const CellInfo&, CellStyle&)> onCellStyle;
     CellStyle cellStyle(int viewRow, int column, bool selected) const;
@@ -91,6 +126,13 @@ private:
     int computeRows() const;
     int insertViewRow() const;
     Variant valueOf(int viewRow, int fieldIndex) const;
+    Variant recValue(int dataSetRow, int fieldIndex) const;
+    QString formatSummary(int column, const Variant& s) const;
+    int groupAt(int viewRow) const;                  // group index of a group row, else -1
+    void buildGroups(std::vector<std::vector<Variant>>& keys);
+    void buildItems();
+    void regroup();                                  // after the grouping or expansion changed
+    QString groupKey(int level, const Variant& v, const QString& parentKey) const;
 
     db::DataLink link_;
     std::vector<Column> columns_;
@@ -102,6 +144,24 @@ private:
     std::vector<int> inverse_;
     mutable std::vector<Variant> sums_;
     mutable bool sumsDirty_ = true;
+
+    struct Group {
+        int level;
+        Variant value;
+        int begin, end;      // its records: grouped_[begin, end)
+        int next;            // the group after its subtree
+        int parent;          // -1 at the outermost level
+        QString key;         // the values down to it: expansion survives rebuilding
+    };
+    QStringList groupFields_;            // grouping columns by field name, outermost first
+    std::vector<int> groupFieldIdx_;     // their dataset fields (-1 unbound)
+    std::vector<Group> groups_;          // in view order, each before its subgroups
+    std::vector<int> grouped_;           // dataset rows in grouped order
+    std::vector<int> leafOf_;            // dataset row -> innermost group
+    std::vector<int> items_;             // view row -> dataset row (>= 0) or ~group
+    std::vector<int> recView_;           // dataset row -> view row, -1 inside a collapsed group
+    std::vector<int> groupView_;         // group -> view row, -1 inside a collapsed group
+    std::set<QString> expanded_;         // keys of the expanded groups
 };
 
 // Text of a value as a field shows it (display format, dates, numbers with the library's

@@ -201,13 +201,12 @@ ExportResult write(const DataSetModel& m, const std::vector<ColumnOut>& cols, co
         check(worksheet_write_string(ws, 0, lxw_col_t(i), m.caption(cols[i].column).toUtf8().constData(), bold), path);
     worksheet_freeze_panes(ws, 1, 0);
 
-    const int rows = m.rows();
-    for (int r = 0; r < rows; ++r) {
-        const lxw_row_t row = lxw_row_t(r + 1);
+    // One record's cells; value and text come by view row, or by record when grouped.
+    auto writeRow = [&](lxw_row_t row, auto&& valueOf, auto&& textOf) {
         for (size_t i = 0; i < cols.size(); ++i) {
             const ColumnOut& c = cols[i];
             const lxw_col_t col = lxw_col_t(i);
-            const Variant v = m.value(r, c.column);
+            const Variant v = valueOf(c.column);
             if (v.isEmptyOrNull()) continue;
             CellKind kind = c.kind;
             if (kind == CellKind::Guess)
@@ -236,9 +235,29 @@ ExportResult write(const DataSetModel& m, const std::vector<ColumnOut>& cols, co
             } catch (const ConversionError&) {
                 // A value that does not convert goes out as its text.
             }
-            QString text = m.displayText(r, c.column);
+            QString text = textOf(c.column);
             if (text.isEmpty()) text = v.toString();
             check(worksheet_write_string(ws, row, col, text.left(32767).toUtf8().constData(), nullptr), path);
+        }
+    };
+
+    int rows = 0;
+    if (!m.grouped()) {
+        rows = m.rows();
+        for (int r = 0; r < rows; ++r)
+            writeRow(lxw_row_t(r + 1), [&](int c) { return m.value(r, c); }, [&](int c) { return m.displayText(r, c); });
+    } else {
+        // Every group expanded, whatever the view shows: each group's title in bold above its
+        // records.
+        lxw_row_t row = 1;
+        for (const DataSetModel::RowRef& ref : m.expandedRows()) {
+            if (ref.group >= 0) {
+                check(worksheet_write_string(ws, row++, 0, m.groupTitle(ref.group).toUtf8().constData(), bold), path);
+                continue;
+            }
+            writeRow(row++, [&](int c) { return m.recordValue(ref.record, c); },
+                     [&](int c) { return m.recordText(ref.record, c); });
+            ++rows;
         }
     }
     lxw_workbook* wb = book.wb;

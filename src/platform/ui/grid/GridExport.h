@@ -1,7 +1,8 @@
 #pragma once
 // Export of a grid's rows to a spreadsheet file (XLSX): every row in the view's order, the shown
 // columns with their captions as the first row, numbers and dates as typed cells with the
-// fields' display formats.
+// fields' display formats. A grouped grid goes out with every group expanded, each group's
+// title on a row of its own above its records.
 #include <stdexcept>
 #include <QString>
 
@@ -17,7 +18,7 @@ public:
 
 struct ExportResult {
     QString path;
-    int rows = 0;      // data rows written (the caption row not counted)
+    int rows = 0;      // data rows written (the caption row and group title rows not counted)
     QString note;      // to be shown to the user when not empty
 };
 
