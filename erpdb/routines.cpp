@@ -92,6 +92,7 @@ std::string upper(std::string s)
 // The routines of the other schemas, each group in its own source.
 void registerFiscalRoutines();
 void registerAccountingRoutines();
+void registerPermissionsRoutines();
 
 void registerRoutines()
 {
@@ -99,6 +100,7 @@ void registerRoutines()
     std::call_once(once, [] {
         registerFiscalRoutines();
         registerAccountingRoutines();
+        registerPermissionsRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
