@@ -12,6 +12,7 @@
 #include "frame/C_PesquisaGlobal5Report.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_Erro.h"
+#include "frame/U_Listagem5.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
@@ -94,6 +95,8 @@ void CarregaBiblioteca()
     app.objetos.emplace_back(DataModule_Library);
 
     plat::formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    // The list screens print their grids through the listing bases and the preview.
+    U_Listagem5::InstalaImpressorListagem();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif
