@@ -93,6 +93,7 @@ std::string upper(std::string s)
 void registerFiscalRoutines();
 void registerAccountingRoutines();
 void registerPermissionsRoutines();
+void registerInvoiceRoutines();
 
 void registerRoutines()
 {
@@ -101,6 +102,7 @@ void registerRoutines()
         registerFiscalRoutines();
         registerAccountingRoutines();
         registerPermissionsRoutines();
+        registerInvoiceRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -9,4 +9,7 @@ bash "$root/scripts/build.sh"
 db="$build/demo.db"
 [ -f "$db" ] || "$build/erpdb/kalvo-erpdb" demo "$db"
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
+# With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a
+# screenshot and exits.
+if [ $# -eq 0 ]; then set -- --open notas --click b_executa; fi
 "$build/host/kalvo-host" --db "$db" "$@"

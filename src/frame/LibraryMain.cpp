@@ -13,6 +13,7 @@
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_Erro.h"
 #include "frame/U_Listagem5.h"
+#include "invoices/U_NotasEntrada.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
@@ -97,6 +98,8 @@ void CarregaBiblioteca()
     plat::formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
     // The list screens print their grids through the listing bases and the preview.
     U_Listagem5::InstalaImpressorListagem();
+    // Ex_F_NotasEntrada creates the invoice list through this factory.
+    DefineFabricaNotasEntrada([]() -> plat::ui::Form* { return plat::ui::createForm(U_NotasEntrada::F_NotasEntrada); });
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif

@@ -10,6 +10,7 @@
 #include <QTextStream>
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_Erro.h"
+#include "invoices/U_NotasEntrada.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
@@ -270,16 +271,16 @@ TEST_F(Request, ModalCallFreesTheList)
     EXPECT_EQ(F_Fixture, nullptr);
 }
 
-TEST_F(Request, WithoutTheInvoiceListTheExportRaisesAClearError)
+TEST_F(Request, TheExportCreatesTheInvoiceListUnderItsGlobalName)
 {
     sync();
-    try {
-        Ex_F_NotasEntrada(0, false);
-        ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(LibraryMain::TelaIndisponivel));
-    }
+    Ex_F_NotasEntrada(0, false);
+    ASSERT_NE(U_NotasEntrada::F_NotasEntrada, nullptr);
+    EXPECT_EQ(U_NotasEntrada::F_NotasEntrada->objectName(), QStringLiteral("F_NotasEntrada"));
+    EXPECT_TRUE(U_NotasEntrada::F_NotasEntrada->isVisible());
     EXPECT_TRUE(dialogs->records().empty());
+    delete U_NotasEntrada::F_NotasEntrada;
+    EXPECT_EQ(U_NotasEntrada::F_NotasEntrada, nullptr);
 }
 
 TEST_F(Request, UnhandledErrorsOfScreensReachTheErrorDialogAfterTheHandOver)

@@ -73,13 +73,12 @@ TEST_F(PluginLifecycle, LoadsHandsOverOpensAndUnloadsCleanlyTwice)
         leaveRows();
         p.dbSync(0, handle(), 0);
         EXPECT_EQ(sessionRows(), 0) << "the session rows were not taken over";
-        // The invoice list is not part of the library yet: a clear error reaches the host.
-        try {
-            p.notas(0, false);
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find("Notas Entrada"), std::string::npos) << e.what();
-        }
+        // Not modal: the invoice list is shown on the host's loop and stays with the library.
+        EXPECT_NO_THROW(p.notas(0, false));
+        bool shown = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown = shown || (w->objectName() == QLatin1String("F_NotasEntrada") && w->isVisible());
+        EXPECT_TRUE(shown) << "the invoice list is not showing";
         // A failed hand-over also reaches the host as an exception.
         EXPECT_THROW(p.dbSync(0, 0, 0), std::exception);
         p.dbSync(0, handle(), 0);
