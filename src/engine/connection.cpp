@@ -184,7 +184,8 @@ struct Connection::Cache {
 std::shared_ptr<Connection> Connection::open(const std::string& path)
 {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Each connection is used from the user-interface thread only: no per-call locking.
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string m = db ? sqlite3_errmsg(db) : "out of memory";
         if (db) sqlite3_close_v2(db);

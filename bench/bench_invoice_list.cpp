@@ -1,0 +1,393 @@
+// The incoming-invoice list over 100,000 invoices: (a) opening the list's two queries (the grid's
+// and the invoice dataset, one SQL text) as the Executa button does, against stepping the same
+// translated statement twice straight on SQLite with the same parameter values, reading every
+// column; (b) the time from Executa until the grid's first page is painted. Prints
+// "bench_invoice_list first_page_s X.XXX", then "bench_invoice_list ratio X.XX" last.
+#include <sqlite3.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QEvent>
+#include <QTableView>
+#include "engine/connection.h"
+#include "erpdb/erpdb.h"
+#include "frame/LibraryMain.h"
+#include "invoices/U_NotasEntrada.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/DataSetModel.h"
+
+namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); void registerAccountingRoutines(); }
+
+namespace {
+
+using U_NotasEntrada::TF_NotasEntrada;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kInvoices = 100000;
+constexpr int kFirstSeq = 100000;    // above the demo's invoices
+constexpr int kDaysBack = 365;       // book dates spread over the last year
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Counts the paints of the grid's rows.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+// The invoices, in the shapes of the demo: rural producers with their cattle items, packaging,
+// salt, diesel, energy bills, freight bills, customer returns and price complements, in every
+// situation; most linked to an NF-e row, a few with a correction letter, a history row or a
+// transfer.
+void generateInvoices(engine::Connection& conn)
+{
+    const double today = plat::DateTime::today().days();
+    conn.begin();
+    auto nf = conn.prepare(
+        "INSERT INTO KALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NOTA_FISCAL, SERIE, ESPECIE, SITUACAO, "
+        "FORMA_EMISSAO, EMITENTE, CHAVE_ACESSO, USUARIO_CRIACAO, DATA_CRIACAO, ARQUIVO_NFE) "
+        "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)");
+    auto ne = conn.prepare(
+        "INSERT INTO KALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, ESPECIE, "
+        "DATA_EMISSAO, DATA_ENTRADA, DATA_LIVRO, USUARIO_BAIXA_DIVERGENCIA, DATA_BAIXA_DIVERGENCIA, "
+        "JUSTIFICATIVA_BAIXA_DIVERGEN, DESPESAS_ACESSORIAS, VALOR_TOTAL, DESCONTOS, TOTAL_PRODUTOS, ORIGEM, CONFERIDA, "
+        "VALOR_IPI, FRETE, SITUACAO, SEQUENCIAL_CATEGORIA_ENTRADA, SUBSTITUICAO_ICMS, CODIGO_CLIENTE, "
+        "SEQUENCIAL_TRANSPORTADORA, CODIGO_FORNECEDOR, VALOR_SERVICO, CODIGO_INDICE, ID_PROPRIEDADE_RURAL, PESO_BRUTO, "
+        "PESO_LIQUIDO, UF, CHAVE_ACESSO_NFE, ID_MODALIDADE_TRANSPORTE, ID_MODELO_DOCUMENTO_EFD, CODIGO_TIPO_LIGACAO, "
+        "CODIGO_GRUPO_TENSAO, ID_NOTA_FISCAL) VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, "
+        ":15, :16, :17, :18, :19, :20, :21, :22, :23, :24, :25, :26, :27, :28, :29, :30, :31, :32, :33, :34, :35, :36, :37)");
+    auto item = conn.prepare("INSERT INTO KALVO_PEC.ITEM_ESPECIE_NOTA (ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
+                             "ESPECIE, QUANTIDADE) VALUES (:1, :2, :3, :4)");
+    auto dev = conn.prepare("INSERT INTO KALVO_VEN.DEVOLUCAO_CLIENTE (ID_DEVOLUCAO_CLIENTE, SEQUENCIAL_NOTA_ENTRADA, "
+                            "CODIGO_CLIENTE) VALUES (:1, :2, :3)");
+    auto hist = conn.prepare("INSERT INTO KALVO_MAT.HISTORICO_ALTERACAO_NF_ENTRADA (ID_HISTORICO, SEQUENCIAL_NOTA_ENTRADA, "
+                             "USUARIO, DATA, DESCRICAO) VALUES (:1, :2, :3, :4, :5)");
+    auto cce = conn.prepare("INSERT INTO KALVO_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIA, "
+                            "CORRECAO) VALUES (:1, :2, :3, :4)");
+    auto transf = conn.prepare("INSERT INTO KALVO_MAT.ENTRADA_TRANSFERENCIA (ID_ENTRADA_TRANSFERENCIA, "
+                               "SEQUENCIAL_NOTA_ENTRADA) VALUES (:1, :2)");
+    const engine::Value null;
+    // Situations: mostly closed; cancelled, denied, open and with divergences now and then.
+    static const char* const situacoes[] = {"F", "F", "F", "F", "F", "F", "F", "C", "F", "R", "F", "F", "A", "F", "D", "C"};
+    static const char* const situacoesNfe[] = {"A", "A", "A", "C", "R"};
+    for (int i = 0; i < kInvoices; ++i) {
+        const int seq = kFirstSeq + i;
+        const int idNf = kFirstSeq + i;
+        const int empresa = 1 + i % 2;
+        const double livro = today - double(i % kDaysBack);
+        const char* situacao = situacoes[i % 16];
+        const int numero = 1000 + i;
+        const std::string uf = empresa == 1 ? "MS" : "MT";
+        // The kind of invoice.
+        const int kind = i % 10;
+        char origem = 'M';
+        int categoria = 20, fornecedor = 2003, cliente = 0, modelo = 1, propriedade = 0, transportadora = 0,
+            modalidade = 0, tipoLigacao = 0, grupoTensao = 0;
+        std::string serie = "1", especie = "NFE";
+        double total = 1000.0 + (i % 977) * 13.7, frete = 0, pesoBruto = 0, pesoLiquido = 0;
+        bool temNfe = true;
+        switch (kind) {
+        case 0: case 1:   // cattle from a rural producer
+            origem = 'R'; categoria = 10; fornecedor = 2001 + i % 2; propriedade = 1 + i % 2; transportadora = 1;
+            modalidade = 1; frete = 1850.0; pesoBruto = 18450.0; pesoLiquido = 18200.0; total += 150000.0;
+            break;
+        case 2: case 3: break;   // packaging
+        case 4: categoria = 30; fornecedor = 2004; break;                // salt
+        case 5: categoria = 40; fornecedor = 2005; break;                // diesel
+        case 6:           // energy bill, no NF-e row
+            origem = 'E'; categoria = 50; fornecedor = 2006; modelo = 3; tipoLigacao = 3; grupoTensao = 4;
+            serie = "U"; especie = "NF3E"; temNfe = false; total += 90000.0;
+            break;
+        case 7:           // freight bill
+            origem = 'F'; categoria = 80; fornecedor = 2007; modelo = 4; especie = "CTE";
+            break;
+        case 8:           // customer return, issued by the company
+            origem = 'D'; categoria = 60; fornecedor = 0; cliente = i % 20 == 8 ? 1001 : 1003;
+            break;
+        default: categoria = 70; break;   // price complement
+        }
+        const std::string chave = std::to_string(empresa == 1 ? 50 : 51) + "2611473186250001605500" +
+                                  std::to_string(100000000 + i).substr(1) + "11" + std::to_string(10000000 + i).substr(1);
+        if (temNfe) {
+            nf->bind(0, engine::Value(idNf));
+            nf->bind(1, engine::Value(empresa));
+            nf->bind(2, engine::Value(numero));
+            nf->bind(3, engine::Value(serie));
+            nf->bind(4, engine::Value(especie));
+            nf->bind(5, engine::Value(situacoesNfe[i % 5]));
+            nf->bind(6, engine::Value(1 + (i % 7 == 0)));
+            nf->bind(7, engine::Value(origem == 'D' ? 0 : 1));
+            nf->bind(8, engine::Value(chave));
+            nf->bind(9, engine::Value("FISCAL"));
+            nf->bind(10, engine::Value(livro + 0.4375));
+            nf->bind(11, engine::Value("<nfeProc versao=\"4.00\"/>"));
+            nf->execute();
+        }
+        int p = 0;
+        ne->bind(p++, engine::Value(seq));
+        ne->bind(p++, engine::Value(empresa));
+        ne->bind(p++, engine::Value(numero));
+        ne->bind(p++, engine::Value(serie));
+        ne->bind(p++, engine::Value(especie));
+        ne->bind(p++, engine::Value(livro - 1));
+        ne->bind(p++, engine::Value(livro));
+        ne->bind(p++, engine::Value(livro));
+        const bool baixada = *situacao == 'C' && i % 32 == 15;   // cancelled with divergence written off
+        ne->bind(p++, baixada ? engine::Value("FISCAL") : null);
+        ne->bind(p++, baixada ? engine::Value(livro + 1) : null);
+        ne->bind(p++, baixada ? engine::Value("Divergência de peso conferida.") : null);
+        ne->bind(p++, engine::Value(0));
+        ne->bind(p++, engine::Value(total + frete));
+        ne->bind(p++, engine::Value(0));
+        ne->bind(p++, engine::Value(total));
+        ne->bind(p++, engine::Value(std::string(1, origem)));
+        ne->bind(p++, engine::Value("S"));
+        ne->bind(p++, engine::Value(0));
+        ne->bind(p++, engine::Value(frete));
+        ne->bind(p++, engine::Value(situacao));
+        ne->bind(p++, engine::Value(categoria));
+        ne->bind(p++, engine::Value(0));
+        ne->bind(p++, cliente ? engine::Value(cliente) : null);
+        ne->bind(p++, transportadora ? engine::Value(transportadora) : null);
+        ne->bind(p++, fornecedor ? engine::Value(fornecedor) : null);
+        ne->bind(p++, engine::Value(0));
+        ne->bind(p++, engine::Value(1));
+        ne->bind(p++, propriedade ? engine::Value(propriedade) : null);
+        ne->bind(p++, pesoBruto > 0 ? engine::Value(pesoBruto) : null);
+        ne->bind(p++, pesoLiquido > 0 ? engine::Value(pesoLiquido) : null);
+        ne->bind(p++, engine::Value(uf));
+        ne->bind(p++, temNfe ? engine::Value(chave) : null);
+        ne->bind(p++, modalidade ? engine::Value(modalidade) : null);
+        ne->bind(p++, engine::Value(modelo));
+        ne->bind(p++, tipoLigacao ? engine::Value(tipoLigacao) : null);
+        ne->bind(p++, grupoTensao ? engine::Value(grupoTensao) : null);
+        ne->bind(p++, temNfe ? engine::Value(idNf) : null);
+        ne->execute();
+        if (origem == 'R') {
+            item->bind(0, engine::Value(seq));
+            item->bind(1, engine::Value(seq));
+            item->bind(2, engine::Value("BOVINO MACHO 24-36 MESES"));
+            item->bind(3, engine::Value(40 + i % 30));
+            item->execute();
+        }
+        if (origem == 'D') {
+            dev->bind(0, engine::Value(seq));
+            dev->bind(1, engine::Value(seq));
+            dev->bind(2, engine::Value(cliente));
+            dev->execute();
+        }
+        if (i % 50 == 0) {
+            hist->bind(0, engine::Value(seq));
+            hist->bind(1, engine::Value(seq));
+            hist->bind(2, engine::Value("FISCAL"));
+            hist->bind(3, engine::Value(livro));
+            hist->bind(4, engine::Value("Frete alterado de 0,00 para 1.850,00."));
+            hist->execute();
+        }
+        if (temNfe && i % 40 == 8) {
+            cce->bind(0, engine::Value(seq));
+            cce->bind(1, engine::Value(idNf));
+            cce->bind(2, engine::Value(1));
+            cce->bind(3, engine::Value("Correção do peso líquido informado nos volumes."));
+            cce->execute();
+        }
+        if (i % 100 == 3) {
+            transf->bind(0, engine::Value(seq));
+            transf->bind(1, engine::Value(seq));
+            transf->execute();
+        }
+    }
+    conn.commit();
+}
+
+void bindRaw(sqlite3_stmt* st, int i, const engine::Value& v)
+{
+    const auto& s = v.storage();
+    if (auto* n = std::get_if<std::int64_t>(&s)) sqlite3_bind_int64(st, i, *n);
+    else if (auto* d = std::get_if<double>(&s)) sqlite3_bind_double(st, i, *d);
+    else if (auto* t = std::get_if<std::string>(&s)) sqlite3_bind_text(st, i, t->data(), int(t->size()), SQLITE_TRANSIENT);
+    else if (auto* b = std::get_if<engine::Blob>(&s)) sqlite3_bind_blob(st, i, b->bytes.data(), int(b->bytes.size()), SQLITE_TRANSIENT);
+    else sqlite3_bind_null(st, i);
+}
+
+// Sets the filters (all companies, the whole year, every situation box) on a shown screen.
+void setFilters(TF_NotasEntrada& tela)
+{
+    tela.SelecionaEmpresa(0);
+    tela.AdrockDateTimeEdit1->setDate(QDate::currentDate().addDays(-(kDaysBack + 5)));
+    tela.AdrockDateTimeEdit2->setDate(QDate::currentDate());
+    tela.CkbFechadas->setChecked(true);
+    tela.CkbCanceladas->setChecked(true);
+    tela.CkbDenegadas->setChecked(true);
+}
+
+TF_NotasEntrada* newScreen()
+{
+    auto* tela = plat::ui::createForm(U_NotasEntrada::F_NotasEntrada);
+    tela->show();
+    QApplication::processEvents();
+    setFilters(*tela);
+    QApplication::processEvents();
+    return tela;
+}
+
+void freeScreen(TF_NotasEntrada* tela)
+{
+    delete tela;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    erpdb::registerRoutines();
+    erpdb::registerAccountingRoutines();
+    erpdb::registerInvoiceRoutines();
+    erpdb::registerPermissionsRoutines();
+    auto t0 = Clock::now();
+    auto conn = erpdb::createDatabase(":memory:", true);
+    generateInvoices(*conn);
+    const double genTime = seconds(t0, Clock::now());
+    const long long total = conn->scalar("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA").asInteger();
+    std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s\n", total, kInvoices, genTime);
+
+    plat::ui::ScopedScriptedDialogs dialogs;
+    dialogs->onUnexpected = [](const plat::ui::DialogRecord& r) {
+        std::fprintf(stderr, "unexpected dialog: %s\n", r.request.text.toStdString().c_str());
+    };
+    LibraryMain::CarregaBiblioteca();
+    DBSync(0, reinterpret_cast<std::uintptr_t>(conn->handle()), 0);
+    conn->session().user = "FISCAL";
+    conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
+
+    // (a) Opening the two queries as Executa does, against the raw statement run twice.
+    TF_NotasEntrada* tela = newScreen();
+    tela->b_executa->click();   // warm-up: translation cache, page cache
+    QApplication::processEvents();
+    const int rows = tela->qryGrid->recordCount();
+    const int columns = tela->qryGrid->fieldCount();
+
+    const std::string sql = tela->qryGrid->sql.text().toStdString();
+    auto tr = conn->translationOf(sql);
+    std::vector<engine::Value> values;
+    for (const std::string& name : tr->params) {
+        const plat::db::Param* p = tela->qryGrid->params.find(QString::fromStdString(name));
+        values.push_back(p ? p->toEngine() : engine::Value());
+    }
+    std::size_t rawRows = 0, rawChars = 0;
+    double rawSum = 0;
+    auto rawRun = [&] {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn->handle(), tr->sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(conn->handle()));
+            std::exit(1);
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) bindRaw(st, int(i + 1), values[i]);
+        const int n = sqlite3_column_count(st);
+        rawRows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rawRows;
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: rawSum += double(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT: rawSum += sqlite3_column_double(st, c); break;
+                case SQLITE_TEXT:
+                    sqlite3_column_text(st, c);
+                    rawChars += std::size_t(sqlite3_column_bytes(st, c));
+                    break;
+                case SQLITE_BLOB:
+                    sqlite3_column_blob(st, c);
+                    rawChars += std::size_t(sqlite3_column_bytes(st, c));
+                    break;
+                default: break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    };
+
+    double rawTime = 1e9, openTime = 1e9, notaTime = 1e9, gridOpenTime = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto a = Clock::now();
+        rawRun();
+        rawRun();
+        rawTime = std::min(rawTime, seconds(a, Clock::now()));
+        a = Clock::now();
+        tela->b_executaClick();   // Q_Nota_Entrada, then qryGrid: what the button runs
+        openTime = std::min(openTime, seconds(a, Clock::now()));
+        QApplication::processEvents();
+        // Each query on its own (same order as the button).
+        a = Clock::now();
+        tela->Q_Nota_Entrada->close();
+        tela->Q_Nota_Entrada->open();
+        auto b = Clock::now();
+        tela->qryGrid->close();
+        tela->qryGrid->open();
+        auto c = Clock::now();
+        notaTime = std::min(notaTime, seconds(a, b));
+        gridOpenTime = std::min(gridOpenTime, seconds(b, c));
+        QApplication::processEvents();
+    }
+    freeScreen(tela);
+
+    // (b) A fresh screen: Executa until the grid has painted its first page.
+    double firstPage = 1e9;
+    int modelRows = 0, paintsSeen = 0;
+    for (int round = 0; round < 3; ++round) {
+        TF_NotasEntrada* t = newScreen();
+        QTableView* view = t->gridNotas->view();
+        PaintCounter counter;
+        view->viewport()->installEventFilter(&counter);
+        auto a = Clock::now();
+        t->b_executa->click();
+        // Wait for a paint with rows in the model (the click's own repaint of the empty grid
+        // does not count).
+        while (!(counter.paints > 0 && t->gridNotas->model().rowCount() > 0) && seconds(a, Clock::now()) < 120) {
+            if (t->gridNotas->model().rowCount() == 0) counter.paints = 0;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        firstPage = std::min(firstPage, seconds(a, Clock::now()));
+        paintsSeen = counter.paints;
+        modelRows = t->gridNotas->model().rowCount();
+        view->viewport()->removeEventFilter(&counter);
+        freeScreen(t);
+    }
+
+    std::printf("bench_invoice_list rows listed %d of %lld, %d columns (raw rows %zu, %zu chars, checksum %.0f)\n",
+                rows, total, columns, rawRows, rawChars / 6, rawSum / 6);
+    std::printf("bench_invoice_list raw SQLite x2 %.3f s (one run %.3f s)\n", rawTime, rawTime / 2);
+    std::printf("bench_invoice_list Executa opens both queries %.3f s (Q_Nota_Entrada alone %.3f s, qryGrid alone %.3f s)\n",
+                openTime, notaTime, gridOpenTime);
+    std::printf("bench_invoice_list first page: %d grid rows, %d paints\n", modelRows, paintsSeen);
+    std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
+    std::printf("bench_invoice_list ratio %.2f\n", openTime / rawTime);
+    std::fflush(stdout);
+
+    LibExit();
+    LibraryMain::DescarregaBiblioteca();
+    return 0;
+}
