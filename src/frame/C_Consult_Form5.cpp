@@ -39,12 +39,7 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* owner, const QString& name) : TF_Sin
     b_grafico = C_Global_Form::AdicionaBotao(*ToolBar1, EstiloBarra::Novo, QStringLiteral("b_grafico"),
                                              QString::fromUtf8("&Gráfico"), QString::fromUtf8("Exibir o gráfico da consulta"));
     b_grafico->hide();
-    auto* divisor = new QFrame(ToolBar1);
-    divisor->setObjectName(QStringLiteral("ToolButton1"));
-    divisor->setFrameShape(QFrame::VLine);
-    divisor->setFrameShadow(QFrame::Sunken);
-    ToolButton1 = divisor;
-    C_Global_Form::MoveParaFim(*ToolBar1, ToolButton1);
+    ToolButton1 = C_Global_Form::AdicionaDivisor(*ToolBar1);
     C_Global_Form::MoveParaFim(*ToolBar1, B_Sair);
 
     events(B_Localiza).onClick = [this](QWidget*) { B_LocalizaClick(); };
@@ -64,14 +59,21 @@ void OrdenaPorCampo(QStringList& linhas, const QString& campo)
     linhas << kOrderBy << QStringLiteral("ORDER BY \"") + nome + u'"';
 }
 
+plat::db::Query* ConsultaDoTitulo(grid::DataGrid& grid, int column, QString& campo)
+{
+    if (column < 0 || column >= grid.columnCount()) return nullptr;
+    campo = grid.column(column).fieldName;
+    auto* query = dynamic_cast<plat::db::Query*>(grid.dataSet());
+    if (!query) throw std::runtime_error("O grid não está ligado a uma consulta.");
+    return campo.isEmpty() ? nullptr : query;
+}
+
 void TF_Consult_Form5::CliqueTitulo(grid::DataGrid& grid, int column)
 {
     HourglassCursor ampulheta;
-    if (column < 0 || column >= grid.columnCount()) return;
-    const QString campo = grid.column(column).fieldName;
-    auto* query = dynamic_cast<plat::db::Query*>(grid.dataSet());
-    if (!query) throw std::runtime_error("O grid não está ligado a uma consulta.");
-    if (campo.isEmpty()) return;
+    QString campo;
+    plat::db::Query* query = ConsultaDoTitulo(grid, column, campo);
+    if (!query) return;
     QStringList linhas = query->sql.lines();
     OrdenaPorCampo(linhas, campo);
     query->sql.assign(linhas);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include "frame/C_Form5.h"
 
+namespace plat::db { class Query; }
 namespace plat::ui { class ToolButton; }
 namespace plat::ui::grid { class DataGrid; }
 
@@ -37,6 +38,9 @@ public:
     void CliqueTitulo(plat::ui::grid::DataGrid& grid, int column);
 };
 
+// The query behind a grid and the field of its clicked column, for the title-click orderings:
+// null for a column out of range or one without a field; throws when the grid is over no query.
+plat::db::Query* ConsultaDoTitulo(plat::ui::grid::DataGrid& grid, int column, QString& campo);
 // The ordering step on its own, for any query's SQL lines.
 void OrdenaPorCampo(QStringList& linhas, const QString& campo);
 

@@ -179,6 +179,33 @@ void RestauraControles(Form& form, TSavedObjects& salvos, int& count)
     count = 0;
 }
 
+Translation* MontaTraducao(Form& form, const QString& nome)
+{
+    auto* t = new Translation(&form);
+    t->setObjectName(nome);
+    t->setTexts(QStringLiteral("IDS_0"), {QStringLiteral("Deseja excluir registro?"),
+                                          QStringLiteral("Desea borrar el registro?"),
+                                          QStringLiteral("Do you delete record?")});
+    t->setTexts(QStringLiteral("IDS_1"), {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                                          QStringLiteral("Desea gravar el registro?"),
+                                          QStringLiteral("Do you save record?")});
+    return t;
+}
+
+void EnterDoEditor(Form& form, QChar& key)
+{
+    using C_Global_Form::AcaoEnter;
+    static const C_Global_Form::RegrasEnter regras{AcaoEnter::ProximaColuna, AcaoEnter::Passa, AcaoEnter::ProximaColuna,
+                                                   AcaoEnter::ProximoControle, AcaoEnter::ProximoControle};
+    C_Global_Form::EnterComoTab(form, key, regras);
+}
+
+void CancelaTabela(plat::db::Query& tabela)
+{
+    if (editando(tabela)) tabela.cancel();
+    tabela.cancelUpdates();
+}
+
 TF_DetailGrid2::TF_DetailGrid2(QWidget* owner, const QString& name) : Form(owner, name)
 {
     using C_Global_Form::EstiloBarra;
@@ -191,38 +218,12 @@ TF_DetailGrid2::TF_DetailGrid2(QWidget* owner, const QString& name) : Form(owner
                                            QStringLiteral("&Grava"), QStringLiteral("Grava e fecha a tela"));
     B_Sair = C_Global_Form::AdicionaBotao(*ToolBar1, EstiloBarra::Antigo, QStringLiteral("B_Sair"),
                                           QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
-    PopupMenu1 = new PopupMenu(QStringLiteral("PopupMenu1"), this);
-    Novo1 = PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"));
-    Grava1 = PopupMenu1->addItem(QStringLiteral("Grava1"), QStringLiteral("&Grava"), QStringLiteral("Ctrl+S"));
-    PopupMenu1->addSeparator();
-    Sair1 = PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Esc"));
-    PopupMenu1->attachTo(this);
-    PopupMenu2 = new PopupMenu(QStringLiteral("PopupMenu2"), this);
-    Adiciona1 = PopupMenu2->addItem(QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"), QStringLiteral("Ins"));
-    Modifica1 = PopupMenu2->addItem(QStringLiteral("Modifica1"), QStringLiteral("&Modifica"), QStringLiteral("Alt+Enter"));
-    Exclui1 = PopupMenu2->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"));
-    siLang_F_DetailGrid2 = new Translation(this);
-    siLang_F_DetailGrid2->setObjectName(QStringLiteral("siLang_F_DetailGrid2"));
-    siLang_F_DetailGrid2->setTexts(QStringLiteral("IDS_0"), {QStringLiteral("Deseja excluir registro?"),
-                                                             QStringLiteral("Desea borrar el registro?"),
-                                                             QStringLiteral("Do you delete record?")});
-    siLang_F_DetailGrid2->setTexts(QStringLiteral("IDS_1"), {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
-                                                             QStringLiteral("Desea gravar el registro?"),
-                                                             QStringLiteral("Do you save record?")});
+    MontaMenusETraducao(*this, QStringLiteral("Alt+Enter"), QStringLiteral("siLang_F_DetailGrid2"),
+                        siLang_F_DetailGrid2);
     keyPreview = true;
     setPosition(FormPosition::ScreenCenter);
 
-    events(B_Novo).onClick = [this](QWidget*) { B_NovoClick(); };
-    events(B_Grava).onClick = [this](QWidget*) { B_GravaClick(); };
-    events(B_Sair).onClick = [this](QWidget*) { B_SairClick(); };
-    Novo1->onClick = [this](MenuItem&) { B_Novo->click(); };
-    Grava1->onClick = [this](MenuItem&) { B_Grava->click(); };
-    Sair1->onClick = [this](MenuItem&) { B_Sair->click(); };
-    onCreate = [this](Form&) { FormCreate(); };
-    onShow = [this](Form&) { FormShow(); };
-    onActivate = [this](Form&) { FormActivate(); };
-    onClose = [this](Form&, CloseAction& action) { FormClose(action); };
-    onKeyPress = [this](Form&, QChar& key) { FormKeyPress(key); };
+    LigaEventos(*this);
 }
 
 TF_DetailGrid2::~TF_DetailGrid2() = default;
@@ -309,9 +310,7 @@ void TF_DetailGrid2::Grava()
 
 void TF_DetailGrid2::Cancela()
 {
-    if (!MainTable) return;
-    if (editando(*MainTable)) MainTable->cancel();
-    MainTable->cancelUpdates();
+    if (MainTable) CancelaTabela(*MainTable);
 }
 
 void TF_DetailGrid2::ExecutaOnExit() { ExecutaSaidaDoFoco(*this, true); }
@@ -362,13 +361,7 @@ void TF_DetailGrid2::FormClose(CloseAction& action)
     }
 }
 
-void TF_DetailGrid2::FormKeyPress(QChar& key)
-{
-    using C_Global_Form::AcaoEnter;
-    static const C_Global_Form::RegrasEnter regras{AcaoEnter::ProximaColuna, AcaoEnter::Passa, AcaoEnter::ProximaColuna,
-                                                   AcaoEnter::ProximoControle, AcaoEnter::ProximoControle};
-    C_Global_Form::EnterComoTab(*this, key, regras);
-}
+void TF_DetailGrid2::FormKeyPress(QChar& key) { EnterDoEditor(*this, key); }
 
 void TF_DetailGrid2::B_NovoClick()
 {

@@ -9,7 +9,10 @@
 #include <QPointer>
 #include <QString>
 #include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/grid/DataGrid.h"
 
 namespace plat::db { class Query; }
@@ -49,6 +52,51 @@ void ExecutaSaidaDoFoco(plat::ui::Form& form, bool exato);
 void TravaControles(plat::ui::Form& form, TSavedObjects& salvos, int& count, const QObject* sair,
                     const QObject* sairItem);
 void RestauraControles(plat::ui::Form& form, TSavedObjects& salvos, int& count);
+
+// The editor's translation, named `nome`: the delete question (IDS_0) and the save question (IDS_1).
+plat::ui::Translation* MontaTraducao(plat::ui::Form& form, const QString& nome);
+// Enter as Tab with the editors' rules.
+void EnterDoEditor(plat::ui::Form& form, QChar& key);
+// Cancels the open edit of the query and every cached change.
+void CancelaTabela(plat::db::Query& tabela);
+
+// The menus and the translation of an editor, F being TF_DetailGrid2 or TF_DetailGrid5, into the
+// members of the same names: the form's own menu (new, save, exit; attached to the form), the one
+// of its grids (add, modify with the shortcut given, delete), and the translation into `traducao`.
+template <class F>
+void MontaMenusETraducao(F& f, const QString& atalhoModifica, const QString& nomeTraducao,
+                         plat::ui::Translation*& traducao)
+{
+    using plat::ui::PopupMenu;
+    f.PopupMenu1 = new PopupMenu(QStringLiteral("PopupMenu1"), &f);
+    f.Novo1 = f.PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"));
+    f.Grava1 = f.PopupMenu1->addItem(QStringLiteral("Grava1"), QStringLiteral("&Grava"), QStringLiteral("Ctrl+S"));
+    f.PopupMenu1->addSeparator();
+    f.Sair1 = f.PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Esc"));
+    f.PopupMenu1->attachTo(&f);
+    f.PopupMenu2 = new PopupMenu(QStringLiteral("PopupMenu2"), &f);
+    f.Adiciona1 = f.PopupMenu2->addItem(QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"), QStringLiteral("Ins"));
+    f.Modifica1 = f.PopupMenu2->addItem(QStringLiteral("Modifica1"), QStringLiteral("&Modifica"), atalhoModifica);
+    f.Exclui1 = f.PopupMenu2->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"));
+    traducao = MontaTraducao(f, nomeTraducao);
+}
+
+// The handlers of an editor: its buttons, the items that click them, and the form's events.
+template <class F>
+void LigaEventos(F& f)
+{
+    plat::ui::events(f.B_Novo).onClick = [&f](QWidget*) { f.B_NovoClick(); };
+    plat::ui::events(f.B_Grava).onClick = [&f](QWidget*) { f.B_GravaClick(); };
+    plat::ui::events(f.B_Sair).onClick = [&f](QWidget*) { f.B_SairClick(); };
+    f.Novo1->onClick = [&f](plat::ui::MenuItem&) { f.B_Novo->click(); };
+    f.Grava1->onClick = [&f](plat::ui::MenuItem&) { f.B_Grava->click(); };
+    f.Sair1->onClick = [&f](plat::ui::MenuItem&) { f.B_Sair->click(); };
+    f.onCreate = [&f](plat::ui::Form&) { f.FormCreate(); };
+    f.onShow = [&f](plat::ui::Form&) { f.FormShow(); };
+    f.onActivate = [&f](plat::ui::Form&) { f.FormActivate(); };
+    f.onClose = [&f](plat::ui::Form&, plat::ui::CloseAction& action) { f.FormClose(action); };
+    f.onKeyPress = [&f](plat::ui::Form&, QChar& key) { f.FormKeyPress(key); };
+}
 
 class TF_DetailGrid2 : public plat::ui::Form {
 public:

@@ -42,39 +42,13 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner, const QString& name) : Form(owner
                                            QStringLiteral("&Grava"), QStringLiteral("Gravar e fechar a tela"));
     B_Sair = C_Global_Form::AdicionaBotao(*ToolBar1, EstiloBarra::Novo, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                                           QStringLiteral("Fechar a janela"));
-    PopupMenu1 = new PopupMenu(QStringLiteral("PopupMenu1"), this);
-    Novo1 = PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"));
-    Grava1 = PopupMenu1->addItem(QStringLiteral("Grava1"), QStringLiteral("&Grava"), QStringLiteral("Ctrl+S"));
-    PopupMenu1->addSeparator();
-    Sair1 = PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Esc"));
-    PopupMenu1->attachTo(this);
-    PopupMenu2 = new PopupMenu(QStringLiteral("PopupMenu2"), this);
-    Adiciona1 = PopupMenu2->addItem(QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"), QStringLiteral("Ins"));
-    Modifica1 = PopupMenu2->addItem(QStringLiteral("Modifica1"), QStringLiteral("&Modifica"), QStringLiteral("Enter"));
-    Exclui1 = PopupMenu2->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"));
-    siLang_F_DetailGrid5 = new Translation(this);
-    siLang_F_DetailGrid5->setObjectName(QStringLiteral("siLang_F_DetailGrid5"));
-    siLang_F_DetailGrid5->setTexts(QStringLiteral("IDS_0"), {QStringLiteral("Deseja excluir registro?"),
-                                                             QStringLiteral("Desea borrar el registro?"),
-                                                             QStringLiteral("Do you delete record?")});
-    siLang_F_DetailGrid5->setTexts(QStringLiteral("IDS_1"), {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
-                                                             QStringLiteral("Desea gravar el registro?"),
-                                                             QStringLiteral("Do you save record?")});
+    C_DetailGrid2::MontaMenusETraducao(*this, QStringLiteral("Enter"), QStringLiteral("siLang_F_DetailGrid5"),
+                                       siLang_F_DetailGrid5);
     keyPreview = true;
     setBorderStyle(BorderStyle::Single);
     setPosition(FormPosition::ScreenCenter);
 
-    events(B_Novo).onClick = [this](QWidget*) { B_NovoClick(); };
-    events(B_Grava).onClick = [this](QWidget*) { B_GravaClick(); };
-    events(B_Sair).onClick = [this](QWidget*) { B_SairClick(); };
-    Novo1->onClick = [this](MenuItem&) { B_Novo->click(); };
-    Grava1->onClick = [this](MenuItem&) { B_Grava->click(); };
-    Sair1->onClick = [this](MenuItem&) { B_Sair->click(); };
-    onCreate = [this](Form&) { FormCreate(); };
-    onShow = [this](Form&) { FormShow(); };
-    onActivate = [this](Form&) { FormActivate(); };
-    onClose = [this](Form&, CloseAction& action) { FormClose(action); };
-    onKeyPress = [this](Form&, QChar& key) { FormKeyPress(key); };
+    C_DetailGrid2::LigaEventos(*this);
 }
 
 TF_DetailGrid5::~TF_DetailGrid5() = default;
@@ -164,9 +138,7 @@ void TF_DetailGrid5::Grava()
 
 void TF_DetailGrid5::Cancela()
 {
-    if (!MainTable) return;
-    if (editando(*MainTable)) MainTable->cancel();
-    MainTable->cancelUpdates();
+    if (MainTable) C_DetailGrid2::CancelaTabela(*MainTable);
 }
 
 void TF_DetailGrid5::ExecutaOnExit() { C_DetailGrid2::ExecutaSaidaDoFoco(*this, false); }
@@ -212,13 +184,7 @@ void TF_DetailGrid5::FormClose(CloseAction& action)
     }
 }
 
-void TF_DetailGrid5::FormKeyPress(QChar& key)
-{
-    using C_Global_Form::AcaoEnter;
-    static const C_Global_Form::RegrasEnter regras{AcaoEnter::ProximaColuna, AcaoEnter::Passa, AcaoEnter::ProximaColuna,
-                                                   AcaoEnter::ProximoControle, AcaoEnter::ProximoControle};
-    C_Global_Form::EnterComoTab(*this, key, regras);
-}
+void TF_DetailGrid5::FormKeyPress(QChar& key) { C_DetailGrid2::EnterDoEditor(*this, key); }
 
 void TF_DetailGrid5::B_NovoClick()
 {

@@ -140,15 +140,7 @@ TF_EntryGrid2::TF_EntryGrid2(QWidget* owner, const QString& name) : Form(owner, 
     ToolBar1->addSeparator();
     B_Sair = botao("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
 
-    PopupMenu1 = new PopupMenu(QStringLiteral("PopupMenu1"), this);
-    Novo1 = PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"));
-    Altera1 = PopupMenu1->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QStringLiteral("Alt+Enter"));
-    Exclui1 = PopupMenu1->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"));
-    PopupMenu1->addSeparator();
-    Filtro1 = PopupMenu1->addItem(QStringLiteral("Filtro1"), QStringLiteral("&Filtro"), QStringLiteral("Ctrl+F"));
-    Imprime1 = PopupMenu1->addItem(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"), QStringLiteral("Ctrl+P"));
-    PopupMenu1->addSeparator();
-    Sair1 = PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Alt+F4"));
+    MontaMenuLista(*this);
     PopupMenu1->addSeparator();
     Permisses1 = PopupMenu1->addItem(QStringLiteral("Permisses1"), QString::fromUtf8("Permissões"));
     PopupMenu1->attachTo(this);
@@ -162,13 +154,6 @@ TF_EntryGrid2::TF_EntryGrid2(QWidget* owner, const QString& name) : Form(owner, 
     events(B_Filtro).onClick = [this](QWidget*) { B_FiltroClick(); };
     events(B_Print).onClick = [this](QWidget*) { B_PrintClick(); };
     events(B_Sair).onClick = [this](QWidget*) { B_SairClick(); };
-    // The items click their buttons, so that the descendant's handlers run.
-    Novo1->onClick = [this](MenuItem&) { B_Novo->click(); };
-    Altera1->onClick = [this](MenuItem&) { B_Altera->click(); };
-    Exclui1->onClick = [this](MenuItem&) { B_Exclui->click(); };
-    Filtro1->onClick = [this](MenuItem&) { B_Filtro->click(); };
-    Imprime1->onClick = [this](MenuItem&) { B_Print->click(); };
-    Sair1->onClick = [this](MenuItem&) { B_Sair->click(); };
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onKeyPress = [this](Form&, QChar& key) { FormKeyPress(key); };

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include "frame/C_FiltroGlobal.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/grid/DataGrid.h"
 
 namespace plat::db { class Query; }
@@ -55,6 +57,29 @@ using ImpressorListagem = std::function<void(plat::ui::grid::DataGrid& grid, Ori
 ImpressorListagem DefineImpressorListagem(ImpressorListagem impressor);
 // The installed printer (empty until the listing bases install theirs).
 const ImpressorListagem& ImpressorAtual();
+
+// The list screen's menu, F being TF_EntryGrid2 or TF_EntryGrid5: new, modify, delete, filter,
+// print and exit, into the members of the same names. The items click their buttons, so that the
+// descendant's handlers run. The caller adds its own items and attaches the menu to the form.
+template <class F>
+void MontaMenuLista(F& f)
+{
+    f.PopupMenu1 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu1"), &f);
+    f.Novo1 = f.PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"));
+    f.Altera1 = f.PopupMenu1->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QStringLiteral("Alt+Enter"));
+    f.Exclui1 = f.PopupMenu1->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"));
+    f.PopupMenu1->addSeparator();
+    f.Filtro1 = f.PopupMenu1->addItem(QStringLiteral("Filtro1"), QStringLiteral("&Filtro"), QStringLiteral("Ctrl+F"));
+    f.Imprime1 = f.PopupMenu1->addItem(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"), QStringLiteral("Ctrl+P"));
+    f.PopupMenu1->addSeparator();
+    f.Sair1 = f.PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Alt+F4"));
+    f.Novo1->onClick = [&f](plat::ui::MenuItem&) { f.B_Novo->click(); };
+    f.Altera1->onClick = [&f](plat::ui::MenuItem&) { f.B_Altera->click(); };
+    f.Exclui1->onClick = [&f](plat::ui::MenuItem&) { f.B_Exclui->click(); };
+    f.Filtro1->onClick = [&f](plat::ui::MenuItem&) { f.B_Filtro->click(); };
+    f.Imprime1->onClick = [&f](plat::ui::MenuItem&) { f.B_Print->click(); };
+    f.Sair1->onClick = [&f](plat::ui::MenuItem&) { f.B_Sair->click(); };
+}
 
 class TF_EntryGrid2 : public plat::ui::Form {
 public:

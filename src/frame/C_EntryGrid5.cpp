@@ -1,7 +1,6 @@
 #include "frame/C_EntryGrid5.h"
 
 #include <memory>
-#include <stdexcept>
 #include <QApplication>
 #include <QStringList>
 #include "frame/C_Consult_Form5.h"
@@ -82,15 +81,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner, const QString& name) : Form(owner, 
     ToolBar1->addSeparator();
     B_Sair = botao("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
 
-    PopupMenu1 = new PopupMenu(QStringLiteral("PopupMenu1"), this);
-    Novo1 = PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QStringLiteral("Ins"));
-    Altera1 = PopupMenu1->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QStringLiteral("Alt+Enter"));
-    Exclui1 = PopupMenu1->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"));
-    PopupMenu1->addSeparator();
-    Filtro1 = PopupMenu1->addItem(QStringLiteral("Filtro1"), QStringLiteral("&Filtro"), QStringLiteral("Ctrl+F"));
-    Imprime1 = PopupMenu1->addItem(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"), QStringLiteral("Ctrl+P"));
-    PopupMenu1->addSeparator();
-    Sair1 = PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QStringLiteral("Alt+F4"));
+    C_EntryGrid2::MontaMenuLista(*this);
     PopupMenu1->attachTo(this);
 
     MainTable = new plat::db::Query(this);
@@ -141,12 +132,6 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner, const QString& name) : Form(owner, 
     events(B_Filtro).onClick = [this](QWidget*) { B_FiltroClick(); };
     events(B_Print).onClick = [this](QWidget*) { B_PrintClick(); };
     events(B_Sair).onClick = [this](QWidget*) { B_SairClick(); };
-    Novo1->onClick = [this](MenuItem&) { B_Novo->click(); };
-    Altera1->onClick = [this](MenuItem&) { B_Altera->click(); };
-    Exclui1->onClick = [this](MenuItem&) { B_Exclui->click(); };
-    Filtro1->onClick = [this](MenuItem&) { B_Filtro->click(); };
-    Imprime1->onClick = [this](MenuItem&) { B_Print->click(); };
-    Sair1->onClick = [this](MenuItem&) { B_Sair->click(); };
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onClose = [this](Form&, CloseAction&) { FormClose(); };
@@ -237,22 +222,18 @@ void TF_EntryGrid5::B_PrintClick()
 void TF_EntryGrid5::CliqueTitulo(grid::DataGrid& grid, int column)
 {
     HourglassCursor ampulheta;
-    if (column < 0 || column >= grid.columnCount()) return;
-    const QString campo = grid.column(column).fieldName;
-    auto* query = dynamic_cast<plat::db::Query*>(grid.dataSet());
-    if (!query) throw std::runtime_error("O grid não está ligado a uma consulta.");
-    if (campo.isEmpty()) return;
+    QString campo;
+    plat::db::Query* query = C_Consult_Form5::ConsultaDoTitulo(grid, column, campo);
+    if (!query) return;
     ordena(*query, QStringLiteral("ORDER BY ") + C_EntryGrid2::CampoEntreAspas(campo));
 }
 
 void TF_EntryGrid5::CliqueTituloCxGrid(grid::DataGrid& pGrid, int column)
 {
     HourglassCursor ampulheta;
-    if (column < 0 || column >= pGrid.columnCount()) return;
-    const QString campo = pGrid.column(column).fieldName;
-    auto* query = dynamic_cast<plat::db::Query*>(pGrid.dataSet());
-    if (!query) throw std::runtime_error("O grid não está ligado a uma consulta.");
-    if (campo.isEmpty()) return;
+    QString campo;
+    plat::db::Query* query = C_Consult_Form5::ConsultaDoTitulo(pGrid, column, campo);
+    if (!query) return;
     const QString direcao =
         pGrid.sortState(column) == grid::SortState::Ascending ? QStringLiteral("DESC") : QStringLiteral("ASC");
     ordena(*query, QStringLiteral("ORDER BY ") + C_EntryGrid2::CampoEntreAspas(campo) + u' ' + direcao);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QFrame>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
@@ -78,6 +79,16 @@ void MoveParaFim(ToolBar& barra, QWidget* w)
     if (!l || !w) return;
     l->removeWidget(w);
     l->insertWidget(l->count() - 1, w);   // the last item is the stretch
+}
+
+QWidget* AdicionaDivisor(ToolBar& barra)
+{
+    auto* divisor = new QFrame(&barra);
+    divisor->setObjectName(QStringLiteral("ToolButton1"));
+    divisor->setFrameShape(QFrame::VLine);
+    divisor->setFrameShadow(QFrame::Sunken);
+    MoveParaFim(barra, divisor);
+    return divisor;
 }
 
 void EnterComoTab(Form& form, QChar& key, const RegrasEnter& regras)

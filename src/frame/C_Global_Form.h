@@ -29,6 +29,8 @@ plat::ui::ToolButton* AdicionaBotao(plat::ui::ToolBar& barra, EstiloBarra estilo
                                     const QString& caption, const QString& hint = {});
 // Moves a button or divider of the strip to its end.
 void MoveParaFim(plat::ui::ToolBar& barra, QWidget* w);
+// The divider before the exit button (object name "ToolButton1"), moved to the end of the strip.
+QWidget* AdicionaDivisor(plat::ui::ToolBar& barra);
 // The form's column layout (the strip on top, the screen's controls below).
 QVBoxLayout* LayoutTela(plat::ui::Form& form);
 

@@ -180,26 +180,80 @@ void OrdenaGridPorTitulo(plat::ui::grid::DataGrid& grid, int column)
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name) : plat::ui::Form(owner, name)
+QVBoxLayout* IniciaDialogoPesquisa(plat::ui::Form& form, const QString& name, int largura, int altura)
 {
-    setObjectName(name);
-    setCaption(QStringLiteral("Pesquisa "));
-    setPosition(plat::ui::FormPosition::ScreenCenter);
-    setBorderStyle(plat::ui::BorderStyle::Sizeable);
-    resize(560, 400);
-    keyPreview = true;
+    form.setObjectName(name);
+    form.setCaption(QStringLiteral("Pesquisa "));
+    form.setPosition(plat::ui::FormPosition::ScreenCenter);
+    form.resize(largura, altura);
+    form.keyPreview = true;
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(&form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    return layout;
+}
 
-    ToolBar1 = new plat::ui::ToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    B_OK = ToolBar1->addButton(QStringLiteral("B_OK"), QStringLiteral("&OK"));
-    B_Cancela = ToolBar1->addButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-    B_Tabela = ToolBar1->addButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
-    B_Tabela->setVisible(false);
-    layout->addWidget(ToolBar1);
+plat::ui::ToolBar* MontaBarraPesquisa(plat::ui::Form& form, QVBoxLayout& layout, plat::ui::ToolButton*& ok,
+                                      plat::ui::ToolButton*& cancela, plat::ui::ToolButton*& tabela)
+{
+    auto* barra = new plat::ui::ToolBar(&form);
+    barra->setObjectName(QStringLiteral("ToolBar1"));
+    ok = barra->addButton(QStringLiteral("B_OK"), QStringLiteral("&OK"));
+    cancela = barra->addButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+    tabela = barra->addButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
+    tabela->setVisible(false);
+    layout.addWidget(barra);
+    return barra;
+}
+
+GradePesquisa MontaGradePesquisa(plat::ui::Form& form, QVBoxLayout& layout)
+{
+    GradePesquisa g;
+    g.Query = new plat::db::Query(&form);
+    g.Query->setObjectName(QStringLiteral("Query"));
+    g.Query->databaseName = QStringLiteral("Data_Base");
+    g.DataSource1 = new plat::db::DataSource(&form);
+    g.DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    g.DataSource1->setDataSet(g.Query);
+
+    g.DBGrid1 = new plat::ui::grid::DataGrid(&form);
+    g.DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    g.DBGrid1->setReadOnly(true);
+    g.DBGrid1->allowInsert = false;
+    g.DBGrid1->allowDelete = false;
+    g.DBGrid1->setDataSource(g.DataSource1);
+    layout.addWidget(g.DBGrid1, 1);
+
+    g.PopupMenu1 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu1"), &form);
+    g.Pesquisar1 = g.PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"));
+    g.OK1 = g.PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK\tEnter"));
+    g.Cancela1 = g.PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    g.PopupMenu1->attachTo(g.DBGrid1->view());
+    return g;
+}
+
+void EnterNaPesquisa(int& key, plat::ui::grid::DataGrid& grid, plat::ui::Panel& painel, plat::ui::ToolButton& ok,
+                     plat::ui::MenuItem& pesquisar)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    QWidget* f = QApplication::focusWidget();
+    if (!f) return;
+    if (f == &grid || grid.isAncestorOf(f)) {
+        key = 0;
+        ok.click();
+    } else if (painel.isVisible() && (f == &painel || painel.isAncestorOf(f))) {
+        key = 0;
+        pesquisar.click();
+    }
+}
+
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name) : plat::ui::Form(owner, name)
+{
+    setBorderStyle(plat::ui::BorderStyle::Sizeable);
+    QVBoxLayout* layout = IniciaDialogoPesquisa(*this, name, 560, 400);
+
+    ToolBar1 = MontaBarraPesquisa(*this, *layout, B_OK, B_Cancela, B_Tabela);
 
     Panel1 = new plat::ui::Panel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -235,26 +289,14 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name) : plat
     Pesquisar2 = PopupMenu2->addItem(QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar\tEnter"));
     PopupMenu2->attachTo(Panel1);
 
-    Query = new plat::db::Query(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    Query->databaseName = QStringLiteral("Data_Base");
-    DataSource1 = new plat::db::DataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->setDataSet(Query);
-
-    DBGrid1 = new plat::ui::grid::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setReadOnly(true);
-    DBGrid1->allowInsert = false;
-    DBGrid1->allowDelete = false;
-    DBGrid1->setDataSource(DataSource1);
-    layout->addWidget(DBGrid1, 1);
-
-    PopupMenu1 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu1"), this);
-    Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"));
-    OK1 = PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK\tEnter"));
-    Cancela1 = PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"));
-    PopupMenu1->attachTo(DBGrid1->view());
+    const GradePesquisa grade = MontaGradePesquisa(*this, *layout);
+    Query = grade.Query;
+    DataSource1 = grade.DataSource1;
+    DBGrid1 = grade.DBGrid1;
+    PopupMenu1 = grade.PopupMenu1;
+    Pesquisar1 = grade.Pesquisar1;
+    OK1 = grade.OK1;
+    Cancela1 = grade.Cancela1;
 
     plat::ui::events(B_OK).onClick = [this](QWidget*) { B_OKClick(); };
     plat::ui::events(B_Cancela).onClick = [this](QWidget*) { B_CancelaClick(); };
@@ -274,19 +316,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name) : plat
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
 
-void TF_PesquisaGlobal::keyDown(int& key)
-{
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-    QWidget* f = QApplication::focusWidget();
-    if (!f) return;
-    if (f == DBGrid1 || DBGrid1->isAncestorOf(f)) {
-        key = 0;
-        B_OK->click();
-    } else if (Panel1->isVisible() && (f == Panel1 || Panel1->isAncestorOf(f))) {
-        key = 0;
-        Pesquisar2->click();
-    }
-}
+void TF_PesquisaGlobal::keyDown(int& key) { EnterNaPesquisa(key, *DBGrid1, *Panel1, *B_OK, *Pesquisar2); }
 
 void TF_PesquisaGlobal::DefineParametro()
 {

@@ -8,6 +8,7 @@
 #include "platform/ui/Form.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace plat::db { class DataSource; class Query; }
 namespace plat::ui {
@@ -57,6 +58,29 @@ void SubstituiOrderBy(plat::db::Query& query, const QString& campo);
 void OrdenaGridPorTitulo(plat::ui::grid::DataGrid& grid, int column);
 // The same ordering on a query's text (what OrdenaGridPorTitulo writes before reopening).
 QString TextoOrdenado(const QString& sql, const QString& campo);
+
+// The start of a search dialog: object name, caption "Pesquisa ", centred on the screen, the size
+// given and key preview; returns the form's vertical layout, with no margins nor spacing.
+QVBoxLayout* IniciaDialogoPesquisa(plat::ui::Form& form, const QString& name, int largura, int altura);
+// The tool bar of a search dialog, added to `layout`: OK, Cancela and the hidden Tabela.
+plat::ui::ToolBar* MontaBarraPesquisa(plat::ui::Form& form, QVBoxLayout& layout, plat::ui::ToolButton*& ok,
+                                      plat::ui::ToolButton*& cancela, plat::ui::ToolButton*& tabela);
+// The result grid of a search dialog over its own query on Data_Base, added to `layout`, and the
+// grid's menu (search on F3, OK, Cancela); object names as the members they go into.
+struct GradePesquisa {
+    plat::db::Query* Query;
+    plat::db::DataSource* DataSource1;
+    plat::ui::grid::DataGrid* DBGrid1;
+    plat::ui::PopupMenu* PopupMenu1;
+    plat::ui::MenuItem* Pesquisar1;
+    plat::ui::MenuItem* OK1;
+    plat::ui::MenuItem* Cancela1;
+};
+GradePesquisa MontaGradePesquisa(plat::ui::Form& form, QVBoxLayout& layout);
+// Enter in a search dialog: in the grid it clicks `ok`, in the visible search panel `pesquisar`;
+// the key is consumed there, elsewhere it goes on.
+void EnterNaPesquisa(int& key, plat::ui::grid::DataGrid& grid, plat::ui::Panel& painel, plat::ui::ToolButton& ok,
+                     plat::ui::MenuItem& pesquisar);
 
 class TF_PesquisaGlobal : public plat::ui::Form {
 public:

@@ -18,26 +18,28 @@ using namespace C_PesquisaGlobal;
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
+OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha)
+{
+    OpcoesCaixa c;
+    c.RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), pai);
+    c.RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    c.RadioMaiuscula->setChecked(true);
+    c.RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), pai);
+    c.RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    c.RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), pai);
+    c.RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    linha.addWidget(c.RadioMaiuscula);
+    linha.addWidget(c.RadioMinuscula);
+    linha.addWidget(c.RadioIdentico);
+    return c;
+}
+
 TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores)
     : plat::ui::Form(owner, name), operadores_(std::move(operadores))
 {
-    setObjectName(name);
-    setCaption(QStringLiteral("Pesquisa "));
-    setPosition(plat::ui::FormPosition::ScreenCenter);
-    resize(640, 420);
-    keyPreview = true;
+    QVBoxLayout* layout = IniciaDialogoPesquisa(*this, name, 640, 420);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    ToolBar1 = new plat::ui::ToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    B_OK = ToolBar1->addButton(QStringLiteral("B_OK"), QStringLiteral("&OK"));
-    B_Cancela = ToolBar1->addButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-    B_Tabela = ToolBar1->addButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
-    B_Tabela->setVisible(false);
-    layout->addWidget(ToolBar1);
+    ToolBar1 = MontaBarraPesquisa(*this, *layout, B_OK, B_Cancela, B_Tabela);
 
     Panel1 = new plat::ui::Panel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -59,16 +61,10 @@ TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QS
     linha1->addWidget(Word_Search, 3);
     painel->addLayout(linha1);
     auto* linha2 = new QHBoxLayout;
-    RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    linha2->addWidget(RadioMaiuscula);
-    linha2->addWidget(RadioMinuscula);
-    linha2->addWidget(RadioIdentico);
+    const OpcoesCaixa caixa = MontaOpcoesCaixa(Panel1, *linha2);
+    RadioMaiuscula = caixa.RadioMaiuscula;
+    RadioMinuscula = caixa.RadioMinuscula;
+    RadioIdentico = caixa.RadioIdentico;
     linha2->addStretch(1);
     painel->addLayout(linha2);
     layout->addWidget(Panel1);
@@ -78,27 +74,15 @@ TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QS
     PopupMenu2 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu2"), this);
     Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar\tEnter"));
 
-    Query = new plat::db::Query(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    Query->databaseName = QStringLiteral("Data_Base");
-    DataSource1 = new plat::db::DataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->setDataSet(Query);
-
-    DBGrid1 = new plat::ui::grid::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setReadOnly(true);
-    DBGrid1->allowInsert = false;
-    DBGrid1->allowDelete = false;
-    DBGrid1->setDataSource(DataSource1);
-    layout->addWidget(DBGrid1, 1);
+    const GradePesquisa grade = MontaGradePesquisa(*this, *layout);
+    Query = grade.Query;
+    DataSource1 = grade.DataSource1;
+    DBGrid1 = grade.DBGrid1;
+    PopupMenu1 = grade.PopupMenu1;
+    Pesquisar1 = grade.Pesquisar1;
+    OK1 = grade.OK1;
+    Cancela1 = grade.Cancela1;
     Query->afterOpen = [this](plat::db::DataSet&) { DBGrid1->view()->resizeColumnsToContents(); };
-
-    PopupMenu1 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu1"), this);
-    Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"));
-    OK1 = PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK\tEnter"));
-    Cancela1 = PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"));
-    PopupMenu1->attachTo(DBGrid1->view());
 
     plat::ui::events(B_OK).onClick = [this](QWidget*) { B_OKClick(); };
     plat::ui::events(B_Cancela).onClick = [this](QWidget*) { B_CancelaClick(); };
@@ -123,19 +107,7 @@ ModoCaixa TF_PesquisaPorCampo::modoCaixa() const
     return ModoCaixa::Maiusculas;
 }
 
-void TF_PesquisaPorCampo::keyDown(int& key)
-{
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-    QWidget* f = QApplication::focusWidget();
-    if (!f) return;
-    if (f == DBGrid1 || DBGrid1->isAncestorOf(f)) {
-        key = 0;
-        B_OK->click();
-    } else if (Panel1->isVisible() && (f == Panel1 || Panel1->isAncestorOf(f))) {
-        key = 0;
-        Localizar1->click();
-    }
-}
+void TF_PesquisaPorCampo::keyDown(int& key) { EnterNaPesquisa(key, *DBGrid1, *Panel1, *B_OK, *Localizar1); }
 
 void TF_PesquisaPorCampo::pesquisa()
 {

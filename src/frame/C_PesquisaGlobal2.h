@@ -9,11 +9,23 @@
 #include "platform/core/Variant.h"
 #include "platform/ui/Form.h"
 
+class QHBoxLayout;
+class QWidget;
+
 namespace plat::ui { class ComboBox; }
 
 namespace C_PesquisaGlobal2 {
 
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
+
+// The letter-case options of a field/operator search (upper case checked), made children of
+// `pai` and added in a row to `linha`.
+struct OpcoesCaixa {
+    plat::ui::RadioButton* RadioMaiuscula;
+    plat::ui::RadioButton* RadioMinuscula;
+    plat::ui::RadioButton* RadioIdentico;
+};
+OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha);
 
 // The field/operator search dialog: components and behaviour the two dialogs share.
 class TF_PesquisaPorCampo : public plat::ui::Form {

@@ -39,15 +39,7 @@ int inteiro(const plat::Variant& v, int padrao)
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString& name) : plat::ui::Form(owner, name)
 {
-    setObjectName(name);
-    setCaption(QStringLiteral("Pesquisa "));
-    setPosition(plat::ui::FormPosition::ScreenCenter);
-    resize(720, 460);
-    keyPreview = true;
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = C_PesquisaGlobal::IniciaDialogoPesquisa(*this, name, 720, 460);
 
     ToolBar1 = new plat::ui::ToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -77,16 +69,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString
     linha1->addWidget(Word_Search, 3);
     painel->addLayout(linha1);
     auto* linha2 = new QHBoxLayout;
-    RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    linha2->addWidget(RadioMaiuscula);
-    linha2->addWidget(RadioMinuscula);
-    linha2->addWidget(RadioIdentico);
+    const C_PesquisaGlobal2::OpcoesCaixa caixa = C_PesquisaGlobal2::MontaOpcoesCaixa(Panel1, *linha2);
+    RadioMaiuscula = caixa.RadioMaiuscula;
+    RadioMinuscula = caixa.RadioMinuscula;
+    RadioIdentico = caixa.RadioIdentico;
     pnlAtivo = new plat::ui::Panel(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     auto* ativo = new QHBoxLayout(pnlAtivo);

@@ -1,7 +1,6 @@
 #include "frame/C_Print_Form.h"
 
 #include <QApplication>
-#include <QFrame>
 #include "frame/U_KALVO_Interface.h"
 #include "platform/core/Variant.h"
 #include "platform/ui/Controls.h"
@@ -28,12 +27,7 @@ TF_Print_Form::TF_Print_Form(QWidget* owner, const QString& name, bool versao5)
                                                QStringLiteral("&Visualiza"), QStringLiteral("Visualiza o relatório"));
     B_Imprime = C_Global_Form::AdicionaBotao(*ToolBar1, EstiloBarra::Antigo, QStringLiteral("B_Imprime"),
                                              QStringLiteral("&Imprime"), QStringLiteral("Imprime o relatório"));
-    auto* divisor = new QFrame(ToolBar1);
-    divisor->setObjectName(QStringLiteral("ToolButton1"));
-    divisor->setFrameShape(QFrame::VLine);
-    divisor->setFrameShadow(QFrame::Sunken);
-    ToolButton1 = divisor;
-    C_Global_Form::MoveParaFim(*ToolBar1, ToolButton1);
+    ToolButton1 = C_Global_Form::AdicionaDivisor(*ToolBar1);
     B_Sair = C_Global_Form::AdicionaBotao(*ToolBar1, EstiloBarra::Antigo, QStringLiteral("B_Sair"),
                                           QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
     C_Global_Form::MoveParaFim(*ToolBar1, B_Sair);
