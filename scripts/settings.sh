@@ -2,7 +2,7 @@
 # The installation's protected settings. The role password of the database is generated once
 # and kept in a file readable by its owner only; nothing prints it.
 set -euo pipefail
-dir="${XDG_CONFIG_HOME:-$HOME/.config}/kalvo"
+dir="${XDG_CONFIG_HOME:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.config}/kalvo"
 file="$dir/role-password"
 if [ ! -s "$file" ]; then
   mkdir -p "$dir"
