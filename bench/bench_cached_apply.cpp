@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include "bench/BenchSupport.h"
 #include "engine/connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -17,10 +18,7 @@ constexpr int kRows = 10000;
 const char* kUpdate = "UPDATE KALVO.TITULO_BENCH SET VALOR = :VALOR, HISTORICO = :HISTORICO, "
                       "VENCIMENTO = :VENCIMENTO WHERE ID = :OLD_ID";
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::seconds;
 
 } // namespace
 

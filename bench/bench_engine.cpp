@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include "bench/BenchSupport.h"
 #include "engine/connection.h"
 
 namespace {
@@ -11,10 +12,7 @@ namespace {
 constexpr int kRuns = 100000;
 constexpr int kRows = 1000;
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::seconds;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include "bench/BenchSupport.h"
 #include "engine/connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
@@ -19,18 +20,13 @@
 
 namespace {
 
-constexpr int kRows = 100000;
-
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+constexpr int kRows = bench::kItemRows;
+using bench::seconds;
 
 // Heap bytes in use: unlike the resident size it does not hide what reuses freed memory.
 long heapKib() { return long(mallinfo2().uordblks / 1024); }
 
-const char* kSql = "SELECT ID, CODIGO, NOME, DESCRICAO, VALOR, QUANTIDADE, PRECO, DATA_EMISSAO, "
-                   "DATA_ENTRADA, SITUACAO, OBSERVACAO, ATIVO FROM KALVO.ITEM_BENCH ORDER BY ID";
+const char* kSql = bench::kItemSql;
 
 // Counts the paints of the grid's rows, to show that both pages were really drawn.
 class PaintCounter : public QObject {
@@ -67,28 +63,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     auto conn = engine::Connection::open(":memory:");
-    conn->execute("CREATE TABLE KALVO.ITEM_BENCH (ID NUMBER(10) PRIMARY KEY, CODIGO NUMBER(6), "
-                  "NOME VARCHAR2(40), DESCRICAO VARCHAR2(60), VALOR NUMBER(15,2), QUANTIDADE NUMBER(15,4), "
-                  "PRECO NUMBER(15,4), DATA_EMISSAO DATE, DATA_ENTRADA DATE, SITUACAO VARCHAR2(1), "
-                  "OBSERVACAO VARCHAR2(100), ATIVO NUMBER(1))");
-    conn->begin();
-    auto ins = conn->prepare("INSERT INTO KALVO.ITEM_BENCH VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)");
-    for (int i = 1; i <= kRows; ++i) {
-        ins->bind(0, engine::Value(i));
-        ins->bind(1, engine::Value(i % 100000));
-        ins->bind(2, engine::Value("Produto " + std::to_string(i)));
-        ins->bind(3, engine::Value("Carcaça bovina resfriada lote " + std::to_string(i % 977)));
-        ins->bind(4, engine::Value(i * 1.25));
-        ins->bind(5, engine::Value(i % 13 * 0.5));
-        ins->bind(6, engine::Value(19.9 + i % 7));
-        ins->bind(7, engine::Value(45000.0 + i % 400));
-        ins->bind(8, engine::Value(45000.5 + i % 300));
-        ins->bind(9, engine::Value(i % 3 ? "A" : "F"));
-        ins->bind(10, i % 5 ? engine::Value() : engine::Value("Conferido na portaria"));
-        ins->bind(11, engine::Value(i % 2));
-        ins->execute();
-    }
-    conn->commit();
+    bench::fillItemTable(*conn, kRows);
 
     plat::db::Database db("Bench_Base");
     db.adopt(conn);

@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QTableView>
+#include "bench/BenchSupport.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
 #include "frame/LibraryMain.h"
@@ -40,7 +41,7 @@ constexpr int kInvoices = 100000;
 constexpr int kFirstSeq = 100000;    // above the demo's invoices
 constexpr int kDaysBack = 365;       // book dates spread over the last year
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using bench::seconds;
 
 // Counts the paints of the grid's rows.
 class PaintCounter : public QObject {
