@@ -183,7 +183,12 @@ public:
             s.busy = true;
             mine_ = true;
         }
-        for (std::size_t i = 0; i < s.args.size(); ++i) st_->bind(int(i), c.get(s.args[i]));
+        try {
+            for (std::size_t i = 0; i < s.args.size(); ++i) st_->bind(int(i), c.get(s.args[i]));
+        } catch (...) {   // an attribute of a closed cursor
+            if (mine_) s.busy = false;
+            throw;
+        }
     }
     ~StatementUse()
     {
@@ -620,6 +625,8 @@ void BlockStmt::run(Ctx& c) const
     }
     std::exception_ptr caught;
     const Handler* chosen = nullptr;
+    // SQLCODE and SQLERRM describe the error only while its handler runs
+    Value savedCode = c.locals[kSqlCode], savedErrm = c.locals[kSqlErrm];
     try {
         runList(body, c);
         return;
@@ -643,8 +650,14 @@ void BlockStmt::run(Ctx& c) const
     struct Restore {
         Ctx& c;
         std::exception_ptr saved;
-        ~Restore() { c.current = saved; }
-    } restore{c, saved};
+        Value code, errm;
+        ~Restore()
+        {
+            c.current = saved;
+            c.locals[kSqlCode] = std::move(code);
+            c.locals[kSqlErrm] = std::move(errm);
+        }
+    } restore{c, saved, std::move(savedCode), std::move(savedErrm)};
     runList(chosen->body, c);
 }
 

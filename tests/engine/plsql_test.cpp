@@ -832,6 +832,8 @@ TEST_P(PlsqlSqlError, HandlerSeesOraclesCodeAndText)
 
 INSTANTIATE_TEST_SUITE_P(Plsql, PlsqlSqlError, ::testing::Values(
     SqlErrorCase{":r := SQLCODE || '|' || SQLERRM;", "0|ORA-0000: normal, successful completion"},
+    SqlErrorCase{"BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN NULL; END; :r := SQLCODE || '|' || SQLERRM;",
+                 "0|ORA-0000: normal, successful completion"},
     SqlErrorCase{"RAISE ZERO_DIVIDE;", "-1476|ORA-01476: divisor is equal to zero"},
     SqlErrorCase{"KALVO.PKG_BLOCO.DIVIDE(1, 0, :q, :t);", "-1476|ORA-01476: divisor is equal to zero"},
     SqlErrorCase{"SELECT ID INTO n FROM KALVO.T WHERE ID = 99;", "100|ORA-01403: no data found"},
