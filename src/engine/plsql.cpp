@@ -11,7 +11,8 @@
 #include "registry.h"
 #include "translator.h"
 
-// Anonymous blocks are parsed once into a small tree and run by walking it. Every SQL statement
+// Anonymous blocks are parsed once into a small tree and run by walking it. Cursors read their
+// rows when they are opened; records are one local per field. Every SQL statement
 // and every expression that is not a plain bind or literal becomes a translation of its own
 // ("SELECT <expr> FROM DUAL"), prepared on first use and kept for the next runs. Local variables
 // and the binds of the block are bound into those statements by slot.
@@ -1778,6 +1779,8 @@ private:
         bool select = at(b).is("SELECT") || at(b).is("WITH");
         if (!select && at(scan(b, [](const Token& k) { return k.is("RETURNING") || k.isOp(";"); })).is("RETURNING"))
             unsupported("PL/SQL RETURNING INTO");
+        std::size_t current = scan(b, [](const Token& k) { return k.is("CURRENT") || k.isOp(";"); });
+        if (!select && at(current).is("CURRENT") && at(current + 1).is("OF")) unsupported("PL/SQL WHERE CURRENT OF");
         std::unique_ptr<Stmt> result;
         if (select) {
             std::size_t into = scan(b, [](const Token& k) { return k.is("INTO") || k.isOp(";"); });

@@ -1,5 +1,6 @@
 #pragma once
-// Anonymous PL/SQL blocks: BEGIN ... [EXCEPTION WHEN OTHERS THEN ...] END;
+// Anonymous PL/SQL blocks: [DECLARE variables, cursors, records] BEGIN statements, IF, loops,
+// cursors [EXCEPTION WHEN ... THEN ...] END;
 #include <functional>
 #include <memory>
 #include <string>

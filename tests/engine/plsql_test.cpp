@@ -617,6 +617,8 @@ INSTANTIATE_TEST_SUITE_P(Plsql, PlsqlUnsupported, ::testing::Values(
     UnsupportedCase{"DECLARE CURSOR c IS SELECT ID FROM KALVO.T; n NUMBER; BEGIN FETCH c BULK COLLECT INTO n; END;",
                     "BULK COLLECT"},
     UnsupportedCase{"DECLARE r KALVO.T%ROWTYPE; s KALVO.T%ROWTYPE; BEGIN r := s; END;", "record assignment"},
+    UnsupportedCase{"DECLARE CURSOR c IS SELECT ID FROM KALVO.T FOR UPDATE; BEGIN FOR r IN c LOOP\n"
+                    "  UPDATE KALVO.T SET GRUPO = 1 WHERE CURRENT OF c; END LOOP; END;", "CURRENT OF"},
     UnsupportedCase{"BEGIN FOR r IN (SELECT ID FROM KALVO.T) LOOP EXECUTE IMMEDIATE 'X'; END LOOP; END;",
                     "EXECUTE IMMEDIATE"},
     UnsupportedCase{"BEGIN EXECUTE IMMEDIATE 'DROP TABLE X'; END;", "EXECUTE IMMEDIATE"},
@@ -779,6 +781,16 @@ INSTANTIATE_TEST_SUITE_P(Plsql, PlsqlLoop, ::testing::Values(
              "DECLARE CURSOR c IS SELECT ID FROM KALVO.T ORDER BY ID;\n"
              "BEGIN FOR x IN c LOOP EXIT; END LOOP; FOR x IN c LOOP :r := :r || x.ID; END LOOP; END;",
              "123"},
+    LoopCase{"CursorForClosesOnError",
+             "DECLARE CURSOR c IS SELECT ID FROM KALVO.T;\n"
+             "BEGIN BEGIN FOR x IN c LOOP RAISE NO_DATA_FOUND; END LOOP; EXCEPTION WHEN NO_DATA_FOUND THEN NULL; END;\n"
+             "  OPEN c; :r := CASE WHEN c%ISOPEN THEN 'reaberto' END; CLOSE c; END;",
+             "reaberto"},
+    LoopCase{"CommitInsideCursorLoop",
+             "BEGIN FOR x IN (SELECT ID FROM KALVO.T ORDER BY ID) LOOP\n"
+             "  UPDATE KALVO.T SET GRUPO = 0 WHERE ID = x.ID; COMMIT; END LOOP;\n"
+             "  SELECT COUNT(*) INTO :r FROM KALVO.T WHERE GRUPO = 0; END;",
+             3},
     LoopCase{"CursorRowtypeRecord",
              "DECLARE CURSOR c IS SELECT NOME, GRUPO * 10 G FROM KALVO.T ORDER BY ID; r c%ROWTYPE;\n"
              "BEGIN OPEN c; FETCH c INTO r; FETCH c INTO r; CLOSE c; :r := r.NOME || r.G; END;",
