@@ -315,7 +315,7 @@ std::shared_ptr<const Translation> Connection::translationOf(std::string_view sq
     auto toks = tokenize(sql);
     Cache::Entry e;
     if (isBlock(toks)) {
-        auto block = std::shared_ptr<Block>(parseBlock(sql, toks, catalog_));
+        auto block = std::shared_ptr<Block>(parseBlock(sql, toks, catalog_, columnsIn(db_)));
         auto tr = std::make_shared<Translation>();
         tr->kind = StatementKind::Block;
         tr->params = block->params();

@@ -11,7 +11,8 @@
 #include "registry.h"
 #include "translator.h"
 
-// Anonymous blocks are parsed once into a small tree and run by walking it. Every SQL statement
+// Anonymous blocks are parsed once into a small tree and run by walking it. Cursors read their
+// rows when they are opened; records are one local per field. Every SQL statement
 // and every expression that is not a plain bind or literal becomes a translation of its own
 // ("SELECT <expr> FROM DUAL"), prepared on first use and kept for the next runs. Local variables
 // and the binds of the block are bound into those statements by slot.
@@ -32,17 +33,22 @@ struct LocalDef {
     bool constant = false, notNull = false;
 };
 
+// Attributes of cursors: c%FOUND, c%NOTFOUND, c%ROWCOUNT, c%ISOPEN (SQL%... for the implicit one).
+enum class Attr { None, Found, NotFound, RowCount, IsOpen };
+
 struct Ref {
     bool local = false;
-    std::size_t index = 0;
+    std::size_t index = 0;   // bind, local slot, or cursor (kImplicitCursor: SQL%)
+    Attr attr = Attr::None;
 };
 
 // Implicit locals of every block.
 constexpr std::size_t kSqlCode = 0, kSqlErrm = 1, kRowCount = 2;
+constexpr std::size_t kImplicitCursor = std::size_t(-1);
 
-// Locals travel through the translator as parameters with a name no bind can collide with.
-// Locals travel as parameters whose names the tokenizer can never produce.
-const std::string kLocalPrefix = "\x01L";
+// Locals and cursor attributes travel through the translator as parameters whose names the
+// tokenizer can never produce.
+const std::string kLocalPrefix = "\x01L", kAttrPrefix = "\x01A";
 
 std::size_t utf8Length(const std::string& s)
 {
@@ -95,6 +101,17 @@ Value coerce(const LocalDef& d, Value v)
 struct Program;
 class Savepoint;
 
+// An open cursor: its rows are read when it is opened, so what the loop body changes does not
+// change what the cursor returns (as Oracle's read consistency promises).
+struct CursorState {
+    bool open = false;
+    std::vector<std::string> names;
+    std::vector<std::vector<Value>> rows;
+    std::size_t next = 0;
+    std::int64_t fetched = 0;
+    int found = -1;   // -1 before the first FETCH
+};
+
 struct Ctx {
     Connection& conn;
     std::vector<Value>& binds;
@@ -102,10 +119,38 @@ struct Ctx {
     const Program& prog;
     std::exception_ptr current;   // the error a handler is running for (RAISE;)
     Savepoint* savepoint = nullptr;
+    std::vector<CursorState> cursors;
+    bool exiting = false;         // EXIT ran: statements are skipped up to the innermost loop
 
-    Value get(const Ref& r) const { return r.local ? locals[r.index] : binds[r.index]; }
+    Value get(const Ref& r) const
+    {
+        if (r.attr != Attr::None) return attribute(r);
+        return r.local ? locals[r.index] : binds[r.index];
+    }
     void set(const Ref& r, Value v);
+    Value attribute(const Ref& r) const;
 };
+
+Value Ctx::attribute(const Ref& r) const
+{
+    if (r.index == kImplicitCursor) {
+        const Value& n = locals[kRowCount];
+        switch (r.attr) {
+        case Attr::Found: return n.isNull() ? Value() : Value(n.asInteger() > 0 ? 1 : 0);
+        case Attr::NotFound: return n.isNull() ? Value() : Value(n.asInteger() > 0 ? 0 : 1);
+        case Attr::RowCount: return n;
+        default: return Value(0);   // SQL%ISOPEN is always false
+        }
+    }
+    const CursorState& s = cursors[r.index];
+    if (r.attr == Attr::IsOpen) return Value(s.open ? 1 : 0);
+    if (!s.open) throw Error(1001, "invalid cursor");
+    switch (r.attr) {
+    case Attr::Found: return s.found < 0 ? Value() : Value(s.found);
+    case Attr::NotFound: return s.found < 0 ? Value() : Value(1 - s.found);
+    default: return Value(s.fetched);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Compiled SQL of the block
@@ -139,7 +184,12 @@ public:
             s.busy = true;
             mine_ = true;
         }
-        for (std::size_t i = 0; i < s.args.size(); ++i) st_->bind(int(i), c.get(s.args[i]));
+        try {
+            for (std::size_t i = 0; i < s.args.size(); ++i) st_->bind(int(i), c.get(s.args[i]));
+        } catch (...) {   // an attribute of a closed cursor
+            if (mine_) s.busy = false;
+            throw;
+        }
     }
     ~StatementUse()
     {
@@ -190,8 +240,13 @@ using Stmts = std::vector<std::unique_ptr<Stmt>>;
 
 void runList(const Stmts& list, Ctx& c)
 {
-    for (const auto& s : list) s->run(c);
+    for (const auto& s : list) {
+        s->run(c);
+        if (c.exiting) return;
+    }
 }
+
+bool isTrue(const Value& v) { return !v.isNull() && v.asInteger() == 1; }
 
 struct NullStmt final : Stmt {
     void run(Ctx&) const override {}
@@ -212,12 +267,23 @@ struct DmlStmt final : Stmt {
     }
 };
 
+constexpr std::size_t kNoRecord = std::size_t(-1);
+
+// Targets of INTO: variables, or one whole record.
+struct Into {
+    std::vector<Ref> refs;
+    std::size_t record = kNoRecord;
+};
+// Stores a row (with its column names, used by records of cursors) into the targets.
+void assignRow(Ctx& c, const Into& into, const std::vector<std::string>& names, const std::vector<Value>& row);
+
 struct SelectIntoStmt final : Stmt {
     std::unique_ptr<Sql> sql;
-    std::vector<Ref> targets;
+    Into into;
     void run(Ctx& c) const override
     {
         std::vector<Value> row;
+        std::vector<std::string> names;
         {
             StatementUse st(*sql, c);
             st->reset();
@@ -227,20 +293,15 @@ struct SelectIntoStmt final : Stmt {
                 throw Error(1403, "no data found");
             }
             int n = st->columnCount();
-            if (std::size_t(n) < targets.size()) {
-                st->reset();
-                throw Error(947, "not enough values");
+            for (int i = 0; i < n; ++i) {
+                row.push_back(st->column(i));
+                if (into.record != kNoRecord) names.push_back(st->columnName(i));
             }
-            if (std::size_t(n) > targets.size()) {
-                st->reset();
-                throw Error(913, "too many values");
-            }
-            for (int i = 0; i < n; ++i) row.push_back(st->column(i));
             bool more = st->next();
             st->reset();
             if (more) throw Error(1422, "exact fetch returns more than requested number of rows");
         }
-        for (std::size_t i = 0; i < targets.size(); ++i) c.set(targets[i], row[i]);
+        assignRow(c, into, names, row);
         c.locals[kRowCount] = Value(1);
     }
 };
@@ -269,8 +330,7 @@ struct IfStmt final : Stmt {
     void run(Ctx& c) const override
     {
         for (const auto& [cond, body] : branches) {
-            Value v = cond.eval(c);
-            if (!v.isNull() && v.asInteger() == 1) {
+            if (isTrue(cond.eval(c))) {
                 runList(body, c);
                 return;
             }
@@ -318,18 +378,217 @@ struct Decl {
 
 struct BlockStmt final : Stmt {
     std::vector<Decl> decls;
+    std::vector<std::size_t> cursors, records;   // declared here: closed / emptied on each entry
     Stmts body;
     std::vector<Handler> handlers;
     void run(Ctx& c) const override;
 };
 
+// ----- Cursors and loops
+
+struct OpenStmt final : Stmt {
+    std::size_t cursor = 0;
+    std::vector<Expr> args;
+    void run(Ctx& c) const override;
+};
+
+struct FetchStmt final : Stmt {
+    std::size_t cursor = 0;
+    Into into;
+    void run(Ctx& c) const override;
+};
+
+struct CloseStmt final : Stmt {
+    std::size_t cursor = 0;
+    void run(Ctx& c) const override;
+};
+
+struct ExitStmt final : Stmt {
+    std::optional<Expr> when;
+    void run(Ctx& c) const override
+    {
+        if (!when || isTrue(when->eval(c))) c.exiting = true;
+    }
+};
+
+struct LoopStmt final : Stmt {
+    enum Kind { Plain, While, Numeric, CursorFor } kind = Plain;
+    Expr cond;                        // While
+    Expr low, high;                   // Numeric: bounds, evaluated once
+    bool reverse = false;
+    std::size_t var = 0;              // Numeric: the index variable's slot
+    std::size_t cursor = 0;           // CursorFor
+    std::vector<Expr> args;
+    Into record;                      // CursorFor: the loop's record
+    Stmts body;
+    void run(Ctx& c) const override;
+    // One pass of the body; false when EXIT ended the loop.
+    bool pass(Ctx& c) const
+    {
+        runList(body, c);
+        if (!c.exiting) return true;
+        c.exiting = false;
+        return false;
+    }
+};
+
 // ---------------------------------------------------------------------------------------------
+
+struct CursorDef {
+    std::string name;
+    std::unique_ptr<Sql> sql;
+    std::vector<std::size_t> params;              // local slots of the parameters
+    std::vector<std::optional<Expr>> defaults;
+};
+
+// A record: one local slot per field. Records of a table (%ROWTYPE) know their fields and take
+// rows by position; records of a cursor get the fields the block uses and take them by name.
+struct RecordDef {
+    std::string name;
+    bool byName = false;
+    std::size_t cursor = kNoRecord;               // byName: the cursor whose rows it takes
+    std::vector<std::pair<std::string, std::size_t>> fields;
+};
 
 struct Program {
     std::vector<std::string> params;
     std::vector<LocalDef> locals;
+    std::vector<CursorDef> cursors;
+    std::vector<RecordDef> records;
     std::unique_ptr<BlockStmt> root;
 };
+
+void checkCount(std::size_t values, std::size_t targets)
+{
+    if (values < targets) throw Error(947, "not enough values");
+    if (values > targets) throw Error(913, "too many values");
+}
+
+std::size_t columnOf(const std::vector<std::string>& names, const std::string& field)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (iequals(names[i], field)) return i;
+    return kNoRecord;
+}
+
+[[noreturn]] void noComponent(const std::string& field)
+{
+    throw Error(6550, "PLS-00302: component '" + field + "' must be declared");
+}
+
+void assignRow(Ctx& c, const Into& into, const std::vector<std::string>& names, const std::vector<Value>& row)
+{
+    if (into.record == kNoRecord) {
+        checkCount(row.size(), into.refs.size());
+        for (std::size_t i = 0; i < row.size(); ++i) c.set(into.refs[i], row[i]);
+        return;
+    }
+    const RecordDef& r = c.prog.records[into.record];
+    if (!r.byName) {
+        checkCount(row.size(), r.fields.size());
+        for (std::size_t i = 0; i < row.size(); ++i) c.set(Ref{true, r.fields[i].second}, row[i]);
+        return;
+    }
+    for (const auto& [field, slot] : r.fields) {
+        std::size_t k = columnOf(names, field);
+        if (k == kNoRecord) noComponent(field);
+        c.set(Ref{true, slot}, row[k]);
+    }
+}
+
+void openCursor(Ctx& c, std::size_t id, const std::vector<Expr>& args)
+{
+    const CursorDef& d = c.prog.cursors[id];
+    if (c.cursors[id].open) throw Error(6511, "PL/SQL: cursor already open");
+    for (std::size_t i = 0; i < d.params.size(); ++i)
+        c.set(Ref{true, d.params[i]}, i < args.size() ? args[i].eval(c) : d.defaults[i] ? d.defaults[i]->eval(c) : Value());
+    CursorState s;
+    {
+        StatementUse st(*d.sql, c);
+        st->reset();
+        int n = st->columnCount();
+        for (int i = 0; i < n; ++i) s.names.push_back(st->columnName(i));
+        while (st->next()) {
+            std::vector<Value> row;
+            row.reserve(std::size_t(n));
+            for (int i = 0; i < n; ++i) row.push_back(st->column(i));
+            s.rows.push_back(std::move(row));
+        }
+        st->reset();
+    }
+    for (const auto& r : c.prog.records)
+        if (r.byName && r.cursor == id)
+            for (const auto& f : r.fields)
+                if (columnOf(s.names, f.first) == kNoRecord) noComponent(f.first);
+    s.open = true;
+    c.cursors[id] = std::move(s);
+}
+
+CursorState& openState(Ctx& c, std::size_t id)
+{
+    CursorState& s = c.cursors[id];
+    if (!s.open) throw Error(1001, "invalid cursor");
+    return s;
+}
+
+// Next row of an open cursor into `into`; false (and %NOTFOUND) when there is none.
+bool fetchRow(Ctx& c, CursorState& s, const Into& into)
+{
+    if (s.next >= s.rows.size()) {
+        s.found = 0;
+        return false;
+    }
+    assignRow(c, into, s.names, s.rows[s.next]);
+    std::vector<Value>().swap(s.rows[s.next]);   // fetched rows are not needed again
+    ++s.next;
+    ++s.fetched;
+    s.found = 1;
+    return true;
+}
+
+void OpenStmt::run(Ctx& c) const { openCursor(c, cursor, args); }
+void FetchStmt::run(Ctx& c) const { fetchRow(c, openState(c, cursor), into); }
+void CloseStmt::run(Ctx& c) const { openState(c, cursor) = CursorState{}; }
+
+// A bound of a numeric FOR loop: rounded to an integer of the PLS_INTEGER range.
+std::int64_t loopBound(Value v)
+{
+    v = coerce(LocalDef{"", VarType::Number}, std::move(v));
+    if (v.isNull()) throw Error(6502, "PL/SQL: numeric or value error");
+    double d = v.asReal();
+    if (std::fabs(d) > 2147483647.0) throw Error(1426, "numeric overflow");
+    return std::llround(d);
+}
+
+void LoopStmt::run(Ctx& c) const
+{
+    switch (kind) {
+    case Plain:
+        while (pass(c)) {}
+        return;
+    case While:
+        while (isTrue(cond.eval(c)) && pass(c)) {}
+        return;
+    case Numeric: {
+        std::int64_t lo = loopBound(low.eval(c)), hi = loopBound(high.eval(c));
+        for (std::int64_t i = reverse ? hi : lo; reverse ? i >= lo : i <= hi; reverse ? --i : ++i) {
+            c.locals[var] = Value(i);
+            if (!pass(c)) return;
+        }
+        return;
+    }
+    case CursorFor: {
+        openCursor(c, cursor, args);
+        struct Close {
+            CursorState& s;
+            ~Close() { s = CursorState{}; }
+        } close{c.cursors[cursor]};
+        while (close.s.open && fetchRow(c, close.s, record))
+            if (!pass(c)) return;
+        return;
+    }
+    }
+}
 
 void Ctx::set(const Ref& r, Value v)
 {
@@ -346,6 +605,16 @@ int codeOf(const std::exception& e)
 
 void BlockStmt::run(Ctx& c) const
 {
+    struct CloseCursors {
+        Ctx& c;
+        const std::vector<std::size_t>& ids;
+        ~CloseCursors()
+        {
+            for (std::size_t id : ids) c.cursors[id] = CursorState{};
+        }
+    } closeCursors{c, cursors};
+    for (std::size_t r : records)
+        for (const auto& f : c.prog.records[r].fields) c.locals[f.second] = Value();
     // Errors in the declarations go to the enclosing block, as in Oracle.
     for (const auto& d : decls) {
         c.locals[d.slot] = Value();
@@ -357,6 +626,8 @@ void BlockStmt::run(Ctx& c) const
     }
     std::exception_ptr caught;
     const Handler* chosen = nullptr;
+    // SQLCODE and SQLERRM describe the error only while its handler runs
+    Value savedCode = c.locals[kSqlCode], savedErrm = c.locals[kSqlErrm];
     try {
         runList(body, c);
         return;
@@ -380,8 +651,14 @@ void BlockStmt::run(Ctx& c) const
     struct Restore {
         Ctx& c;
         std::exception_ptr saved;
-        ~Restore() { c.current = saved; }
-    } restore{c, saved};
+        Value code, errm;
+        ~Restore()
+        {
+            c.current = saved;
+            c.locals[kSqlCode] = std::move(code);
+            c.locals[kSqlErrm] = std::move(errm);
+        }
+    } restore{c, saved, std::move(savedCode), std::move(savedErrm)};
     runList(chosen->body, c);
 }
 
@@ -491,10 +768,43 @@ const Predefined* predefined(const Token& t)
     return nullptr;
 }
 
+// The declared type of a variable, a cursor parameter or a column.
+std::optional<VarType> typeNamed(const std::string& type)
+{
+    if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NVARCHAR2" || type == "NCHAR" ||
+        type == "LONG" || type == "CLOB" || type == "STRING")
+        return VarType::Text;
+    if (type == "NUMBER" || type == "INTEGER" || type == "INT" || type == "PLS_INTEGER" ||
+        type == "BINARY_INTEGER" || type == "SIMPLE_INTEGER" || type == "FLOAT" || type == "DECIMAL" ||
+        type == "NUMERIC" || type == "NATURAL" || type == "POSITIVE" || type == "SMALLINT" ||
+        type == "BINARY_DOUBLE" || type == "BINARY_FLOAT" || type == "REAL")
+        return VarType::Number;
+    if (type == "DATE" || type == "TIMESTAMP") return VarType::Date;
+    if (type == "BOOLEAN" || type == "RAW" || type == "BLOB") return VarType::Any;
+    return std::nullopt;
+}
+
+// A column's declared type as the database keeps it ("VARCHAR2(40)", "NUMBER(10,2)").
+LocalDef columnDef(const std::string& name, const std::string& declared)
+{
+    LocalDef d;
+    d.name = name;
+    std::string t = toUpper(declared);
+    std::size_t paren = t.find('(');
+    std::string base = t.substr(0, std::min(paren, t.find(' ')));
+    d.type = typeNamed(base).value_or(VarType::Any);
+    if (d.type == VarType::Text && paren != std::string::npos && base != "LONG" && base != "CLOB") {
+        long n = std::strtol(t.c_str() + paren + 1, nullptr, 10);
+        if (n > 0) d.maxLen = n;
+    }
+    return d;
+}
+
 class Parser {
 public:
-    Parser(std::string_view src, const std::vector<Token>& toks, const Catalog& cat, Program& prog)
-        : src_(src), t_(toks), cat_(cat), prog_(prog)
+    Parser(std::string_view src, const std::vector<Token>& toks, const Catalog& cat, const ColumnLookup& columns,
+           Program& prog)
+        : src_(src), t_(splitRanges(src, toks)), cat_(cat), columns_(columns), prog_(prog)
     {
         for (std::size_t i = 0; i < t_.size(); ++i) {
             Tok k = t_[i].kind;
@@ -513,7 +823,7 @@ public:
         prog_.locals = {LocalDef{"SQLCODE", VarType::Number, -1, true, false},
                         LocalDef{"SQLERRM", VarType::Text, -1, true, false},
                         LocalDef{"SQL%ROWCOUNT", VarType::Number, -1, true, false}};
-        scopes_.push_back({{"SQLCODE", kSqlCode}, {"SQLERRM", kSqlErrm}});
+        scopes_.push_back({{"SQLCODE", Name::Local, kSqlCode}, {"SQLERRM", Name::Local, kSqlErrm}});
         prog_.root = block();
         // the closing ';' of the outermost END may be left out; a '/' line may follow
         if (op(";")) ++p_;
@@ -523,15 +833,53 @@ public:
 
 private:
     static constexpr std::size_t npos = std::size_t(-1);
+    struct Name {
+        std::string name;   // upper case
+        enum Kind { Local, Record, Cursor } kind;
+        std::size_t index;  // slot, record or cursor
+    };
+    struct Target {
+        Ref ref;
+        std::size_t len = 1;   // significant tokens it takes
+    };
     std::string_view src_;
-    const std::vector<Token>& t_;
+    const std::vector<Token> t_;
     const Catalog& cat_;
+    const ColumnLookup& columns_;
     Program& prog_;
     std::vector<std::size_t> sig_;   // indices of significant tokens, ending with End
     Token endTok_{Tok::End, {}, 0, 0};
     std::size_t p_ = 0;              // position in sig_
-    std::vector<std::vector<std::pair<std::string, std::size_t>>> scopes_;
-    int handlerDepth_ = 0;
+    std::vector<std::vector<Name>> scopes_;
+    std::vector<Ref> attrRefs_;      // cursor attributes used inside SQL, by parameter number
+    int handlerDepth_ = 0, loopDepth_ = 0;
+
+    // "1..10" comes from the tokenizer as 1 . .10 (and "1..3.5" as 1 . .3 .5): what follows the
+    // range's second dot is split off and read again.
+    static std::vector<Token> splitRanges(std::string_view src, const std::vector<Token>& in)
+    {
+        std::vector<Token> out;
+        out.reserve(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Token& t = in[i];
+            if (t.kind == Tok::Number && t.text.size() > 1 && t.text[0] == '.' && !out.empty() &&
+                out.back().isOp(".") && out.back().pos + out.back().len == t.pos && t.pos + t.len <= src.size()) {
+                out.push_back(Token{Tok::Operator, ".", t.pos, 1});
+                std::size_t end = t.pos + t.len;
+                while (i + 1 < in.size() && in[i + 1].kind == Tok::Number && in[i + 1].pos == end &&
+                       end + in[i + 1].len <= src.size())
+                    end += in[++i].len;
+                for (Token a : tokenize(src.substr(t.pos + 1, end - t.pos - 1))) {
+                    if (a.kind == Tok::End) break;
+                    a.pos += t.pos + 1;
+                    out.push_back(std::move(a));
+                }
+                continue;
+            }
+            out.push_back(t);
+        }
+        return out;
+    }
 
     const Token& at(std::size_t q) const
     {
@@ -575,11 +923,67 @@ private:
         ++p_;
     }
 
-    std::optional<std::size_t> findLocal(const std::string& upper) const
+    const Name* lookup(const Token& t) const
     {
+        if (t.kind != Tok::Identifier) return nullptr;
+        std::string upper = t.upper();
         for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
             for (auto it = s->rbegin(); it != s->rend(); ++it)
-                if (it->first == upper) return it->second;
+                if (it->name == upper) return &*it;
+        return nullptr;
+    }
+    std::optional<std::size_t> findLocal(const Token& t) const
+    {
+        const Name* n = lookup(t);
+        if (n && n->kind == Name::Local) return n->index;
+        return std::nullopt;
+    }
+    const Name* lookupKind(const Token& t, Name::Kind kind) const
+    {
+        const Name* n = lookup(t);
+        return n && n->kind == kind ? n : nullptr;
+    }
+    static Attr attrNamed(const Token& t)
+    {
+        if (t.is("FOUND")) return Attr::Found;
+        if (t.is("NOTFOUND")) return Attr::NotFound;
+        if (t.is("ROWCOUNT")) return Attr::RowCount;
+        if (t.is("ISOPEN")) return Attr::IsOpen;
+        return Attr::None;
+    }
+    // Slot of the field `f` of a record; records of cursors get the fields they are asked for.
+    std::size_t fieldSlot(std::size_t rec, const Token& f)
+    {
+        if (f.kind != Tok::Identifier && f.kind != Tok::Quoted) syntax("a field name");
+        std::string name = f.kind == Tok::Quoted ? f.text : f.upper();
+        RecordDef& r = prog_.records[rec];
+        for (const auto& [n, slot] : r.fields)
+            if (n == name) return slot;
+        if (!r.byName) fail(f, "PLS-00302: component '" + name + "' must be declared");
+        std::size_t slot = prog_.locals.size();
+        prog_.locals.push_back(LocalDef{r.name + "." + name});
+        r.fields.emplace_back(name, slot);
+        return slot;
+    }
+    // A value the block names at q: bind, variable, record field, cursor attribute (also SQL%...).
+    std::optional<Target> refAt(std::size_t q)
+    {
+        const Token& t = at(q);
+        if (t.kind == Tok::Param) return Target{Ref{false, bindIndex(t.text)}};
+        if (t.kind != Tok::Identifier) return std::nullopt;
+        bool percent = at(q + 1).isOp("%");
+        if (percent && t.is("SQL") && attrNamed(at(q + 2)) != Attr::None) {
+            Attr a = attrNamed(at(q + 2));
+            if (a == Attr::RowCount) return Target{Ref{true, kRowCount}, 3};
+            return Target{Ref{true, kImplicitCursor, a}, 3};
+        }
+        const Name* n = lookup(t);
+        if (!n) return std::nullopt;
+        if (n->kind == Name::Local) return Target{Ref{true, n->index}};
+        if (n->kind == Name::Record && at(q + 1).isOp("."))
+            return Target{Ref{true, fieldSlot(n->index, at(q + 2))}, 3};
+        if (n->kind == Name::Cursor && percent && attrNamed(at(q + 2)) != Attr::None)
+            return Target{Ref{true, n->index, attrNamed(at(q + 2))}, 3};
         return std::nullopt;
     }
     std::size_t bindIndex(const std::string& name) const
@@ -589,26 +993,41 @@ private:
         throw Error(1008, "not all variables bound (" + name + ")");
     }
 
-    // Target of an assignment or of INTO / OUT: a bind or a local variable.
-    std::optional<Ref> targetAt(std::size_t q) const
+    // Target of an assignment or of INTO / OUT: a bind, a local variable or a record field.
+    Target assignable(std::size_t q)
     {
         const Token& t = at(q);
-        if (t.kind == Tok::Param) return Ref{false, bindIndex(t.text)};
-        if (t.kind == Tok::Identifier)
-            if (auto slot = findLocal(t.upper())) return Ref{true, *slot};
-        return std::nullopt;
-    }
-    Ref assignable(std::size_t q) const
-    {
-        auto r = targetAt(q);
-        const Token& t = at(q);
+        if (lookupKind(t, Name::Record) && !at(q + 1).isOp(".")) unsupported("PL/SQL record assignment");
+        auto r = refAt(q);
         if (!r) {
             if (t.kind == Tok::Identifier) fail(t, "PLS-00201: identifier '" + t.upper() + "' must be declared");
             fail(t, "PLS-00363: expression cannot be used as an assignment target");
         }
-        if (r->local && prog_.locals[r->index].constant)
+        if (r->ref.attr != Attr::None || (r->ref.local && prog_.locals[r->ref.index].constant))
             fail(t, "PLS-00363: expression '" + t.upper() + "' cannot be used as an assignment target");
         return *r;
+    }
+    // INTO list from q: targets, or one whole record; q is left after it.
+    Into intoList(std::size_t& q)
+    {
+        Into into;
+        for (;;) {
+            const Name* rec = lookupKind(at(q), Name::Record);
+            if (rec && !at(q + 1).isOp(".")) {
+                if (!into.refs.empty() || into.record != kNoRecord || at(q + 1).isOp(","))
+                    fail(at(q), "PLS-00494: coercion into multiple record targets not supported");
+                into.record = rec->index;
+                ++q;
+            } else {
+                if (into.record != kNoRecord)
+                    fail(at(q), "PLS-00494: coercion into multiple record targets not supported");
+                Target t = assignable(q);
+                into.refs.push_back(t.ref);
+                q += t.len;
+            }
+            if (!at(q).isOp(",")) return into;
+            ++q;
+        }
     }
 
     // Significant position of the first token at paren depth 0 in [q, limit) that `stop` accepts.
@@ -665,17 +1084,24 @@ private:
             if (tk.kind == Tok::Identifier) {
                 const Token& prev = qi > 0 ? at(qi - 1) : endTok_;
                 const Token& next = at(qi + 1);
-                // SQL%ROWCOUNT
-                if (tk.is("SQL") && next.isOp("%") && at(qi + 2).is("ROWCOUNT") && qi + 2 < e) {
-                    v.push_back(Token{Tok::Param, kLocalPrefix + std::to_string(kRowCount), tk.pos, tk.len});
-                    std::size_t last = rawIndex(qi + 2);
-                    k = last;
-                    q = qi + 3;
-                    continue;
-                }
+                // record fields, cursor attributes and SQL%ROWCOUNT
+                bool compound = (next.isOp(".") && lookupKind(tk, Name::Record) && !aliasIn(b, e, tk)) ||
+                                (next.isOp("%") && (tk.is("SQL") || lookupKind(tk, Name::Cursor)));
+                if (!prev.isOp(".") && !column[qi - b] && compound && qi + 2 < e)
+                    if (auto r = refAt(qi)) {
+                        std::string name = kLocalPrefix + std::to_string(r->ref.index);
+                        if (r->ref.attr != Attr::None) {
+                            name = kAttrPrefix + std::to_string(attrRefs_.size());
+                            attrRefs_.push_back(r->ref);
+                        }
+                        v.push_back(Token{Tok::Param, name, tk.pos, tk.len});
+                        k = rawIndex(qi + 2);
+                        q = qi + 3;
+                        continue;
+                    }
                 bool qualified = prev.isOp(".") || next.isOp(".") || next.isOp("(") || next.isOp("=>");
                 if (!qualified && !column[qi - b])
-                    if (auto slot = findLocal(tk.upper())) {
+                    if (auto slot = findLocal(tk)) {
                         v.push_back(Token{Tok::Param, kLocalPrefix + std::to_string(*slot), tk.pos, tk.len});
                         continue;
                     }
@@ -708,10 +1134,22 @@ private:
             unsupported("PL/SQL statement " + at(b).upper());
         for (const auto& name : tr.params) {
             if (name.rfind(kLocalPrefix, 0) == 0) sql->args.push_back(Ref{true, std::stoul(name.substr(kLocalPrefix.size()))});
+            else if (name.rfind(kAttrPrefix, 0) == 0) sql->args.push_back(attrRefs_.at(std::stoul(name.substr(kAttrPrefix.size()))));
             else sql->args.push_back(Ref{false, bindIndex(name)});
         }
         sql->tr = std::make_shared<Translation>(std::move(tr));
         return sql;
+    }
+
+    // True when the statement in [b, e) uses `name` on its own: a table alias, which the SQL
+    // resolves before a record of the block (as Oracle does).
+    bool aliasIn(std::size_t b, std::size_t e, const Token& name) const
+    {
+        for (std::size_t q = b; q < e; ++q)
+            if (at(q).kind == Tok::Identifier && iequals(at(q).text, name.text) && !at(q + 1).isOp(".") &&
+                !(q > b && at(q - 1).isOp(".")))
+                return true;
+        return false;
     }
 
     // Marks the names in [b, e) that can only be columns, never variables: the column list of
@@ -765,13 +1203,18 @@ private:
                 return x;
             }
             if (t.is("NULL")) return x;
-            if (t.kind == Tok::Identifier)
-                if (auto slot = findLocal(t.upper())) {
-                    x.kind = Expr::Var;
-                    x.ref = Ref{true, *slot};
-                    return x;
-                }
+            if (auto slot = findLocal(t)) {
+                x.kind = Expr::Var;
+                x.ref = Ref{true, *slot};
+                return x;
+            }
         }
+        if (e == b + 3 && (at(b + 1).isOp(".") || at(b + 1).isOp("%")))
+            if (auto r = refAt(b); r && r->len == 3) {
+                x.kind = Expr::Var;
+                x.ref = r->ref;
+                return x;
+            }
         if (e == b + 2 && t.isOp("-") && at(b + 1).kind == Tok::Number) {
             x.constant = number(at(b + 1).text, true);
             return x;
@@ -826,10 +1269,11 @@ private:
         const Token& nameTok = tok();
         if (nameTok.kind == Tok::End) syntax("BEGIN");
         if (nameTok.kind != Tok::Identifier) syntax("an identifier");
+        if (nameTok.is("CURSOR")) return cursorDeclaration(blk);
         static const std::pair<const char*, const char*> notHere[] = {
-            {"CURSOR", "PL/SQL cursor"},       {"TYPE", "PL/SQL type declaration"},
-            {"SUBTYPE", "PL/SQL subtype"},     {"PROCEDURE", "PL/SQL local procedure"},
-            {"FUNCTION", "PL/SQL local function"}, {"PRAGMA", "PL/SQL PRAGMA"}};
+            {"TYPE", "PL/SQL type declaration"},     {"SUBTYPE", "PL/SQL subtype"},
+            {"PROCEDURE", "PL/SQL local procedure"}, {"FUNCTION", "PL/SQL local function"},
+            {"PRAGMA", "PL/SQL PRAGMA"}};
         for (const auto& [w, what] : notHere)
             if (nameTok.is(w)) unsupported(what);
         LocalDef def;
@@ -840,49 +1284,8 @@ private:
             def.constant = true;
             ++p_;
         }
-        // type: name[.name][%TYPE] [(n[, m] [CHAR|BYTE])]
-        if (tok().kind != Tok::Identifier) syntax("a type name");
-        std::string type = tok().upper();
-        ++p_;
-        while (op(".") && at(p_ + 1).kind == Tok::Identifier) {
-            type += "." + at(p_ + 1).upper();
-            p_ += 2;
-        }
-        if (op("%")) {
-            if (word("ROWTYPE", 1)) unsupported("PL/SQL %ROWTYPE");
-            if (!word("TYPE", 1)) syntax("TYPE");
-            p_ += 2;
-            type = "%TYPE";
-        }
-        if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR" || type == "NVARCHAR2" || type == "NCHAR" ||
-            type == "LONG" || type == "CLOB" || type == "STRING")
-            def.type = VarType::Text;
-        else if (type == "NUMBER" || type == "INTEGER" || type == "INT" || type == "PLS_INTEGER" ||
-                 type == "BINARY_INTEGER" || type == "SIMPLE_INTEGER" || type == "FLOAT" || type == "DECIMAL" ||
-                 type == "NUMERIC" || type == "NATURAL" || type == "POSITIVE" || type == "SMALLINT" ||
-                 type == "BINARY_DOUBLE" || type == "BINARY_FLOAT" || type == "REAL")
-            def.type = VarType::Number;
-        else if (type == "DATE" || type == "TIMESTAMP")
-            def.type = VarType::Date;
-        else if (type == "BOOLEAN" || type == "%TYPE" || type == "RAW" || type == "BLOB")
-            def.type = VarType::Any;
-        else
-            unsupported("PL/SQL type " + type);
-        if (op("(")) {
-            ++p_;
-            if (tok().kind != Tok::Number) syntax("a number");
-            long n = std::strtol(tok().text.c_str(), nullptr, 10);
-            if (n <= 0 || n > 32767) syntax("a length from 1 to 32767");
-            ++p_;
-            if (op(",")) {
-                ++p_;
-                if (tok().kind != Tok::Number) syntax("a number");
-                ++p_;
-            }
-            if (word("CHAR") || word("BYTE")) ++p_;
-            expectOp(")");
-            if (def.type == VarType::Text && type != "LONG" && type != "CLOB") def.maxLen = n;
-        }
+        if (rowtypeDeclaration(def.name, blk)) return;
+        typeSpec(def);
         if (word("NOT") && word("NULL", 1)) {
             def.notNull = true;
             p_ += 2;
@@ -899,8 +1302,353 @@ private:
         }
         expectOp(";");
         prog_.locals.push_back(def);
-        scopes_.back().emplace_back(def.name, d.slot);
+        scopes_.back().push_back({def.name, Name::Local, d.slot});
         blk.decls.push_back(std::move(d));
+    }
+
+    // Dotted name from p_ (p_ is left after it).
+    std::vector<std::string> dottedName()
+    {
+        std::vector<std::string> parts{tok().upper()};
+        ++p_;
+        while (op(".") && at(p_ + 1).kind == Tok::Identifier) {
+            parts.push_back(at(p_ + 1).upper());
+            p_ += 2;
+        }
+        return parts;
+    }
+    static std::string joined(const std::vector<std::string>& parts, std::size_t n)
+    {
+        std::string s;
+        for (std::size_t i = 0; i < n && i < parts.size(); ++i) s += (i ? "." : "") + parts[i];
+        return s;
+    }
+
+    // Columns of the table named by the first n parts (NAME or SCHEMA.NAME); none when unknown.
+    std::vector<TableColumn> tableColumns(const std::vector<std::string>& parts, std::size_t n) const
+    {
+        if (!columns_) return {};
+        std::optional<std::string> storage;
+        if (n == 2 && isSchema(parts[0])) storage = storageName(parts[0], parts[1]);
+        else if (n == 1 && cat_.resolveBareTable) storage = cat_.resolveBareTable(parts[0]);
+        return storage ? columns_(*storage) : std::vector<TableColumn>{};
+    }
+
+    // type: name[.name][%TYPE] [(n[, m] [CHAR|BYTE])]
+    void typeSpec(LocalDef& def)
+    {
+        if (tok().kind != Tok::Identifier) syntax("a type name");
+        const Token& start = tok();
+        std::vector<std::string> parts = dottedName();
+        std::string type = joined(parts, parts.size());
+        bool anchored = op("%") && word("TYPE", 1);
+        if (op("%") && !anchored) syntax("TYPE");
+        if (anchored) {
+            p_ += 2;
+            anchoredType(def, parts, start);
+        } else if (auto t = typeNamed(type)) {
+            def.type = *t;
+        } else {
+            unsupported("PL/SQL type " + type);
+        }
+        if (op("(")) {
+            ++p_;
+            if (tok().kind != Tok::Number) syntax("a number");
+            long n = std::strtol(tok().text.c_str(), nullptr, 10);
+            if (n <= 0 || n > 32767) syntax("a length from 1 to 32767");
+            ++p_;
+            if (op(",")) {
+                ++p_;
+                if (tok().kind != Tok::Number) syntax("a number");
+                ++p_;
+            }
+            if (word("CHAR") || word("BYTE")) ++p_;
+            expectOp(")");
+            if (def.type == VarType::Text && type != "LONG" && type != "CLOB") def.maxLen = n;
+        }
+    }
+
+    // x%TYPE: of a variable, a record's field, or a column (TABLE.COL, SCHEMA.TABLE.COL).
+    void anchoredType(LocalDef& def, const std::vector<std::string>& parts, const Token& start)
+    {
+        auto take = [&](const LocalDef& from) {
+            def.type = from.type;
+            def.maxLen = from.maxLen;
+        };
+        Token first{Tok::Identifier, parts[0], start.pos, 0};
+        if (const Name* n = lookup(first)) {
+            if (parts.size() == 1 && n->kind == Name::Local) return take(prog_.locals[n->index]);
+            if (parts.size() == 2 && n->kind == Name::Record) {
+                Token f{Tok::Identifier, parts[1], start.pos, 0};
+                return take(prog_.locals[fieldSlot(n->index, f)]);
+            }
+        }
+        if (!columns_) return;   // nothing to ask: any value
+        if (parts.size() >= 2) {
+            for (const auto& col : tableColumns(parts, parts.size() - 1))
+                if (iequals(col.name, parts.back())) return take(columnDef(parts.back(), col.type));
+        }
+        fail(start, "PLS-00201: identifier '" + joined(parts, parts.size()) + "' must be declared");
+    }
+
+    // name [CONSTANT] X%ROWTYPE; where X is a cursor of the block or a table. False when the
+    // declaration is of another kind (nothing consumed).
+    bool rowtypeDeclaration(const std::string& name, BlockStmt& blk)
+    {
+        std::size_t q = p_;
+        while (at(q).kind == Tok::Identifier && at(q + 1).isOp(".") && at(q + 2).kind == Tok::Identifier) q += 2;
+        if (at(q).kind != Tok::Identifier || !at(q + 1).isOp("%") || !at(q + 2).is("ROWTYPE")) return false;
+        const Token& start = tok();
+        RecordDef rec;
+        rec.name = name;
+        const Name* cursor = q == p_ ? lookupKind(start, Name::Cursor) : nullptr;
+        std::vector<std::string> parts = dottedName();
+        p_ += 2;   // %ROWTYPE
+        if (cursor) {
+            rec.byName = true;
+            rec.cursor = cursor->index;
+        } else {
+            auto cols = parts.size() <= 2 ? tableColumns(parts, parts.size()) : std::vector<TableColumn>{};
+            if (cols.empty()) fail(start, "PLS-00201: identifier '" + joined(parts, parts.size()) + "' must be declared");
+            for (const auto& col : cols) {
+                std::string field = toUpper(col.name);
+                rec.fields.emplace_back(field, prog_.locals.size());
+                prog_.locals.push_back(columnDef(name + "." + field, col.type));
+            }
+        }
+        if (op(":=") || word("DEFAULT")) unsupported("PL/SQL record initialisation");
+        expectOp(";");
+        std::size_t id = prog_.records.size();
+        prog_.records.push_back(std::move(rec));
+        scopes_.back().push_back({name, Name::Record, id});
+        blk.records.push_back(id);
+        return true;
+    }
+
+    // CURSOR name [(param [IN] type [:= default], ...)] IS select;
+    void cursorDeclaration(BlockStmt& blk)
+    {
+        ++p_;
+        const Token& nameTok = tok();
+        if (nameTok.kind != Tok::Identifier) syntax("an identifier");
+        ++p_;
+        CursorDef d;
+        d.name = nameTok.upper();
+        scopes_.emplace_back();   // the parameters are seen by the query only
+        if (op("(")) {
+            ++p_;
+            for (;;) {
+                const Token& pn = tok();
+                if (pn.kind != Tok::Identifier) syntax("an identifier");
+                ++p_;
+                if (word("IN")) ++p_;
+                LocalDef def;
+                def.name = pn.upper();
+                typeSpec(def);
+                std::optional<Expr> dflt;
+                if (op(":=") || word("DEFAULT")) {
+                    ++p_;
+                    std::size_t e = scan(p_, [](const Token& k) { return k.isOp(",") || k.isOp(")") || k.isOp(";"); });
+                    dflt = expr(p_, e);
+                    p_ = e;
+                }
+                d.params.push_back(prog_.locals.size());
+                d.defaults.push_back(std::move(dflt));
+                prog_.locals.push_back(def);
+                scopes_.back().push_back({def.name, Name::Local, d.params.back()});
+                if (!op(",")) break;
+                ++p_;
+            }
+            expectOp(")");
+        }
+        if (word("RETURN")) unsupported("PL/SQL cursor RETURN clause");
+        expectWord("IS");
+        if (!word("SELECT") && !word("WITH")) syntax("SELECT");
+        std::size_t e = toSemicolon(p_);
+        d.sql = compile(p_, e, {}, {}, npos, npos, true);
+        p_ = e;
+        expectOp(";");
+        scopes_.pop_back();
+        std::size_t id = prog_.cursors.size();
+        scopes_.back().push_back({d.name, Name::Cursor, id});
+        prog_.cursors.push_back(std::move(d));
+        blk.cursors.push_back(id);
+    }
+
+    // Cursor named at p_ (p_ is left after it).
+    std::size_t cursorAt()
+    {
+        const Token& t = tok();
+        const Name* n = lookup(t);
+        if (!n) {
+            if (t.kind == Tok::Identifier) fail(t, "PLS-00201: identifier '" + t.upper() + "' must be declared");
+            syntax("a cursor name");
+        }
+        if (n->kind != Name::Cursor) fail(t, "PLS-00456: item '" + t.upper() + "' is not a cursor");
+        ++p_;
+        return n->index;
+    }
+    // Arguments of OPEN c(...) / FOR r IN c(...), checked against the cursor's parameters.
+    std::vector<Expr> cursorArgs(std::size_t id, const Token& at)
+    {
+        std::vector<Expr> list;
+        if (op("("))
+            for (auto [b, e] : arguments()) list.push_back(expr(b, e));
+        const CursorDef& d = prog_.cursors[id];
+        bool ok = list.size() <= d.params.size();
+        for (std::size_t i = list.size(); ok && i < d.params.size(); ++i) ok = d.defaults[i].has_value();
+        if (!ok) fail(at, "PLS-00306: wrong number or types of arguments in call to '" + d.name + "'");
+        return list;
+    }
+
+    std::unique_ptr<Stmt> openStatement()
+    {
+        ++p_;
+        const Token& start = tok();
+        auto s = std::make_unique<OpenStmt>();
+        s->cursor = cursorAt();
+        s->args = cursorArgs(s->cursor, start);
+        if (word("FOR")) unsupported("PL/SQL OPEN FOR");
+        expectOp(";");
+        return s;
+    }
+
+    std::unique_ptr<Stmt> fetchStatement()
+    {
+        ++p_;
+        auto s = std::make_unique<FetchStmt>();
+        s->cursor = cursorAt();
+        if (word("BULK")) unsupported("PL/SQL BULK COLLECT");
+        expectWord("INTO");
+        std::size_t q = p_;
+        s->into = intoList(q);
+        p_ = q;
+        expectOp(";");
+        return s;
+    }
+
+    std::unique_ptr<Stmt> closeStatement()
+    {
+        ++p_;
+        auto s = std::make_unique<CloseStmt>();
+        s->cursor = cursorAt();
+        expectOp(";");
+        return s;
+    }
+
+    std::unique_ptr<Stmt> exitStatement()
+    {
+        const Token& start = tok();
+        ++p_;
+        if (loopDepth_ == 0) fail(start, "PLS-00376: illegal EXIT statement; it must appear inside a loop");
+        auto s = std::make_unique<ExitStmt>();
+        if (word("WHEN")) {
+            ++p_;
+            std::size_t e = toSemicolon(p_);
+            s->when = condition(p_, e);
+            p_ = e;
+        } else if (tok().kind == Tok::Identifier) {
+            unsupported("PL/SQL label");
+        }
+        expectOp(";");
+        return s;
+    }
+
+    // LOOP / WHILE cond LOOP / FOR i IN [REVERSE] a..b LOOP / FOR r IN (select) | c[(args)] LOOP
+    std::unique_ptr<Stmt> loopStatement()
+    {
+        auto s = std::make_unique<LoopStmt>();
+        scopes_.emplace_back();
+        if (word("WHILE")) {
+            ++p_;
+            std::size_t e = scan(p_, [](const Token& k) { return k.is("LOOP") || k.isOp(";"); }, true);
+            if (!at(e).is("LOOP")) {
+                p_ = e;
+                syntax("LOOP");
+            }
+            s->kind = LoopStmt::While;
+            s->cond = condition(p_, e);
+            p_ = e;
+        } else if (word("FOR")) {
+            ++p_;
+            const Token& var = tok();
+            if (var.kind != Tok::Identifier) syntax("an identifier");
+            ++p_;
+            expectWord("IN");
+            if (op("(") && (word("SELECT", 1) || word("WITH", 1))) {
+                std::size_t close = scan(p_ + 1, [](const Token& k) { return k.isOp(")") || k.isOp(";"); });
+                if (!at(close).isOp(")")) {
+                    p_ = close;
+                    syntax(")");
+                }
+                CursorDef d;
+                d.sql = compile(p_ + 1, close, {}, {}, npos, npos, true);
+                s->cursor = prog_.cursors.size();
+                prog_.cursors.push_back(std::move(d));
+                p_ = close + 1;
+                s->kind = LoopStmt::CursorFor;
+            } else if (lookupKind(tok(), Name::Cursor) && !op(".", 1)) {
+                const Token& start = tok();
+                s->cursor = cursorAt();
+                s->args = cursorArgs(s->cursor, start);
+                s->kind = LoopStmt::CursorFor;
+            } else {
+                numericRange(*s);
+            }
+            if (s->kind == LoopStmt::CursorFor) {
+                RecordDef rec;
+                rec.name = var.upper();
+                rec.byName = true;
+                rec.cursor = s->cursor;
+                s->record.record = prog_.records.size();
+                prog_.records.push_back(std::move(rec));
+                scopes_.back().push_back({var.upper(), Name::Record, s->record.record});
+            } else {
+                s->var = prog_.locals.size();
+                prog_.locals.push_back(LocalDef{var.upper(), VarType::Number, -1, true, false});
+                scopes_.back().push_back({var.upper(), Name::Local, s->var});
+            }
+        }
+        expectWord("LOOP");
+        ++loopDepth_;
+        s->body = statements();
+        --loopDepth_;
+        expectWord("END");
+        expectWord("LOOP");
+        if (tok().kind == Tok::Identifier) unsupported("PL/SQL label");
+        expectOp(";");
+        scopes_.pop_back();
+        return s;
+    }
+
+    // [REVERSE] low .. high, up to LOOP
+    void numericRange(LoopStmt& s)
+    {
+        s.kind = LoopStmt::Numeric;
+        if (word("REVERSE")) {
+            s.reverse = true;
+            ++p_;
+        }
+        int depth = 0;
+        std::size_t dots = p_;
+        for (;; ++dots) {
+            const Token& t = at(dots);
+            if (t.kind == Tok::End || t.isOp(";") || (depth == 0 && t.is("LOOP"))) {
+                p_ = dots;
+                syntax("..");
+            }
+            if (t.isOp("(")) ++depth;
+            else if (t.isOp(")")) --depth;
+            else if (depth == 0 && t.isOp(".") && at(dots + 1).isOp(".")) break;
+        }
+        std::size_t loop = scan(dots + 2, [](const Token& k) { return k.is("LOOP") || k.isOp(";"); }, true);
+        if (!at(loop).is("LOOP")) {
+            p_ = loop;
+            syntax("LOOP");
+        }
+        s.low = expr(p_, dots);
+        s.high = expr(dots + 2, loop);
+        p_ = loop;
     }
 
     Handler handler()
@@ -966,27 +1714,30 @@ private:
         if (t.is("SELECT") || t.is("WITH") || t.is("INSERT") || t.is("UPDATE") || t.is("DELETE")) return sqlStatement();
         if (t.is("RAISE_APPLICATION_ERROR")) return raiseApplicationError();
         if (t.is("RAISE")) return raise();
+        if (t.is("LOOP") || t.is("WHILE") || t.is("FOR")) return loopStatement();
+        if (t.is("EXIT")) return exitStatement();
+        if (t.is("OPEN")) return openStatement();
+        if (t.is("FETCH")) return fetchStatement();
+        if (t.is("CLOSE")) return closeStatement();
         static const std::pair<const char*, const char*> notHere[] = {
-            {"LOOP", "PL/SQL LOOP"},         {"WHILE", "PL/SQL WHILE loop"},
-            {"FOR", "PL/SQL FOR loop"},      {"FORALL", "PL/SQL FORALL"},
-            {"EXIT", "PL/SQL EXIT"},         {"CONTINUE", "PL/SQL CONTINUE"},
+            {"FORALL", "PL/SQL FORALL"},     {"CONTINUE", "PL/SQL CONTINUE"},
             {"GOTO", "PL/SQL GOTO"},         {"RETURN", "PL/SQL RETURN"},
-            {"OPEN", "PL/SQL cursor OPEN"},  {"FETCH", "PL/SQL cursor FETCH"},
-            {"CLOSE", "PL/SQL cursor CLOSE"}, {"CASE", "PL/SQL CASE statement"},
+            {"CASE", "PL/SQL CASE statement"},
             {"EXECUTE", "PL/SQL EXECUTE IMMEDIATE"}, {"MERGE", "PL/SQL MERGE"},
             {"SAVEPOINT", "PL/SQL SAVEPOINT"}, {"LOCK", "PL/SQL LOCK TABLE"},
             {"SET", "PL/SQL SET TRANSACTION"}, {"PIPE", "PL/SQL PIPE ROW"}};
         for (const auto& [w, what] : notHere)
             if (t.is(w)) unsupported(what);
-        if (op(":=", 1)) return assignment();
+        if (op(":=", 1) || (op(".", 1) && op(":=", 3) && lookupKind(t, Name::Record))) return assignment();
         return call();
     }
 
     std::unique_ptr<Stmt> assignment()
     {
         auto s = std::make_unique<AssignStmt>();
-        s->target = assignable(p_);
-        ++p_;
+        Target t = assignable(p_);
+        s->target = t.ref;
+        p_ += t.len;
         expectOp(":=");
         std::size_t e = toSemicolon(p_);
         s->value = expr(p_, e);
@@ -1028,6 +1779,8 @@ private:
         bool select = at(b).is("SELECT") || at(b).is("WITH");
         if (!select && at(scan(b, [](const Token& k) { return k.is("RETURNING") || k.isOp(";"); })).is("RETURNING"))
             unsupported("PL/SQL RETURNING INTO");
+        std::size_t current = scan(b, [](const Token& k) { return k.is("CURRENT") || k.isOp(";"); });
+        if (!select && at(current).is("CURRENT") && at(current + 1).is("OF")) unsupported("PL/SQL WHERE CURRENT OF");
         std::unique_ptr<Stmt> result;
         if (select) {
             std::size_t into = scan(b, [](const Token& k) { return k.is("INTO") || k.isOp(";"); });
@@ -1035,12 +1788,7 @@ private:
                 fail(at(b), "PLS-00428: an INTO clause is expected in this SELECT statement");
             auto s = std::make_unique<SelectIntoStmt>();
             std::size_t q = into + 1;
-            for (;;) {
-                s->targets.push_back(assignable(q));
-                ++q;
-                if (!at(q).isOp(",")) break;
-                ++q;
-            }
+            s->into = intoList(q);
             if (!at(q).is("FROM")) {
                 p_ = q;
                 syntax("FROM");
@@ -1139,10 +1887,11 @@ private:
             a.mode = i < r->modes.size() ? r->modes[i] : ParamMode::In;
             auto [b, e] = args[i];
             if (a.mode != ParamMode::In) {
-                if (e != b + 1 || !targetAt(b))
+                auto t = refAt(b);
+                if (!t || e != b + t->len || t->ref.attr != Attr::None)
                     fail(at(b), "PLS-00363: expression cannot be used as an assignment target (argument " +
                                     std::to_string(i + 1) + " of " + name + ")");
-                a.target = assignable(b);
+                a.target = assignable(b).ref;
             }
             if (a.mode != ParamMode::Out) a.value = expr(b, e);
             s->args.push_back(std::move(a));
@@ -1162,7 +1911,10 @@ public:
     {
         if (values.size() < prog_.params.size()) values.resize(prog_.params.size());
         Savepoint sp(conn);
-        Ctx ctx{conn, values, std::vector<Value>(prog_.locals.size()), prog_, nullptr, &sp};
+        Ctx ctx{conn, values, std::vector<Value>(prog_.locals.size()), prog_, nullptr, &sp,
+                std::vector<CursorState>(prog_.cursors.size())};
+        ctx.locals[kSqlCode] = Value(0);
+        ctx.locals[kSqlErrm] = Value("ORA-0000: normal, successful completion");
         prog_.root->run(ctx);   // on error the savepoint's destructor undoes the block's work
         sp.release();
     }
@@ -1198,12 +1950,37 @@ bool isBlock(const std::vector<Token>& tokens)
     return false;
 }
 
-std::unique_ptr<Block> parseBlock(std::string_view source, const std::vector<Token>& tokens, const Catalog& catalog)
+std::unique_ptr<Block> parseBlock(std::string_view source, const std::vector<Token>& tokens, const Catalog& catalog,
+                                  const ColumnLookup& columns)
 {
     Program prog;
     prog.params = blockParams(tokens);
-    Parser(source, tokens, catalog, prog).parse();
+    Parser(source, tokens, catalog, columns, prog).parse();
     return std::make_unique<PlsqlBlock>(std::move(prog));
+}
+
+} // namespace engine
+
+namespace engine {
+
+ColumnLookup columnsIn(sqlite3* db)
+{
+    return [db](const std::string& table) {
+        std::vector<TableColumn> cols;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
+            return cols;
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto text = [&](int i) {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                return std::string(t ? reinterpret_cast<const char*>(t) : "");
+            };
+            cols.push_back({text(0), text(1)});
+        }
+        sqlite3_finalize(st);
+        return cols;
+    };
 }
 
 } // namespace engine

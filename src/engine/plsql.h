@@ -1,10 +1,15 @@
 #pragma once
-// Anonymous PL/SQL blocks: BEGIN ... [EXCEPTION WHEN OTHERS THEN ...] END;
+// Anonymous PL/SQL blocks: [DECLARE variables, cursors, records] BEGIN statements, IF, loops,
+// cursors [EXCEPTION WHEN ... THEN ...] END;
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 #include "lexer.h"
 #include "value.h"
+
+struct sqlite3;
 
 namespace engine {
 
@@ -23,8 +28,17 @@ public:
 
 // True when the text is a block (first word BEGIN or DECLARE).
 bool isBlock(const std::vector<Token>& tokens);
+struct TableColumn {
+    std::string name, type;   // type as declared ("VARCHAR2(40)")
+};
+// Columns of a stored table (by storage name) in order; empty when there is no such table.
+// %TYPE and %ROWTYPE ask it; without one, %TYPE takes any value and %ROWTYPE fails.
+using ColumnLookup = std::function<std::vector<TableColumn>(const std::string& storageName)>;
+// The lookup on a database handle.
+ColumnLookup columnsIn(sqlite3* db);
+
 // Parses a block; throws engine::Error naming the construct it does not support.
 std::unique_ptr<Block> parseBlock(std::string_view source, const std::vector<Token>& tokens,
-                                  const Catalog& catalog);
+                                  const Catalog& catalog, const ColumnLookup& columns = {});
 
 } // namespace engine

@@ -33,14 +33,26 @@ Binds run(Connection& c, const std::string& text, const Binds& in = {})
 }
 
 // The error text a block fails with ("" when it runs).
+
+// The binds after a run and the error text ("" when it runs).
+struct Outcome {
+    Binds out;
+    std::string error;
+};
+Outcome attempt(Connection& c, const std::string& text, const Binds& in = {})
+{
+    Outcome o;
+    try {
+        o.out = run(c, text, in);
+    } catch (const engine::Error& e) {
+        o.error = e.what();
+    }
+    return o;
+}
+
 std::string failure(Connection& c, const std::string& text, const Binds& in = {})
 {
-    try {
-        run(c, text, in);
-    } catch (const engine::Error& e) {
-        return e.what();
-    }
-    return {};
+    return attempt(c, text, in).error;
 }
 
 long long count(Connection& c, const std::string& where = "1 = 1")
@@ -561,6 +573,9 @@ TEST_F(Plsql, LocalsAreScopedAndResetOnEachRun)
 
 TEST_F(Plsql, DeclaredTypesAreEnforced)
 {
+    // %TYPE takes the column's type and length
+    EXPECT_EQ(failure(*c, "DECLARE v KALVO.T.NOME%TYPE; BEGIN v := RPAD('x', 41, 'x'); END;").rfind("ORA-06502", 0), 0u);
+    EXPECT_EQ(failure(*c, "DECLARE r KALVO.T%ROWTYPE; BEGIN r.ID := 'doze'; END;").rfind("ORA-06502", 0), 0u);
     EXPECT_EQ(failure(*c, "DECLARE t VARCHAR2(3); BEGIN t := 'abcd'; END;").rfind("ORA-06502", 0), 0u);
     EXPECT_EQ(failure(*c, "DECLARE t VARCHAR2(4); BEGIN t := 'ação'; :r := t; END;"), "");   // characters, not bytes
     EXPECT_EQ(failure(*c, "DECLARE n NUMBER; BEGIN n := 'doze'; END;").rfind("ORA-06502", 0), 0u);
@@ -593,13 +608,23 @@ TEST_P(PlsqlUnsupported, FailsNamingTheConstruct)
 }
 
 INSTANTIATE_TEST_SUITE_P(Plsql, PlsqlUnsupported, ::testing::Values(
-    UnsupportedCase{"BEGIN LOOP NULL; END LOOP; END;", "PL/SQL LOOP"},
-    UnsupportedCase{"BEGIN WHILE 1 = 1 LOOP NULL; END LOOP; END;", "PL/SQL WHILE"},
-    UnsupportedCase{"BEGIN FOR r IN (SELECT 1 FROM DUAL) LOOP NULL; END LOOP; END;", "PL/SQL FOR"},
+    UnsupportedCase{"BEGIN LOOP CONTINUE; END LOOP; END;", "PL/SQL CONTINUE"},
+    UnsupportedCase{"BEGIN <<fora>> LOOP EXIT fora; END LOOP; END;", "label"},
+    UnsupportedCase{"BEGIN LOOP EXIT fora; END LOOP; END;", "label"},
+    UnsupportedCase{"BEGIN LOOP EXIT; END LOOP fora; END;", "label"},
+    UnsupportedCase{"DECLARE CURSOR c IS SELECT ID FROM KALVO.T; BEGIN OPEN c FOR SELECT 1 FROM DUAL; END;",
+                    "OPEN FOR"},
+    UnsupportedCase{"DECLARE CURSOR c IS SELECT ID FROM KALVO.T; n NUMBER; BEGIN FETCH c BULK COLLECT INTO n; END;",
+                    "BULK COLLECT"},
+    UnsupportedCase{"DECLARE r KALVO.T%ROWTYPE; s KALVO.T%ROWTYPE; BEGIN r := s; END;", "record assignment"},
+    UnsupportedCase{"DECLARE CURSOR c IS SELECT ID FROM KALVO.T FOR UPDATE; BEGIN FOR r IN c LOOP\n"
+                    "  UPDATE KALVO.T SET GRUPO = 1 WHERE CURRENT OF c; END LOOP; END;", "CURRENT OF"},
+    UnsupportedCase{"BEGIN FOR r IN (SELECT ID FROM KALVO.T) LOOP EXECUTE IMMEDIATE 'X'; END LOOP; END;",
+                    "EXECUTE IMMEDIATE"},
     UnsupportedCase{"BEGIN EXECUTE IMMEDIATE 'DROP TABLE X'; END;", "EXECUTE IMMEDIATE"},
     UnsupportedCase{"BEGIN BEGIN EXECUTE IMMEDIATE 'X'; EXCEPTION WHEN OTHERS THEN NULL; END; END;", "EXECUTE IMMEDIATE"},
-    UnsupportedCase{"DECLARE CURSOR c IS SELECT 1 FROM DUAL; BEGIN NULL; END;", "PL/SQL cursor"},
-    UnsupportedCase{"DECLARE r KALVO.T%ROWTYPE; BEGIN NULL; END;", "%ROWTYPE"},
+    UnsupportedCase{"DECLARE CURSOR c RETURN KALVO.T%ROWTYPE IS SELECT * FROM KALVO.T; BEGIN NULL; END;",
+                    "cursor RETURN"},
     UnsupportedCase{"DECLARE e EXCEPTION; BEGIN NULL; END;", "user-defined exception"},
     UnsupportedCase{"BEGIN NULL; EXCEPTION WHEN minha_excecao THEN NULL; END;", "user-defined exception"},
     UnsupportedCase{"BEGIN MERGE INTO KALVO.T USING DUAL ON (1 = 1) WHEN MATCHED THEN UPDATE SET NOME = 'x'; END;",
@@ -621,6 +646,24 @@ TEST_F(Plsql, SyntaxErrorsNameTheLine)
         {"BEGIN NULL; END; NULL;", "PLS-00103"},
         {"BEGIN v := 1; END;", "PLS-00201: identifier 'V' must be declared"},
         {"BEGIN RAISE; END;", "PLS-00367"},
+        // loop bodies are parsed with the block: their faults show before anything runs
+        {"BEGIN LOOP NULL END LOOP; END;", "PLS-00103: Encountered the symbol \"END\""},
+        {"BEGIN WHILE :a < 3 LOOP :a := ; END LOOP; END;", "PLS-00103"},
+        {"BEGIN FOR i IN 1..3 LOOP IF i > 1 THEN :r := i; END LOOP; END;", "PLS-00103"},
+        {"BEGIN FOR r IN (SELECT ID FROM KALVO.T) LOOP x := r.ID; END LOOP; END;", "PLS-00201: identifier 'X'"},
+        {"BEGIN FOR i IN 1..3 LOOP i := 2; END LOOP; END;", "PLS-00363"},
+        {"BEGIN FOR i IN 1 3 LOOP NULL; END LOOP; END;", "PLS-00103"},
+        {"BEGIN LOOP NULL; END; END;", "PLS-00103"},
+        {"BEGIN EXIT; END;", "PLS-00376"},
+        {"BEGIN IF 1 = 1 THEN EXIT WHEN 1 = 1; END IF; END;", "PLS-00376"},
+        {"DECLARE r KALVO.T%ROWTYPE; BEGIN :r := r.PRECO; END;", "PLS-00302: component 'PRECO' must be declared"},
+        {"DECLARE r KALVO.NAO_EXISTE%ROWTYPE; BEGIN NULL; END;", "PLS-00201: identifier 'KALVO.NAO_EXISTE'"},
+        {"DECLARE v KALVO.T.PRECO%TYPE; BEGIN NULL; END;", "PLS-00201: identifier 'KALVO.T.PRECO'"},
+        {"DECLARE v NUMBER; BEGIN FETCH v INTO v; END;", "PLS-00456"},
+        {"BEGIN CLOSE c; END;", "PLS-00201: identifier 'C'"},
+        {"DECLARE CURSOR c (g NUMBER) IS SELECT ID FROM KALVO.T WHERE GRUPO = g; BEGIN OPEN c; END;", "PLS-00306"},
+        {"DECLARE CURSOR c IS SELECT ID FROM KALVO.T; BEGIN FOR r IN c(1) LOOP NULL; END LOOP; END;", "PLS-00306"},
+        {"DECLARE r KALVO.T%ROWTYPE; n NUMBER; BEGIN SELECT * INTO r, n FROM KALVO.T; END;", "PLS-00494"},
     };
     for (const auto& k : cases) {
         try {
@@ -632,6 +675,189 @@ TEST_F(Plsql, SyntaxErrorsNameTheLine)
         }
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Loops and cursors: each block leaves its answer in :r (rows 1 Alcatra/10, 2 Picanha/20,
+// 3 Maminha/20); the expected values are Oracle's.
+
+struct LoopCase {
+    const char* name;
+    const char* block;
+    Value expected;   // :r after the run
+};
+void PrintTo(const LoopCase& k, std::ostream* os) { *os << k.name; }
+class PlsqlLoop : public Plsql, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(PlsqlLoop, GivesOraclesResult)
+{
+    rows({{1, "Alcatra", 10}, {2, "Picanha", 20}, {3, "Maminha", 20}});
+    const auto& k = GetParam();
+    Binds in;
+    if (std::string(k.block).find(":g") != std::string::npos) in["g"] = 20;
+    auto [out, err] = attempt(*c, k.block, in);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out["R"], k.expected) << k.block << "\ngave " << out["R"].asText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plsql, PlsqlLoop, ::testing::Values(
+    LoopCase{"QueryForWithBind",
+             "BEGIN FOR r IN (SELECT ID, NOME FROM KALVO.T WHERE GRUPO = :g ORDER BY ID) LOOP\n"
+             "  :r := :r || r.ID || '=' || r.nome || ';';\nEND LOOP; END;",
+             "2=Picanha;3=Maminha;"},
+    LoopCase{"QueryForRecordInStatements",
+             "BEGIN FOR x IN (SELECT ID, NOME, GRUPO * 2 DOBRO FROM KALVO.T) LOOP\n"
+             "  UPDATE KALVO.T SET GRUPO = x.DOBRO WHERE ID = x.ID;\n"
+             "  IF x.NOME LIKE 'P%' THEN INSERT INTO KALVO.T (ID, NOME) VALUES (x.ID + 10, x.NOME); END IF;\n"
+             "END LOOP;\n"
+             "SELECT SUM(GRUPO) || '/' || COUNT(*) INTO :r FROM KALVO.T; END;",
+             "100/4"},
+    LoopCase{"QueryForSeesRowsAsOfItsStart",
+             "BEGIN FOR x IN (SELECT ID FROM KALVO.T) LOOP\n"
+             "  INSERT INTO KALVO.T (ID) VALUES (x.ID + 100);\nEND LOOP;\n"
+             "SELECT COUNT(*) INTO :r FROM KALVO.T; END;",
+             6},
+    LoopCase{"QueryForWithNoRows",
+             "BEGIN :r := 'nada'; FOR x IN (SELECT ID FROM KALVO.T WHERE 1 = 0) LOOP :r := x.ID; END LOOP; END;",
+             "nada"},
+    LoopCase{"AliasOfTheStatementWinsOverTheRecord",
+             "BEGIN FOR t IN (SELECT ID FROM KALVO.T WHERE ID = 1) LOOP\n"
+             "  SELECT t.NOME INTO :r FROM KALVO.T t WHERE t.ID = 2;\nEND LOOP; END;",
+             "Picanha"},
+    LoopCase{"LoopExitWhen",
+             "DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; EXIT WHEN n >= 4; END LOOP; :r := n; END;", 4},
+    LoopCase{"PlainExitInsideIf",
+             "DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; IF n * n > 20 THEN EXIT; END IF; END LOOP;"
+             " :r := n; END;", 5},
+    LoopCase{"ExitLeavesOnlyTheInnerLoop",
+             "DECLARE n NUMBER := 0; BEGIN FOR i IN 1..3 LOOP LOOP n := n + 1; EXIT; END LOOP; END LOOP;"
+             " :r := n; END;", 3},
+    LoopCase{"ExitFromNestedBlockAndHandler",
+             "DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; BEGIN RAISE NO_DATA_FOUND;"
+             " EXCEPTION WHEN NO_DATA_FOUND THEN EXIT WHEN n = 2; END; END LOOP; :r := n; END;", 2},
+    LoopCase{"WhileNeverTrueRunsNothing",
+             "DECLARE n NUMBER; BEGIN :r := 'x'; WHILE n > 0 LOOP :r := 'rodou'; END LOOP; END;", "x"},
+    LoopCase{"While",
+             "DECLARE n NUMBER := 1; BEGIN WHILE n < 100 AND n IS NOT NULL LOOP n := n * 3; END LOOP; :r := n; END;",
+             243},
+    LoopCase{"NumericFor",
+             "BEGIN FOR i IN 1..4 LOOP :r := :r || i; END LOOP; END;", "1234"},
+    LoopCase{"NumericForReverseWithSpaces",
+             "BEGIN FOR i IN REVERSE 1 .. :g / 10 LOOP :r := :r || i; END LOOP; END;", "21"},
+    LoopCase{"NumericForEmptyRange",
+             "BEGIN :r := 'vazio'; FOR i IN 3..1 LOOP :r := i; END LOOP; END;", "vazio"},
+    LoopCase{"NumericForRoundsBounds",
+             "BEGIN FOR i IN 1.5..3.4 LOOP :r := :r || i; END LOOP; END;", "23"},
+    LoopCase{"NumericForIndexInSql",
+             "BEGIN FOR i IN 1..3 LOOP UPDATE KALVO.T SET GRUPO = i * 100 WHERE ID = i; END LOOP;"
+             " SELECT SUM(GRUPO) INTO :r FROM KALVO.T; END;", 600},
+    LoopCase{"ExplicitCursor",
+             "DECLARE CURSOR c IS SELECT ID, NOME FROM KALVO.T ORDER BY ID DESC; v_id NUMBER; v_nome VARCHAR2(40);\n"
+             "BEGIN OPEN c; :r := CASE WHEN c%ISOPEN THEN 'aberto ' END;\n"
+             "  LOOP FETCH c INTO v_id, v_nome; EXIT WHEN c%NOTFOUND; :r := :r || v_nome || c%ROWCOUNT || ' '; END LOOP;\n"
+             "  :r := :r || c%ROWCOUNT; CLOSE c;\n"
+             "  IF NOT c%ISOPEN THEN :r := :r || ' fechado'; END IF; END;",
+             "aberto Maminha1 Picanha2 Alcatra3 3 fechado"},
+    LoopCase{"CursorAttributesBeforeAndAfterFetch",
+             "DECLARE CURSOR c IS SELECT ID FROM KALVO.T WHERE ID = 2; n NUMBER;\n"
+             "BEGIN OPEN c; IF c%FOUND IS NULL THEN :r := 'nulo'; END IF;\n"
+             "  FETCH c INTO n; IF c%FOUND THEN :r := :r || ' achou ' || n; END IF;\n"
+             "  FETCH c INTO n; IF c%NOTFOUND THEN :r := :r || ' fim ' || n || ' ' || c%ROWCOUNT; END IF;\n"
+             "  CLOSE c; END;",
+             "nulo achou 2 fim 2 1"},
+    LoopCase{"CursorWithParameters",
+             "DECLARE CURSOR c (p_grupo NUMBER, p_min IN NUMBER := 0) IS\n"
+             "  SELECT NOME FROM KALVO.T WHERE GRUPO = p_grupo AND ID > p_min ORDER BY ID;\n"
+             "  n VARCHAR2(40);\n"
+             "BEGIN OPEN c(20, 2); FETCH c INTO n; CLOSE c; :r := n;\n"
+             "  OPEN c(:g / 2); FETCH c INTO n; :r := :r || '/' || n; CLOSE c;\n"
+             "  FOR x IN c(20) LOOP :r := :r || '/' || x.NOME; END LOOP; END;",
+             "Maminha/Alcatra/Picanha/Maminha"},
+    LoopCase{"CursorForWithRowcount",
+             "DECLARE CURSOR c IS SELECT ID, NOME FROM KALVO.T ORDER BY NOME;\n"
+             "BEGIN FOR x IN c LOOP :r := :r || c%ROWCOUNT || x.NOME; END LOOP;\n"
+             "  :r := :r || CASE WHEN c%ISOPEN THEN ' aberto' ELSE ' fechado' END; END;",
+             "1Alcatra2Maminha3Picanha fechado"},
+    LoopCase{"CursorReopensAfterExit",
+             "DECLARE CURSOR c IS SELECT ID FROM KALVO.T ORDER BY ID;\n"
+             "BEGIN FOR x IN c LOOP EXIT; END LOOP; FOR x IN c LOOP :r := :r || x.ID; END LOOP; END;",
+             "123"},
+    LoopCase{"CursorForClosesOnError",
+             "DECLARE CURSOR c IS SELECT ID FROM KALVO.T;\n"
+             "BEGIN BEGIN FOR x IN c LOOP RAISE NO_DATA_FOUND; END LOOP; EXCEPTION WHEN NO_DATA_FOUND THEN NULL; END;\n"
+             "  OPEN c; :r := CASE WHEN c%ISOPEN THEN 'reaberto' END; CLOSE c; END;",
+             "reaberto"},
+    LoopCase{"CommitInsideCursorLoop",
+             "BEGIN FOR x IN (SELECT ID FROM KALVO.T ORDER BY ID) LOOP\n"
+             "  UPDATE KALVO.T SET GRUPO = 0 WHERE ID = x.ID; COMMIT; END LOOP;\n"
+             "  SELECT COUNT(*) INTO :r FROM KALVO.T WHERE GRUPO = 0; END;",
+             3},
+    LoopCase{"CursorRowtypeRecord",
+             "DECLARE CURSOR c IS SELECT NOME, GRUPO * 10 G FROM KALVO.T ORDER BY ID; r c%ROWTYPE;\n"
+             "BEGIN OPEN c; FETCH c INTO r; FETCH c INTO r; CLOSE c; :r := r.NOME || r.G; END;",
+             "Picanha200"},
+    LoopCase{"TableRowtypeSelectInto",
+             "DECLARE r KALVO.T%ROWTYPE; BEGIN SELECT * INTO r FROM KALVO.T WHERE ID = 3;\n"
+             "  r.GRUPO := r.GRUPO + 1; :r := r.ID || r.NOME || r.GRUPO; END;",
+             "3Maminha21"},
+    LoopCase{"TableRowtypeTakesColumnsByPosition",
+             "DECLARE r T%ROWTYPE; BEGIN SELECT 9, 'x' || NOME, 0 INTO r FROM KALVO.T WHERE ID = 1;\n"
+             "  INSERT INTO KALVO.T (ID, NOME, GRUPO) VALUES (r.ID, r.NOME, r.GRUPO);\n"
+             "  SELECT NOME INTO :r FROM KALVO.T WHERE ID = 9; END;",
+             "xAlcatra"},
+    LoopCase{"TableRowtypeFetch",
+             "DECLARE CURSOR c IS SELECT * FROM KALVO.T WHERE GRUPO = 10; r KALVO.T%ROWTYPE;\n"
+             "BEGIN OPEN c; FETCH c INTO r; CLOSE c; :r := r.NOME; END;",
+             "Alcatra"},
+    LoopCase{"RowtypeFieldsStartEmptyEachEntry",
+             "BEGIN FOR i IN 1..2 LOOP DECLARE r KALVO.T%ROWTYPE; BEGIN\n"
+             "  :r := :r || NVL(r.NOME, '-'); r.NOME := 'cheio'; END; END LOOP; END;",
+             "--"},
+    LoopCase{"AnchoredTypes",
+             "DECLARE v KALVO.T.NOME%TYPE := 'Cupim'; n T.GRUPO%TYPE := '7'; w v%TYPE := v || '!';\n"
+             "  r KALVO.T%ROWTYPE; g r.GRUPO%TYPE := n + 1;\n"
+             "BEGIN :r := w || n || g; END;",
+             "Cupim!78"},
+    LoopCase{"SqlCursorAttributes",
+             "BEGIN UPDATE KALVO.T SET GRUPO = 0 WHERE GRUPO = :g;\n"
+             "  IF SQL%FOUND THEN :r := SQL%ROWCOUNT; END IF;\n"
+             "  DELETE KALVO.T WHERE ID = 99; IF SQL%NOTFOUND THEN :r := :r || ' nada'; END IF; END;",
+             "2 nada"}));
+
+// SQLCODE and SQLERRM in a handler: Oracle's numbers and texts.
+struct SqlErrorCase {
+    const char* failing;
+    const char* expected;   // "SQLCODE|SQLERRM"
+};
+void PrintTo(const SqlErrorCase& k, std::ostream* os) { *os << k.failing; }
+class PlsqlSqlError : public Plsql, public ::testing::WithParamInterface<SqlErrorCase> {};
+
+TEST_P(PlsqlSqlError, HandlerSeesOraclesCodeAndText)
+{
+    rows({{1, "Alcatra", 10}, {2, "Picanha", 20}, {3, "Maminha", 20}});
+    const auto& k = GetParam();
+    std::string block = std::string("DECLARE CURSOR c IS SELECT ID FROM KALVO.T; n NUMBER; BEGIN ") + k.failing +
+                        " EXCEPTION WHEN OTHERS THEN :r := SQLCODE || '|' || SQLERRM; END;";
+    auto [out, err] = attempt(*c, block);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out["R"].asText(), k.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plsql, PlsqlSqlError, ::testing::Values(
+    SqlErrorCase{":r := SQLCODE || '|' || SQLERRM;", "0|ORA-0000: normal, successful completion"},
+    SqlErrorCase{"BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN NULL; END; :r := SQLCODE || '|' || SQLERRM;",
+                 "0|ORA-0000: normal, successful completion"},
+    SqlErrorCase{"RAISE ZERO_DIVIDE;", "-1476|ORA-01476: divisor is equal to zero"},
+    SqlErrorCase{"KALVO.PKG_BLOCO.DIVIDE(1, 0, :q, :t);", "-1476|ORA-01476: divisor is equal to zero"},
+    SqlErrorCase{"SELECT ID INTO n FROM KALVO.T WHERE ID = 99;", "100|ORA-01403: no data found"},
+    SqlErrorCase{"SELECT ID INTO n FROM KALVO.T;",
+                 "-1422|ORA-01422: exact fetch returns more than requested number of rows"},
+    SqlErrorCase{"RAISE_APPLICATION_ERROR(-20042, 'Pedido ' || 7 || ' travado');", "-20042|ORA-20042: Pedido 7 travado"},
+    SqlErrorCase{"KALVO.PKG_BLOCO.RECUSA('Sem saldo');", "-20001|ORA-20001: Sem saldo"},
+    SqlErrorCase{"FETCH c INTO n;", "-1001|ORA-01001: invalid cursor"},
+    SqlErrorCase{"OPEN c; CLOSE c; CLOSE c;", "-1001|ORA-01001: invalid cursor"},
+    SqlErrorCase{"OPEN c; :r := c%ROWCOUNT; CLOSE c; :r := c%ROWCOUNT;", "-1001|ORA-01001: invalid cursor"},
+    SqlErrorCase{"OPEN c; FOR x IN c LOOP NULL; END LOOP;", "-6511|ORA-06511: PL/SQL: cursor already open"},
+    SqlErrorCase{"FOR i IN 1..n LOOP NULL; END LOOP;", "-6502|ORA-06502: PL/SQL: numeric or value error"}));
 
 TEST(BlockDetection, FirstWordDecides)
 {

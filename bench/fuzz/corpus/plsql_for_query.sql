@@ -1,0 +1,6 @@
+BEGIN
+  FOR r IN (SELECT ID, NOME FROM KALVO.T WHERE GRUPO = :g ORDER BY ID) LOOP
+    UPDATE KALVO.T SET NOME = r.NOME || '!' WHERE ID = r.ID;
+    :total := NVL(:total, 0) + r.ID;
+  END LOOP;
+END;

@@ -1,0 +1,1 @@
+DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; EXIT WHEN n >= 10; IF n = 7 THEN EXIT; END IF; END LOOP; :n := n; END;

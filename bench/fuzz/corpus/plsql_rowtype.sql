@@ -1,0 +1,2 @@
+DECLARE r KALVO.T%ROWTYPE; v KALVO.T.NOME%TYPE := 'x'; w v%TYPE; g r.ID%TYPE;
+BEGIN SELECT * INTO r FROM KALVO.T WHERE ID = :id; r.NOME := v; :nome := r.NOME || r.ID; END;

@@ -1,0 +1,1 @@
+DECLARE n NUMBER := 1; BEGIN WHILE n < 100 AND n IS NOT NULL LOOP n := n * 3; END LOOP; :n := n; END;
