@@ -57,6 +57,15 @@ UnregisteredScreenFails)
     [ "$rc" = 1 ] || fail "exit code $rc"
     grep -qF "A tela F_Titulo_Pagar ainda não está disponível." "$work/err" || fail "no clear error"
     ;;
+MalformedStepsAreRefusedBeforeAnyRuns)
+    for step in 'row gridNotas x' 'wait soon' 'open F_NotasEntrada twice' 'press Enter' 'key gridNotas'; do
+        printf 'open notas\n%s\n' "$step" >"$work/script"
+        run "$work/script"
+        [ "$rc" = 2 ] || fail "'$step': exit code $rc"
+        grep -q "line 2: " "$work/err" || fail "'$step': the line is not named"
+        [ ! -e "$work/demo.db" ] || fail "'$step': the host ran"
+    done
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
