@@ -19,7 +19,7 @@
 #include "bench/BenchSupport.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
-#include "frame/LibraryMain.h"
+#include "plugin/LibraryMain.h"
 #include "invoices/U_NotasEntrada.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Params.h"

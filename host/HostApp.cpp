@@ -3,7 +3,8 @@
 #include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
-#include <QAbstractButton>
+#include <stdexcept>
+#include <string>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,13 +35,14 @@ namespace host {
 QString usage()
 {
     return QStringLiteral(
-        "usage: kalvo-host [--db FILE] [--open notas] [--click NAME]... [--screenshot FILE]\n"
+        "usage: kalvo-host [--db FILE] [--open notas] [--click NAME]... [--script FILE] [--screenshot FILE]\n"
         "  --db FILE          company database (created with the demo rows when missing;\n"
         "                     default: demo.db in the build folder)\n"
         "  --open notas       opens \"Notas Entrada\" (not modal) at start\n"
         "  --click NAME       clicks the control of that name on the active screen, in order\n"
+        "  --script FILE      runs the steps of FILE (\"-\": standard input) after those; see the README\n"
         "  --screenshot FILE  writes the windows to a PNG once the screen has settled, then exits\n"
-        "                     (with no display: kalvo-host.png beside the database)\n"
+        "                     (with no display and no script: kalvo-host.png beside the database)\n"
         "Settings: KALVO_HOST_USER (default KALVO), KALVO_HOST_COMPANY (default 1), KALVO_DB_PASSWORD\n"
         "(the password left for the library; never shown), the role password as the library reads it.\n");
 }
@@ -51,27 +52,28 @@ bool parseArguments(const QStringList& args, Options& out, QString& error)
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const auto value = [&](QString& into) {
-            if (i + 1 >= args.size() || args[i + 1].startsWith(QStringLiteral("--"))) {
+            if (i + 1 >= args.size() || (args[i + 1].startsWith(QStringLiteral("--")))) {
                 error = QStringLiteral("%1 needs a value").arg(a);
                 return false;
             }
             into = args[++i];
             return true;
         };
+        QString v;
         if (a == QStringLiteral("--db")) {
             if (!value(out.db)) return false;
         } else if (a == QStringLiteral("--open")) {
-            QString what;
-            if (!value(what)) return false;
-            if (what.compare(QStringLiteral("notas"), Qt::CaseInsensitive) != 0) {
-                error = QStringLiteral("--open knows only \"notas\", not \"%1\"").arg(what);
+            if (!value(v)) return false;
+            if (v.compare(QStringLiteral("notas"), Qt::CaseInsensitive) != 0) {
+                error = QStringLiteral("--open knows only \"notas\", not \"%1\" (a script opens any screen)").arg(v);
                 return false;
             }
-            out.openNotas = true;
+            out.steps << QStringLiteral("open notas");
         } else if (a == QStringLiteral("--click")) {
-            QString name;
-            if (!value(name)) return false;
-            out.clicks << name;
+            if (!value(v)) return false;
+            out.steps << QStringLiteral("click ") + v;
+        } else if (a == QStringLiteral("--script")) {
+            if (!value(out.script)) return false;
         } else if (a == QStringLiteral("--screenshot")) {
             if (!value(out.screenshot)) return false;
         } else {
@@ -99,6 +101,10 @@ bool Library::load(const QString& path, QString& error)
     dbSync_ = reinterpret_cast<decltype(dbSync_)>(dlsym(h, "DBSync"));
     notas_ = reinterpret_cast<decltype(notas_)>(dlsym(h, "Ex_F_NotasEntrada"));
     libExit_ = reinterpret_cast<decltype(libExit_)>(dlsym(h, "LibExit"));
+    abreTela_ = reinterpret_cast<decltype(abreTela_)>(dlsym(h, "KalvoDemo_AbreTela"));
+    respondeDialogos_ = reinterpret_cast<decltype(respondeDialogos_)>(dlsym(h, "KalvoDemo_RespondeDialogos"));
+    acao_ = reinterpret_cast<decltype(acao_)>(dlsym(h, "KalvoDemo_Acao"));
+    valor_ = reinterpret_cast<decltype(valor_)>(dlsym(h, "KalvoDemo_Valor"));
     if (!dbSync_ || !notas_ || !libExit_) {
         error = QStringLiteral("%1 lacks DBSync, Ex_F_NotasEntrada or LibExit").arg(path);
         dlclose(h);
@@ -111,6 +117,35 @@ bool Library::load(const QString& path, QString& error)
 
 void Library::dbSync(void* databaseHandle) { dbSync_(0, reinterpret_cast<std::uintptr_t>(databaseHandle), 0); }
 void Library::notasEntrada(bool modal) { notas_(0, modal); }
+
+namespace {
+template <class F>
+F demo(F f, const char* name)
+{
+    if (!f) throw std::runtime_error(std::string("the library lacks the demo export ") + name);
+    return f;
+}
+} // namespace
+
+void Library::openScreen(const QString& name, bool modal)
+{
+    demo(abreTela_, "KalvoDemo_AbreTela")(name.toUtf8().constData(), modal);
+}
+
+void Library::answerDialogs(KalvoDemo_Resposta answer, void* context)
+{
+    demo(respondeDialogos_, "KalvoDemo_RespondeDialogos")(answer, context);
+}
+
+void Library::act(QObject* control, const QString& action, const QString& argument)
+{
+    demo(acao_, "KalvoDemo_Acao")(control, action.toUtf8().constData(), argument.toUtf8().constData());
+}
+
+const char* Library::value(QObject* control, const QString& part)
+{
+    return demo(valor_, "KalvoDemo_Valor")(control, part.toUtf8().constData());
+}
 
 void Library::exit()
 {
@@ -279,24 +314,20 @@ void MainWindow::closeEvent(QCloseEvent* e)
     QCoreApplication::quit();
 }
 
-// ---- scripted clicks and screenshot ----
+// ---- finding controls and the screenshot ----
 
 namespace {
 
-QWidget* findIn(QWidget* root, const QString& name)
-{
-    if (!root) return nullptr;
-    if (root->objectName().compare(name, Qt::CaseInsensitive) == 0) return root;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0) return w;
-    return nullptr;
-}
+bool named(const QObject* o, const QString& name) { return o->objectName().compare(name, Qt::CaseInsensitive) == 0; }
 
-QAction* findAction(QWidget* root, const QString& name)
+QObject* findIn(QWidget* root, const QString& name)
 {
     if (!root) return nullptr;
+    if (named(root, name)) return root;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (named(w, name)) return w;
     for (QAction* a : root->findChildren<QAction*>())
-        if (a->objectName().compare(name, Qt::CaseInsensitive) == 0) return a;
+        if (named(a, name)) return a;
     return nullptr;
 }
 
@@ -316,28 +347,20 @@ QList<QWidget*> screensInOrder()
 
 } // namespace
 
-bool clickControl(const QString& name)
+QWidget* findScreen(const QString& name)
 {
-    for (QWidget* screen : screensInOrder()) {
-        if (QWidget* w = findIn(screen, name)) {
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-                b->click();
-            } else {
-                const QPointF at(w->width() / 2.0, w->height() / 2.0);
-                const QPointF global = w->mapToGlobal(at);
-                QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-                QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(w, &press);
-                QCoreApplication::sendEvent(w, &release);
-            }
-            return true;
-        }
-        if (QAction* a = findAction(screen, name)) {
-            a->trigger();
-            return true;
-        }
-    }
-    return false;
+    for (QWidget* w : screensInOrder())
+        if (named(w, name)) return w;
+    return nullptr;
+}
+
+QObject* findControl(const QString& name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot > 0) return findIn(findScreen(name.left(dot)), name.mid(dot + 1));
+    for (QWidget* screen : screensInOrder())
+        if (QObject* o = findIn(screen, name)) return o;
+    return nullptr;
 }
 
 bool writeScreenshot(const QString& path, QWidget* main, QString& error)

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include "plugin/KalvoDemo.h"
 
 class QPlainTextEdit;
 class QLabel;
@@ -18,8 +19,8 @@ namespace host {
 
 struct Options {
     QString db;                 // company database file
-    bool openNotas = false;     // --open notas
-    QStringList clicks;         // --click NAME, in order
+    QStringList steps;          // --open notas and --click NAME, as script lines, in order
+    QString script;             // --script FILE ("-": standard input)
     QString screenshot;         // --screenshot FILE
 };
 
@@ -28,7 +29,8 @@ struct Options {
 bool parseArguments(const QStringList& args, Options& out, QString& error);
 QString usage();
 
-// The library's three exports, resolved from the loaded file.
+// The library's three exports, resolved from the loaded file, and the demo-only ones the script
+// mode uses (KalvoDemo_*, not part of the host contract).
 class Library {
 public:
     ~Library();
@@ -38,6 +40,12 @@ public:
     const QString& path() const { return path_; }
     void dbSync(void* databaseHandle);
     void notasEntrada(bool modal);
+    // The demo-only exports; each throws when the file lacks it.
+    void openScreen(const QString& name, bool modal);
+    void answerDialogs(KalvoDemo_Resposta answer, void* context);
+    void act(QObject* control, const QString& action, const QString& argument);
+    // Null when there is no such value.
+    const char* value(QObject* control, const QString& part);
     // LibExit, then unloads the file.
     void exit();
 
@@ -47,6 +55,10 @@ private:
     void (*dbSync_)(std::uintptr_t, std::uintptr_t, std::uintptr_t) = nullptr;
     void (*notas_)(std::uintptr_t, bool) = nullptr;
     void (*libExit_)() = nullptr;
+    decltype(&KalvoDemo_AbreTela) abreTela_ = nullptr;
+    decltype(&KalvoDemo_RespondeDialogos) respondeDialogos_ = nullptr;
+    decltype(&KalvoDemo_Acao) acao_ = nullptr;
+    decltype(&KalvoDemo_Valor) valor_ = nullptr;
 };
 
 // Where the library is looked for: beside the executable, then the build tree.
@@ -80,8 +92,11 @@ private:
     QPlainTextEdit* log_;
 };
 
-// Clicks the control of that objectName on the active screen; false when there is none.
-bool clickControl(const QString& name);
+// The control (widget or menu action) of that objectName: on the active screen first, then on
+// every open screen; "Form.Control" looks on that screen only. Null when there is none.
+QObject* findControl(const QString& name);
+// The open screen (top-level window) of that objectName, or null.
+QWidget* findScreen(const QString& name);
 // Grabs the visible windows into one picture, as they stand on the screen.
 bool writeScreenshot(const QString& path, QWidget* main, QString& error);
 

@@ -4,11 +4,14 @@
 #include <memory>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 #include "engine/connection.h"
 #include "host/HostApp.h"
+#include "host/Script.h"
 
 namespace {
 
@@ -50,11 +53,40 @@ int main(int argc, char** argv)
     }
     if (opt.db.isEmpty()) opt.db = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../demo.db"));
     opt.db = QFileInfo(opt.db).absoluteFilePath();
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        // Nobody can see or close the window: the demo ends with a picture of it.
-        if (opt.screenshot.isEmpty())
+    const bool offscreen = QGuiApplication::platformName() == QStringLiteral("offscreen");
+    if (offscreen) {
+        // Nobody can see or close the window: the demo ends with a picture of it (a script
+        // takes its own).
+        if (opt.screenshot.isEmpty() && opt.script.isEmpty())
             opt.screenshot = QFileInfo(opt.db).absoluteDir().filePath(QStringLiteral("kalvo-host.png"));
         fprintf(stderr, "kalvo-host: no display, running offscreen\n");
+    }
+
+    // The arguments' steps, then the script's, then the screenshot that ends the demo.
+    QList<host::Step> steps;
+    if (!host::parseScript(opt.steps.join(u'\n'), steps, error)) {
+        fprintf(stderr, "kalvo-host: %s\n", error.toLocal8Bit().constData());
+        return 2;
+    }
+    for (host::Step& s : steps) s.line = 0;
+    if (!opt.script.isEmpty()) {
+        QFile file(opt.script);
+        const bool opened = opt.script == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
+                                                               : file.open(QIODevice::ReadOnly | QIODevice::Text);
+        if (!opened) {
+            fprintf(stderr, "kalvo-host: cannot read the script %s\n", opt.script.toLocal8Bit().constData());
+            return 2;
+        }
+        QList<host::Step> scripted;
+        if (!host::parseScript(QTextStream(&file).readAll(), scripted, error)) {
+            fprintf(stderr, "kalvo-host: %s: %s\n", opt.script.toLocal8Bit().constData(), error.toLocal8Bit().constData());
+            return 2;
+        }
+        steps << scripted;
+    }
+    if (!opt.screenshot.isEmpty()) {
+        steps << host::Step{0, QStringLiteral("screenshot"), {opt.screenshot}};
+        steps << host::Step{0, QStringLiteral("quit"), {}};
     }
 
     std::shared_ptr<engine::Connection> conn;
@@ -86,7 +118,7 @@ int main(int argc, char** argv)
     {
         host::MainWindow window(library, session, opt.db);
         mainWindow = &window;
-        window.interactive = opt.clicks.isEmpty() && opt.screenshot.isEmpty();
+        window.interactive = steps.isEmpty();
         window.show();
         QCoreApplication::processEvents();   // the platform's own start-up notes stay out of the log
         qInstallMessageHandler(forward);
@@ -101,44 +133,19 @@ int main(int argc, char** argv)
                            .arg(session.user));
         }
 
-        // The demo script runs step by step on the event loop, so modal screens it opens keep
-        // working (each step is a timer, and timers also fire inside a modal loop).
-        QStringList steps;
-        if (synced && opt.openNotas) steps << QStringLiteral("open");
-        for (const QString& c : opt.clicks) steps << QStringLiteral("click:") + c;
-        if (!opt.screenshot.isEmpty()) steps << QStringLiteral("shot");
-        auto next = std::make_shared<std::function<void()>>();
-        *next = [&, next] {
-            if (steps.isEmpty()) return;
-            const QString step = steps.takeFirst();
-            if (step == QStringLiteral("open")) {
-                window.call(QStringLiteral("Notas Entrada"), [&] { library.notasEntrada(false); }, false);
-            } else if (step.startsWith(QStringLiteral("click:"))) {
-                const QString name = step.mid(6);
-                window.log(QStringLiteral("Clique em %1").arg(name));
-                if (!host::clickControl(name)) {
-                    fprintf(stderr, "kalvo-host: no control named %s on the active screen\n", name.toLocal8Bit().constData());
-                    window.log(QStringLiteral("Controle %1 não encontrado na tela ativa.").arg(name));
-                    exitCode = 3;
-                }
-            } else if (step == QStringLiteral("shot")) {
-                QString why;
-                if (host::writeScreenshot(opt.screenshot, &window, why)) {
-                    printf("kalvo-host: screenshot written to %s\n",
-                           QFileInfo(opt.screenshot).absoluteFilePath().toLocal8Bit().constData());
-                    fflush(stdout);
-                } else {
-                    fprintf(stderr, "kalvo-host: %s\n", why.toLocal8Bit().constData());
-                    exitCode = 1;
-                }
+        // The steps run on the event loop; modal screens they open keep working (each step is a
+        // timer, and timers also fire inside a modal loop).
+        host::ScriptRunner runner(library, &window, steps);
+        runner.quitAtEnd = offscreen;
+        if (synced && !steps.isEmpty()) {
+            runner.start([&exitCode](int code) {
+                if (code != host::Ok) exitCode = code;
                 closeModals();
                 QCoreApplication::quit();
-                return;
-            }
-            // Let the screen settle (paint, layouts, posted events) before the next step.
-            QTimer::singleShot(400, *next);
-        };
-        if (!steps.isEmpty()) QTimer::singleShot(400, *next);
+            });
+        } else if (!synced && !steps.isEmpty()) {
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        }
         app.exec();
         closeModals();
         qInstallMessageHandler(nullptr);

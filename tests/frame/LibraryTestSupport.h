@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
-#include "frame/LibraryMain.h"
+#include "plugin/LibraryMain.h"
 #include "platform/ui/Handlers.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -78,7 +78,6 @@ protected:
     {
         EXPECT_EQ(dialogs->pending(), 0u) << "queued dialog answers left unused";
         EXPECT_EQ(modal->pending(), 0u) << "queued modal actions left unused";
-        LibraryMain::DefineFabricaNotasEntrada({});
         LibExit();
         LibraryMain::DescarregaBiblioteca();
     }

@@ -1,5 +1,6 @@
 // The host contract: load, hand-over of the connection and the session rows, showing the invoice
-// list (clock check, modal and not), shut-down; the data module's own connections.
+// list (clock check, modal and not), shut-down; the screen registry; the data module's own
+// connections.
 #include "LibraryTestSupport.h"
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTextStream>
+#include "frame/ScreenRegistry.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_Erro.h"
 #include "invoices/U_NotasEntrada.h"
@@ -235,7 +237,7 @@ class Request : public librarytest::LibraryTest {};
 TEST_F(Request, TwoNotModalCallsLeaveTwoListsAndLibExitFreesNeither)
 {
     sync();
-    LibraryMain::DefineFabricaNotasEntrada([] { return createFixture(); });
+    ScreenRegistry::add(QStringLiteral("F_NotasEntrada"), [] { return createFixture(); });
     Ex_F_NotasEntrada(0, false);
     QPointer<FixtureList> first = F_Fixture;
     Ex_F_NotasEntrada(0, false);
@@ -262,7 +264,7 @@ TEST_F(Request, TwoNotModalCallsLeaveTwoListsAndLibExitFreesNeither)
 TEST_F(Request, ModalCallFreesTheList)
 {
     sync();
-    LibraryMain::DefineFabricaNotasEntrada([] { return createFixture(); });
+    ScreenRegistry::add(QStringLiteral("F_NotasEntrada"), [] { return createFixture(); });
     modal->then([](plat::ui::Form& f) {
         EXPECT_EQ(&f, F_Fixture) << "the global refers to the list while it is shown";
         f.setModalResult(plat::ui::Result::Cancel);
@@ -281,6 +283,57 @@ TEST_F(Request, TheExportCreatesTheInvoiceListUnderItsGlobalName)
     EXPECT_TRUE(dialogs->records().empty());
     delete U_NotasEntrada::F_NotasEntrada;
     EXPECT_EQ(U_NotasEntrada::F_NotasEntrada, nullptr);
+}
+
+TEST_F(Request, AnUnregisteredScreenRaisesTheNotAvailableError)
+{
+    sync();
+    ScreenRegistry::add(QStringLiteral("F_NotasEntrada"), {});
+    for (const QString& name : {QStringLiteral("F_NotasEntrada"), QStringLiteral("F_Titulo_Pagar")}) {
+        try {
+            if (name == u"F_NotasEntrada") Ex_F_NotasEntrada(0, false);
+            else ScreenRegistry::create(name);
+            ADD_FAILURE() << "opened " << name.toStdString();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("A tela %1 ainda não está disponível.").arg(name));
+        }
+    }
+    EXPECT_TRUE(dialogs->records().empty());
+}
+
+TEST(ScreenRegistryTest, FindsByNameWithoutCaseReplacesAndRemoves)
+{
+    int made = 0;
+    const auto counting = [&made](int id) {
+        return ScreenRegistry::Factory([&made, id]() -> plat::ui::Form* { made = id; return nullptr; });
+    };
+    EXPECT_FALSE(ScreenRegistry::add(QStringLiteral("F_Um"), counting(1)));
+    ScreenRegistry::add(QStringLiteral("F_Dois"), counting(2));
+    EXPECT_TRUE(ScreenRegistry::contains(QStringLiteral("f_um")));
+    ScreenRegistry::create(QStringLiteral("F_UM"));
+    EXPECT_EQ(made, 1);
+    // Replacing keeps the first registration's place and hands back the old factory.
+    ScreenRegistry::Factory old = ScreenRegistry::add(QStringLiteral("F_Um"), counting(3));
+    ASSERT_TRUE(old);
+    old();
+    EXPECT_EQ(made, 1);
+    ScreenRegistry::create(QStringLiteral("F_Um"));
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(ScreenRegistry::names(), QStringList({"F_Um", "F_Dois"}));
+    ScreenRegistry::add(QStringLiteral("F_Um"), {});
+    EXPECT_FALSE(ScreenRegistry::contains(QStringLiteral("F_Um")));
+    EXPECT_EQ(ScreenRegistry::names(), QStringList{"F_Dois"});
+    ScreenRegistry::clear();
+    EXPECT_TRUE(ScreenRegistry::names().isEmpty());
+}
+
+TEST_F(Request, LoadingRegistersTheInvoiceList)
+{
+    EXPECT_TRUE(ScreenRegistry::contains(QStringLiteral("F_NotasEntrada")));
+    LibraryMain::DescarregaBiblioteca();
+    EXPECT_FALSE(ScreenRegistry::contains(QStringLiteral("F_NotasEntrada"))) << "registrations outlived the library";
+    LibraryMain::CarregaBiblioteca();
+    EXPECT_TRUE(ScreenRegistry::contains(QStringLiteral("F_NotasEntrada")));
 }
 
 TEST_F(Request, UnhandledErrorsOfScreensReachTheErrorDialogAfterTheHandOver)

@@ -1,4 +1,4 @@
-#include "frame/LibraryMain.h"
+#include "plugin/LibraryMain.h"
 
 #include <stdexcept>
 #include <vector>
@@ -13,8 +13,9 @@
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_Erro.h"
 #include "frame/U_Listagem5.h"
-#include "invoices/U_NotasEntrada.h"
 #include "frame/U_KALVO.h"
+#include "frame/ScreenRegistry.h"
+#include "invoices/InvoiceScreens.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Query.h"
@@ -25,7 +26,6 @@
 namespace LibraryMain {
 
 const char* const AvisoRelogio = "Data/hora do servidor é muito diferente do computador local.";
-const char* const TelaIndisponivel = "A tela Notas Entrada ainda não está disponível.";
 
 namespace {
 
@@ -38,7 +38,6 @@ struct Aplicacao {
     bool carregada = false;
     QPointer<QWidget> janela;
     std::vector<QPointer<QObject>> objetos;   // in order of creation
-    FabricaNotasEntrada fabricaNotasEntrada;
 };
 
 Aplicacao& aplicacao()
@@ -98,8 +97,8 @@ void CarregaBiblioteca()
     plat::formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
     // The list screens print their grids through the listing bases and the preview.
     U_Listagem5::InstalaImpressorListagem();
-    // Ex_F_NotasEntrada creates the invoice list through this factory.
-    DefineFabricaNotasEntrada([]() -> plat::ui::Form* { return plat::ui::createForm(U_NotasEntrada::F_NotasEntrada); });
+    // Every system library registers its screens; the exports and the screens open them by name.
+    invoices::registerScreens();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif
@@ -112,7 +111,7 @@ void DescarregaBiblioteca()
     Aplicacao& app = aplicacao();
     if (!app.carregada) return;
     app.carregada = false;
-    app.fabricaNotasEntrada = nullptr;
+    ScreenRegistry::clear();
     QCoreApplication* qapp = QCoreApplication::instance();
     if (!qapp || QThread::currentThread() != qapp->thread()) return;   // nothing can be freed safely
     // Forms released during the last handler go first.
@@ -180,13 +179,6 @@ void ExibeNotasEntrada(plat::ui::Form* screen, bool modal)
     libera();
 }
 
-FabricaNotasEntrada DefineFabricaNotasEntrada(FabricaNotasEntrada fabrica)
-{
-    FabricaNotasEntrada anterior = std::move(aplicacao().fabricaNotasEntrada);
-    aplicacao().fabricaNotasEntrada = std::move(fabrica);
-    return anterior;
-}
-
 } // namespace LibraryMain
 
 using namespace LibraryMain;
@@ -233,9 +225,7 @@ extern "C" KALVO_EXPORT void DBSync(std::uintptr_t, std::uintptr_t databaseHandl
 extern "C" KALVO_EXPORT void Ex_F_NotasEntrada(std::uintptr_t, bool modal)
 {
     exigeCarregada();
-    const FabricaNotasEntrada& fabrica = aplicacao().fabricaNotasEntrada;
-    if (!fabrica) throw std::runtime_error(TelaIndisponivel);
-    plat::ui::Form* tela = fabrica();
+    plat::ui::Form* tela = ScreenRegistry::create(QStringLiteral("F_NotasEntrada"));
     ExibeNotasEntrada(tela, modal);
 }
 

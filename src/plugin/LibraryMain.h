@@ -3,11 +3,11 @@
 //
 // The host calls, on its user-interface thread:
 //   DBSync(ignored, databaseHandle, ignored)   hands over its database connection (sqlite3*)
-//   Ex_F_NotasEntrada(ignored, modal)          opens the incoming-invoice list, any number of times
+//   Ex_F_NotasEntrada(ignored, modal)          opens the incoming-invoice list ("F_NotasEntrada" in
+//                                              the screen registry), any number of times
 //   LibExit()                                  frees the long-lived objects before unloading
 // No export catches exceptions: failures reach the host as C++ exceptions (std::exception).
 #include <cstdint>
-#include <functional>
 #include <QString>
 
 #define KALVO_EXPORT __attribute__((visibility("default")))
@@ -23,13 +23,13 @@ class QWidget;
 
 namespace LibraryMain {
 
-// Load: creates the long-lived objects, owned by the library's application object, and sets the
-// short date format. Runs once; the shared library runs it when it is loaded into a process
+// Load: creates the long-lived objects, owned by the library's application object, sets the
+// short date format and registers the screens of every system library. Runs once; the shared library runs it when it is loaded into a process
 // that already has its Qt application, otherwise on the first export called.
 void CarregaBiblioteca();
 bool Carregada();
 // Unload: the application object frees what it still owns (the search dialog with multiple
-// selection, the invoice lists still open). The shared library runs it when it is unloaded.
+// selection, the invoice lists still open) and the screen registrations go. The shared library runs it when it is unloaded.
 void DescarregaBiblioteca();
 
 // The library's own hidden application window, created by DBSync.
@@ -46,12 +46,5 @@ void ExibeNotasEntrada(plat::ui::Form* screen, bool modal);
 
 // The text of the warning shown instead of a modal list when the clocks differ too much.
 extern const char* const AvisoRelogio;
-
-// How Ex_F_NotasEntrada creates the invoice list (as F_NotasEntrada, through the application
-// object). Until the invoice list is built into the library there is none, and the export
-// raises a clear error. Returns the previous factory.
-using FabricaNotasEntrada = std::function<plat::ui::Form*()>;
-FabricaNotasEntrada DefineFabricaNotasEntrada(FabricaNotasEntrada fabrica);
-extern const char* const TelaIndisponivel;
 
 } // namespace LibraryMain
