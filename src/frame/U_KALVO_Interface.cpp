@@ -104,8 +104,7 @@ void HabilitaControles(QWidget* container, bool habilitar)
             defineSomenteLeitura(filho, !habilitar);
         } else if (ehEdicao(filho) || ehBotao(filho) || ehEdicaoData(filho) || isKindOf<QSpinBox>(filho) ||
                    isKindOf<DbLookupCombo>(filho) || isKindOf<grid::DataGrid>(filho)) {
-            // Calc edits are left as they are.
-            filho->setEnabled(habilitar);
+            filho->setEnabled(habilitar);   // calc edits (QDoubleSpinBox) are left as they are
         }
     }
 }
