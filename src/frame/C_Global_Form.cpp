@@ -70,6 +70,8 @@ ToolButton* AdicionaBotao(ToolBar& barra, EstiloBarra estilo, const QString& nom
     b->setFont(f);
     setFontColor(b, QColor(0x00, 0x00, 0x80));
     b->setToolButtonStyle(estilo == EstiloBarra::Novo ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    // The bar's width where the caption fits; wider where it would be clipped.
+    if (b->sizeHint().width() > b->width()) b->setFixedWidth(b->sizeHint().width());
     return b;
 }
 

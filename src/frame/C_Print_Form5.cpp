@@ -76,6 +76,13 @@ Celula classifica(const QString& texto)
     return c;
 }
 
+// A ".xls" name is written as ".xlsx": the user is told under which name.
+void avisaOutroNome(const QString& pedido, const QString& gravado)
+{
+    const QString nota = grid::xlsxPathNote(pedido, gravado);
+    if (!nota.isEmpty()) messageDlg(nota, MsgType::Information, Btn::Ok);
+}
+
 void confere(lxw_error e, const QString& caminho)
 {
     if (e != LXW_NO_ERROR)
@@ -150,7 +157,7 @@ void gravaPlanilha(plat::db::DataSet& ds, const QString& caminho)
         cols.push_back(c);
     }
     modelo.setColumns(std::move(cols));
-    grid::exportXlsx(modelo, caminho);
+    grid::exportXlsx(modelo, caminho, QString::fromUtf8("Relatório"));
 }
 
 } // namespace
@@ -178,27 +185,31 @@ void TF_Print_Form5::Preview(QObject*, plat::report::Report& report) { U_Preview
 
 void TF_Print_Form5::exportar_excel(plat::db::DataSet& Q_Registro, const QString& caminho, int NumeroTotalColunas)
 {
-    if (!podeGravar(caminho)) return;
+    const QString arquivo = grid::xlsxPath(caminho);
+    if (!podeGravar(arquivo)) return;
     {
         HourglassCursor ampulheta;
         Q_Registro.first();
-        gravaPlanilhaCelulas(Q_Registro, caminho, NumeroTotalColunas);
+        gravaPlanilhaCelulas(Q_Registro, arquivo, NumeroTotalColunas);
     }
+    avisaOutroNome(caminho, arquivo);
     messageDlg(kExportado, MsgType::Information, Btn::Ok);
 }
 
 void TF_Print_Form5::exportar_excel2(plat::db::DataSet& Q_Registro, const QString& caminho)
 {
+    const QString arquivo = grid::xlsxPath(caminho);
     try {
-        gravaPlanilha(Q_Registro, caminho);
+        gravaPlanilha(Q_Registro, arquivo);
     } catch (const std::exception&) {
         messageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
                    MsgType::Information, Btn::Ok);
         return;
     }
+    avisaOutroNome(caminho, arquivo);
     if (messageBox(QString::fromUtf8("Exportação concluída! \r\nDeseja visualizar a planilha?"),
                    QString::fromUtf8(".:: Processo Concluído ::."), Btn::YesNo, MsgType::Confirmation) == Result::Yes)
-        AbrePlanilha(caminho);
+        AbrePlanilha(arquivo);
 }
 
 void TF_Print_Form5::AbrePlanilha(const QString& caminho)

@@ -13,6 +13,7 @@
 #include "frame/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Handlers.h"
 
 namespace U_Erro {
@@ -152,14 +153,20 @@ void TF_Erro::Translate(QObject*, const std::exception& e)
     const QString mensagem = plat::ui::errorText(e);
     if (!mensagem.contains(QStringLiteral("CTB_ONLINE"), Qt::CaseSensitive)) {
         sMensagemTecnica = mensagem;
-        {
+        QString traducao;
+        try {
             auto* q = new plat::db::Query(this);
             std::unique_ptr<plat::db::Query> dono(q);
             q->sql.add(QStringLiteral("select kalvo.pkg_erro.mensagem_erro(:1) mensagem from dual"));
             q->param(QStringLiteral("1")).setAsString(mensagem);
             q->open();
-            Memo1->setPlainText(q->isEmpty() ? QString() : q->field(QStringLiteral("mensagem")).asString());
+            traducao = q->isEmpty() ? QString() : q->field(QStringLiteral("mensagem")).asString();
+        } catch (const std::exception&) {
+            // No translation (the connection may be gone): the error is still shown, as it came.
+            plat::ui::messageDlg(mensagem, plat::ui::MsgType::Error, plat::ui::Btn::Ok);
+            return;
         }
+        Memo1->setPlainText(traducao);
         showModal();
         return;
     }

@@ -37,15 +37,12 @@ bool parteIdentificador(QChar c)
     return inicioIdentificador(c) || (c >= u'0' && c <= u'9') || c == u'$' || c == u'#';
 }
 
-// NAME or SCHEMA.NAME (or SCHEMA.PACKAGE.NAME when partes is 3); '*' as the last part when
-// asterisco is set.
-bool ehIdentificador(const QString& nome, int partes, bool asterisco = false)
+// NAME or SCHEMA.NAME (or SCHEMA.PACKAGE.NAME when partes is 3).
+bool ehIdentificador(const QString& nome, int partes)
 {
     const QStringList lista = nome.split(u'.');
     if (lista.size() > partes) return false;
-    for (int i = 0; i < lista.size(); ++i) {
-        const QString& p = lista[i];
-        if (asterisco && i == lista.size() - 1 && p == u"*") continue;
+    for (const QString& p : lista) {
         if (p.isEmpty() || !inicioIdentificador(p[0])) return false;
         for (QChar c : p)
             if (!parteIdentificador(c)) return false;
@@ -60,25 +57,31 @@ void exigeIdentificador(const QString& nome, const char* papel, int partes = 2)
                                .toStdString());
 }
 
-// A list of columns: "A, B, T.C" or "*".
-void exigeListaCampos(const QString& campos)
+// A table list as the calling code writes it: "SCHEMA.TABLE", each one optionally followed by
+// an alias, separated by commas ("kalvo_fis.pais, kalvo_fis.empresa e").
+void exigeListaTabelas(const QString& tabelas)
 {
-    const QStringList lista = campos.split(u',');
-    for (const QString& c : lista)
-        if (!ehIdentificador(c.trimmed(), 2, true))
-            throw NomeInvalido(QStringLiteral("Lista de campos inválida: '%1'").arg(campos).toStdString());
+    bool valida = true;
+    for (const QString& item : tabelas.split(u',')) {
+        const QStringList partes = item.simplified().split(u' ', Qt::SkipEmptyParts);
+        valida = valida && !partes.isEmpty() && partes.size() <= 2 && ehIdentificador(partes[0], 2) &&
+                 (partes.size() == 1 || ehIdentificador(partes[1], 1));
+    }
+    if (!valida)
+        throw NomeInvalido(QStringLiteral("Nome de tabela inválido: '%1'").arg(tabelas).toStdString());
 }
 
-// A condition written by the calling code: literals closed, parentheses balanced, and nothing
-// that would end the statement, open a comment or name a parameter outside a literal.
-void exigeCondicao(const QString& condicao)
+// A piece of SQL written by the calling code (fields, expressions, conditions): literals and
+// quoted names closed, parentheses balanced, and nothing that would end the statement or open
+// a comment outside a literal.
+void exigeTrechoSql(const QString& trecho, const char* erro)
 {
     int nivel = 0;
     QChar aspa;   // the quote of the text literal or quoted name being read
-    bool valida = true;
-    for (qsizetype i = 0; i < condicao.size() && valida; ++i) {
-        const QChar c = condicao[i];
-        const QChar prox = i + 1 < condicao.size() ? condicao[i + 1] : QChar();
+    bool valida = !trecho.trimmed().isEmpty();
+    for (qsizetype i = 0; i < trecho.size() && valida; ++i) {
+        const QChar c = trecho[i];
+        const QChar prox = i + 1 < trecho.size() ? trecho[i + 1] : QChar();
         if (!aspa.isNull()) {
             if (c == aspa) aspa = QChar();   // a doubled quote reopens at once
             continue;
@@ -86,12 +89,12 @@ void exigeCondicao(const QString& condicao)
         if (c == u'\'' || c == u'"') aspa = c;
         else if (c == u'(') ++nivel;
         else if (c == u')') valida = --nivel >= 0;
-        else if (c == u';' || c == u':') valida = false;
+        else if (c == u';') valida = false;
         else if ((c == u'-' && prox == u'-') || (c == u'/' && prox == u'*') || (c == u'*' && prox == u'/'))
             valida = false;
     }
     if (!valida || !aspa.isNull() || nivel != 0)
-        throw NomeInvalido(QStringLiteral("Condição inválida: '%1'").arg(condicao).toStdString());
+        throw NomeInvalido(QStringLiteral("%1: '%2'").arg(QString::fromUtf8(erro), trecho).toStdString());
 }
 
 // The block names of AtivaTrechosSQL end up inside comment markers.
@@ -113,37 +116,77 @@ QString apara(const QString& s)
     return s.mid(b, e - b);
 }
 
-// The SELECT of the look-ups by key.
-void montaBusca(Query& q, const QString& tabela, const QString& campos, const QString& campoChave,
-                const QString& condicaoExtra)
-{
-    exigeIdentificador(tabela, "tabela");
-    exigeIdentificador(campoChave, "campo chave");
-    if (!condicaoExtra.isEmpty()) exigeCondicao(condicaoExtra);
-    q.sql.beginUpdate();
-    q.sql.add("SELECT " + campos + " FROM " + tabela + " WHERE " + campoChave + " = :1");
-    if (!condicaoExtra.isEmpty()) q.sql.add("AND (" + condicaoExtra + ")");
-    q.sql.endUpdate();
-}
+// ---- The one-row look-up ----
 
-// One value read from the first row of a query, or the default when there is no row.
-Variant primeiroValor(Query& q, const Variant& semLinha = Variant::null())
+// A value bound to a parameter of a look-up, with the type it travels as (Unknown: the value's
+// own type).
+struct Vinculo {
+    QString nome;
+    Variant valor;
+    FieldType tipo = FieldType::Unknown;
+};
+
+Vinculo comoTexto(const QString& nome, const QString& valor) { return {nome, Variant(valor), FieldType::String}; }
+Vinculo comoNumero(const QString& nome, double valor) { return {nome, Variant(valor), FieldType::Float}; }
+Vinculo comoData(const QString& nome, DateTime valor) { return {nome, Variant(valor.datePart()), FieldType::Date}; }
+Vinculo comoDataHora(const QString& nome, DateTime valor) { return {nome, Variant(valor), FieldType::DateTime}; }
+
+// Every look-up of this unit: its own query on "Data_Base" with the SQL lines and the bound
+// values, opened; `le` reads the first row, `semLinha` is the result when no row comes back.
+// The query is freed before returning, also when anything fails.
+template <class T, class Le>
+T consultaLinha(const QStringList& sql, const std::vector<Vinculo>& vinculos, T semLinha, Le&& le)
 {
+    Query q;
+    q.sql.beginUpdate();
+    for (const QString& linha : sql) q.sql.add(linha);
+    q.sql.endUpdate();
+    for (const Vinculo& v : vinculos) {
+        plat::db::Param& p = q.param(v.nome);
+        if (v.tipo != FieldType::Unknown) p.setDataType(v.tipo);
+        p.setValue(v.valor);
+    }
     q.open();
     if (q.isEmpty()) return semLinha;
-    return q.field(0).value();
+    return le(q);
 }
 
-QString primeiroTexto(Query& q)
+Variant primeiroValor(Query& q) { return q.field(0).value(); }
+QString primeiroTexto(Query& q) { return q.field(0).asString(); }
+int primeiroInteiro(Query& q) { return q.field(0).asInteger(); }
+bool existe(Query&) { return true; }
+
+// The SELECT of the look-ups by key. Names, fields and conditions are the calling code's; the
+// key is bound as ":1" and every other parameter the text names must come with a value.
+QStringList montaBusca(const QString& tabela, const QString& campos, const QString& campoChave,
+                       const QString& condicaoExtra, const std::vector<ValorCondicao>& valores)
 {
-    q.open();
-    return q.isEmpty() ? QString() : q.field(0).asString();
+    exigeListaTabelas(tabela);
+    exigeTrechoSql(campos, "Campo inválido");
+    exigeIdentificador(campoChave, "campo chave");
+    if (!condicaoExtra.isEmpty()) exigeTrechoSql(condicaoExtra, "Condição inválida");
+    QStringList sql{"SELECT " + campos + " FROM " + tabela + " WHERE " + campoChave + " = :1"};
+    if (!condicaoExtra.isEmpty()) sql << "AND (" + condicaoExtra + ")";
+    const QStringList nomes = plat::db::parseParamNames(sql.join(u'\n'));
+    auto valorDe = [&](const QString& nome) {
+        for (const ValorCondicao& v : valores)
+            if (v.nome.compare(nome, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    for (const QString& nome : nomes)
+        if (nome != u"1" && !valorDe(nome))
+            throw NomeInvalido(QStringLiteral("Parâmetro sem valor na busca: '%1'").arg(nome).toStdString());
+    for (const ValorCondicao& v : valores)
+        if (v.nome == u"1" || !nomes.contains(v.nome, Qt::CaseInsensitive))
+            throw NomeInvalido(QStringLiteral("Parâmetro que a busca não usa: '%1'").arg(v.nome).toStdString());
+    return sql;
 }
 
-int primeiroInteiro(Query& q)
+std::vector<Vinculo> vinculosBusca(Vinculo chave, const std::vector<ValorCondicao>& valores)
 {
-    q.open();
-    return q.isEmpty() ? 0 : q.field(0).asInteger();
+    std::vector<Vinculo> r{std::move(chave)};
+    for (const ValorCondicao& v : valores) r.push_back({v.nome, v.valor});
+    return r;
 }
 
 // ---- The scrambler's key ----
@@ -203,47 +246,41 @@ int parHex(const QString& texto, qsizetype i)
 
 QString UsuarioAtual()
 {
-    Query q;
-    q.sql.add(QStringLiteral("SELECT USER FROM DUAL"));
-    return primeiroTexto(q);
+    return consultaLinha({QStringLiteral("SELECT USER FROM DUAL")}, {}, QString(), primeiroTexto);
 }
 
 int CodigoUsuario()
 {
-    Query q;
-    q.sql.add(QStringLiteral("SELECT UID CODIGO_USER FROM DUAL"));
-    return primeiroInteiro(q);
+    return consultaLinha({QStringLiteral("SELECT UID CODIGO_USER FROM DUAL")}, {}, 0, primeiroInteiro);
 }
 
 Variant EmpresaAtual()
 {
-    Query q;
-    q.sql.add(QStringLiteral("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual"));
-    q.open();
-    if (q.isEmpty() || q.field(0).isNull()) return Variant::null();
-    return Variant(q.field(0).asInteger());
+    return consultaLinha({QStringLiteral("select KALVO.PKG_KALVO.Get_Empresa EMPRESA from dual")}, {},
+                         Variant::null(), [](Query& q) {
+                             return q.field(0).isNull() ? Variant::null() : Variant(q.field(0).asInteger());
+                         });
 }
 
 QString NomeEmpresa(double empresa)
 {
     if (empresa <= 0) return QStringLiteral("<Todas>");
-    Query q;
-    q.sql.add(QStringLiteral("select RAZAO_SOCIAL NOME from KALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
-    q.param(QStringLiteral("empresa")).setAsFloat(empresa);
-    return primeiroTexto(q).toUpper();
+    return consultaLinha({QStringLiteral("select RAZAO_SOCIAL NOME from KALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")},
+                         {comoNumero(QStringLiteral("empresa"), empresa)}, QString(), primeiroTexto)
+        .toUpper();
 }
 
 std::unique_ptr<QImage> LogotipoEmpresa()
 {
     try {
-        Query q;
-        q.sql.add(QStringLiteral("SELECT LOGOTIPO FROM KALVO_FIS.EMPRESA"));
-        q.sql.add(QStringLiteral(" WHERE CODIGO_EMPRESA = KALVO.PKG_KALVO.GET_EMPRESA"));
-        q.open();
-        if (q.isEmpty() || q.field(0).isNull()) return nullptr;
-        auto imagem = std::make_unique<QImage>();
-        if (!imagem->loadFromData(q.field(0).asBytes())) return nullptr;
-        return imagem;
+        return consultaLinha({QStringLiteral("SELECT LOGOTIPO FROM KALVO_FIS.EMPRESA"),
+                              QStringLiteral(" WHERE CODIGO_EMPRESA = KALVO.PKG_KALVO.GET_EMPRESA")},
+                             {}, std::unique_ptr<QImage>(), [](Query& q) -> std::unique_ptr<QImage> {
+                                 if (q.field(0).isNull()) return nullptr;
+                                 auto imagem = std::make_unique<QImage>();
+                                 if (!imagem->loadFromData(q.field(0).asBytes())) return nullptr;
+                                 return imagem;
+                             });
     } catch (...) {
         // A missing logo never stops a report: every failure means "no logo".
         return nullptr;
@@ -252,79 +289,72 @@ std::unique_ptr<QImage> LogotipoEmpresa()
 
 QString NomeInstalacao()
 {
-    Query q;
-    q.sql.add(QStringLiteral("select UPPER(min(name)) NAME from KALVO.parameters"));
-    return primeiroTexto(q);
+    return consultaLinha({QStringLiteral("select UPPER(min(name)) NAME from KALVO.parameters")}, {}, QString(),
+                         primeiroTexto);
 }
 
 DateTime DataHoraServidor()
 {
-    Query q;
-    q.sql.add(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
-    q.open();
-    return q.field(0).asDateTime();
+    return consultaLinha({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")}, {}, DateTime(),
+                         [](Query& q) { return q.field(0).asDateTime(); });
 }
 
 // ---- Look-ups and configuration ----
 
 Variant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave,
-                   const QString& condicaoExtra, const Variant& valorChave)
+                   const QString& condicaoExtra, const Variant& valorChave,
+                   const std::vector<ValorCondicao>& valoresCondicao)
 {
-    exigeIdentificador(campo, "campo");
-    Query q;
-    montaBusca(q, tabela, campo, campoChave, condicaoExtra);
+    const QStringList sql = montaBusca(tabela, campo, campoChave, condicaoExtra, valoresCondicao);
     // The key travels as its text (null and empty as the empty text, which matches nothing),
     // converted to the key column's type. Fractions and dates are written with the library's
     // settings ("1,5", "dd/mm/yyyy"), which only these settings read back: the text is handed
     // over as the number or date it stands for.
-    plat::db::Param& chave = q.param(QStringLiteral("1"));
-    chave.setAsString(valorChave.isEmptyOrNull() ? QString() : valorChave.toString());
-    if (valorChave.type() == VarType::DateTime) chave.setDataType(FieldType::DateTime);
-    else if (valorChave.isNumeric() && !valorChave.isOrdinal()) chave.setDataType(FieldType::Float);
-    return primeiroValor(q);
+    Vinculo chave{QStringLiteral("1"), Variant(valorChave.isEmptyOrNull() ? QString() : valorChave.toString()),
+                  FieldType::String};
+    if (valorChave.type() == VarType::DateTime) chave.tipo = FieldType::DateTime;
+    else if (valorChave.isNumeric() && !valorChave.isOrdinal()) chave.tipo = FieldType::Float;
+    return consultaLinha(sql, vinculosBusca(chave, valoresCondicao), Variant::null(), primeiroValor);
 }
 
 std::unique_ptr<plat::db::Params> BuscaRegistro(const QString& tabela, const QString& campos,
                                                 const QString& campoChave,
                                                 const QString& condicaoExtra,
-                                                const Variant& valorChave)
+                                                const Variant& valorChave,
+                                                const std::vector<ValorCondicao>& valoresCondicao)
 {
-    exigeListaCampos(campos);
-    Query q;
-    montaBusca(q, tabela, campos, campoChave, condicaoExtra);
-    q.param(QStringLiteral("1")).setValue(valorChave);
-    q.open();
-    if (q.isEmpty()) return nullptr;
-    auto registro = std::make_unique<plat::db::Params>();
-    for (int i = 0; i < q.fieldCount(); ++i) {
-        const plat::db::Field& f = q.field(i);
-        plat::db::Param& p = registro->add(f.fieldName(), f.dataType(), plat::db::ParamType::InputOutput);
-        p.setValue(Variant(f.asString()));
-    }
-    return registro;
+    const QStringList sql = montaBusca(tabela, campos, campoChave, condicaoExtra, valoresCondicao);
+    return consultaLinha(sql, vinculosBusca({QStringLiteral("1"), valorChave}, valoresCondicao),
+                         std::unique_ptr<plat::db::Params>(), [](Query& q) {
+                             auto registro = std::make_unique<plat::db::Params>();
+                             for (int i = 0; i < q.fieldCount(); ++i) {
+                                 const plat::db::Field& f = q.field(i);
+                                 plat::db::Param& p = registro->add(f.fieldName(), f.dataType(),
+                                                                    plat::db::ParamType::InputOutput);
+                                 p.setValue(Variant(f.asString()));
+                             }
+                             return registro;
+                         });
 }
 
 Variant LeConfiguracao(const QString& coluna)
 {
     exigeIdentificador(coluna, "coluna", 1);
-    Query q;
-    q.sql.add("SELECT " + coluna + " FROM KALVO.CONFIG_KALVO");
-    q.open();
-    if (q.isEmpty()) return Variant::null();
-    return q.field(coluna.trimmed()).value();
+    return consultaLinha({"SELECT " + coluna + " FROM KALVO.CONFIG_KALVO"}, {}, Variant::null(),
+                         [&](Query& q) { return q.field(coluna.trimmed()).value(); });
 }
 
 double ProximoSequencial(const QString& sequencia)
 {
     const QString nome = sequencia.trimmed();
-    exigeIdentificador(nome, "sequence");
+    const std::runtime_error naoExiste(("Sequence " + nome + " não existe!").toStdString());
+    // A name that is not a sequence's never reaches the SQL; it fails like a missing one.
+    if (!ehIdentificador(nome, 2)) throw naoExiste;
     try {
-        Query q;
-        q.sql.add("SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL");
-        q.open();
-        return q.field(QStringLiteral("SEQUENCIAL")).asFloat();
+        return consultaLinha({"SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL"}, {}, 0.0,
+                             [](Query& q) { return q.field(QStringLiteral("SEQUENCIAL")).asFloat(); });
     } catch (const std::exception&) {
-        throw std::runtime_error(("Sequence " + nome + " não existe!").toStdString());
+        throw naoExiste;
     }
 }
 
@@ -473,10 +503,9 @@ void GravaLogAcao(const QString& observacao, const QString& acao, const QString&
 
 QString TraduzMensagemErro(const QString& texto)
 {
-    Query q;
-    q.sql.add(QStringLiteral("select kalvo.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual"));
-    q.param(QStringLiteral("mensagem")).setAsString(texto);
-    const QString traducao = primeiroTexto(q);
+    const QString traducao =
+        consultaLinha({QStringLiteral("select kalvo.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual")},
+                      {comoTexto(QStringLiteral("mensagem"), texto)}, QString(), primeiroTexto);
     return apara(traducao).isEmpty() ? texto : traducao;
 }
 
@@ -562,14 +591,16 @@ void ValidaChaveAcesso(const QString& chave, int codigoUF, const QString& cnpjCp
     diverge(parte(5, 2) != dataEmissao.format(QStringLiteral("mm")), "   Mês Inválido");
     diverge(parte(3, 2) != dataEmissao.format(QStringLiteral("yy")), "   Ano Inválido");
 
-    // The issuer may be typed as the tax number or as the alternative one; the series 890 to
-    // 899 (issued by the tax authority's own application) carry another issuer and are exempt.
+    // The issuer is checked only against a typed alternative: without one the key may carry
+    // another issuer, as in the entry invoice a company issues itself for cattle bought from
+    // rural producers. The series 890 to 899 (issued by the tax authority's own application)
+    // carry another issuer as well and are exempt.
     const QString emitente = parte(7, 14);
     bool serieIsenta = false;
     std::int64_t serieChave = 0;
     if (plat::tryStrToInt64(parte(23, 3), serieChave)) serieIsenta = serieChave >= 890 && serieChave <= 899;
-    const bool confereAlternativo = !cnpjCpfAlternativo.isEmpty() && emitente == cnpjCpfAlternativo;
-    diverge(emitente != Rotinas::ZerosEsquerda(cnpjCpf, 14) && !confereAlternativo && !serieIsenta,
+    diverge(emitente != Rotinas::ZerosEsquerda(cnpjCpf, 14) && !cnpjCpfAlternativo.isEmpty() &&
+                emitente != cnpjCpfAlternativo && !serieIsenta,
             "   CNPJ/CPF inválido");
 
     diverge(inteiro(21, 2) != modelo, "   Modelo inválido");
@@ -583,17 +614,14 @@ void ValidaChaveAcesso(const QString& chave, int codigoUF, const QString& cnpjCp
 
 bool BoletoHomologado(const QString& descricaoConta, bool avisa, double contaCorrente, double especieCobranca)
 {
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("select id_especie_cobranca, sequencial_conta_corrente"));
-    q.sql.add(QStringLiteral("  from kalvo_fin.homologacao_boleto"));
-    q.sql.add(QStringLiteral(" where id_especie_cobranca = :id_especie_cobranca"));
-    q.sql.add(QStringLiteral("   and sequencial_conta_corrente = :sequencial_conta_corrente"));
-    q.sql.endUpdate();
-    q.param(QStringLiteral("id_especie_cobranca")).setAsFloat(especieCobranca);
-    q.param(QStringLiteral("sequencial_conta_corrente")).setAsFloat(contaCorrente);
-    q.open();
-    if (!q.isEmpty()) return true;
+    if (consultaLinha({QStringLiteral("select id_especie_cobranca, sequencial_conta_corrente"),
+                       QStringLiteral("  from kalvo_fin.homologacao_boleto"),
+                       QStringLiteral(" where id_especie_cobranca = :id_especie_cobranca"),
+                       QStringLiteral("   and sequencial_conta_corrente = :sequencial_conta_corrente")},
+                      {comoNumero(QStringLiteral("id_especie_cobranca"), especieCobranca),
+                       comoNumero(QStringLiteral("sequencial_conta_corrente"), contaCorrente)},
+                      false, existe))
+        return true;
     if (avisa)
         plat::ui::messageBox(
             QStringLiteral("ATENÇÃO: Não está homologada a impressão de boleto para a conta ") + descricaoConta +
@@ -605,14 +633,12 @@ bool BoletoHomologado(const QString& descricaoConta, bool avisa, double contaCor
 
 void VerificaPermissaoFaturarCTe()
 {
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("Select nvl(cte_permitir_faturar,1) cte_permitir_faturar"));
-    q.sql.add(QStringLiteral("  from kalvo_rh.funcionario"));
-    q.sql.add(QStringLiteral(" where username = TRIM(User) "));
-    q.sql.endUpdate();
     // No employee row reads as 0: refused.
-    if (primeiroInteiro(q) != 0) return;
+    const int permitido = consultaLinha({QStringLiteral("Select nvl(cte_permitir_faturar,1) cte_permitir_faturar"),
+                                         QStringLiteral("  from kalvo_rh.funcionario"),
+                                         QStringLiteral(" where username = TRIM(User) ")},
+                                        {}, 0, primeiroInteiro);
+    if (permitido != 0) return;
     plat::ui::messageDlg(QStringLiteral("O seu Usuário não tem Permissão para Manifestar um CTe (Cadastro de "
                                         "Funcionário aba \"Permissões\" sub-aba \"CTe\". Por Favor Verifique!"),
                          plat::ui::MsgType::Warning, plat::ui::Btn::Ok);
@@ -621,68 +647,51 @@ void VerificaPermissaoFaturarCTe()
 
 int EntidadeAtiva(double idEntidade)
 {
-    Query q;
-    q.sql.add(QStringLiteral("select ativa from kalvo_ven.entidade"));
-    q.sql.add(QStringLiteral("where id_entidade = :id_entidade"));
-    q.param(QStringLiteral("id_entidade")).setAsFloat(idEntidade);
-    return primeiroInteiro(q);
+    return consultaLinha({QStringLiteral("select ativa from kalvo_ven.entidade"),
+                          QStringLiteral("where id_entidade = :id_entidade")},
+                         {comoNumero(QStringLiteral("id_entidade"), idEntidade)}, 0, primeiroInteiro);
 }
 
 QString RamoAtividadeEmpresa(double empresa)
 {
-    Query q;
-    q.sql.add(QStringLiteral("SELECT RAMO_ATIVIDADE FROM KALVO_FIS.EMPRESA"));
-    q.sql.add(QStringLiteral("WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-    q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
-    return primeiroTexto(q);
+    return consultaLinha({QStringLiteral("SELECT RAMO_ATIVIDADE FROM KALVO_FIS.EMPRESA"),
+                          QStringLiteral("WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA")},
+                         {comoNumero(QStringLiteral("CODIGO_EMPRESA"), empresa)}, QString(), primeiroTexto);
 }
 
 QString RegiaoUFCliente(double cliente)
 {
-    QString uf;
-    {
-        Query q;
-        q.sql.add(QStringLiteral("select uf from kalvo_fin.cliente where codigo_cliente = :codigo_cliente"));
-        q.param(QStringLiteral("codigo_cliente")).setAsFloat(cliente);
-        uf = primeiroTexto(q);
-    }
+    const QString uf =
+        consultaLinha({QStringLiteral("select uf from kalvo_fin.cliente where codigo_cliente = :codigo_cliente")},
+                      {comoNumero(QStringLiteral("codigo_cliente"), cliente)}, QString(), primeiroTexto);
     if (apara(uf).isEmpty()) return {};
-    Query q;
-    q.sql.add(QStringLiteral("select codigo_regiao_uf from kalvo_mat.estado where uf = :uf"));
-    q.param(QStringLiteral("uf")).setAsString(uf);
-    return primeiroTexto(q);
+    return consultaLinha({QStringLiteral("select codigo_regiao_uf from kalvo_mat.estado where uf = :uf")},
+                         {comoTexto(QStringLiteral("uf"), uf)}, QString(), primeiroTexto);
 }
 
 int LiberacaoVencimentoPagar(const QString& numeroTitulo, const QString& usuarioLiberado, double empresa,
                              double fornecedor, DateTime vencimento)
 {
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("select kalvo_fin.pkg_titulo_pagar.LiberacaoVencimentoPagar(:codigo_empresa,"));
-    q.sql.add(QStringLiteral("         :codigo_fornecedor, :numero_titulo, :usuario_liberado, :data_vencimento) liberacao"));
-    q.sql.add(QStringLiteral("  from kalvo.dual"));
-    q.sql.endUpdate();
-    q.param(QStringLiteral("codigo_empresa")).setAsFloat(empresa);
-    q.param(QStringLiteral("codigo_fornecedor")).setAsFloat(fornecedor);
-    q.param(QStringLiteral("numero_titulo")).setAsString(numeroTitulo);
-    q.param(QStringLiteral("usuario_liberado")).setAsString(usuarioLiberado);
-    q.param(QStringLiteral("data_vencimento")).setAsDateTime(vencimento);
-    q.open();
-    return q.field(QStringLiteral("liberacao")).asInteger();
+    return consultaLinha(
+        {QStringLiteral("select kalvo_fin.pkg_titulo_pagar.LiberacaoVencimentoPagar(:codigo_empresa,"),
+         QStringLiteral("         :codigo_fornecedor, :numero_titulo, :usuario_liberado, :data_vencimento) liberacao"),
+         QStringLiteral("  from kalvo.dual")},
+        {comoNumero(QStringLiteral("codigo_empresa"), empresa), comoNumero(QStringLiteral("codigo_fornecedor"), fornecedor),
+         comoTexto(QStringLiteral("numero_titulo"), numeroTitulo),
+         comoTexto(QStringLiteral("usuario_liberado"), usuarioLiberado),
+         comoDataHora(QStringLiteral("data_vencimento"), vencimento)},
+        0, [](Query& q) { return q.field(QStringLiteral("liberacao")).asInteger(); });
 }
 
 bool TributacaoMonofasica(const QString& codigoSituacao)
 {
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("select st.codigo_situacao_tributaria"));
-    q.sql.add(QStringLiteral("  from kalvo_fis.situacao_tributaria st"));
-    q.sql.add(QStringLiteral(" where st.codigo_situacao_tributaria = :codigo_situacao_tributaria"));
-    q.sql.add(QStringLiteral("   and nvl(st.tributacao_monofasica,0) = 1"));
-    q.sql.endUpdate();
-    q.param(QStringLiteral("codigo_situacao_tributaria")).setAsString(codigoSituacao);
-    q.open();
-    if (q.isEmpty() || codigoSituacao.size() < 3) return false;
+    const bool marcada =
+        consultaLinha({QStringLiteral("select st.codigo_situacao_tributaria"),
+                       QStringLiteral("  from kalvo_fis.situacao_tributaria st"),
+                       QStringLiteral(" where st.codigo_situacao_tributaria = :codigo_situacao_tributaria"),
+                       QStringLiteral("   and nvl(st.tributacao_monofasica,0) = 1")},
+                      {comoTexto(QStringLiteral("codigo_situacao_tributaria"), codigoSituacao)}, false, existe);
+    if (!marcada || codigoSituacao.size() < 3) return false;
     switch (plat::strToIntDef(codigoSituacao.right(2), 0)) {
     case 2: case 15: case 53: case 61: return true;
     default: return false;
@@ -691,68 +700,53 @@ bool TributacaoMonofasica(const QString& codigoSituacao)
 
 int ProdutoTributacaoMonofasica(const QString& tipo, double produto)
 {
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("select kalvo_ven.pkg_produto_origem_combustivel.produto_tributacao_monofasica("));
-    q.sql.add(QStringLiteral("         :sequencial_produto, :tipo) tributacao_monofasica"));
-    q.sql.add(QStringLiteral("  from kalvo.dual"));
-    q.sql.endUpdate();
-    q.param(QStringLiteral("sequencial_produto")).setAsFloat(produto);
-    q.param(QStringLiteral("tipo")).setAsString(tipo);
-    return primeiroInteiro(q);
+    return consultaLinha(
+        {QStringLiteral("select kalvo_ven.pkg_produto_origem_combustivel.produto_tributacao_monofasica("),
+         QStringLiteral("         :sequencial_produto, :tipo) tributacao_monofasica"), QStringLiteral("  from kalvo.dual")},
+        {comoNumero(QStringLiteral("sequencial_produto"), produto), comoTexto(QStringLiteral("tipo"), tipo)}, 0,
+        primeiroInteiro);
 }
 
 QString UnidadeTributavelProduto(double produto)
 {
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("select cf.unidade_tributavel"));
-    q.sql.add(QStringLiteral("  from kalvo_fis.classificacao_fiscal cf, kalvo_ven.produto p"));
-    q.sql.add(QStringLiteral(" where cf.id_classificacao_fiscal = p.id_classificacao_fiscal"));
-    q.sql.add(QStringLiteral("   and p.sequencial_produto = :sequencial_produto"));
-    q.sql.endUpdate();
-    q.param(QStringLiteral("sequencial_produto")).setAsFloat(produto);
-    return primeiroTexto(q);
+    return consultaLinha({QStringLiteral("select cf.unidade_tributavel"),
+                          QStringLiteral("  from kalvo_fis.classificacao_fiscal cf, kalvo_ven.produto p"),
+                          QStringLiteral(" where cf.id_classificacao_fiscal = p.id_classificacao_fiscal"),
+                          QStringLiteral("   and p.sequencial_produto = :sequencial_produto")},
+                         {comoNumero(QStringLiteral("sequencial_produto"), produto)}, QString(), primeiroTexto);
 }
 
 void DadosCombustivelMonofasico(double& adRemIcms, double& indiceMistura, double material, DateTime dataEntrada)
 {
     adRemIcms = 0;
     indiceMistura = 0;
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("select c.adrem_icms, p.indice_mistura"));
-    q.sql.add(QStringLiteral("  from kalvo_ven.produto p, kalvo_mat.material m, kalvo_fis.combustiveis_trib_monofasic c"));
-    q.sql.add(QStringLiteral(" where p.codigo_material = m.codigo_material"));
-    q.sql.add(QStringLiteral("   and p.codigo_unidade_medida = m.codigo_unidade_medida"));
-    q.sql.add(QStringLiteral("   and c.codigo_produto_anp = p.codigo_produto_anp"));
-    q.sql.add(QStringLiteral("   and m.codigo_material = :codigo_material"));
-    q.sql.add(QStringLiteral("   and (trunc(:data_entrada) >= trunc(nvl(c.inicio_vigencia, sysdate)) or (c.inicio_vigencia is null))"));
-    q.sql.add(QStringLiteral("   and (trunc(:data_entrada) <= trunc(nvl(c.fim_vigencia, sysdate))  or (c.fim_vigencia is null))"));
-    q.sql.endUpdate();
-    q.param(QStringLiteral("codigo_material")).setAsFloat(material);
-    q.param(QStringLiteral("data_entrada")).setAsDate(dataEntrada);
-    q.open();
-    if (q.isEmpty()) return;
-    adRemIcms = q.field(QStringLiteral("ADREM_ICMS")).asFloat();
-    indiceMistura = q.field(QStringLiteral("INDICE_MISTURA")).asFloat();
+    consultaLinha(
+        {QStringLiteral("select c.adrem_icms, p.indice_mistura"),
+         QStringLiteral("  from kalvo_ven.produto p, kalvo_mat.material m, kalvo_fis.combustiveis_trib_monofasic c"),
+         QStringLiteral(" where p.codigo_material = m.codigo_material"),
+         QStringLiteral("   and p.codigo_unidade_medida = m.codigo_unidade_medida"),
+         QStringLiteral("   and c.codigo_produto_anp = p.codigo_produto_anp"),
+         QStringLiteral("   and m.codigo_material = :codigo_material"),
+         QStringLiteral("   and (trunc(:data_entrada) >= trunc(nvl(c.inicio_vigencia, sysdate)) or (c.inicio_vigencia is null))"),
+         QStringLiteral("   and (trunc(:data_entrada) <= trunc(nvl(c.fim_vigencia, sysdate))  or (c.fim_vigencia is null))")},
+        {comoNumero(QStringLiteral("codigo_material"), material), comoData(QStringLiteral("data_entrada"), dataEntrada)},
+        false, [&](Query& q) {
+            adRemIcms = q.field(QStringLiteral("ADREM_ICMS")).asFloat();
+            indiceMistura = q.field(QStringLiteral("INDICE_MISTURA")).asFloat();
+            return true;
+        });
 }
 
 bool RecursoAPIHabilitado(const QString& api, const QString& recurso)
 {
-    Query q;
-    q.sql.beginUpdate();
-    q.sql.add(QStringLiteral("select ia.id_integracao_api"));
-    q.sql.add(QStringLiteral("  from kalvo_mat.integracao_api ia, kalvo_mat.integracao_recurso ir"));
-    q.sql.add(QStringLiteral(" where ia.id_integracao_api = ir.id_integracao_api"));
-    q.sql.add(QStringLiteral("   and upper(ir.nome_recurso) = upper(:NomeRecurso)"));
-    q.sql.add(QStringLiteral("   and upper(ia.nome)         like ('%'||upper(:nomeApi)||'%')"));
-    q.sql.add(QStringLiteral("   and ia.url is not null"));
-    q.sql.endUpdate();
-    q.param(QStringLiteral("NomeRecurso")).setAsString(recurso);
-    q.param(QStringLiteral("nomeApi")).setAsString(api);
-    q.open();
-    return !q.isEmpty();
+    return consultaLinha({QStringLiteral("select ia.id_integracao_api"),
+                          QStringLiteral("  from kalvo_mat.integracao_api ia, kalvo_mat.integracao_recurso ir"),
+                          QStringLiteral(" where ia.id_integracao_api = ir.id_integracao_api"),
+                          QStringLiteral("   and upper(ir.nome_recurso) = upper(:NomeRecurso)"),
+                          QStringLiteral("   and upper(ia.nome)         like ('%'||upper(:nomeApi)||'%')"),
+                          QStringLiteral("   and ia.url is not null")},
+                         {comoTexto(QStringLiteral("NomeRecurso"), recurso), comoTexto(QStringLiteral("nomeApi"), api)},
+                         false, existe);
 }
 
 QString CifraTexto(const QString& modo, const QString& texto, const QString& chaveChamador)

@@ -9,6 +9,7 @@
 // errors reach the caller as exceptions with the database's message.
 #include <memory>
 #include <stdexcept>
+#include <vector>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,9 @@ class Query;
 
 namespace U_KALVO {
 
-// A table, column, sequence or condition handed to a routine that writes it into SQL is not
-// something the calling code could have meant (not an identifier, or a condition that would
-// leave its parentheses). Raised before any SQL runs.
+// A table, column or condition handed to a routine that writes it into SQL is not something
+// the calling code could have meant (a statement separator, a comment, an open quote or
+// parenthesis, a name that is not one). Raised before any SQL runs.
 class NomeInvalido : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
@@ -48,20 +49,34 @@ plat::DateTime DataHoraServidor();
 
 // ---- Look-ups and configuration ----
 
+// A value for a parameter that a look-up's extra condition names (":NOME"), bound with the
+// value's own type.
+struct ValorCondicao {
+    QString nome;
+    plat::Variant valor;
+};
+
 // SELECT campo FROM tabela WHERE campoChave = :1 [AND (condicaoExtra)], the key bound as text.
 // The first column of the first row (Null when no row or when the value is null).
+// tabela is a list of tables, each optionally with an alias; campo a field or expression;
+// campoChave a (qualified) column; the condition may name parameters, each given in
+// valoresCondicao. Texts that would end the statement, open a comment, leave a quote or a
+// parenthesis open, or name a parameter without a value raise NomeInvalido before any SQL runs.
 plat::Variant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave,
-                         const QString& condicaoExtra, const plat::Variant& valorChave);
+                         const QString& condicaoExtra, const plat::Variant& valorChave,
+                         const std::vector<ValorCondicao>& valoresCondicao = {});
 // Same SQL with a field list, the key bound with its own type. One input-output parameter per
 // column of the first row (named after it, its data type, the value as text, "" for null);
 // nullptr when there is no row.
 std::unique_ptr<plat::db::Params> BuscaRegistro(const QString& tabela, const QString& campos,
                                                 const QString& campoChave,
                                                 const QString& condicaoExtra,
-                                                const plat::Variant& valorChave);
+                                                const plat::Variant& valorChave,
+                                                const std::vector<ValorCondicao>& valoresCondicao = {});
 // One column of the one row of KALVO.CONFIG_KALVO; Null when the table is empty.
 plat::Variant LeConfiguracao(const QString& coluna);
-// The sequence's next value; any failure raises "Sequence <name> não existe!".
+// The sequence's next value; any failure, a name that is not a sequence's included, raises
+// "Sequence <name> não existe!".
 double ProximoSequencial(const QString& sequencia);
 
 // ---- SQL routines ----

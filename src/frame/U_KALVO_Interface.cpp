@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLineEdit>
@@ -52,6 +55,10 @@ bool ehEdicao(const QWidget* w)
 
 bool ehBotao(const QWidget* w) { return isKindOf<QAbstractButton>(w) || isKindOf<RadioGroup>(w); }
 
+// The date edits (date and date-time) and the calc edits (decimal numbers) of the screens.
+bool ehEdicaoData(const QWidget* w) { return isKindOf<QDateTimeEdit>(w); }
+bool ehEdicaoCalculo(const QWidget* w) { return isKindOf<QDoubleSpinBox>(w); }
+
 // The controls a container holds; those of a scroll box sit on its scrolled content.
 QList<QWidget*> filhos(QWidget* container)
 {
@@ -67,6 +74,7 @@ const char* const kSomenteLeitura = "kalvoSomenteLeitura";
 void defineSomenteLeitura(QWidget* w, bool on)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(on);
+    else if (auto* sb = qobject_cast<QAbstractSpinBox*>(w)) sb->setReadOnly(on);
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setReadOnly(on);
     else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setReadOnly(on);
     else if (auto* c = qobject_cast<QComboBox*>(w)) {
@@ -80,6 +88,7 @@ void defineSomenteLeitura(QWidget* w, bool on)
 bool SomenteLeitura(const QWidget* w)
 {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+    if (auto* sb = qobject_cast<const QAbstractSpinBox*>(w)) return sb->isReadOnly();
     if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) return m->isReadOnly();
     if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->isReadOnly();
     if (qobject_cast<const QComboBox*>(w)) return w->property(kSomenteLeitura).toBool();
@@ -93,9 +102,9 @@ void HabilitaControles(QWidget* container, bool habilitar)
         if (!ehControleFolha(filho) && !filhos(filho).isEmpty()) HabilitaControles(filho, habilitar);
         if (isKindOf<Edit>(filho) || isKindOf<DbEdit>(filho) || isExactly<QLineEdit>(filho)) {
             defineSomenteLeitura(filho, !habilitar);
-        } else if (ehEdicao(filho) || ehBotao(filho) || isKindOf<DbLookupCombo>(filho) ||
-                   isKindOf<grid::DataGrid>(filho)) {
-            filho->setEnabled(habilitar);
+        } else if (ehEdicao(filho) || ehBotao(filho) || ehEdicaoData(filho) || isKindOf<QSpinBox>(filho) ||
+                   isKindOf<DbLookupCombo>(filho) || isKindOf<grid::DataGrid>(filho)) {
+            filho->setEnabled(habilitar);   // calc edits (QDoubleSpinBox) are left as they are
         }
     }
 }
@@ -106,7 +115,8 @@ void HabilitaEdicao(QWidget* container, int modo)
     for (QWidget* filho : filhos(container)) {
         if (!ehControleFolha(filho) && filhos(filho).size() > 1) {
             HabilitaEdicao(filho, modo);
-        } else if (ehEdicao(filho) || isKindOf<DbLookupCombo>(filho) || isKindOf<DbComboBox>(filho)) {
+        } else if (ehEdicao(filho) || ehEdicaoData(filho) || ehEdicaoCalculo(filho) ||
+                   isKindOf<DbLookupCombo>(filho) || isKindOf<DbComboBox>(filho)) {
             HabilitaEdicaoControle(filho, modo);
         } else if (ehBotao(filho)) {
             filho->setEnabled(modo == 1);
@@ -118,7 +128,8 @@ void HabilitaEdicaoControle(QWidget* c, int flag)
 {
     const bool reconhecido = isExactly<Edit>(c) || isExactly<QLineEdit>(c) || isExactly<DbEdit>(c) ||
                              isExactly<Memo>(c) || isExactly<DbMemo>(c) || isExactly<DbLookupCombo>(c) ||
-                             isExactly<DbComboBox>(c);
+                             isExactly<DbComboBox>(c) || isExactly<QDateEdit>(c) || isExactly<QDateTimeEdit>(c) ||
+                             isExactly<QDoubleSpinBox>(c);
     if (!reconhecido) return;
     const bool memo = isExactly<Memo>(c) || isExactly<DbMemo>(c);
     if (flag != 0) {
@@ -309,7 +320,8 @@ QString EscolheArquivoExportacao()
     o.overwritePrompt = false;   // asked below, in the system's words
     const QString arquivo = saveFileDialog(o);
     if (arquivo.isEmpty()) return {};
-    if (QFileInfo::exists(arquivo) &&
+    // The file the export will replace: a ".xls" name is written as ".xlsx".
+    if (QFileInfo::exists(grid::xlsxPath(arquivo)) &&
         messageDlg(QStringLiteral("Arquivo já existe. Deseja substituí-lo?"), MsgType::Confirmation, Btn::YesNo) !=
             Result::Yes)
         return {};

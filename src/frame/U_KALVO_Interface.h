@@ -23,15 +23,17 @@ namespace U_KALVO {
 // ---- Control state ----
 
 // Enables (or disables) every input control of the container, recursively: single-line edits
-// stay enabled and only become read-only; other edits, buttons, check boxes, radio groups,
-// look-up lists and grids are enabled or disabled; labels, panels and data-aware combo boxes
-// are left as they are.
+// stay enabled and only become read-only; other edits, date edits, spin edits, buttons, check
+// boxes, radio groups, look-up lists and grids are enabled or disabled; labels, panels, calc
+// edits and data-aware combo boxes are left as they are.
 void HabilitaControles(QWidget* container, bool habilitar);
 // Switches every control of the container between edit (modo 1) and view mode. A container
-// with more than one control is entered; one that holds a single control is not.
+// with more than one control is entered; one that holds a single control is not. Edits, date
+// edits, calc edits and lists go through HabilitaEdicaoControle; buttons are enabled in mode 1.
 void HabilitaEdicao(QWidget* container, int modo);
 // Switches one edit control (only the exact classes Edit, DbEdit, Memo, DbMemo, DbLookupCombo,
-// DbComboBox; anything else is left alone). Editable (flag non-zero): enabled, writable, tab
+// DbComboBox, the date edits QDateEdit and QDateTimeEdit and the calc edit QDoubleSpinBox;
+// anything else is left alone). Editable (flag non-zero): enabled, writable, tab
 // stop, white. View (0): read-only, menu colour, out of the tab order except memos (which keep
 // their tab stop so the text can still be scrolled).
 void HabilitaEdicaoControle(QWidget* controle, int flag);

@@ -39,6 +39,9 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner, const QString& name) 
     linha->addWidget(b_arquivo);
     form->addRow(QStringLiteral("Caminho"), linha);
     C_Global_Form::LayoutTela(*this)->addWidget(corpo);
+    // Room for a whole path in "Caminho".
+    caminho->setMinimumWidth(500);
+    resize(640, 130);
 
     SaveDialog1.title = QStringLiteral("Salvar");
     SaveDialog1.defaultExt = QStringLiteral("xlsx");

@@ -10,6 +10,7 @@
 #include "engine/error.h"
 #include "frame/U_Erro.h"
 #include "frame/U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
@@ -107,6 +108,20 @@ TEST_F(ErrorDialog, ADatabaseErrorOfAHandlerIsTranslatedAndBothTextsCanBeCopied)
                              QStringLiteral("****** Mensagem Técnica ******\r\n") +
                              QString::fromStdString(technical) + QStringLiteral("\r\n");
     EXPECT_EQ(clip, expected);
+}
+
+TEST_F(ErrorDialog, WhenTheTranslationFailsTheMessageIsShownAsItCame)
+{
+    const QString message = QStringLiteral("ORA-03113: end-of-file on communication channel");
+    dialogs->answer(plat::ui::Result::Ok, message);
+    plat::db::Database* session = plat::db::Database::find(QStringLiteral("Data_Base"));
+    ASSERT_NE(session, nullptr);
+    session->close();   // the connection is gone: nothing can be translated
+    F_Erro->Translate(nullptr, std::runtime_error(message.toStdString()));
+    ASSERT_EQ(dialogs->records().size(), 1u);
+    EXPECT_EQ(dialogs->records()[0].request.type, plat::ui::MsgType::Error);
+    EXPECT_EQ(dialogs->records()[0].request.text, message);
+    EXPECT_EQ(F_Erro->sMensagemTecnica, message);
 }
 
 TEST_F(ErrorDialog, AMessageOfSeveralLinesIsCopiedLineByLine)

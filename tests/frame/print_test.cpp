@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include "frame/C_EntryGrid2.h"
+#include "frame/C_Global_Form.h"
 #include "frame/C_Print_Form.h"
 #include "frame/C_Print_Form5.h"
 #include "frame/U_Listagem.h"
@@ -631,6 +633,99 @@ TEST_F(Impressao, OpeningTheSpreadsheetAfterExportWarnsWhenNoProgramOpensIt)
             EXPECT_EQ(dialogs->records()[1].request.title, QString::fromUtf8(".:: Advertência ::."));
         }
     }
+}
+
+struct PlanilhaCase {
+    const char* nome;
+    bool componente;      // exportar_excel2, else exportar_excel
+    const char* pedido;   // the name asked for
+    const char* gravado;  // the file written
+};
+void PrintTo(const PlanilhaCase& c, std::ostream* os) { *os << c.nome; }
+
+class ExportaPlanilha : public Impressao, public ::testing::WithParamInterface<PlanilhaCase> {};
+
+// A ".xls" name never gets XLSX content: the file goes out as ".xlsx" and the user is told.
+TEST_P(ExportaPlanilha, WritesXlsxUnderAnXlsxNameOnly)
+{
+    const PlanilhaCase& c = GetParam();
+    const bool renomeia = QString(c.pedido) != QString(c.gravado);
+    if (renomeia)
+        (*dialogs).answer(Result::Ok, QString::fromUtf8("O formato XLS antigo não é gravado: a planilha foi gravada "
+                                                        "no formato XLSX como %1.").arg(c.gravado));
+    if (c.componente) (*dialogs).answer(Result::No, QString::fromUtf8("Deseja visualizar a planilha?"));
+    else (*dialogs).answer(Result::Ok, QString::fromUtf8("Relatório exportado com sucesso"));
+    std::unique_ptr<C_Print_Form5::TF_Print_Form5> f(createForm<C_Print_Form5::TF_Print_Form5>());
+    if (c.componente) f->exportar_excel2(q, dir.filePath(c.pedido));
+    else f->exportar_excel(q, dir.filePath(c.pedido), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.gravado});
+    EXPECT_EQ(dialogs->records().size(), renomeia ? 2u : 1u);
+    const QString livro = run("unzip", {"-p", dir.filePath(c.gravado), "xl/workbook.xml"});
+    ASSERT_FALSE(livro.isEmpty()) << "unzip is needed";
+    if (c.componente) {
+        EXPECT_TRUE(livro.contains(QString::fromUtf8("name=\"Relatório\""))) << livro.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nomes, ExportaPlanilha,
+    ::testing::Values(PlanilhaCase{"ComponentXlsx", true, "lista.xlsx", "lista.xlsx"},
+                      PlanilhaCase{"ComponentXls", true, "lista.xls", "lista.xlsx"},
+                      PlanilhaCase{"ComponentXlsUpperCase", true, "LISTA.XLS", "LISTA.xlsx"},
+                      PlanilhaCase{"AutomationXls", false, "lista.xls", "lista.xlsx"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// A picture of a widget for the documentation, when KALVO_SCREENSHOTS names a folder.
+void guardaImagem(QWidget& w, const char* nome)
+{
+    const QString pasta = qEnvironmentVariable("KALVO_SCREENSHOTS");
+    if (!pasta.isEmpty()) {
+        EXPECT_TRUE(w.grab().save(QDir(pasta).filePath(nome), "PNG")) << nome;
+    }
+}
+
+TEST_F(Impressao, ExportDialogShowsAWholePathInCaminho)
+{
+    const QString caminho = QString::fromUtf8("/home/fiscal/Documentos/Relatórios/2026/notas-entrada-dezembro-2026.xlsx");
+    modal->then(
+        [&](Form& f) {
+            auto& d = dynamic_cast<U_RelatorioExportar::TF_RelatorioExportar&>(f);
+            d.caminho->setText(caminho);
+            d.layout()->activate();
+            EXPECT_LT(d.caminho->fontMetrics().horizontalAdvance(caminho), d.caminho->width() - 10)
+                << "form " << d.width() << " x " << d.height() << ", Caminho " << d.caminho->width();
+            guardaImagem(d, "exportar-dialogo.png");
+            d.B_Sair->click();
+        },
+        "F_RelatorioExportar");
+    std::unique_ptr<C_Print_Form5::TF_Print_Form5> base(new C_Print_Form5::TF_Print_Form5(nullptr, "F_Base5"));
+    base->finishCreate();
+    base->exportar_relatorio(&q, nullptr, 0);
+}
+
+// The list's tool bar: its buttons keep the bar's width where the caption fits and widen
+// where it would be clipped.
+TEST_F(Impressao, ToolBarButtonsWidenOnlyForCaptionsThatDoNotFit)
+{
+    Form tela(nullptr, QStringLiteral("F_Barra"));
+    const C_Global_Form::BarraFerramentas barra = C_Global_Form::MontaBarra(tela, C_Global_Form::EstiloBarra::Novo);
+    const char* const legendas[] = {"Executa", "e&Doc", "&Carta Correção", "&Histórico", "E&ventos",
+                                    "E&xportar", "Vi&sualizar", "Todos"};
+    int largas = 0;
+    for (const char* legenda : legendas) {
+        SCOPED_TRACE(legenda);
+        ToolButton* b = C_Global_Form::AdicionaBotao(*barra.ToolBar1, C_Global_Form::EstiloBarra::Antigo,
+                                                     QStringLiteral("B_Teste"), QString::fromUtf8(legenda), {});
+        const int texto = b->fontMetrics().horizontalAdvance(QString::fromUtf8(legenda).remove(u'&'));
+        EXPECT_GT(b->width() - texto, 4);   // the whole caption with some margin
+        if (b->width() != 70) {
+            EXPECT_GT(b->sizeHint().width(), 70);
+            EXPECT_EQ(b->width(), b->sizeHint().width());
+            ++largas;
+        }
+    }
+    EXPECT_GE(largas, 1);   // "Carta Correção" does not fit in 70
+    EXPECT_LT(largas, 8);
 }
 
 struct DialogoCase {

@@ -7,6 +7,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include <QBoxLayout>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +99,11 @@ public:
         E_Diferimento->setDataSource(ds);
         E_Diferimento->setDataField("VL_DIFERIMENTO");
         lay->addWidget(E_Diferimento);
+        for (QWidget* w : std::initializer_list<QWidget*>{filho<QDateEdit>(this, "D_Emissao"),
+                                                          filho<QDateTimeEdit>(this, "D_Entrada"),
+                                                          filho<QDoubleSpinBox>(this, "V_Total"),
+                                                          filho<QSpinBox>(this, "S_Volumes")})
+            lay->addWidget(w);
     }
 
     template <class T>
@@ -180,6 +188,43 @@ TEST_F(ControlesTest, HabilitaEdicaoEntersOnlyContainersOfMoreThanOneControl)
     }
     for (const char* nome : {"B_Grava", "C_Ativo", "R_Tipo", "CB_Uf"}) EXPECT_TRUE(c<QWidget>(nome)->isEnabled()) << nome;
     EXPECT_FALSE(SomenteLeitura(c<DbComboBox>("CB_Uf")));
+}
+
+// Date and calc edits switch with the other edits; a spin edit is enabled and disabled only by
+// HabilitaControles, a calc edit only by HabilitaEdicao.
+TEST_F(ControlesTest, DateAndCalcEditsFollowTheModeOfTheirRoutine)
+{
+    struct Caso {
+        const char* nome;
+        bool porEdicao;     // switched by HabilitaEdicao
+        bool porControles;  // disabled by HabilitaControles(false)
+    };
+    const Caso casos[] = {{"D_Emissao", true, true}, {"D_Entrada", true, true}, {"V_Total", true, false},
+                          {"S_Volumes", false, true}};
+    HabilitaEdicao(tela.get(), 0);
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QWidget* w = c<QWidget>(k.nome);
+        EXPECT_EQ(SomenteLeitura(w), k.porEdicao);
+        EXPECT_EQ(tabStop(w), !k.porEdicao);
+        if (k.porEdicao) {
+            EXPECT_EQ(fundo(w), menu());
+        }
+    }
+    HabilitaEdicao(tela.get(), 1);
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QWidget* w = c<QWidget>(k.nome);
+        EXPECT_FALSE(SomenteLeitura(w));
+        EXPECT_TRUE(tabStop(w));
+        if (k.porEdicao) {
+            EXPECT_EQ(fundo(w), kBranco);
+        }
+    }
+    HabilitaControles(tela.get(), false);
+    for (const Caso& k : casos) EXPECT_EQ(c<QWidget>(k.nome)->isEnabled(), !k.porControles) << k.nome;
+    HabilitaControles(tela.get(), true);
+    for (const Caso& k : casos) EXPECT_TRUE(c<QWidget>(k.nome)->isEnabled()) << k.nome;
 }
 
 TEST_F(ControlesTest, HabilitaEdicaoModeTwoMakesEditsEditableButButtonsDisabled)
@@ -682,15 +727,20 @@ TEST_F(ExportaGridTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(int(leXlsx(arquivo).size()), q->recordCount() + 1);
 }
 
-TEST_F(ExportaGridTest, LegacyExtensionWritesTheCurrentFormatAndSaysSo)
+TEST_F(ExportaGridTest, LegacyExtensionIsWrittenAsTheCurrentFormatsNameAndSaysSo)
 {
-    const QString arquivo = dir.filePath("antigo.XLS");
-    dialogos->answerValue(arquivo);
+    // The replace question is about the file that will be written.
+    QFile existente(dir.filePath("antigo.xlsx"));
+    ASSERT_TRUE(existente.open(QIODevice::WriteOnly));
+    existente.close();
+    dialogos->answerValue(dir.filePath("antigo.XLS")).answer(Result::Yes, u("Arquivo já existe. Deseja substituí-lo?"));
     ExportaGridExcel(*grid);
-    EXPECT_EQ(int(leXlsx(arquivo).size()), q->recordCount() + 1);
-    ASSERT_EQ(textos().size(), 3);   // the choice, the note on the format, the completion
-    EXPECT_FALSE(textos()[1].isEmpty());
-    EXPECT_EQ(textos()[2], u("Exportação do grid concluída."));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("antigo.XLS")));
+    EXPECT_EQ(int(leXlsx(dir.filePath("antigo.xlsx")).size()), q->recordCount() + 1);
+    ASSERT_EQ(textos().size(), 4);   // the choice, the question, the note on the name, the completion
+    EXPECT_EQ(textos()[2], u("O formato XLS antigo não é gravado: a planilha foi gravada no formato XLSX como "
+                             "antigo.xlsx."));
+    EXPECT_EQ(textos()[3], u("Exportação do grid concluída."));
 }
 
 TEST_F(ExportaGridTest, CancelExportsNothingAndOtherExtensionsAreRefused)

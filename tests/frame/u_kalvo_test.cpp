@@ -135,15 +135,26 @@ struct BuscaCase {
     const char* condicao;
     Variant valor;
     const char* esperado;   // nullptr: Null
+    std::vector<ValorCondicao> valores = {};
 };
 void PrintTo(const BuscaCase& c, std::ostream* os) { *os << c.nome; }
 
-class BuscaCampoCasos : public ComBanco, public ::testing::WithParamInterface<BuscaCase> {};
+class BuscaCampoCasos : public ComBanco, public ::testing::WithParamInterface<BuscaCase> {
+protected:
+    void SetUp() override
+    {
+        ComBanco::SetUp();
+        // The country table of the company's country look-up.
+        conn().execute("CREATE TABLE KALVO_FIS.PAIS (ID_PAIS NUMBER(5), CODIGO_PAIS VARCHAR2(5), NOME VARCHAR2(60))");
+        conn().execute("INSERT INTO KALVO_FIS.PAIS VALUES (1058, '01058', 'Brasil')");
+        conn().execute("INSERT INTO KALVO_FIS.PAIS VALUES (5860, '05860', 'Paraguai')");
+    }
+};
 
 TEST_P(BuscaCampoCasos, ReadsFirstColumnByBoundKey)
 {
     const auto& c = GetParam();
-    const Variant v = BuscaCampo(c.tabela, c.campo, c.chave, u(c.condicao), c.valor);
+    const Variant v = BuscaCampo(c.tabela, c.campo, c.chave, u(c.condicao), c.valor, c.valores);
     if (!c.esperado) {
         EXPECT_TRUE(v.isNull()) << s(v.toString());
     } else {
@@ -175,7 +186,17 @@ INSTANTIATE_TEST_SUITE_P(Chaves, BuscaCampoCasos, ::testing::Values(
     BuscaCase{"NoRow", "KALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", Variant(99), nullptr},
     BuscaCase{"NullKey", "KALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", Variant::null(), nullptr},
     BuscaCase{"EmptyKey", "KALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", Variant(), nullptr},
-    BuscaCase{"NullColumn", "KALVO_FIN.CLIENTE", "UF", "CODIGO_CLIENTE", "", Variant(1004), nullptr}));
+    BuscaCase{"NullColumn", "KALVO_FIN.CLIENTE", "UF", "CODIGO_CLIENTE", "", Variant(1004), nullptr},
+    BuscaCase{"CompanyCountryOverTwoTables", "kalvo_fis.pais, kalvo_fis.empresa", "pais.codigo_pais",
+              "empresa.codigo_empresa", "pais.id_pais = empresa.id_pais", Variant(1), "01058"},
+    BuscaCase{"AliasedTable", "KALVO_FIS.EMPRESA E", "E.CIDADE", "E.CODIGO_EMPRESA", "E.UF = 'MT'", Variant(2),
+              "Rondonópolis"},
+    BuscaCase{"ExpressionField", "KALVO_FIN.CLIENTE", "nvl(UF,'x')", "CODIGO_CLIENTE", "", Variant(1004), "x"},
+    BuscaCase{"JoinWithBoundValues", "KALVO_FIN.CLIENTE C, KALVO_MAT.ESTADO E", "E.NOME", "C.CODIGO_CLIENTE",
+              "E.UF = C.UF AND C.CIDADE = :cidade AND E.CODIGO_REGIAO_UF IN (:regiao, 'X')", Variant(1002),
+              "São Paulo", {{"cidade", Variant("Campinas")}, {"REGIAO", Variant("SE")}}},
+    BuscaCase{"JoinWithBoundValuesNoRow", "KALVO_FIN.CLIENTE C, KALVO_MAT.ESTADO E", "E.NOME", "C.CODIGO_CLIENTE",
+              "E.UF = C.UF AND C.CIDADE = :cidade", Variant(1002), nullptr, {{"cidade", Variant("Salvador")}}}));
 
 struct NomeRuim {
     const char* nome;
@@ -200,10 +221,14 @@ TEST_P(NomesRecusados, BeforeAnySqlRuns)
 
 INSTANTIATE_TEST_SUITE_P(Casos, NomesRecusados, ::testing::Values(
     NomeRuim{"TableWithStatement", "KALVO_FIS.EMPRESA; DELETE KALVO_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", ""},
-    NomeRuim{"TableWithBlank", "KALVO_FIS EMPRESA", "UF", "CODIGO_EMPRESA", ""},
+    NomeRuim{"TableWithTwoAliases", "KALVO_FIS.EMPRESA E X", "UF", "CODIGO_EMPRESA", ""},
     NomeRuim{"TableWithFourParts", "A.B.C.D", "UF", "CODIGO_EMPRESA", ""},
     NomeRuim{"EmptyTable", "", "UF", "CODIGO_EMPRESA", ""},
-    NomeRuim{"FieldSubquery", "KALVO_FIS.EMPRESA", "(SELECT 1 FROM DUAL)", "CODIGO_EMPRESA", ""},
+    NomeRuim{"EmptyItemInTableList", "KALVO_FIS.EMPRESA,", "UF", "CODIGO_EMPRESA", ""},
+    NomeRuim{"EmptyField", "KALVO_FIS.EMPRESA", " ", "CODIGO_EMPRESA", ""},
+    NomeRuim{"FieldWithStatement", "KALVO_FIS.EMPRESA", "UF FROM DUAL; DELETE KALVO_FIS.EMPRESA", "CODIGO_EMPRESA", ""},
+    NomeRuim{"FieldWithComment", "KALVO_FIS.EMPRESA", "UF --", "CODIGO_EMPRESA", ""},
+    NomeRuim{"FieldUnclosedQuote", "KALVO_FIS.EMPRESA", "nvl(UF,'x)", "CODIGO_EMPRESA", ""},
     NomeRuim{"KeyWithOr", "KALVO_FIS.EMPRESA", "UF", "1=1 OR CODIGO_EMPRESA", ""},
     NomeRuim{"KeyStartingWithDigit", "KALVO_FIS.EMPRESA", "UF", "1X", ""},
     NomeRuim{"ConditionLeavingParentheses", "KALVO_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "1=0) OR (1=1"},
@@ -215,6 +240,25 @@ INSTANTIATE_TEST_SUITE_P(Casos, NomesRecusados, ::testing::Values(
     NomeRuim{"ConditionDoubleQuoteInsideLiteral", "KALVO_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "UF = '\"') OR (1=1"},
     NomeRuim{"ConditionUnclosedQuotedName", "KALVO_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "\"UF = 'MS'"},
     NomeRuim{"ConditionWithParameter", "KALVO_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "UF = :uf"}));
+
+// Values for the condition's parameters go with the names the condition uses, no more.
+TEST_F(ComBanco, ConditionValuesMatchTheConditionsParameters)
+{
+    const std::vector<ValorCondicao> uf{{"uf", Variant("MS")}};
+    EXPECT_EQ(s(BuscaCampo("KALVO_FIS.EMPRESA", "CIDADE", "CODIGO_EMPRESA", "UF = :uf", Variant(1), uf).toString()),
+              "Campo Grande");
+    EXPECT_THROW(BuscaCampo("KALVO_FIS.EMPRESA", "CIDADE", "CODIGO_EMPRESA", "UF = 'MS'", Variant(1), uf), NomeInvalido);
+    EXPECT_THROW(BuscaCampo("KALVO_FIS.EMPRESA", "CIDADE", "CODIGO_EMPRESA", "UF = :uf AND CIDADE = :cidade",
+                            Variant(1), uf),
+                 NomeInvalido);
+    EXPECT_THROW(BuscaRegistro("KALVO_FIS.EMPRESA", "CIDADE", "CODIGO_EMPRESA", "", Variant(1), {{"1", Variant(2)}}),
+                 NomeInvalido);
+    auto r = BuscaRegistro("KALVO_FIS.EMPRESA E, KALVO_MAT.ESTADO U", "E.CIDADE, nvl(U.NOME, '?') ESTADO",
+                           "E.CODIGO_EMPRESA", "U.UF = E.UF AND U.UF <> :fora", Variant(2), {{"fora", Variant("MS")}});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(s(r->byName("CIDADE").asString()), "Rondonópolis");
+    EXPECT_EQ(s(r->byName("ESTADO").asString()), "Mato Grosso");
+}
 
 TEST_F(ComBanco, BuscaRegistroGivesEveryColumnAsTextTypedInputOutputParameters)
 {
@@ -263,7 +307,16 @@ TEST_F(ComBanco, DrawsSequenceValuesAndNamesAMissingSequence)
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), "Sequence KALVO_FIN.SQ_NAO_EXISTE não existe!");
     }
-    EXPECT_THROW(ProximoSequencial("KALVO_FIN.SQ_HOMOLOGACAO_BOLETO.NEXTVAL, 1"), NomeInvalido);
+    // A name that is not a sequence's fails the same way, before any SQL runs.
+    for (const char* ruim : {"KALVO_FIN.SQ_HOMOLOGACAO_BOLETO.NEXTVAL, 1", "", "SQ; DELETE KALVO_FIS.EMPRESA"}) {
+        try {
+            ProximoSequencial(ruim);
+            ADD_FAILURE() << ruim << ": no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), "Sequence " + s(u(ruim).trimmed()) + " não existe!");
+        }
+    }
+    EXPECT_EQ(ProximoSequencial("KALVO_FIN.SQ_HOMOLOGACAO_BOLETO"), 4.0);
 }
 
 // ---------------------------------------------------------------- SQL routines
@@ -652,8 +705,9 @@ INSTANTIATE_TEST_SUITE_P(Chaves, ChaveAcesso, ::testing::Values(
               "47318625000160", ""},
     ChaveCase{"CnpjDiffersFromBoth", boa(), 50, "12406318000107", nov25(), 55, 1, 18452, "33580112000144",
               std::string(kCab) + "   CNPJ/CPF inválido\r\n" + kFim},
-    ChaveCase{"CnpjDiffersWithoutAlternative", boa(), 50, "12406318000107", nov25(), 55, 1, 18452, "",
-              std::string(kCab) + "   CNPJ/CPF inválido\r\n" + kFim},
+    // The company's own entry invoice for cattle of a rural producer: the key carries the
+    // company's CNPJ, the producer's CPF is typed, no alternative.
+    ChaveCase{"OwnEntryInvoiceWithoutAlternative", boa(), 50, "40211873650", nov25(), 55, 1, 18452, "", ""},
     ChaveCase{"SeriesOfTheAuthorityExemptsCnpj", chave("50", "2511", "47318625000160", "55", "890", "000000077"),
               50, "12406318000107", nov25(), 55, 890, 77, "33580112000144", ""},
     ChaveCase{"SeriesAbove899IsNotExempt", chave("50", "2511", "47318625000160", "55", "900", "000000077"),

@@ -1,6 +1,7 @@
 #include <map>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -164,8 +165,7 @@ TEST_F(GridExportTest, QueryColumnsKeepTheirTypesOnScreenAndInTheFile)
 
 struct ExtensionCase {
     const char* name;
-    bool written;
-    bool note;
+    const char* writtenAs;   // nullptr: refused
 };
 
 class ExportByExtension : public GridExportTest, public ::testing::WithParamInterface<ExtensionCase> {};
@@ -175,7 +175,7 @@ TEST_P(ExportByExtension, ChoosesTheFormatOrRefuses)
     fillDefault();
     auto g = makeGrid();
     const QString path = file(GetParam().name);
-    if (!GetParam().written) {
+    if (!GetParam().writtenAs) {
         try {
             exportGrid(*g, path);
             FAIL() << "exported";
@@ -186,17 +186,32 @@ TEST_P(ExportByExtension, ChoosesTheFormatOrRefuses)
         return;
     }
     const ExportResult r = exportGrid(*g, path);
-    EXPECT_EQ(r.note.isEmpty(), !GetParam().note);
-    if (GetParam().note) {
-        EXPECT_TRUE(r.note.contains("XLSX"));
+    const QString written = file(GetParam().writtenAs);
+    EXPECT_EQ(r.path, written);
+    // XLSX content only ever under an XLSX name; a changed name is told in the note.
+    EXPECT_EQ(r.note.isEmpty(), written == path);
+    if (written != path) {
+        EXPECT_TRUE(r.note.contains(QFileInfo(written).fileName())) << r.note.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
     }
-    EXPECT_EQ(Sheet(path).at("C2").value, "Alfa");   // XLSX content in every written case
+    EXPECT_EQ(Sheet(written).at("C2").value, "Alfa");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ExportByExtension,
-    ::testing::Values(ExtensionCase{"a.xlsx", true, false}, ExtensionCase{"b.Xlsx", true, false},
-                      ExtensionCase{"c.XLS", true, true}, ExtensionCase{"d.csv", false, false},
-                      ExtensionCase{"semextensao", false, false}));
+    ::testing::Values(ExtensionCase{"a.xlsx", "a.xlsx"}, ExtensionCase{"b.Xlsx", "b.Xlsx"},
+                      ExtensionCase{"c.XLS", "c.xlsx"}, ExtensionCase{"e.xls", "e.xlsx"},
+                      ExtensionCase{"d.csv", nullptr}, ExtensionCase{"semextensao", nullptr}));
+
+TEST_F(GridExportTest, WorksheetTakesTheGivenName)
+{
+    fillDefault();
+    auto g = makeGrid();
+    exportXlsx(g->model(), file("nomeada.xlsx"), QString::fromUtf8("Relatório"));
+    EXPECT_TRUE(QString::fromUtf8(unzipEntry(file("nomeada.xlsx"), "xl/workbook.xml"))
+                    .contains(QString::fromUtf8("name=\"Relatório\"")));
+    exportXlsx(g->model(), file("padrao.xlsx"));
+    EXPECT_TRUE(QString::fromUtf8(unzipEntry(file("padrao.xlsx"), "xl/workbook.xml")).contains("name=\"Sheet1\""));
+}
 
 TEST_F(GridExportTest, UnwritablePathFailsClearly)
 {

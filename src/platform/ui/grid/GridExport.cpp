@@ -182,7 +182,8 @@ void check(lxw_error e, const QString& path)
         throw ExportError(QStringLiteral("Não foi possível gravar a planilha %1: %2").arg(path, QString::fromUtf8(lxw_strerror(e))));
 }
 
-ExportResult write(const DataSetModel& m, const std::vector<ColumnOut>& cols, const QString& path)
+ExportResult write(const DataSetModel& m, const std::vector<ColumnOut>& cols, const QString& path,
+                   const QString& sheetName = {})
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;   // rows go straight to disk: big grids stay small
@@ -190,7 +191,9 @@ ExportResult write(const DataSetModel& m, const std::vector<ColumnOut>& cols, co
     const QByteArray file = QFile::encodeName(path);
     book.wb = workbook_new_opt(file.constData(), &options);
     if (!book.wb) throw ExportError(QStringLiteral("Não foi possível criar a planilha %1").arg(path));
-    lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
+    const QByteArray sheet = sheetName.toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(book.wb, sheet.isEmpty() ? nullptr : sheet.constData());
+    if (!ws) throw ExportError(QStringLiteral("Nome de planilha inválido: %1").arg(sheetName));
     Formats formats(book.wb);
     lxw_format* bold = workbook_add_format(book.wb);
     format_set_bold(bold);
@@ -271,12 +274,12 @@ ExportResult write(const DataSetModel& m, const std::vector<ColumnOut>& cols, co
 
 } // namespace
 
-ExportResult exportXlsx(const DataSetModel& model, const QString& path)
+ExportResult exportXlsx(const DataSetModel& model, const QString& path, const QString& sheetName)
 {
     std::vector<ColumnOut> cols;
     for (int c = 0; c < model.columnCount(); ++c)
         if (model.column(c).visible) cols.push_back(describe(model, c, model.column(c).width));
-    return write(model, cols, path);
+    return write(model, cols, path, sheetName);
 }
 
 ExportResult exportXlsx(const DataGrid& grid, const QString& path)
@@ -292,15 +295,27 @@ ExportResult exportXlsx(const DataGrid& grid, const QString& path)
     return write(m, cols, path);
 }
 
+QString xlsxPath(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) return path;
+    return path.left(path.size() - 3) + QStringLiteral("xlsx");
+}
+
+QString xlsxPathNote(const QString& requested, const QString& written)
+{
+    if (requested == written) return {};
+    return QStringLiteral("O formato XLS antigo não é gravado: a planilha foi gravada no formato XLSX como %1.")
+        .arg(QFileInfo(written).fileName());
+}
+
 ExportResult exportGrid(const DataGrid& grid, const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toUpper();
     if (ext == QLatin1String("XLSX")) return exportXlsx(grid, path);
     if (ext == QLatin1String("XLS")) {
-        ExportResult r = exportXlsx(grid, path);
-        r.note = QStringLiteral("O formato XLS antigo não é gravado: o arquivo %1 contém uma planilha no formato "
-                                "XLSX, que os programas de planilha abrem normalmente.")
-                     .arg(QFileInfo(path).fileName());
+        const QString written = xlsxPath(path);
+        ExportResult r = exportXlsx(grid, written);
+        r.note = xlsxPathNote(path, written);
         return r;
     }
     throw ExportError(QStringLiteral("Extensão de arquivo não suportada!"));

@@ -22,13 +22,19 @@ struct ExportResult {
     QString note;      // to be shown to the user when not empty
 };
 
-// Writes an XLSX workbook; columns in the model's order, hidden ones left out.
-ExportResult exportXlsx(const DataSetModel& model, const QString& path);
+// Writes an XLSX workbook; columns in the model's order, hidden ones left out. The worksheet
+// takes sheetName when one is given.
+ExportResult exportXlsx(const DataSetModel& model, const QString& path, const QString& sheetName = {});
 // Same, with the grid's columns in their on-screen order.
 ExportResult exportXlsx(const DataGrid& grid, const QString& path);
-// By extension (any case): ".xlsx" writes XLSX; ".xls" writes XLSX content as well, since the old
-// binary format is not written, and says so in the note; any other raises
-// "Extensão de arquivo não suportada!".
+// The name a spreadsheet export writes: a name ending in ".xls" (any case) gets ".xlsx" in its
+// place, since the old binary format is not written and spreadsheet programs warn about XLSX
+// content under the old extension; any other name stays as it is.
+QString xlsxPath(const QString& path);
+// The note that tells the user the file was written under another name ("" when it was not).
+QString xlsxPathNote(const QString& requested, const QString& written);
+// By extension (any case): ".xlsx" writes XLSX; ".xls" writes XLSX under xlsxPath and says so in
+// the note; any other raises "Extensão de arquivo não suportada!".
 ExportResult exportGrid(const DataGrid& grid, const QString& path);
 
 // Spreadsheet number format of a number mask ("###,###,##0.00" -> "#,##0.00"); "" when empty.
