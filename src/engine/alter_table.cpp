@@ -399,53 +399,75 @@ private:
 
 } // namespace
 
-void alterTable(Connection& conn, std::string_view oracleSql)
+namespace {
+
+// The statement split into its table and its items, checked without looking at the database.
+struct AlterStatement {
+    std::string src;
+    Tokens t;
+    std::string schema, name;
+    std::string verb;           // ADD, MODIFY or DROP
+    std::vector<Range> list;    // one range per item
+};
+
+AlterStatement parseStatement(std::string_view oracleSql)
 {
-    const std::string src(oracleSql);
-    Tokens t = significant(src);
+    AlterStatement s;
+    s.src = std::string(oracleSql);
+    Tokens& t = s.t;
+    t = significant(s.src);
     while (!t.empty() && t.back().isOp(";")) t.pop_back();
     if (t.size() < 2 || !t[0].is("ALTER") || !t[1].is("TABLE"))
         unsupported("ALTER " + (t.size() > 1 ? t[1].upper() : std::string()));
     std::size_t i = 2;
     if (i >= t.size() || !isName(t[i])) throw Error(903, "invalid table name");
-    std::string schema, name = nameOf(t[i++]);
+    s.name = nameOf(t[i++]);
     if (i + 1 < t.size() && t[i].isOp(".") && isName(t[i + 1])) {
-        schema = name;
-        name = nameOf(t[i + 1]);
+        s.schema = s.name;
+        s.name = nameOf(t[i + 1]);
         i += 2;
     }
     if (i >= t.size()) throw Error(1735, "invalid ALTER TABLE option");
     const Token& verb = t[i++];
     if (!isWord(verb, {"ADD", "MODIFY", "DROP"})) unsupported("ALTER TABLE " + verb.upper());
+    s.verb = verb.upper();
 
     // The items: "( a, b )" or one item up to the end.
-    std::vector<Range> list;
-    if (verb.is("DROP") && i < t.size() && t[i].is("COLUMN")) {
+    if (s.verb == "DROP" && i < t.size() && t[i].is("COLUMN")) {
         ++i;
         if (i + 1 != t.size() || !isName(t[i])) throw Error(904, "invalid identifier");
-        list.emplace_back(i, i + 1);
+        s.list.emplace_back(i, i + 1);
     } else if (i < t.size() && t[i].isOp("(")) {
         std::size_t close = closing(t, i);
         if (close + 1 != t.size()) throw Error(1735, "invalid ALTER TABLE option");
-        list = items(t, i + 1, close);
-    } else if (verb.is("DROP")) {
+        s.list = items(t, i + 1, close);
+    } else if (s.verb == "DROP") {
         unsupported("ALTER TABLE DROP " + (i < t.size() ? t[i].upper() : std::string()));
     } else {
-        list.emplace_back(i, t.size());
+        s.list.emplace_back(i, t.size());
     }
+    for (Range r : s.list)
+        if (r.first >= r.second || !isName(t[r.first]) || (s.verb == "DROP" && r.second != r.first + 1))
+            throw Error(904, "invalid identifier");
+    return s;
+}
 
-    Alteration alt(conn, schema, name);
+} // namespace
+
+void checkAlterTable(std::string_view oracleSql) { parseStatement(oracleSql); }
+
+void alterTable(Connection& conn, std::string_view oracleSql)
+{
+    const AlterStatement s = parseStatement(oracleSql);
+    const Tokens& t = s.t;
+    Alteration alt(conn, s.schema, s.name);
     std::set<std::string> seen;
     std::vector<std::string> dropped;
-    for (Range r : list) {
-        if (r.first >= r.second || !isName(t[r.first])) throw Error(904, "invalid identifier");
+    for (Range r : s.list) {
         if (!seen.insert(toUpper(nameOf(t[r.first]))).second) throw Error(957, "duplicate column name");
-        if (verb.is("ADD")) alt.add(slice(src, t, r));
-        else if (verb.is("MODIFY")) alt.modify(slice(src, t, r));
-        else {
-            if (r.second != r.first + 1) throw Error(904, "invalid identifier");
-            dropped.push_back(nameOf(t[r.first]));
-        }
+        if (s.verb == "ADD") alt.add(slice(s.src, t, r));
+        else if (s.verb == "MODIFY") alt.modify(slice(s.src, t, r));
+        else dropped.push_back(nameOf(t[r.first]));
     }
     if (!dropped.empty()) alt.drop(dropped);
     alt.apply();

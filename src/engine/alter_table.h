@@ -15,5 +15,7 @@ class Connection;
 // ORA-01439 other type on a column with values, ORA-12983 dropping every column, ORA-12991
 // dropping a column of a constraint over several columns.
 void alterTable(Connection& conn, std::string_view oracleSql);
+// The checks that need no database: a form the engine does not run fails naming it (ORA-03001).
+void checkAlterTable(std::string_view oracleSql);
 
 } // namespace engine
