@@ -273,29 +273,26 @@ public:
 
     void drop(const std::vector<std::string>& names)
     {
-        std::set<std::string> gone;
-        for (const auto& n : names) gone.insert(column(n)->name);
-        std::set<std::string> all;
+        std::set<std::string> gone, all;   // upper case
+        for (const auto& n : names) gone.insert(toUpper(column(n)->name));
         for (const auto& d : defs_)
             if (d.column) all.insert(toUpper(d.name));
         if (gone.size() == all.size()) throw Error(12983, "cannot drop all columns in a table");
         std::vector<Def> kept;
         for (auto& d : defs_) {
             if (d.column) {
-                if (!gone.count(d.name)) kept.push_back(std::move(d));
+                if (!gone.count(toUpper(d.name))) kept.push_back(std::move(d));
                 continue;
             }
             // A constraint goes with its columns; one that also names a kept column stops the drop.
-            std::set<std::string> named;
-            for (const auto& t : significant(d.text))
-                if (isName(t) && all.count(toUpper(t.text))) named.insert(toUpper(t.text));
             bool hit = false, other = false;
-            for (const auto& n : named) (isDropped(gone, n) ? hit : other) = true;
+            for (const auto& t : significant(d.text))
+                if (isName(t) && all.count(toUpper(t.text))) (gone.count(toUpper(t.text)) ? hit : other) = true;
             if (!hit) kept.push_back(std::move(d));
             else if (other) throw Error(12991, "column is referenced in a multi-column constraint");
         }
         defs_ = std::move(kept);
-        for (const auto& n : gone) dropped_.insert(toUpper(n));
+        dropped_ = std::move(gone);
     }
 
     void apply()
@@ -346,13 +343,6 @@ private:
     std::string table_, head_, tail_;
     std::vector<Def> defs_, old_;
     std::set<std::string> dropped_;
-
-    static bool isDropped(const std::set<std::string>& gone, const std::string& upper)
-    {
-        for (const auto& g : gone)
-            if (toUpper(g) == upper) return true;
-        return false;
-    }
 
     void parse(const std::string& sql)
     {

@@ -137,8 +137,15 @@ TEST(AlterTableRebuild, KeepsRowIdsIndexesViewsAndConstraints)
 {
     auto c = fixture();
     const std::string rowids = raw(*c, "SELECT group_concat(rowid || ':' || ID) FROM KALVO__PESSOA");
+    auto prepared = c->prepare("SELECT NOME FROM KALVO.PESSOA ORDER BY ID");
+    ASSERT_TRUE(prepared->next());
+    prepared->reset();
     c->execute("ALTER TABLE KALVO.PESSOA ADD (OBS VARCHAR2(200))");
     c->execute("ALTER TABLE KALVO.PESSOA MODIFY (NOME VARCHAR2(60))");
+    // A statement prepared before reads the new declared type.
+    ASSERT_TRUE(prepared->next());
+    EXPECT_EQ(prepared->columnDeclType(0), "VARCHAR2(60)");
+    prepared->reset();
     EXPECT_EQ(raw(*c, "SELECT group_concat(rowid || ':' || ID) FROM KALVO__PESSOA"), rowids);
     EXPECT_EQ(raw(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%IX_PESSOA_NOME'"), "1");
     EXPECT_EQ(c->scalar("SELECT NOME FROM KALVO.V_PESSOA WHERE ID = 2").asText(), "Granja Norte");
