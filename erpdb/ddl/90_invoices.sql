@@ -1,43 +1,33 @@
 -- Incoming invoices: the invoice header, its categories, suppliers, carriers, customer returns,
 -- the NF-e rows linked to it and the look-ups the invoice list reads.
 
+-- Columns the invoice list reads on tables of earlier schema files.
 -- Fiscal flags of a company for incoming invoices (1 = applies).
-CREATE TABLE KALVO_FIS.EMPRESA_ENTRADA (
-  CODIGO_EMPRESA               NUMBER(4) NOT NULL,
+ALTER TABLE KALVO_FIS.EMPRESA ADD (
   INCIDE_IPI                   NUMBER(1),
   DEDUZ_ICMS_PIS               NUMBER(1),
   DEDUZ_ICMS_COFINS            NUMBER(1),
   DEDUZ_FECP_BASE_PIS          NUMBER(1),
   DEDUZ_FECP_BASE_COFINS       NUMBER(1),
-  EXIGE_BENEFICIO_FISCAL_ICMS  NUMBER(1),
-  CONSTRAINT PK_EMPRESA_ENTRADA PRIMARY KEY (CODIGO_EMPRESA)
+  EXIGE_BENEFICIO_FISCAL_ICMS  NUMBER(1)
 );
 
--- Fiscal data of a customer (benefits, free-trade-zone registration, public body, entity).
-CREATE TABLE KALVO_FIN.CLIENTE_FISCAL (
-  CODIGO_CLIENTE         NUMBER(8) NOT NULL,
+-- Fiscal data of a customer (its entity, final consumer, benefits, free-trade-zone registration,
+-- public body).
+ALTER TABLE KALVO_FIN.CLIENTE ADD (
   ID_ENTIDADE            NUMBER(10),
   CONSUMIDOR_FINAL       NUMBER(1),
   BENEFICIO_PIS_COFINS   NUMBER(1),
   SUFRAMA                VARCHAR2(20),
   DATA_VALIDADE_SUFRAMA  DATE,
-  ORGAO_PUBLICO          NUMBER(1),
-  CONSTRAINT PK_CLIENTE_FISCAL PRIMARY KEY (CODIGO_CLIENTE)
+  ORGAO_PUBLICO          NUMBER(1)
 );
 
 -- Tax regime of an entity: SIMPLES_NACIONAL 1 = in the simplified regime.
-CREATE TABLE KALVO_VEN.ENTIDADE_FISCAL (
-  ID_ENTIDADE       NUMBER(10) NOT NULL,
-  SIMPLES_NACIONAL  NUMBER(1),
-  CONSTRAINT PK_ENTIDADE_FISCAL PRIMARY KEY (ID_ENTIDADE)
-);
+ALTER TABLE KALVO_VEN.ENTIDADE ADD (SIMPLES_NACIONAL NUMBER(1));
 
--- The code of the tax authority (SEFAZ) of each state, used in the NF-e access key.
-CREATE TABLE KALVO_MAT.ESTADO_SEFAZ (
-  UF                  VARCHAR2(2) NOT NULL,
-  CODIGO_ORGAO_SEFAZ  NUMBER(2),
-  CONSTRAINT PK_ESTADO_SEFAZ PRIMARY KEY (UF)
-);
+-- The code of the state's tax authority (SEFAZ), used in the NF-e access key.
+ALTER TABLE KALVO_MAT.ESTADO ADD (CODIGO_ORGAO_SEFAZ NUMBER(2));
 
 CREATE TABLE KALVO_FIN.CIDADE (
   CODIGO_CIDADE  NUMBER(8) NOT NULL,

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include "alter_table.h"
 #include "builtins.h"
 #include "dates.h"
 #include "lexer.h"
@@ -558,6 +559,10 @@ long long Statement::execute()
         return 0;
     }
     case StatementKind::Commit: conn_.commit(); return 0;
+    case StatementKind::AlterTable:
+        alterTable(conn_, tr_->alterText);
+        conn_.cache_->byText.clear();
+        return 0;
     case StatementKind::Rollback: conn_.rollback(); return 0;
     case StatementKind::CreateSequence: {
         const auto& s = tr_->sequence;

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "alter_table.h"
 #include "error.h"
 #include "registry.h"
 
@@ -1641,6 +1642,14 @@ void Translator::run(const Nodes& all, const std::string& tail)
         if (out_.kind == StatementKind::CreateSequence) return;
     } else if (first.tok->is("DROP")) {
         out_.sql = drop(all, e);
+    } else if (first.tok->is("ALTER")) {
+        // Runs against the table's stored definition (alter_table.cpp), not as SQLite text.
+        const Token* last = all[e - 1].close ? all[e - 1].close : all[e - 1].tok;
+        out_.kind = StatementKind::AlterTable;
+        out_.changesCatalog = true;
+        out_.alterText = std::string(src_.substr(first.tok->pos, last->pos + last->len - first.tok->pos));
+        checkAlterTable(out_.alterText);
+        return;
     } else if (first.tok->is("SET")) {
         if (e < 3 || !isKw(all[1], "ROLE")) unsupported("SET " + (e > 1 && all[1].kind == Node::Atom ? all[1].tok->upper() : std::string()));
         out_.kind = StatementKind::SetRole;

@@ -10,7 +10,7 @@
 namespace engine {
 
 enum class StatementKind { Select, Insert, Update, Delete, CreateTable, CreateView, CreateIndex,
-                           CreateSequence, Drop, Block, SetRole, Commit, Rollback, Other };
+                           CreateSequence, Drop, AlterTable, Block, SetRole, Commit, Rollback, Other };
 
 struct SequenceDef { std::string name; long long startWith = 1; long long incrementBy = 1; };
 
@@ -28,6 +28,7 @@ struct Translation {
     SequenceDef sequence;                 // CreateSequence
     std::string role, rolePassword;       // SetRole ("SET ROLE X IDENTIFIED BY pw")
     bool changesCatalog = false;          // DDL: the connection drops its translation cache
+    std::string alterText;                // AlterTable: the statement as written (run by alterTable)
 };
 
 // What the translator may ask the database about.

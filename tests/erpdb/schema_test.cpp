@@ -1,6 +1,8 @@
 // The company database: every table and column the library reads, the demo rows, persistence.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(NamedByTheLibrary, SchemaColumns, ::testing::Values(
     ColumnCase{"KALVO_FIS.EMPRESA", "UF", "CHAR"},
     ColumnCase{"KALVO_FIS.EMPRESA", "RAMO_ATIVIDADE", "VARCHAR2"},
     ColumnCase{"KALVO_FIS.EMPRESA", "INCIDENCIA_TRIB_PIS_COFINS", "NUMBER"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "INCIDE_IPI", "NUMBER(1)"},
+    ColumnCase{"KALVO_FIS.EMPRESA", "EXIGE_BENEFICIO_FISCAL_ICMS", "NUMBER(1)"},
+    ColumnCase{"KALVO_FIN.CLIENTE", "ID_ENTIDADE", "NUMBER(10)"},
+    ColumnCase{"KALVO_FIN.CLIENTE", "SUFRAMA", "VARCHAR2(20)"},
+    ColumnCase{"KALVO_FIN.CLIENTE", "DATA_VALIDADE_SUFRAMA", "DATE"},
+    ColumnCase{"KALVO_VEN.ENTIDADE", "SIMPLES_NACIONAL", "NUMBER(1)"},
+    ColumnCase{"KALVO_MAT.ESTADO", "CODIGO_ORGAO_SEFAZ", "NUMBER(2)"},
     ColumnCase{"DUAL", "DUMMY", ""}));
 
 TEST(Schema, UnknownNamesFailAsOracleDoes)
@@ -84,6 +93,58 @@ TEST(Schema, UnknownNamesFailAsOracleDoes)
             EXPECT_EQ(e.code(), c.code) << c.sql << ": " << e.what();
         }
     }
+}
+
+// The tables of a company database: the ERP's own, as the system names them, and the engine's.
+// A column the library needs goes on the ERP's table, never on a table of its own.
+TEST(Schema, HoldsOnlyTablesTheErpHas)
+{
+    static const std::set<std::string> erp = {
+        "KALVO.AUTO_TEXTO", "KALVO.CLAUSULA_IN", "KALVO.CONFIG_KALVO", "KALVO.KALVO_SESSION",
+        "KALVO.LOG_KALVO", "KALVO.NOTIFICACAO", "KALVO.NOTIFICACAO_ANEXO", "KALVO.PARAMETERS",
+        "KALVO.PROCESSO_NOTIFICACAO", "KALVO_FIN.CEP", "KALVO_FIN.CIDADE", "KALVO_FIN.CLIENTE",
+        "KALVO_FIN.HOMOLOGACAO_BOLETO", "KALVO_FIN.INDICE", "KALVO_FIS.CLASSIFICACAO_FISCAL",
+        "KALVO_FIS.COMBUSTIVEIS_TRIB_MONOFASIC", "KALVO_FIS.CONTA_CONTABIL",
+        "KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO", "KALVO_FIS.CONTROLE_TIMBRADO", "KALVO_FIS.EMPRESA",
+        "KALVO_FIS.FILIAL", "KALVO_FIS.INCONSISTENCIA_CONTABILIZACAO", "KALVO_FIS.MODELO_DOCUMENTO_EFD",
+        "KALVO_FIS.SITUACAO_TRIBUTARIA", "KALVO_GER.EMPENHO", "KALVO_GER.OBJETO_CUSTO",
+        "KALVO_MAT.CATEGORIA_ENTRADA_USUARIO", "KALVO_MAT.CATEGORIA_NOTA_ENTRADA",
+        "KALVO_MAT.ENTRADA_TRANSFERENCIA", "KALVO_MAT.ESTADO", "KALVO_MAT.FORNECEDOR",
+        "KALVO_MAT.HISTORICO_ALTERACAO_NF_ENTRADA", "KALVO_MAT.INTEGRACAO_API",
+        "KALVO_MAT.INTEGRACAO_RECURSO", "KALVO_MAT.MATERIAL", "KALVO_MAT.MODALIDADE_TRANSPORTE",
+        "KALVO_MAT.NOTA_ENTRADA", "KALVO_MAT.NOTA_ENTRADA_PARAMETROS", "KALVO_NFE.NOTA_FISCAL",
+        "KALVO_NFE.NOTA_FISCAL_CCE", "KALVO_NFE.PARAMETROS", "KALVO_PEC.ITEM_ESPECIE_NOTA",
+        "KALVO_PEC.PROPRIEDADE_RURAL", "KALVO_RH.FUNCIONARIO", "KALVO_VEN.BOLETIM_OCORRENCIA_DEV",
+        "KALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM", "KALVO_VEN.DEVOLUCAO_CLIENTE", "KALVO_VEN.ENTIDADE",
+        "KALVO_VEN.ENTIDADE_EMAIL", "KALVO_VEN.PEDIDO", "KALVO_VEN.PRODUTO", "KALVO_VEN.TRANSPORTADORA"};
+    // The engine's own storage: DUAL, sequences, roles.
+    static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
+    // What the stand-ins of the database's own packages and views keep their rows in; the library
+    // reads them only through those routines and views.
+    static const std::set<std::string> standIns = {
+        "KALVO.USUARIO_EMPRESA",              // KALVO.PERMISSAO_EMPRESA
+        "KALVO.USUARIO_PERMISSAO_TELA",       // KALVO.PKG_KALVO.GET_NO_INSERT / _UPDATE / _DELETE
+        "KALVO_FIN.USUARIO_LIBERA_VENCIMENTO",   // KALVO_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR
+        "KALVO_FIS.CONTABILIZACAO_PENDENCIA",    // KALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
+        "KALVO_FIS.TIPO_LIGACAO",             // KALVO_FIS.V_TIPO_LIGACAO
+        "KALVO_FIS.GRUPO_TENSAO",             // KALVO_FIS.V_GRUPO_TENSAO
+        "KALVO_MAT.ORDEM_COMPRA_ENTREGUE"};   // KALVO_MAT.V_ORDEM_COMPRA_ENTREGUE
+    auto conn = erpdb::createDatabase(":memory:", true);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(conn->handle(),
+                                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'",
+                                 -1, &st, nullptr), SQLITE_OK);
+    std::set<std::string> seen;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (auto sep = name.find("__"); sep != std::string::npos) name.replace(sep, 2, ".");
+        seen.insert(name);
+        EXPECT_TRUE(erp.count(name) || engineOwn.count(name) || standIns.count(name))
+            << name << " is no table of the ERP";
+    }
+    sqlite3_finalize(st);
+    for (const auto* list : {&erp, &engineOwn, &standIns})
+        for (const auto& name : *list) EXPECT_TRUE(seen.count(name)) << name << " is listed but not created";
 }
 
 TEST(Schema, EmptyDatabaseHoldsNoRows)

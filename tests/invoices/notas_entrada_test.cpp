@@ -116,6 +116,24 @@ TEST_F(NotasEntradaTest, TodayShowsTheDemoInvoicesOfTheCurrentCompany)
     EXPECT_EQ(sequenciais(*tela->qryGrid), (QSet<int>{1, 2, 3, 4}));
 }
 
+TEST_F(NotasEntradaTest, FiscalColumnsComeFromTheCompanyCustomerAndEntityTables)
+{
+    host->execute("UPDATE KALVO_MAT.FORNECEDOR SET ID_ENTIDADE = 2001 WHERE CODIGO_FORNECEDOR = 2001");
+    host->execute("UPDATE KALVO_VEN.ENTIDADE SET SIMPLES_NACIONAL = 1 WHERE ID_ENTIDADE IN (1001, 2001)");
+    host->execute("UPDATE KALVO_FIN.CLIENTE SET ID_ENTIDADE = 1001, SUFRAMA = '200145', ORGAO_PUBLICO = 1, "
+                  "BENEFICIO_PIS_COFINS = 1 WHERE CODIGO_CLIENTE = 1001");
+    tela->b_executa->click();
+    // Invoice 1 is a purchase from supplier 2001, invoice 4 a return of customer 1001.
+    struct { int nota; const char* coluna; const char* valor; } casos[] = {
+        {1, "INCIDE_IPI", "1"}, {1, "DEDUZ_ICMS_PIS", "1"}, {1, "DEDUZ_FECP_BASE_PIS", "0"},
+        {1, "ENQUADRAMENTO", "2"}, {4, "SUFRAMA", "200145"}, {4, "ORGAO_PUBLICO", "1"},
+        {4, "BENEFICIO_PIS_COFINS", "1"}, {4, "ENQUADRAMENTO", "2"}};
+    for (const auto& c : casos) {
+        ASSERT_TRUE(tela->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", c.nota)) << c.nota;
+        EXPECT_EQ(tela->qryGrid->field(c.coluna).asString(), QString::fromUtf8(c.valor)) << c.nota << " " << c.coluna;
+    }
+}
+
 struct CasoFiltro {
     const char* nome;
     double empresa;
@@ -397,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Chaves, ChaveTest, ::testing::Values(
 
 TEST_F(NotasEntradaTest, KeyCheckNeedsTheStateTaxAuthorityCode)
 {
-    host->execute("DELETE FROM KALVO_MAT.ESTADO_SEFAZ WHERE UF = 'GO'");
+    host->execute("UPDATE KALVO_MAT.ESTADO SET CODIGO_ORGAO_SEFAZ = NULL WHERE UF = 'GO'");
     tela->ChaveAcessoHabilitada = [] { return true; };
     executa(1, true, true, true);
     ASSERT_TRUE(tela->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", 2));
