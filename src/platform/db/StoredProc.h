@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QPointer>
+#include "platform/db/Database.h"
 #include "platform/db/Params.h"
 
 namespace plat::db {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <QStringList>
 
+class QWidget;
+
 namespace plat::ui {
 
 class Form;
