@@ -34,13 +34,10 @@ OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha)
     return c;
 }
 
-TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores)
-    : plat::ui::Form(owner, name), operadores_(std::move(operadores))
+TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores,
+                                         const QString& captionPesquisar)
+    : TF_PesquisaBase(owner, name, 640, 420, captionPesquisar), operadores_(std::move(operadores))
 {
-    QVBoxLayout* layout = IniciaDialogoPesquisa(*this, name, 640, 420);
-
-    ToolBar1 = MontaBarraPesquisa(*this, *layout, B_OK, B_Cancela, B_Tabela);
-
     Panel1 = new plat::ui::Panel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* painel = new QVBoxLayout(Panel1);
@@ -67,35 +64,21 @@ TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QS
     RadioIdentico = caixa.RadioIdentico;
     linha2->addStretch(1);
     painel->addLayout(linha2);
-    layout->addWidget(Panel1);
+    colocaPainel(Panel1);
 
     // Enter is handled by the key handler (search in the word field, OK in the grid): a
     // window-wide Enter shortcut would take the key from both.
     PopupMenu2 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu2"), this);
     Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar\tEnter"));
 
-    const GradePesquisa grade = MontaGradePesquisa(*this, *layout);
-    Query = grade.Query;
-    DataSource1 = grade.DataSource1;
-    DBGrid1 = grade.DBGrid1;
-    PopupMenu1 = grade.PopupMenu1;
-    Pesquisar1 = grade.Pesquisar1;
-    OK1 = grade.OK1;
-    Cancela1 = grade.Cancela1;
     Query->afterOpen = [this](plat::db::DataSet&) { DBGrid1->view()->resizeColumnsToContents(); };
 
-    plat::ui::events(B_OK).onClick = [this](QWidget*) { B_OKClick(); };
-    plat::ui::events(B_Cancela).onClick = [this](QWidget*) { B_CancelaClick(); };
     Localizar1->onClick = [this](plat::ui::MenuItem&) {
         localiza();
         if (isVisible() && DBGrid1->view()->isVisible()) focusControl(DBGrid1->view());
     };
     Pesquisar1->onClick = [this](plat::ui::MenuItem&) { localiza(); };
-    OK1->onClick = [this](plat::ui::MenuItem&) { B_OK->click(); };
-    Cancela1->onClick = [this](plat::ui::MenuItem&) { B_Cancela->click(); };
-    DBGrid1->onDoubleClick = [this](plat::ui::grid::DataGrid&) { B_OK->click(); };
     DBGrid1->onTitleClick = [this](plat::ui::grid::DataGrid&, int column) { DBGrid1TitleClick(column); };
-    onKeyDown = [this](plat::ui::Form&, int& key, Qt::KeyboardModifiers) { keyDown(key); };
 }
 
 TF_PesquisaPorCampo::~TF_PesquisaPorCampo() = default;
@@ -106,8 +89,6 @@ ModoCaixa TF_PesquisaPorCampo::modoCaixa() const
     if (RadioIdentico->isChecked()) return ModoCaixa::Identico;
     return ModoCaixa::Maiusculas;
 }
-
-void TF_PesquisaPorCampo::keyDown(int& key) { EnterNaPesquisa(key, *DBGrid1, *Panel1, *B_OK, *Localizar1); }
 
 void TF_PesquisaPorCampo::pesquisa()
 {
@@ -129,9 +110,6 @@ void TF_PesquisaPorCampo::DBGrid1TitleClick(int column)
     SubstituiOrderBy(*Query, campo);
     Query->open();
 }
-
-void TF_PesquisaPorCampo::B_OKClick() { setModalResult(plat::ui::Result::Ok); }
-void TF_PesquisaPorCampo::B_CancelaClick() { setModalResult(plat::ui::Result::Cancel); }
 
 plat::Variant TF_PesquisaPorCampo::abre(const QString& sql, int resultField, int defaultField, int defaultOperator,
                                         pgStyle style, const QString& orderField, bool ignoraRowid)
@@ -159,15 +137,9 @@ plat::Variant TF_PesquisaPorCampo::abre(const QString& sql, int resultField, int
     }
 
     plat::Variant resultado = plat::Variant::null();
-    try {
-        if (showModal() == plat::ui::Result::Ok && Query->active() && !Query->isEmpty() && ResultField >= 1
-            && ResultField <= Query->fieldCount())
-            resultado = Query->field(ResultField - 1).value();
-    } catch (...) {
-        Query->close();
-        throw;
-    }
-    Query->close();
+    mostraModal([&] {
+        if (ResultField >= 1 && ResultField <= Query->fieldCount()) resultado = Query->field(ResultField - 1).value();
+    });
     return resultado;
 }
 
@@ -177,7 +149,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner, const QString& name)
     : TF_PesquisaPorCampo(owner, name,
                           {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
                            QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                           QStringLiteral(">="), QStringLiteral("<>")})
+                           QStringLiteral(">="), QStringLiteral("<>")},
+                          QStringLiteral("&Pesquisar"))
 {
     B_Pesquisa = new plat::ui::Button(QStringLiteral("&Pesquisar"), Panel1);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
@@ -185,6 +158,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner, const QString& name)
         if (auto* linha2 = qobject_cast<QHBoxLayout*>(linhas->itemAt(1)->layout())) linha2->addWidget(B_Pesquisa);
     PopupMenu2->attachTo(Panel1);
     PopupMenu1->attachTo(this);
+    defineBuscaComEnter(Panel1, Localizar1);
     plat::ui::events(B_Pesquisa).onClick = [this](QWidget*) { B_PesquisaClick(); };
     onShow = [this](plat::ui::Form&) { FormShow(); };
 }

@@ -28,7 +28,7 @@ struct OpcoesCaixa {
 OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha);
 
 // The field/operator search dialog: components and behaviour the two dialogs share.
-class TF_PesquisaPorCampo : public plat::ui::Form {
+class TF_PesquisaPorCampo : public C_PesquisaBase::TF_PesquisaBase {
 public:
     ~TF_PesquisaPorCampo() override;
 
@@ -41,32 +41,15 @@ public:
     plat::ui::RadioButton* RadioIdentico;
     plat::ui::PopupMenu* PopupMenu2;
     plat::ui::MenuItem* Localizar1;
-    plat::ui::grid::DataGrid* DBGrid1;
-    plat::ui::PopupMenu* PopupMenu1;
-    plat::ui::MenuItem* Pesquisar1;
-    plat::ui::MenuItem* OK1;
-    plat::ui::MenuItem* Cancela1;
-    plat::ui::ToolBar* ToolBar1;
-    plat::ui::ToolButton* B_OK;
-    plat::ui::ToolButton* B_Cancela;
-    plat::ui::ToolButton* B_Tabela;
-    plat::db::Query* Query;
-    plat::db::DataSource* DataSource1;
-
-    int ResultField = 1;
-    bool WordSearch = false;
-    plat::ui::Form* TableForm = nullptr;
 
     // The dialog's operators, in its own order (1-based positions of DefaultOperator).
     const QStringList& operadores() const { return operadores_; }
     C_PesquisaGlobal::ModoCaixa modoCaixa() const;
 
-    void B_OKClick();
-    void B_CancelaClick();
     void DBGrid1TitleClick(int column);
 
 protected:
-    TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores);
+    TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores, const QString& captionPesquisar);
 
     // Builds the WHERE line from the user's choices and reopens the query.
     void pesquisa();
@@ -77,7 +60,6 @@ protected:
     virtual void localiza() = 0;
     // Extra shows and hides of the dialog's own search button.
     virtual void mostraBotaoPesquisa(bool on) = 0;
-    void keyDown(int& key);
 
 private:
     QStringList operadores_;
