@@ -72,7 +72,16 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* owner, const QString& name, int largur
 
 TF_PesquisaBase::~TF_PesquisaBase() = default;
 
-void TF_PesquisaBase::colocaPainel(QWidget* painel) { layout_->insertWidget(1, painel); }
+void TF_PesquisaBase::colocaPainel(QWidget* painel)
+{
+    layout_->insertWidget(1, painel);
+    // The grid was made first: made a child again, it follows the panel in the tab order, as
+    // it does on the screen.
+    DBGrid1->setParent(nullptr);
+    DBGrid1->setParent(this);
+    layout_->addWidget(DBGrid1, 1);
+    DBGrid1->show();
+}
 
 void TF_PesquisaBase::defineBuscaComEnter(QWidget* origem, MenuItem* busca)
 {

@@ -18,52 +18,55 @@ using namespace C_PesquisaGlobal;
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
-OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha)
+PainelPesquisa MontaPainelPesquisa(QWidget* form, const QStringList& operadores)
 {
-    OpcoesCaixa c;
-    c.RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), pai);
-    c.RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    c.RadioMaiuscula->setChecked(true);
-    c.RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), pai);
-    c.RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    c.RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), pai);
-    c.RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    linha.addWidget(c.RadioMaiuscula);
-    linha.addWidget(c.RadioMinuscula);
-    linha.addWidget(c.RadioIdentico);
-    return c;
+    PainelPesquisa p;
+    p.Panel1 = new plat::ui::Panel(form);
+    p.Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* painel = new QVBoxLayout(p.Panel1);
+    painel->setContentsMargins(6, 4, 6, 4);
+    auto* linha1 = new QHBoxLayout;
+    p.ComboBox1 = new plat::ui::ComboBox(p.Panel1);
+    p.ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    p.ComboBox2 = new plat::ui::ComboBox(p.Panel1);
+    p.ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    p.ComboBox2->addItems(operadores);
+    p.ComboBox2->setCurrentIndex(0);
+    p.Word_Search = new plat::ui::Edit(p.Panel1);
+    p.Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    linha1->addWidget(p.ComboBox1, 2);
+    linha1->addWidget(p.ComboBox2, 1);
+    linha1->addWidget(p.Word_Search, 3);
+    painel->addLayout(linha1);
+    p.linha2 = new QHBoxLayout;
+    p.RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), p.Panel1);
+    p.RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    p.RadioMaiuscula->setChecked(true);
+    p.RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), p.Panel1);
+    p.RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    p.RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), p.Panel1);
+    p.RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    p.linha2->addWidget(p.RadioMaiuscula);
+    p.linha2->addWidget(p.RadioMinuscula);
+    p.linha2->addWidget(p.RadioIdentico);
+    p.linha2->addStretch(1);
+    painel->addLayout(p.linha2);
+    return p;
 }
 
 TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores,
                                          const QString& captionPesquisar)
     : TF_PesquisaBase(owner, name, 640, 420, captionPesquisar), operadores_(std::move(operadores))
 {
-    Panel1 = new plat::ui::Panel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* painel = new QVBoxLayout(Panel1);
-    painel->setContentsMargins(6, 4, 6, 4);
-    auto* linha1 = new QHBoxLayout;
-    ComboBox1 = new plat::ui::ComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
-    ComboBox2 = new plat::ui::ComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(false);
-    ComboBox2->addItems(operadores_);
-    ComboBox2->setCurrentIndex(0);
-    Word_Search = new plat::ui::Edit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    linha1->addWidget(ComboBox1, 2);
-    linha1->addWidget(ComboBox2, 1);
-    linha1->addWidget(Word_Search, 3);
-    painel->addLayout(linha1);
-    auto* linha2 = new QHBoxLayout;
-    const OpcoesCaixa caixa = MontaOpcoesCaixa(Panel1, *linha2);
-    RadioMaiuscula = caixa.RadioMaiuscula;
-    RadioMinuscula = caixa.RadioMinuscula;
-    RadioIdentico = caixa.RadioIdentico;
-    linha2->addStretch(1);
-    painel->addLayout(linha2);
+    const PainelPesquisa p = MontaPainelPesquisa(this, operadores_);
+    Panel1 = p.Panel1;
+    ComboBox1 = p.ComboBox1;
+    ComboBox2 = p.ComboBox2;
+    Word_Search = p.Word_Search;
+    RadioMaiuscula = p.RadioMaiuscula;
+    RadioMinuscula = p.RadioMinuscula;
+    RadioIdentico = p.RadioIdentico;
+    linhaOpcoes_ = p.linha2;
     colocaPainel(Panel1);
 
     // Enter is handled by the key handler (search in the word field, OK in the grid): a
@@ -154,8 +157,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner, const QString& name)
 {
     B_Pesquisa = new plat::ui::Button(QStringLiteral("&Pesquisar"), Panel1);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    if (auto* linhas = qobject_cast<QVBoxLayout*>(Panel1->layout()))
-        if (auto* linha2 = qobject_cast<QHBoxLayout*>(linhas->itemAt(1)->layout())) linha2->addWidget(B_Pesquisa);
+    linhaOpcoes_->addWidget(B_Pesquisa);
     PopupMenu2->attachTo(Panel1);
     PopupMenu1->attachTo(this);
     defineBuscaComEnter(Panel1, Localizar1);

@@ -18,14 +18,19 @@ namespace C_PesquisaGlobal2 {
 
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
-// The letter-case options of a field/operator search (upper case checked), made children of
-// `pai` and added in a row to `linha`.
-struct OpcoesCaixa {
+// The search panel of the field/operator dialogs: the field list, the operator list and the
+// word in a row, and below them the letter-case options (upper case checked).
+struct PainelPesquisa {
+    plat::ui::Panel* Panel1;
+    plat::ui::ComboBox* ComboBox1;
+    plat::ui::ComboBox* ComboBox2;
+    plat::ui::Edit* Word_Search;
     plat::ui::RadioButton* RadioMaiuscula;
     plat::ui::RadioButton* RadioMinuscula;
     plat::ui::RadioButton* RadioIdentico;
+    QHBoxLayout* linha2;   // the options' row, where a dialog adds its own controls at the end
 };
-OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha);
+PainelPesquisa MontaPainelPesquisa(QWidget* form, const QStringList& operadores);
 
 // The field/operator search dialog: components and behaviour the two dialogs share.
 class TF_PesquisaPorCampo : public C_PesquisaBase::TF_PesquisaBase {
@@ -60,6 +65,8 @@ protected:
     virtual void localiza() = 0;
     // Extra shows and hides of the dialog's own search button.
     virtual void mostraBotaoPesquisa(bool on) = 0;
+
+    QHBoxLayout* linhaOpcoes_ = nullptr;   // the row of the case options
 
 private:
     QStringList operadores_;

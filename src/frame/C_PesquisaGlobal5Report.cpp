@@ -52,27 +52,14 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString
     B_Tabela->setVisible(false);
     layout->addWidget(ToolBar1);
 
-    Panel1 = new plat::ui::Panel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* painel = new QVBoxLayout(Panel1);
-    painel->setContentsMargins(6, 4, 6, 4);
-    auto* linha1 = new QHBoxLayout;
-    ComboBox1 = new plat::ui::ComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new plat::ui::ComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(Operadores);
-    Word_Search = new plat::ui::Edit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    linha1->addWidget(ComboBox1, 2);
-    linha1->addWidget(ComboBox2, 1);
-    linha1->addWidget(Word_Search, 3);
-    painel->addLayout(linha1);
-    auto* linha2 = new QHBoxLayout;
-    const C_PesquisaGlobal2::OpcoesCaixa caixa = C_PesquisaGlobal2::MontaOpcoesCaixa(Panel1, *linha2);
-    RadioMaiuscula = caixa.RadioMaiuscula;
-    RadioMinuscula = caixa.RadioMinuscula;
-    RadioIdentico = caixa.RadioIdentico;
+    const C_PesquisaGlobal2::PainelPesquisa p = C_PesquisaGlobal2::MontaPainelPesquisa(this, Operadores);
+    Panel1 = p.Panel1;
+    ComboBox1 = p.ComboBox1;
+    ComboBox2 = p.ComboBox2;
+    Word_Search = p.Word_Search;
+    RadioMaiuscula = p.RadioMaiuscula;
+    RadioMinuscula = p.RadioMinuscula;
+    RadioIdentico = p.RadioIdentico;
     pnlAtivo = new plat::ui::Panel(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     auto* ativo = new QHBoxLayout(pnlAtivo);
@@ -84,9 +71,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString
     chkInativos->setObjectName(QStringLiteral("chkInativos"));
     ativo->addWidget(chkAtivos);
     ativo->addWidget(chkInativos);
-    linha2->addStretch(1);
-    linha2->addWidget(pnlAtivo);
-    painel->addLayout(linha2);
+    p.linha2->addWidget(pnlAtivo);
     layout->addWidget(Panel1);
 
     // Enter is handled by the key handler (search in the word field, OK elsewhere): a

@@ -325,6 +325,7 @@ TEST_P(EnterInThePanel, SearchesFromTheFieldsTheDialogTakesItFrom)
     modal->then([&](Form& f) {
         auto& d = static_cast<C_PesquisaGlobal2::TF_PesquisaPorCampo&>(f);
         d.Word_Search->setText("avila");   // two hits: the dialog stays open
+        EXPECT_TRUE(d.Panel1->isAncestorOf(d.DBGrid1->previousInFocusChain())) << "Tab goes from the panel to the grid";
         plat::ui::pressEnter(d.ComboBox1);
         EXPECT_EQ(contaLinhas(*d.Query, "WHERE "), c.buscaPelaListaDeCampos ? 1 : 0);
         plat::ui::pressEnter(d.Word_Search);
