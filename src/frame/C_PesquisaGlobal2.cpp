@@ -18,9 +18,9 @@ using namespace C_PesquisaGlobal;
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
-PainelPesquisa MontaPainelPesquisa(QWidget* form, const QStringList& operadores)
+void PainelPesquisa::montaPainelPesquisa(QWidget* form, const QStringList& operadores)
 {
-    PainelPesquisa p;
+    PainelPesquisa& p = *this;
     p.Panel1 = new plat::ui::Panel(form);
     p.Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* painel = new QVBoxLayout(p.Panel1);
@@ -38,7 +38,7 @@ PainelPesquisa MontaPainelPesquisa(QWidget* form, const QStringList& operadores)
     linha1->addWidget(p.ComboBox2, 1);
     linha1->addWidget(p.Word_Search, 3);
     painel->addLayout(linha1);
-    p.linha2 = new QHBoxLayout;
+    p.linhaOpcoes = new QHBoxLayout;
     p.RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), p.Panel1);
     p.RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
     p.RadioMaiuscula->setChecked(true);
@@ -46,27 +46,25 @@ PainelPesquisa MontaPainelPesquisa(QWidget* form, const QStringList& operadores)
     p.RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
     p.RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), p.Panel1);
     p.RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    p.linha2->addWidget(p.RadioMaiuscula);
-    p.linha2->addWidget(p.RadioMinuscula);
-    p.linha2->addWidget(p.RadioIdentico);
-    p.linha2->addStretch(1);
-    painel->addLayout(p.linha2);
-    return p;
+    p.linhaOpcoes->addWidget(p.RadioMaiuscula);
+    p.linhaOpcoes->addWidget(p.RadioMinuscula);
+    p.linhaOpcoes->addWidget(p.RadioIdentico);
+    p.linhaOpcoes->addStretch(1);
+    painel->addLayout(p.linhaOpcoes);
+}
+
+ModoCaixa PainelPesquisa::modoCaixa() const
+{
+    if (RadioMinuscula->isChecked()) return ModoCaixa::Minusculas;
+    if (RadioIdentico->isChecked()) return ModoCaixa::Identico;
+    return ModoCaixa::Maiusculas;
 }
 
 TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores,
                                          const QString& captionPesquisar)
     : TF_PesquisaBase(owner, name, 640, 420, captionPesquisar), operadores_(std::move(operadores))
 {
-    const PainelPesquisa p = MontaPainelPesquisa(this, operadores_);
-    Panel1 = p.Panel1;
-    ComboBox1 = p.ComboBox1;
-    ComboBox2 = p.ComboBox2;
-    Word_Search = p.Word_Search;
-    RadioMaiuscula = p.RadioMaiuscula;
-    RadioMinuscula = p.RadioMinuscula;
-    RadioIdentico = p.RadioIdentico;
-    linhaOpcoes_ = p.linha2;
+    montaPainelPesquisa(this, operadores_);
     colocaPainel(Panel1);
 
     // Enter is handled by the key handler (search in the word field, OK in the grid): a
@@ -85,13 +83,6 @@ TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QS
 }
 
 TF_PesquisaPorCampo::~TF_PesquisaPorCampo() = default;
-
-ModoCaixa TF_PesquisaPorCampo::modoCaixa() const
-{
-    if (RadioMinuscula->isChecked()) return ModoCaixa::Minusculas;
-    if (RadioIdentico->isChecked()) return ModoCaixa::Identico;
-    return ModoCaixa::Maiusculas;
-}
 
 void TF_PesquisaPorCampo::pesquisa()
 {
@@ -157,7 +148,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner, const QString& name)
 {
     B_Pesquisa = new plat::ui::Button(QStringLiteral("&Pesquisar"), Panel1);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    linhaOpcoes_->addWidget(B_Pesquisa);
+    linhaOpcoes->addWidget(B_Pesquisa);
     PopupMenu2->attachTo(Panel1);
     PopupMenu1->attachTo(this);
     defineBuscaComEnter(Panel1, Localizar1);

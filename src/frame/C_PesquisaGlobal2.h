@@ -21,36 +21,32 @@ enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 // The search panel of the field/operator dialogs: the field list, the operator list and the
 // word in a row, and below them the letter-case options (upper case checked).
 struct PainelPesquisa {
-    plat::ui::Panel* Panel1;
-    plat::ui::ComboBox* ComboBox1;
-    plat::ui::ComboBox* ComboBox2;
-    plat::ui::Edit* Word_Search;
-    plat::ui::RadioButton* RadioMaiuscula;
-    plat::ui::RadioButton* RadioMinuscula;
-    plat::ui::RadioButton* RadioIdentico;
-    QHBoxLayout* linha2;   // the options' row, where a dialog adds its own controls at the end
+    plat::ui::Panel* Panel1 = nullptr;
+    plat::ui::ComboBox* ComboBox1 = nullptr;   // fields
+    plat::ui::ComboBox* ComboBox2 = nullptr;   // operators
+    plat::ui::Edit* Word_Search = nullptr;
+    plat::ui::RadioButton* RadioMaiuscula = nullptr;
+    plat::ui::RadioButton* RadioMinuscula = nullptr;
+    plat::ui::RadioButton* RadioIdentico = nullptr;
+
+    C_PesquisaGlobal::ModoCaixa modoCaixa() const;
+
+protected:
+    // Makes the panel, a child of `form`, with the dialog's operators.
+    void montaPainelPesquisa(QWidget* form, const QStringList& operadores);
+    QHBoxLayout* linhaOpcoes = nullptr;   // the options' row: a dialog adds its own controls at its end
 };
-PainelPesquisa MontaPainelPesquisa(QWidget* form, const QStringList& operadores);
 
 // The field/operator search dialog: components and behaviour the two dialogs share.
-class TF_PesquisaPorCampo : public C_PesquisaBase::TF_PesquisaBase {
+class TF_PesquisaPorCampo : public C_PesquisaBase::TF_PesquisaBase, public PainelPesquisa {
 public:
     ~TF_PesquisaPorCampo() override;
 
-    plat::ui::Panel* Panel1;
-    plat::ui::ComboBox* ComboBox1;   // fields
-    plat::ui::ComboBox* ComboBox2;   // operators
-    plat::ui::Edit* Word_Search;
-    plat::ui::RadioButton* RadioMaiuscula;
-    plat::ui::RadioButton* RadioMinuscula;
-    plat::ui::RadioButton* RadioIdentico;
     plat::ui::PopupMenu* PopupMenu2;
     plat::ui::MenuItem* Localizar1;
 
     // The dialog's operators, in its own order (1-based positions of DefaultOperator).
     const QStringList& operadores() const { return operadores_; }
-    C_PesquisaGlobal::ModoCaixa modoCaixa() const;
-
     void DBGrid1TitleClick(int column);
 
 protected:
@@ -65,8 +61,6 @@ protected:
     virtual void localiza() = 0;
     // Extra shows and hides of the dialog's own search button.
     virtual void mostraBotaoPesquisa(bool on) = 0;
-
-    QHBoxLayout* linhaOpcoes_ = nullptr;   // the row of the case options
 
 private:
     QStringList operadores_;

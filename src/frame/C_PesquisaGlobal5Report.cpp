@@ -52,14 +52,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString
     B_Tabela->setVisible(false);
     layout->addWidget(ToolBar1);
 
-    const C_PesquisaGlobal2::PainelPesquisa p = C_PesquisaGlobal2::MontaPainelPesquisa(this, Operadores);
-    Panel1 = p.Panel1;
-    ComboBox1 = p.ComboBox1;
-    ComboBox2 = p.ComboBox2;
-    Word_Search = p.Word_Search;
-    RadioMaiuscula = p.RadioMaiuscula;
-    RadioMinuscula = p.RadioMinuscula;
-    RadioIdentico = p.RadioIdentico;
+    montaPainelPesquisa(this, Operadores);
     pnlAtivo = new plat::ui::Panel(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     auto* ativo = new QHBoxLayout(pnlAtivo);
@@ -71,7 +64,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString
     chkInativos->setObjectName(QStringLiteral("chkInativos"));
     ativo->addWidget(chkAtivos);
     ativo->addWidget(chkInativos);
-    p.linha2->addWidget(pnlAtivo);
+    linhaOpcoes->addWidget(pnlAtivo);
     layout->addWidget(Panel1);
 
     // Enter is handled by the key handler (search in the word field, OK elsewhere): a
@@ -325,10 +318,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
         if (ComboBox1->count() > 0) {
             if (ComboBox1->currentIndex() < 0) ComboBox1->setCurrentIndex(0);
             const int linha = SubstituiClausulaWhere(*Query, ComboBox1->currentText(), ComboBox2->currentText(),
-                                                     RadioMinuscula->isChecked()  ? ModoCaixa::Minusculas
-                                                     : RadioIdentico->isChecked() ? ModoCaixa::Identico
-                                                                                  : ModoCaixa::Maiusculas,
-                                                     Word_Search->text());
+                                                     modoCaixa(), Word_Search->text());
             if (filtroAtivo()) {
                 QString filtro;
                 if (chkAtivos->isChecked() && !chkInativos->isChecked())
