@@ -48,12 +48,6 @@ ExecutorFiltro& executorFiltro()
     return e;
 }
 
-ImpressorListagem& impressor()
-{
-    static ImpressorListagem i;
-    return i;
-}
-
 plat::db::Query* queryDaColuna(grid::DataGrid& grid, int column, QString& campo)
 {
     if (column < 0 || column >= grid.columnCount()) return nullptr;
@@ -83,36 +77,12 @@ void reordena(plat::db::Query& query, const QString& campoQuoted, const QString&
 
 } // namespace
 
-Permissoes LePermissoes()
-{
-    plat::db::Query q;
-    q.sql.setText(QStringLiteral(
-        "SELECT NVL(kalvo.pkg_kalvo.get_NO_INSERT,0) NO_INSERT, NVL(kalvo.pkg_kalvo.get_NO_UPDATE,0) NO_UPDATE, "
-        "NVL(kalvo.pkg_kalvo.get_NO_DELETE,0) NO_DELETE from DUAL"));
-    q.open();
-    Permissoes p;
-    p.NO_Insert = q.field(QStringLiteral("NO_INSERT")).asInteger() == 1;
-    p.NO_Update = q.field(QStringLiteral("NO_UPDATE")).asInteger() == 1;
-    p.NO_Delete = q.field(QStringLiteral("NO_DELETE")).asInteger() == 1;
-    q.close();
-    return p;
-}
-
 ExecutorFiltro DefineExecutorFiltro(ExecutorFiltro executor)
 {
     ExecutorFiltro anterior = std::move(executorFiltro());
     executorFiltro() = executor ? std::move(executor) : ExecutorFiltro(filtroPadrao);
     return anterior;
 }
-
-ImpressorListagem DefineImpressorListagem(ImpressorListagem i)
-{
-    ImpressorListagem anterior = std::move(impressor());
-    impressor() = std::move(i);
-    return anterior;
-}
-
-const ImpressorListagem& ImpressorAtual() { return impressor(); }
 
 QString CampoEntreAspas(const QString& campo)
 {
@@ -121,57 +91,29 @@ QString CampoEntreAspas(const QString& campo)
     return u'"' + nome + u'"';
 }
 
-TF_EntryGrid2::TF_EntryGrid2(QWidget* owner, const QString& name) : Form(owner, name)
+TF_EntryGrid2::TF_EntryGrid2(QWidget* owner, const QString& name)
+    : TF_EntryGrid(owner, name, C_Global_Form::EstiloBarra::Antigo, QStringLiteral("Fechar a tela"))
 {
-    using C_Global_Form::EstiloBarra;
-    const C_Global_Form::BarraFerramentas b = C_Global_Form::MontaBarra(*this, EstiloBarra::Antigo);
-    Panel_ToolBar = b.Panel_ToolBar;
-    ToolBar1 = b.ToolBar1;
-    auto botao = [&](const char* nome, const QString& caption, const QString& hint) {
-        return C_Global_Form::AdicionaBotao(*ToolBar1, EstiloBarra::Antigo, QString::fromLatin1(nome), caption, hint);
-    };
-    B_Novo = botao("B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
-    B_Altera = botao("B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
-    B_Exclui = botao("B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
-    ToolBar1->addSeparator();
-    B_Filtro = botao("B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
-    B_Print = botao("B_Print", QStringLiteral("&Imprime"), QString::fromUtf8("Imprime relatório de conferência"));
+    Panel_ToolBar = barra();
     B_Print->setEnabled(false);
-    ToolBar1->addSeparator();
-    B_Sair = botao("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"));
-
-    MontaMenuLista(*this);
     PopupMenu1->addSeparator();
     Permisses1 = PopupMenu1->addItem(QStringLiteral("Permisses1"), QString::fromUtf8("Permissões"));
-    PopupMenu1->attachTo(this);
-
     keyPreview = true;
-    setPosition(FormPosition::ScreenCenter);
 
-    events(B_Novo).onClick = [this](QWidget*) { B_NovoClick(); };
-    events(B_Altera).onClick = [this](QWidget*) { B_AlteraClick(); };
-    events(B_Exclui).onClick = [this](QWidget*) { B_ExcluiClick(); };
     events(B_Filtro).onClick = [this](QWidget*) { B_FiltroClick(); };
     events(B_Print).onClick = [this](QWidget*) { B_PrintClick(); };
-    events(B_Sair).onClick = [this](QWidget*) { B_SairClick(); };
-    onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onKeyPress = [this](Form&, QChar& key) { FormKeyPress(key); };
 }
 
 TF_EntryGrid2::~TF_EntryGrid2() { FormDestroy(); }
 
-void TF_EntryGrid2::FormCreate() { U_KALVO::ExisteTelaLista = true; }
-
 void TF_EntryGrid2::FormShow()
 {
     if (!MainTableFiltro) MainTableFiltro = MainTable;
     if (MainTableFiltro) SQL_INICIAL_Filtro = MainTableFiltro->sql.text();
     QApplication::processEvents();
-    const Permissoes p = LePermissoes();
-    NO_Insert = p.NO_Insert;
-    NO_Update = p.NO_Update;
-    NO_Delete = p.NO_Delete;
+    lePermissoes();
     B_Novo->setEnabled(!NO_Insert);
     // Without update rights the editor still opens, read-only.
     B_Altera->setText(NO_Update ? QStringLiteral("&Visualiza") : QStringLiteral("&Altera"));
@@ -197,8 +139,6 @@ void TF_EntryGrid2::FormKeyPress(QChar& key)
                                                    C_Global_Form::AcaoEnter::ProximoControle};
     C_Global_Form::EnterComoTab(*this, key, regras);
 }
-
-void TF_EntryGrid2::B_SairClick() { close(); }
 
 void TF_EntryGrid2::filtra(const PedidoFiltro& pedido, bool guardaCondicao)
 {
@@ -296,14 +236,6 @@ void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica)
     MainTable->commitUpdates();
 }
 
-void TF_EntryGrid2::B_PrintClick()
-{
-    grid::DataGrid* g = Grid;
-    OrigemListagem origem = OrigemListagem::Grid;
-    if (!g && cxGridTV) { g = cxGridTV; origem = OrigemListagem::TableView; }
-    if (!g && cxGridBandTV) { g = cxGridBandTV; origem = OrigemListagem::BandedView; }
-    if (!g || !impressor()) return;
-    impressor()(*g, origem, QStringLiteral("Listagem ") + caption());
-}
+void TF_EntryGrid2::B_PrintClick() { imprimeListagem(QStringLiteral("Listagem ") + caption(), false); }
 
 } // namespace C_EntryGrid2

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QStringList>
 #include "frame/C_Consult_Form5.h"
 #include "frame/C_EntryGrid2.h"
@@ -59,30 +60,21 @@ void CopiaCriterios(plat::db::DataSet& target, plat::db::DataSet& source)
     }
 }
 
-TF_EntryGrid5::TF_EntryGrid5(QWidget* owner, const QString& name) : Form(owner, name)
+TF_EntryGrid5::TF_EntryGrid5(QWidget* owner, const QString& name)
+    : TF_EntryGrid(owner, name, C_Global_Form::EstiloBarra::Novo, QStringLiteral("Fechar a janela"))
 {
-    using C_Global_Form::EstiloBarra;
-    const C_Global_Form::BarraFerramentas b = C_Global_Form::MontaBarra(*this, EstiloBarra::Novo);
-    Template_Panel1 = b.Panel_ToolBar;
+    Template_Panel1 = barra();
     Template_Panel1->setObjectName(QStringLiteral("Template_Panel1"));
-    ToolBar1 = b.ToolBar1;
-    auto botao = [&](const char* nome, const QString& caption, const QString& hint) {
-        return C_Global_Form::AdicionaBotao(*ToolBar1, EstiloBarra::Novo, QString::fromLatin1(nome), caption, hint);
-    };
-    B_Novo = botao("B_Novo", QStringLiteral("&Novo"), QStringLiteral("Cria um novo registro"));
-    B_Altera = botao("B_Altera", QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"));
-    B_Exclui = botao("B_Exclui", QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"));
-    ToolBar1->addSeparator();
+    // Locate and the main search stand between delete and filter.
     B_Localiza = botao("B_Localiza", QStringLiteral("&Localiza"), QStringLiteral("Localiza um registro"));
     B_Pesquisa_Principal = botao("B_Pesquisa_Principal", QStringLiteral("&Pesquisa"), QString());
     B_Pesquisa_Principal->hide();
-    B_Filtro = botao("B_Filtro", QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"));
-    B_Print = botao("B_Print", QStringLiteral("&Imprime"), QString::fromUtf8("Imprime relatório de conferência"));
-    ToolBar1->addSeparator();
-    B_Sair = botao("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
-
-    C_EntryGrid2::MontaMenuLista(*this);
-    PopupMenu1->attachTo(this);
+    if (auto* linha = qobject_cast<QBoxLayout*>(ToolBar1->layout())) {
+        linha->removeWidget(B_Localiza);
+        linha->removeWidget(B_Pesquisa_Principal);
+        linha->insertWidget(linha->indexOf(B_Filtro), B_Localiza);
+        linha->insertWidget(linha->indexOf(B_Filtro), B_Pesquisa_Principal);
+    }
 
     MainTable = new plat::db::Query(this);
     MainTable->setObjectName(QStringLiteral("MainTable"));
@@ -123,16 +115,10 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* owner, const QString& name) : Form(owner, 
                                   {QStringLiteral("Listagem "), QStringLiteral("Listado"), QStringLiteral("Report")});
 
     keyPreview = false;
-    setPosition(FormPosition::ScreenCenter);
 
-    events(B_Novo).onClick = [this](QWidget*) { B_NovoClick(); };
-    events(B_Altera).onClick = [this](QWidget*) { B_AlteraClick(); };
-    events(B_Exclui).onClick = [this](QWidget*) { B_ExcluiClick(); };
     events(B_Localiza).onClick = [this](QWidget*) { B_LocalizaClick(); };
     events(B_Filtro).onClick = [this](QWidget*) { B_FiltroClick(); };
     events(B_Print).onClick = [this](QWidget*) { B_PrintClick(); };
-    events(B_Sair).onClick = [this](QWidget*) { B_SairClick(); };
-    onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onClose = [this](Form&, CloseAction&) { FormClose(); };
     onKeyPress = [this](Form&, QChar& key) { FormKeyPress(key); };
@@ -147,17 +133,12 @@ TF_EntryGrid5::~TF_EntryGrid5()
     FormDestroy();
 }
 
-void TF_EntryGrid5::FormCreate() { U_KALVO::ExisteTelaLista = true; }
-
 void TF_EntryGrid5::FormShow()
 {
     Q_Criterio_Filtro2->close();
     Q_Criterio_Filtro2->open();
     QApplication::processEvents();
-    const C_EntryGrid2::Permissoes p = C_EntryGrid2::LePermissoes();
-    NO_Insert = p.NO_Insert;
-    NO_Update = p.NO_Update;
-    NO_Delete = p.NO_Delete;
+    lePermissoes();
     MainTable->open();
     Ativa_Desativa_Botoes();
 }
@@ -182,14 +163,14 @@ void TF_EntryGrid5::Ativa_Desativa_Botoes()
     // Only visible buttons are touched: a descendant that hid one keeps its state.
     if (B_Altera->isVisibleTo(this)) B_Altera->setEnabled(temLinhas);
     if (B_Print->isVisibleTo(this)) B_Print->setEnabled(temLinhas);
-    if (B_Exclui->isVisibleTo(this)) B_Exclui->setEnabled(temLinhas && !NO_Delete);
+    // Without the delete right the button stays disabled, also while a descendant hides it.
+    if (NO_Delete) B_Exclui->setEnabled(false);
+    else if (B_Exclui->isVisibleTo(this)) B_Exclui->setEnabled(temLinhas);
     Novo1->setEnabled(B_Novo->isEnabled());
     Altera1->setEnabled(B_Altera->isEnabled());
     Exclui1->setEnabled(B_Exclui->isEnabled());
     Imprime1->setEnabled(B_Print->isEnabled());
 }
-
-void TF_EntryGrid5::B_SairClick() { close(); }
 
 void TF_EntryGrid5::B_LocalizaClick() { setActiveControl(nullptr); }
 
@@ -209,14 +190,8 @@ void TF_EntryGrid5::B_FiltroClick()
 
 void TF_EntryGrid5::B_PrintClick()
 {
-    grid::DataGrid* g = Grid ? Grid : cxGridTV ? cxGridTV : cxGridBandTV;
-    const C_EntryGrid2::ImpressorListagem& imprime = C_EntryGrid2::ImpressorAtual();
-    if (!g || !imprime) return;
     // Always the listing of the grid suite, a data-aware grid included.
-    const C_EntryGrid2::OrigemListagem origem =
-        g == cxGridBandTV && !Grid && !cxGridTV ? C_EntryGrid2::OrigemListagem::BandedView
-                                                : C_EntryGrid2::OrigemListagem::TableView;
-    imprime(*g, origem, siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + caption());
+    imprimeListagem(siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + caption(), true);
 }
 
 void TF_EntryGrid5::CliqueTitulo(grid::DataGrid& grid, int column)

@@ -4,6 +4,7 @@
 // filter whose rows are kept for the next filter, a listing print and title-click ordering.
 #include <QPointer>
 #include <QString>
+#include "frame/C_EntryGrid.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -18,28 +19,14 @@ namespace C_EntryGrid5 {
 // Empties the target and appends a copy of every row of the source (fields in order).
 void CopiaCriterios(plat::db::DataSet& target, plat::db::DataSet& source);
 
-class TF_EntryGrid5 : public plat::ui::Form {
+class TF_EntryGrid5 : public C_EntryGrid::TF_EntryGrid {
 public:
     explicit TF_EntryGrid5(QWidget* owner = nullptr, const QString& name = QStringLiteral("F_EntryGrid5"));
     ~TF_EntryGrid5() override;
 
     plat::ui::Panel* Template_Panel1;
-    plat::ui::ToolBar* ToolBar1;
-    plat::ui::ToolButton* B_Novo;
-    plat::ui::ToolButton* B_Altera;
-    plat::ui::ToolButton* B_Exclui;
     plat::ui::ToolButton* B_Localiza;
     plat::ui::ToolButton* B_Pesquisa_Principal;
-    plat::ui::ToolButton* B_Filtro;
-    plat::ui::ToolButton* B_Print;
-    plat::ui::ToolButton* B_Sair;
-    plat::ui::PopupMenu* PopupMenu1;
-    plat::ui::MenuItem* Novo1;
-    plat::ui::MenuItem* Altera1;
-    plat::ui::MenuItem* Exclui1;
-    plat::ui::MenuItem* Filtro1;
-    plat::ui::MenuItem* Imprime1;
-    plat::ui::MenuItem* Sair1;
 
     plat::db::Query* MainTable;
     plat::db::DataSource* DS_MainTable;
@@ -49,13 +36,6 @@ public:
     plat::ui::Translation* siLang_F_EntryGrid5;
 
     C_FiltroGlobal2::TF_FiltroGlobal2* F_FiltroGlobal2 = nullptr;
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
-    QPointer<plat::ui::grid::DataGrid> Grid;
-    QPointer<plat::ui::grid::DataGrid> cxGridTV;
-    QPointer<plat::ui::grid::DataGrid> cxGridBandTV;
-    QString Log_Kalvo;
 
     void Ativa_Desativa_Botoes();
     // Orders the query behind the grid by the clicked column, always ascending.
@@ -64,15 +44,10 @@ public:
     void CliqueTituloCxGrid(plat::ui::grid::DataGrid& pGrid, int column);
 
     // Handlers; a descendant binding the same event calls these first.
-    void FormCreate();
     void FormShow();
     void FormDestroy();
     void FormClose();
     void FormKeyPress(QChar& key);
-    void B_NovoClick() {}
-    void B_AlteraClick() {}
-    void B_ExcluiClick() {}
-    void B_SairClick();
     void B_FiltroClick();
     void B_PrintClick();
     void B_LocalizaClick();

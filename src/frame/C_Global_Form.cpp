@@ -1,12 +1,15 @@
 #include "frame/C_Global_Form.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
 #include "platform/ui/Controls.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/grid/DataGrid.h"
 
 namespace C_Global_Form {
@@ -92,6 +95,24 @@ QWidget* AdicionaDivisor(ToolBar& barra)
     MoveParaFim(barra, divisor);
     return divisor;
 }
+
+SaidaTela MontaSaida(Form& form, ToolBar& barra, EstiloBarra estilo, const QString& hint, const QString& captionSair1,
+                     std::function<void()> sair, std::function<void()> sairItem)
+{
+    form.setBorderStyle(BorderStyle::Sizeable);
+    form.setWindowFlags(form.windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    form.keyPreview = true;
+    SaidaTela s;
+    s.B_Sair = AdicionaBotao(barra, estilo, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), hint);
+    s.PopupMenu3 = new PopupMenu(QStringLiteral("PopupMenu3"), &form);
+    s.Sair1 = s.PopupMenu3->addItem(QStringLiteral("Sair1"), captionSair1, QStringLiteral("Esc"));
+    s.PopupMenu3->attachTo(&form);
+    events(s.B_Sair).onClick = [sair = std::move(sair)](QWidget*) { sair(); };
+    s.Sair1->onClick = [sairItem = std::move(sairItem)](MenuItem&) { sairItem(); };
+    return s;
+}
+
+void ProcessaMensagensPendentes() { QApplication::processEvents(); }
 
 void EnterComoTab(Form& form, QChar& key, const RegrasEnter& regras)
 {

@@ -2,12 +2,13 @@
 // The tool-bar frame of the older screens, and what every screen base shares: the white
 // tool-bar strip at the top with its flat, bold, navy buttons, and the Enter-as-Tab keyboard
 // convention in its variants.
+#include <functional>
 #include <QString>
 #include "platform/ui/Form.h"
 
 class QVBoxLayout;
 
-namespace plat::ui { class Bevel; class Panel; class ToolBar; class ToolButton; }
+namespace plat::ui { class Bevel; class MenuItem; class Panel; class PopupMenu; class ToolBar; class ToolButton; }
 
 namespace C_Global_Form {
 
@@ -33,6 +34,19 @@ void MoveParaFim(plat::ui::ToolBar& barra, QWidget* w);
 QWidget* AdicionaDivisor(plat::ui::ToolBar& barra);
 // The form's column layout (the strip on top, the screen's controls below).
 QVBoxLayout* LayoutTela(plat::ui::Form& form);
+
+// The exit of a single-purpose screen: sizeable with the system menu and minimize, key preview
+// on, the exit button on the strip and the form's popup menu PopupMenu3 with Sair1 (Esc).
+// `sair` runs on the button, `sairItem` on the item, `cria` on creation.
+struct SaidaTela {
+    plat::ui::ToolButton* B_Sair;
+    plat::ui::PopupMenu* PopupMenu3;
+    plat::ui::MenuItem* Sair1;
+};
+SaidaTela MontaSaida(plat::ui::Form& form, plat::ui::ToolBar& barra, EstiloBarra estilo, const QString& hint,
+                     const QString& captionSair1, std::function<void()> sair, std::function<void()> sairItem);
+// Pending repaints of the screens below go before a screen's creation code.
+void ProcessaMensagensPendentes();
 
 // What Enter does, by the kind of the active control.
 enum class AcaoEnter { ProximoControle, Passa, ProximaColuna };

@@ -115,14 +115,20 @@ QString TextoOrdenado(const QString& sql, const QString& campo)
         if (s.endsWith(u'\n')) s.chop(1);
         return s;
     };
-    int w = baixo.indexOf(QLatin1String("where"));
+    // The main clauses are the first "where" and the first "order by" of the text.
+    const int w = baixo.indexOf(QLatin1String("where"));
     const int o = baixo.indexOf(QLatin1String("order by"));
-    if (w >= 0 && o >= 0 && w > o) w = -1;   // a "where" after the ordering is not the main clause
     QString cabeca, condicao, ordem;
-    if (w >= 0 && o >= 0) {
+    if (w >= 0 && o >= 0 && w < o) {
         cabeca = t.left(w);
         condicao = t.mid(w + 5, o - w - 5);
         ordem = semQuebraFinal(t.mid(o + 9));
+    } else if (w >= 0 && o >= 0) {
+        // The ordering stands before the condition (inside a sub-select): the condition runs
+        // to the end, so that it is kept.
+        cabeca = t.left(w);
+        condicao = semQuebraFinal(t.mid(w + 6));
+        ordem = t.mid(o + 9, w - o - 9);
     } else if (w >= 0) {
         cabeca = t.left(w);
         condicao = semQuebraFinal(t.mid(w + 6));
@@ -135,10 +141,9 @@ QString TextoOrdenado(const QString& sql, const QString& campo)
     QString novo = cabeca;
     if (!condicao.trimmed().isEmpty()) novo += QStringLiteral(" where ") + condicao.trimmed();
     const QString f = CampoEntreAspas(campo);
-    const QString asc = QStringLiteral(" order by ") + f + OrdemAsc;
-    // Already ordered by the bare field (ascending): the click turns it round instead of dropping
-    // the ordering.
-    const bool descendente = t.contains(asc) || ordem.trimmed() == f;
+    // Already ordered by exactly that field: nothing is appended.
+    if (ordem == f) return novo;
+    const bool descendente = t.contains(QStringLiteral(" order by ") + f + OrdemAsc);
     novo += QStringLiteral(" order by ") + f + (descendente ? OrdemDesc : OrdemAsc);
     return novo;
 }
@@ -180,80 +185,10 @@ void OrdenaGridPorTitulo(plat::ui::grid::DataGrid& grid, int column)
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-QVBoxLayout* IniciaDialogoPesquisa(plat::ui::Form& form, const QString& name, int largura, int altura)
-{
-    form.setObjectName(name);
-    form.setCaption(QStringLiteral("Pesquisa "));
-    form.setPosition(plat::ui::FormPosition::ScreenCenter);
-    form.resize(largura, altura);
-    form.keyPreview = true;
-
-    auto* layout = new QVBoxLayout(&form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-plat::ui::ToolBar* MontaBarraPesquisa(plat::ui::Form& form, QVBoxLayout& layout, plat::ui::ToolButton*& ok,
-                                      plat::ui::ToolButton*& cancela, plat::ui::ToolButton*& tabela)
-{
-    auto* barra = new plat::ui::ToolBar(&form);
-    barra->setObjectName(QStringLiteral("ToolBar1"));
-    ok = barra->addButton(QStringLiteral("B_OK"), QStringLiteral("&OK"));
-    cancela = barra->addButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-    tabela = barra->addButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
-    tabela->setVisible(false);
-    layout.addWidget(barra);
-    return barra;
-}
-
-GradePesquisa MontaGradePesquisa(plat::ui::Form& form, QVBoxLayout& layout)
-{
-    GradePesquisa g;
-    g.Query = new plat::db::Query(&form);
-    g.Query->setObjectName(QStringLiteral("Query"));
-    g.Query->databaseName = QStringLiteral("Data_Base");
-    g.DataSource1 = new plat::db::DataSource(&form);
-    g.DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    g.DataSource1->setDataSet(g.Query);
-
-    g.DBGrid1 = new plat::ui::grid::DataGrid(&form);
-    g.DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    g.DBGrid1->setReadOnly(true);
-    g.DBGrid1->allowInsert = false;
-    g.DBGrid1->allowDelete = false;
-    g.DBGrid1->setDataSource(g.DataSource1);
-    layout.addWidget(g.DBGrid1, 1);
-
-    g.PopupMenu1 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu1"), &form);
-    g.Pesquisar1 = g.PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"));
-    g.OK1 = g.PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK\tEnter"));
-    g.Cancela1 = g.PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"));
-    g.PopupMenu1->attachTo(g.DBGrid1->view());
-    return g;
-}
-
-void EnterNaPesquisa(int& key, plat::ui::grid::DataGrid& grid, plat::ui::Panel& painel, plat::ui::ToolButton& ok,
-                     plat::ui::MenuItem& pesquisar)
-{
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-    QWidget* f = QApplication::focusWidget();
-    if (!f) return;
-    if (f == &grid || grid.isAncestorOf(f)) {
-        key = 0;
-        ok.click();
-    } else if (painel.isVisible() && (f == &painel || painel.isAncestorOf(f))) {
-        key = 0;
-        pesquisar.click();
-    }
-}
-
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name) : plat::ui::Form(owner, name)
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name)
+    : TF_PesquisaBase(owner, name, 560, 400, QStringLiteral("&Pesquisar"))
 {
     setBorderStyle(plat::ui::BorderStyle::Sizeable);
-    QVBoxLayout* layout = IniciaDialogoPesquisa(*this, name, 560, 400);
-
-    ToolBar1 = MontaBarraPesquisa(*this, *layout, B_OK, B_Cancela, B_Tabela);
 
     Panel1 = new plat::ui::Panel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -281,7 +216,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name) : plat
     painel->addWidget(RadioButton3);
     painel->addWidget(Word_Search, 1);
     painel->addWidget(B_Pesquisa);
-    layout->addWidget(Panel1);
+    colocaPainel(Panel1);
 
     // Enter is handled by the key handler (search in the panel, OK in the grid): a window-wide
     // Enter shortcut would take the key from both.
@@ -289,34 +224,18 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const QString& name) : plat
     Pesquisar2 = PopupMenu2->addItem(QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar\tEnter"));
     PopupMenu2->attachTo(Panel1);
 
-    const GradePesquisa grade = MontaGradePesquisa(*this, *layout);
-    Query = grade.Query;
-    DataSource1 = grade.DataSource1;
-    DBGrid1 = grade.DBGrid1;
-    PopupMenu1 = grade.PopupMenu1;
-    Pesquisar1 = grade.Pesquisar1;
-    OK1 = grade.OK1;
-    Cancela1 = grade.Cancela1;
-
-    plat::ui::events(B_OK).onClick = [this](QWidget*) { B_OKClick(); };
-    plat::ui::events(B_Cancela).onClick = [this](QWidget*) { B_CancelaClick(); };
     plat::ui::events(B_Pesquisa).onClick = [this](QWidget*) { B_PesquisaClick(); };
     Pesquisar2->onClick = [this](plat::ui::MenuItem&) {
         B_PesquisaClick();
         focusControl(DBGrid1->view());
     };
     Pesquisar1->onClick = [this](plat::ui::MenuItem&) { B_PesquisaClick(); };
-    OK1->onClick = [this](plat::ui::MenuItem&) { B_OK->click(); };
-    Cancela1->onClick = [this](plat::ui::MenuItem&) { B_Cancela->click(); };
-    DBGrid1->onDoubleClick = [this](plat::ui::grid::DataGrid&) { B_OK->click(); };
     DBGrid1->onTitleClick = [this](plat::ui::grid::DataGrid& g, int column) { OrdenaGridPorTitulo(g, column); };
     onShow = [this](plat::ui::Form&) { FormShow(); };
-    onKeyDown = [this](plat::ui::Form&, int& key, Qt::KeyboardModifiers) { keyDown(key); };
+    defineBuscaComEnter(Panel1, Pesquisar2);
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
-
-void TF_PesquisaGlobal::keyDown(int& key) { EnterNaPesquisa(key, *DBGrid1, *Panel1, *B_OK, *Pesquisar2); }
 
 void TF_PesquisaGlobal::DefineParametro()
 {
@@ -345,9 +264,6 @@ void TF_PesquisaGlobal::B_PesquisaClick()
     Query->open();
 }
 
-void TF_PesquisaGlobal::B_OKClick() { setModalResult(plat::ui::Result::Ok); }
-void TF_PesquisaGlobal::B_CancelaClick() { setModalResult(plat::ui::Result::Cancel); }
-
 plat::Variant TF_PesquisaGlobal::Open()
 {
     // What the showing prepares is done before the dialog appears, so that an error of the
@@ -360,18 +276,11 @@ plat::Variant TF_PesquisaGlobal::Open()
     Query->open();
 
     plat::Variant resultado = plat::Variant::null();
-    try {
-        const int r = showModal();
-        if (r == plat::ui::Result::Ok && Query->active() && !Query->isEmpty()) {
-            Results.clear();
-            for (int i = 0; i < Query->fieldCount(); ++i) Results.push_back(Query->field(i).value());
-            if (ResultField >= 1 && ResultField <= int(Results.size())) resultado = Results[size_t(ResultField - 1)];
-        }
-    } catch (...) {
-        Query->close();
-        throw;
-    }
-    Query->close();
+    mostraModal([&] {
+        Results.clear();
+        for (int i = 0; i < Query->fieldCount(); ++i) Results.push_back(Query->field(i).value());
+        if (ResultField >= 1 && ResultField <= int(Results.size())) resultado = Results[size_t(ResultField - 1)];
+    });
     return resultado;
 }
 

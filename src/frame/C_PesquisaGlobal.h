@@ -4,6 +4,7 @@
 // the ordering of a grid's query by a clicked title.
 #include <vector>
 #include <QString>
+#include "frame/C_PesquisaBase.h"
 #include "platform/core/Variant.h"
 #include "platform/ui/Form.h"
 
@@ -59,30 +60,9 @@ void OrdenaGridPorTitulo(plat::ui::grid::DataGrid& grid, int column);
 // The same ordering on a query's text (what OrdenaGridPorTitulo writes before reopening).
 QString TextoOrdenado(const QString& sql, const QString& campo);
 
-// The start of a search dialog: object name, caption "Pesquisa ", centred on the screen, the size
-// given and key preview; returns the form's vertical layout, with no margins nor spacing.
-QVBoxLayout* IniciaDialogoPesquisa(plat::ui::Form& form, const QString& name, int largura, int altura);
-// The tool bar of a search dialog, added to `layout`: OK, Cancela and the hidden Tabela.
-plat::ui::ToolBar* MontaBarraPesquisa(plat::ui::Form& form, QVBoxLayout& layout, plat::ui::ToolButton*& ok,
-                                      plat::ui::ToolButton*& cancela, plat::ui::ToolButton*& tabela);
-// The result grid of a search dialog over its own query on Data_Base, added to `layout`, and the
-// grid's menu (search on F3, OK, Cancela); object names as the members they go into.
-struct GradePesquisa {
-    plat::db::Query* Query;
-    plat::db::DataSource* DataSource1;
-    plat::ui::grid::DataGrid* DBGrid1;
-    plat::ui::PopupMenu* PopupMenu1;
-    plat::ui::MenuItem* Pesquisar1;
-    plat::ui::MenuItem* OK1;
-    plat::ui::MenuItem* Cancela1;
-};
-GradePesquisa MontaGradePesquisa(plat::ui::Form& form, QVBoxLayout& layout);
-// Enter in a search dialog: in the grid it clicks `ok`, in the visible search panel `pesquisar`;
-// the key is consumed there, elsewhere it goes on.
-void EnterNaPesquisa(int& key, plat::ui::grid::DataGrid& grid, plat::ui::Panel& painel, plat::ui::ToolButton& ok,
-                     plat::ui::MenuItem& pesquisar);
+using C_PesquisaBase::IniciaDialogoPesquisa;
 
-class TF_PesquisaGlobal : public plat::ui::Form {
+class TF_PesquisaGlobal : public C_PesquisaBase::TF_PesquisaBase {
 public:
     explicit TF_PesquisaGlobal(QWidget* owner = nullptr, const QString& name = QStringLiteral("F_PesquisaGlobal"));
     ~TF_PesquisaGlobal() override;
@@ -96,22 +76,8 @@ public:
     plat::ui::Button* B_Pesquisa;
     plat::ui::PopupMenu* PopupMenu2;
     plat::ui::MenuItem* Pesquisar2;
-    plat::ui::grid::DataGrid* DBGrid1;
-    plat::ui::PopupMenu* PopupMenu1;
-    plat::ui::MenuItem* Pesquisar1;
-    plat::ui::MenuItem* OK1;
-    plat::ui::MenuItem* Cancela1;
-    plat::ui::ToolBar* ToolBar1;
-    plat::ui::ToolButton* B_OK;
-    plat::ui::ToolButton* B_Cancela;
-    plat::ui::ToolButton* B_Tabela;
-    plat::db::Query* Query;
-    plat::db::DataSource* DataSource1;
 
     std::vector<plat::Variant> Results;   // columns of the last accepted row
-    int ResultField = 1;                  // 1-based column Open returns
-    bool WordSearch = false;
-    plat::ui::Form* TableForm = nullptr;
 
     // Shows the dialog over the caller's query: column ResultField of the chosen row, or Null.
     plat::Variant Open();
@@ -120,13 +86,8 @@ public:
 
     void FormShow();
     void B_PesquisaClick();
-    void B_OKClick();
-    void B_CancelaClick();
     // The parameter WordSearch from the word and the chosen mode.
     void DefineParametro();
-
-private:
-    void keyDown(int& key);
 };
 
 extern TF_PesquisaGlobal* F_PesquisaGlobal;

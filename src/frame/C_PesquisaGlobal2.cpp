@@ -18,96 +18,71 @@ using namespace C_PesquisaGlobal;
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
-OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha)
+void PainelPesquisa::montaPainelPesquisa(QWidget* form, const QStringList& operadores)
 {
-    OpcoesCaixa c;
-    c.RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), pai);
-    c.RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    c.RadioMaiuscula->setChecked(true);
-    c.RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), pai);
-    c.RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    c.RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), pai);
-    c.RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    linha.addWidget(c.RadioMaiuscula);
-    linha.addWidget(c.RadioMinuscula);
-    linha.addWidget(c.RadioIdentico);
-    return c;
-}
-
-TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores)
-    : plat::ui::Form(owner, name), operadores_(std::move(operadores))
-{
-    QVBoxLayout* layout = IniciaDialogoPesquisa(*this, name, 640, 420);
-
-    ToolBar1 = MontaBarraPesquisa(*this, *layout, B_OK, B_Cancela, B_Tabela);
-
-    Panel1 = new plat::ui::Panel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* painel = new QVBoxLayout(Panel1);
+    PainelPesquisa& p = *this;
+    p.Panel1 = new plat::ui::Panel(form);
+    p.Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* painel = new QVBoxLayout(p.Panel1);
     painel->setContentsMargins(6, 4, 6, 4);
     auto* linha1 = new QHBoxLayout;
-    ComboBox1 = new plat::ui::ComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
-    ComboBox2 = new plat::ui::ComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(false);
-    ComboBox2->addItems(operadores_);
-    ComboBox2->setCurrentIndex(0);
-    Word_Search = new plat::ui::Edit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    linha1->addWidget(ComboBox1, 2);
-    linha1->addWidget(ComboBox2, 1);
-    linha1->addWidget(Word_Search, 3);
+    p.ComboBox1 = new plat::ui::ComboBox(p.Panel1);
+    p.ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    p.ComboBox2 = new plat::ui::ComboBox(p.Panel1);
+    p.ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    p.ComboBox2->addItems(operadores);
+    p.ComboBox2->setCurrentIndex(0);
+    p.Word_Search = new plat::ui::Edit(p.Panel1);
+    p.Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    linha1->addWidget(p.ComboBox1, 2);
+    linha1->addWidget(p.ComboBox2, 1);
+    linha1->addWidget(p.Word_Search, 3);
     painel->addLayout(linha1);
-    auto* linha2 = new QHBoxLayout;
-    const OpcoesCaixa caixa = MontaOpcoesCaixa(Panel1, *linha2);
-    RadioMaiuscula = caixa.RadioMaiuscula;
-    RadioMinuscula = caixa.RadioMinuscula;
-    RadioIdentico = caixa.RadioIdentico;
-    linha2->addStretch(1);
-    painel->addLayout(linha2);
-    layout->addWidget(Panel1);
-
-    // Enter is handled by the key handler (search in the word field, OK in the grid): a
-    // window-wide Enter shortcut would take the key from both.
-    PopupMenu2 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu2"), this);
-    Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar\tEnter"));
-
-    const GradePesquisa grade = MontaGradePesquisa(*this, *layout);
-    Query = grade.Query;
-    DataSource1 = grade.DataSource1;
-    DBGrid1 = grade.DBGrid1;
-    PopupMenu1 = grade.PopupMenu1;
-    Pesquisar1 = grade.Pesquisar1;
-    OK1 = grade.OK1;
-    Cancela1 = grade.Cancela1;
-    Query->afterOpen = [this](plat::db::DataSet&) { DBGrid1->view()->resizeColumnsToContents(); };
-
-    plat::ui::events(B_OK).onClick = [this](QWidget*) { B_OKClick(); };
-    plat::ui::events(B_Cancela).onClick = [this](QWidget*) { B_CancelaClick(); };
-    Localizar1->onClick = [this](plat::ui::MenuItem&) {
-        localiza();
-        if (isVisible() && DBGrid1->view()->isVisible()) focusControl(DBGrid1->view());
-    };
-    Pesquisar1->onClick = [this](plat::ui::MenuItem&) { localiza(); };
-    OK1->onClick = [this](plat::ui::MenuItem&) { B_OK->click(); };
-    Cancela1->onClick = [this](plat::ui::MenuItem&) { B_Cancela->click(); };
-    DBGrid1->onDoubleClick = [this](plat::ui::grid::DataGrid&) { B_OK->click(); };
-    DBGrid1->onTitleClick = [this](plat::ui::grid::DataGrid&, int column) { DBGrid1TitleClick(column); };
-    onKeyDown = [this](plat::ui::Form&, int& key, Qt::KeyboardModifiers) { keyDown(key); };
+    p.linhaOpcoes = new QHBoxLayout;
+    p.RadioMaiuscula = new plat::ui::RadioButton(QStringLiteral("&Maiúsculas"), p.Panel1);
+    p.RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    p.RadioMaiuscula->setChecked(true);
+    p.RadioMinuscula = new plat::ui::RadioButton(QStringLiteral("Mi&núsculas"), p.Panel1);
+    p.RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    p.RadioIdentico = new plat::ui::RadioButton(QStringLiteral("&Idêntico"), p.Panel1);
+    p.RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    p.linhaOpcoes->addWidget(p.RadioMaiuscula);
+    p.linhaOpcoes->addWidget(p.RadioMinuscula);
+    p.linhaOpcoes->addWidget(p.RadioIdentico);
+    p.linhaOpcoes->addStretch(1);
+    painel->addLayout(p.linhaOpcoes);
 }
 
-TF_PesquisaPorCampo::~TF_PesquisaPorCampo() = default;
-
-ModoCaixa TF_PesquisaPorCampo::modoCaixa() const
+ModoCaixa PainelPesquisa::modoCaixa() const
 {
     if (RadioMinuscula->isChecked()) return ModoCaixa::Minusculas;
     if (RadioIdentico->isChecked()) return ModoCaixa::Identico;
     return ModoCaixa::Maiusculas;
 }
 
-void TF_PesquisaPorCampo::keyDown(int& key) { EnterNaPesquisa(key, *DBGrid1, *Panel1, *B_OK, *Localizar1); }
+TF_PesquisaPorCampo::TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores,
+                                         const QString& captionPesquisar)
+    : TF_PesquisaBase(owner, name, 640, 420, captionPesquisar), operadores_(std::move(operadores))
+{
+    montaPainelPesquisa(this, operadores_);
+    colocaPainel(Panel1);
+
+    // Enter is handled by the key handler (search in the word field, OK in the grid): a
+    // window-wide Enter shortcut would take the key from both.
+    PopupMenu2 = new plat::ui::PopupMenu(QStringLiteral("PopupMenu2"), this);
+    Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar\tEnter"));
+
+    Query->afterOpen = [this](plat::db::DataSet&) { DBGrid1->view()->resizeColumnsToContents(); };
+
+    Localizar1->onClick = [this](plat::ui::MenuItem&) {
+        localiza();
+        if (isVisible() && DBGrid1->view()->isVisible()) focusControl(DBGrid1->view());
+    };
+    Pesquisar1->onClick = [this](plat::ui::MenuItem&) { localiza(); };
+    DBGrid1->onTitleClick = [this](plat::ui::grid::DataGrid&, int column) { DBGrid1TitleClick(column); };
+}
+
+TF_PesquisaPorCampo::~TF_PesquisaPorCampo() = default;
 
 void TF_PesquisaPorCampo::pesquisa()
 {
@@ -129,9 +104,6 @@ void TF_PesquisaPorCampo::DBGrid1TitleClick(int column)
     SubstituiOrderBy(*Query, campo);
     Query->open();
 }
-
-void TF_PesquisaPorCampo::B_OKClick() { setModalResult(plat::ui::Result::Ok); }
-void TF_PesquisaPorCampo::B_CancelaClick() { setModalResult(plat::ui::Result::Cancel); }
 
 plat::Variant TF_PesquisaPorCampo::abre(const QString& sql, int resultField, int defaultField, int defaultOperator,
                                         pgStyle style, const QString& orderField, bool ignoraRowid)
@@ -159,15 +131,9 @@ plat::Variant TF_PesquisaPorCampo::abre(const QString& sql, int resultField, int
     }
 
     plat::Variant resultado = plat::Variant::null();
-    try {
-        if (showModal() == plat::ui::Result::Ok && Query->active() && !Query->isEmpty() && ResultField >= 1
-            && ResultField <= Query->fieldCount())
-            resultado = Query->field(ResultField - 1).value();
-    } catch (...) {
-        Query->close();
-        throw;
-    }
-    Query->close();
+    mostraModal([&] {
+        if (ResultField >= 1 && ResultField <= Query->fieldCount()) resultado = Query->field(ResultField - 1).value();
+    });
     return resultado;
 }
 
@@ -177,14 +143,15 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner, const QString& name)
     : TF_PesquisaPorCampo(owner, name,
                           {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
                            QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                           QStringLiteral(">="), QStringLiteral("<>")})
+                           QStringLiteral(">="), QStringLiteral("<>")},
+                          QStringLiteral("&Pesquisar"))
 {
     B_Pesquisa = new plat::ui::Button(QStringLiteral("&Pesquisar"), Panel1);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    if (auto* linhas = qobject_cast<QVBoxLayout*>(Panel1->layout()))
-        if (auto* linha2 = qobject_cast<QHBoxLayout*>(linhas->itemAt(1)->layout())) linha2->addWidget(B_Pesquisa);
+    linhaOpcoes->addWidget(B_Pesquisa);
     PopupMenu2->attachTo(Panel1);
     PopupMenu1->attachTo(this);
+    defineBuscaComEnter(Panel1, Localizar1);
     plat::ui::events(B_Pesquisa).onClick = [this](QWidget*) { B_PesquisaClick(); };
     onShow = [this](plat::ui::Form&) { FormShow(); };
 }

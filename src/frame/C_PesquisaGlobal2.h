@@ -18,55 +18,39 @@ namespace C_PesquisaGlobal2 {
 
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
-// The letter-case options of a field/operator search (upper case checked), made children of
-// `pai` and added in a row to `linha`.
-struct OpcoesCaixa {
-    plat::ui::RadioButton* RadioMaiuscula;
-    plat::ui::RadioButton* RadioMinuscula;
-    plat::ui::RadioButton* RadioIdentico;
+// The search panel of the field/operator dialogs: the field list, the operator list and the
+// word in a row, and below them the letter-case options (upper case checked).
+struct PainelPesquisa {
+    plat::ui::Panel* Panel1 = nullptr;
+    plat::ui::ComboBox* ComboBox1 = nullptr;   // fields
+    plat::ui::ComboBox* ComboBox2 = nullptr;   // operators
+    plat::ui::Edit* Word_Search = nullptr;
+    plat::ui::RadioButton* RadioMaiuscula = nullptr;
+    plat::ui::RadioButton* RadioMinuscula = nullptr;
+    plat::ui::RadioButton* RadioIdentico = nullptr;
+
+    C_PesquisaGlobal::ModoCaixa modoCaixa() const;
+
+protected:
+    // Makes the panel, a child of `form`, with the dialog's operators.
+    void montaPainelPesquisa(QWidget* form, const QStringList& operadores);
+    QHBoxLayout* linhaOpcoes = nullptr;   // the options' row: a dialog adds its own controls at its end
 };
-OpcoesCaixa MontaOpcoesCaixa(QWidget* pai, QHBoxLayout& linha);
 
 // The field/operator search dialog: components and behaviour the two dialogs share.
-class TF_PesquisaPorCampo : public plat::ui::Form {
+class TF_PesquisaPorCampo : public C_PesquisaBase::TF_PesquisaBase, public PainelPesquisa {
 public:
     ~TF_PesquisaPorCampo() override;
 
-    plat::ui::Panel* Panel1;
-    plat::ui::ComboBox* ComboBox1;   // fields
-    plat::ui::ComboBox* ComboBox2;   // operators
-    plat::ui::Edit* Word_Search;
-    plat::ui::RadioButton* RadioMaiuscula;
-    plat::ui::RadioButton* RadioMinuscula;
-    plat::ui::RadioButton* RadioIdentico;
     plat::ui::PopupMenu* PopupMenu2;
     plat::ui::MenuItem* Localizar1;
-    plat::ui::grid::DataGrid* DBGrid1;
-    plat::ui::PopupMenu* PopupMenu1;
-    plat::ui::MenuItem* Pesquisar1;
-    plat::ui::MenuItem* OK1;
-    plat::ui::MenuItem* Cancela1;
-    plat::ui::ToolBar* ToolBar1;
-    plat::ui::ToolButton* B_OK;
-    plat::ui::ToolButton* B_Cancela;
-    plat::ui::ToolButton* B_Tabela;
-    plat::db::Query* Query;
-    plat::db::DataSource* DataSource1;
-
-    int ResultField = 1;
-    bool WordSearch = false;
-    plat::ui::Form* TableForm = nullptr;
 
     // The dialog's operators, in its own order (1-based positions of DefaultOperator).
     const QStringList& operadores() const { return operadores_; }
-    C_PesquisaGlobal::ModoCaixa modoCaixa() const;
-
-    void B_OKClick();
-    void B_CancelaClick();
     void DBGrid1TitleClick(int column);
 
 protected:
-    TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores);
+    TF_PesquisaPorCampo(QWidget* owner, const QString& name, QStringList operadores, const QString& captionPesquisar);
 
     // Builds the WHERE line from the user's choices and reopens the query.
     void pesquisa();
@@ -77,7 +61,6 @@ protected:
     virtual void localiza() = 0;
     // Extra shows and hides of the dialog's own search button.
     virtual void mostraBotaoPesquisa(bool on) = 0;
-    void keyDown(int& key);
 
 private:
     QStringList operadores_;

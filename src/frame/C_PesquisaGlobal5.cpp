@@ -14,15 +14,17 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner, const QString& name)
     : TF_PesquisaPorCampo(owner, name,
                           {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
                            QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                           QStringLiteral(">="), QStringLiteral("<>")})
+                           QStringLiteral(">="), QStringLiteral("<>")},
+                          QStringLiteral("&Localizar"))
 {
     B_Localiza = ToolBar1->addButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                      QStringLiteral("Localiza um registro"));
     B_Localiza->setEnabled(false);
-    Pesquisar1->setText(QStringLiteral("&Localizar"));
     Localizar1->setText(QStringLiteral("Localizar\tEnter"));
     PopupMenu2->attachTo(Word_Search);
     PopupMenu1->attachTo(this);
+    // Enter searches from the word field only (the field and operator lists keep it).
+    defineBuscaComEnter(Word_Search, Localizar1);
     plat::ui::events(B_Localiza).onClick = [this](QWidget*) { B_LocalizaClick(); };
     plat::ui::events(Word_Search).onChange = [this](QWidget*) { Word_SearchChange(); };
     Query->afterOpen = [this](plat::db::DataSet&) { QueryAfterOpen(); };

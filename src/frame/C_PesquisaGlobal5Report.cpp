@@ -52,27 +52,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString
     B_Tabela->setVisible(false);
     layout->addWidget(ToolBar1);
 
-    Panel1 = new plat::ui::Panel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* painel = new QVBoxLayout(Panel1);
-    painel->setContentsMargins(6, 4, 6, 4);
-    auto* linha1 = new QHBoxLayout;
-    ComboBox1 = new plat::ui::ComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new plat::ui::ComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(Operadores);
-    Word_Search = new plat::ui::Edit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    linha1->addWidget(ComboBox1, 2);
-    linha1->addWidget(ComboBox2, 1);
-    linha1->addWidget(Word_Search, 3);
-    painel->addLayout(linha1);
-    auto* linha2 = new QHBoxLayout;
-    const C_PesquisaGlobal2::OpcoesCaixa caixa = C_PesquisaGlobal2::MontaOpcoesCaixa(Panel1, *linha2);
-    RadioMaiuscula = caixa.RadioMaiuscula;
-    RadioMinuscula = caixa.RadioMinuscula;
-    RadioIdentico = caixa.RadioIdentico;
+    montaPainelPesquisa(this, Operadores);
     pnlAtivo = new plat::ui::Panel(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     auto* ativo = new QHBoxLayout(pnlAtivo);
@@ -84,9 +64,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner, const QString
     chkInativos->setObjectName(QStringLiteral("chkInativos"));
     ativo->addWidget(chkAtivos);
     ativo->addWidget(chkInativos);
-    linha2->addStretch(1);
-    linha2->addWidget(pnlAtivo);
-    painel->addLayout(linha2);
+    linhaOpcoes->addWidget(pnlAtivo);
     layout->addWidget(Panel1);
 
     // Enter is handled by the key handler (search in the word field, OK elsewhere): a
@@ -340,10 +318,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
         if (ComboBox1->count() > 0) {
             if (ComboBox1->currentIndex() < 0) ComboBox1->setCurrentIndex(0);
             const int linha = SubstituiClausulaWhere(*Query, ComboBox1->currentText(), ComboBox2->currentText(),
-                                                     RadioMinuscula->isChecked()  ? ModoCaixa::Minusculas
-                                                     : RadioIdentico->isChecked() ? ModoCaixa::Identico
-                                                                                  : ModoCaixa::Maiusculas,
-                                                     Word_Search->text());
+                                                     modoCaixa(), Word_Search->text());
             if (filtroAtivo()) {
                 QString filtro;
                 if (chkAtivos->isChecked() && !chkInativos->isChecked())

@@ -31,22 +31,15 @@ struct TParametrosPesquisa {
     bool utilizaMultiplasSelecao = false;
 };
 
-class TF_PesquisaGlobal5Report : public plat::ui::Form {
+class TF_PesquisaGlobal5Report : public plat::ui::Form, public C_PesquisaGlobal2::PainelPesquisa {
 public:
     explicit TF_PesquisaGlobal5Report(QWidget* owner = nullptr,
                                       const QString& name = QStringLiteral("F_PesquisaGlobal5Report"));
     ~TF_PesquisaGlobal5Report() override;
 
-    // Search panel.
-    plat::ui::Panel* Panel1;
-    plat::ui::ComboBox* ComboBox1;
-    plat::ui::ComboBox* ComboBox2;
-    plat::ui::Edit* Word_Search;
+    // Search panel, besides the shared one.
     plat::ui::PopupMenu* PopupMenu2;
     plat::ui::MenuItem* Localizar1;
-    plat::ui::RadioButton* RadioMaiuscula;
-    plat::ui::RadioButton* RadioMinuscula;
-    plat::ui::RadioButton* RadioIdentico;
     plat::ui::Panel* pnlAtivo;
     plat::ui::CheckBox* chkAtivos;
     plat::ui::CheckBox* chkInativos;

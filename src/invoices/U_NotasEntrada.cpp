@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include "engine/connection.h"
+#include "frame/C_EntryGrid.h"
 #include "frame/C_Global_Form.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/DateTime.h"
@@ -473,26 +474,23 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     sel.uncheckedValue = 0;
     sel.width = 24;
     gridNotas->addColumn(sel);
-    struct Col { const char* campo; const char* caption; };
-    static const Col cols[] = {
-        {"CODIGO_MODELO_DOCUMENTO", "Modelo"}, {"ESPECIE", "Espécie"}, {"SERIE", "Série"},
-        {"NOTA_ENTRADA", "Documento"}, {"DESC_SITUACAO", "Situação"}, {"DESC_FORMA_EMISSAO", "Modo"},
-        {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria"}, {"CODIGO_CLIENTE_FORNECEDOR", "Remetente"},
-        {"NOME_CLIENTE_FORNECEDOR", "Razão Social"}, {"DATA_EMISSAO", "Emissão"}, {"DATA_ENTRADA", "Entrada"},
-        {"CCE", "CCE"}, {"CRIACAO", "Criação"}, {"ID_NOTA_FISCAL", "ID_NOTA_FISCAL"}};
-    for (const Col& c : cols) {
-        Column k;
-        k.fieldName = QString::fromLatin1(c.campo);
-        k.caption = QString::fromUtf8(c.caption);
-        k.readOnly = true;
-        if (k.fieldName == u"DESC_SITUACAO") k.sort = plat::ui::grid::SortState::Ascending;
-        if (k.fieldName == u"NOTA_ENTRADA") {
-            k.footer = plat::ui::grid::Summary::Count;
-            k.footerFormat = QStringLiteral("0");
-        }
-        if (k.fieldName == u"ID_NOTA_FISCAL") k.visible = false;
-        gridNotas->addColumn(k);
-    }
+    using plat::ui::grid::Summary;
+    static const C_EntryGrid::ColunaGrade colunas[] = {
+        {.caption = "Modelo", .campo = "CODIGO_MODELO_DOCUMENTO"},
+        {.caption = "Espécie", .campo = "ESPECIE"},
+        {.caption = "Série", .campo = "SERIE"},
+        {.caption = "Documento", .campo = "NOTA_ENTRADA", .formato = "0", .rodape = Summary::Count},
+        {.caption = "Situação", .campo = "DESC_SITUACAO", .ordem = plat::ui::grid::SortState::Ascending},
+        {.caption = "Modo", .campo = "DESC_FORMA_EMISSAO"},
+        {.caption = "Categoria", .campo = "SEQUENCIAL_CATEGORIA_ENTRADA"},
+        {.caption = "Remetente", .campo = "CODIGO_CLIENTE_FORNECEDOR"},
+        {.caption = "Razão Social", .campo = "NOME_CLIENTE_FORNECEDOR"},
+        {.caption = "Emissão", .campo = "DATA_EMISSAO"},
+        {.caption = "Entrada", .campo = "DATA_ENTRADA"},
+        {.caption = "CCE", .campo = "CCE"},
+        {.caption = "Criação", .campo = "CRIACAO"},
+        {.caption = "ID_NOTA_FISCAL", .campo = "ID_NOTA_FISCAL", .visivel = false}};
+    C_EntryGrid::DeclaraColunas(*gridNotas, colunas);
     gridNotas->setFooterVisible(true);
     gridNotas->setGroupByBoxVisible(false);
     gridNotas->allowInsert = false;
@@ -552,15 +550,16 @@ double TF_NotasEntrada::EmpresaSelecionada() const
     return Q_Empresa->field(QStringLiteral("CODIGO_EMPRESA")).asFloat();
 }
 
-void TF_NotasEntrada::SelecionaEmpresa(double codigo)
+bool TF_NotasEntrada::SelecionaEmpresa(double codigo)
 {
     for (int i = 0; i < Combo_Empresa->count(); ++i) {
         if (Combo_Empresa->itemData(i).toDouble() == codigo) {
             Combo_Empresa->setCurrentIndex(i);
             Q_Empresa->locate(QStringLiteral("CODIGO_EMPRESA"), codigo);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void TF_NotasEntrada::FormShow()
@@ -577,7 +576,9 @@ void TF_NotasEntrada::FormShow()
                                    Q_Empresa->field(QStringLiteral("CODIGO_EMPRESA")).asFloat());
     }
     const Variant atual = U_KALVO::EmpresaAtual();
-    SelecionaEmpresa(atual.isNull() ? 0.0 : atual.toDouble());
+    // A current company the user may not work on is not in the list: the combo and the query
+    // both go to "<Todas>", rather than showing one company while the query reads another.
+    if (!SelecionaEmpresa(atual.isNull() ? 0.0 : atual.toDouble())) SelecionaEmpresa(0);
     const QDate hoje = plat::DateTime::today().toQDate();
     AdrockDateTimeEdit1->setDate(hoje);
     AdrockDateTimeEdit2->setDate(hoje);

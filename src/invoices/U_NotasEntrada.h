@@ -117,7 +117,8 @@ public:
 
     // The selected company's code (0 for "<Todas>").
     double EmpresaSelecionada() const;
-    void SelecionaEmpresa(double codigo);
+    // Selects the company in the combo and moves Q_Empresa to it; false when it is not listed.
+    bool SelecionaEmpresa(double codigo);
 
     void FormCreate();
     void FormShow();

@@ -5,9 +5,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QTableView>
 #include "LibraryTestSupport.h"
 #include "frame/C_DetailGrid2.h"
 #include "frame/C_DetailGrid5.h"
@@ -23,6 +26,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -153,16 +157,18 @@ TEST_P(PermissoesLista, NewerListEnablesByRowsAndDeleteRight)
 {
     const CasoPermissao c = GetParam();
     if (!c.semLinha) permissoes(c.noInsert, c.noUpdate, c.noDelete);
-    for (bool vazia : {false, true}) {
+    for (bool vazia : {false, true}) for (bool excluiOculto : {false, true}) {
         std::unique_ptr<C_EntryGrid5::TF_EntryGrid5> lista(createForm<C_EntryGrid5::TF_EntryGrid5>(nullptr, "F_Lista5"));
         lista->MainTable->sql.setText(QString("SELECT CODIGO, NOME FROM KALVO.TESTE_CADASTRO") +
                                       (vazia ? " WHERE 1 = 0" : ""));
+        // A descendant that hides delete leaves its state alone, but not against the right.
+        if (excluiOculto) lista->B_Exclui->hide();
         ASSERT_TRUE(showAndActivate(lista.get()));
-        SCOPED_TRACE(vazia ? "empty list" : "list with rows");
+        SCOPED_TRACE(std::string(vazia ? "empty list" : "list with rows") + (excluiOculto ? ", delete hidden" : ""));
         EXPECT_EQ(lista->B_Novo->isEnabled(), c.noInsert != 1);
         EXPECT_EQ(lista->B_Altera->isEnabled(), !vazia);
         EXPECT_EQ(lista->B_Print->isEnabled(), !vazia);
-        EXPECT_EQ(lista->B_Exclui->isEnabled(), !vazia && c.noDelete != 1);
+        EXPECT_EQ(lista->B_Exclui->isEnabled(), (!vazia || excluiOculto) && c.noDelete != 1);
         EXPECT_EQ(lista->Exclui1->isEnabled(), lista->B_Exclui->isEnabled());
         EXPECT_EQ(lista->Imprime1->isEnabled(), lista->B_Print->isEnabled());
         EXPECT_EQ(lista->B_Altera->text(), "&Altera") << "the newer base keeps its caption";
@@ -174,6 +180,46 @@ INSTANTIATE_TEST_SUITE_P(Casos, PermissoesLista,
                          ::testing::Values(CasoPermissao{0, 0, 0, true}, CasoPermissao{0, 0, 0, false},
                                            CasoPermissao{1, 0, 0, false}, CasoPermissao{0, 1, 0, false},
                                            CasoPermissao{0, 0, 1, false}, CasoPermissao{1, 1, 1, false}));
+
+// The list menu's shortcuts click the buttons, so that a descendant's handlers run.
+TEST_F(EntryDetail, ListMenuShortcutsClickTheButtonsOnBothBases)
+{
+    Query tabela;
+    tabela.sql.setText("SELECT CODIGO, NOME FROM KALVO.TESTE_CADASTRO");
+    std::unique_ptr<C_EntryGrid2::TF_EntryGrid2> lista2(createForm<C_EntryGrid2::TF_EntryGrid2>(nullptr, "F_Lista"));
+    lista2->MainTable = &tabela;
+    std::unique_ptr<C_EntryGrid5::TF_EntryGrid5> lista5(createForm<C_EntryGrid5::TF_EntryGrid5>(nullptr, "F_Lista5"));
+    lista5->MainTable->sql.setText("SELECT CODIGO, NOME FROM KALVO.TESTE_CADASTRO");
+    struct Caso {
+        int tecla;
+        Qt::KeyboardModifiers mods;
+        const char* botao;
+    };
+    const Caso casos[] = {{Qt::Key_Insert, Qt::NoModifier, "B_Novo"},   {Qt::Key_Return, Qt::AltModifier, "B_Altera"},
+                          {Qt::Key_Delete, Qt::ControlModifier, "B_Exclui"}, {Qt::Key_F, Qt::ControlModifier, "B_Filtro"},
+                          {Qt::Key_P, Qt::ControlModifier, "B_Print"},  {Qt::Key_F4, Qt::AltModifier, "B_Sair"}};
+    for (C_EntryGrid::TF_EntryGrid* lista : {static_cast<C_EntryGrid::TF_EntryGrid*>(lista2.get()),
+                                             static_cast<C_EntryGrid::TF_EntryGrid*>(lista5.get())}) {
+        SCOPED_TRACE(lista->objectName().toStdString());
+        auto* campo = new Edit(lista);
+        campo->setObjectName("E_Campo");
+        C_Global_Form::LayoutTela(*lista)->addWidget(campo);
+        ASSERT_TRUE(showAndActivate(lista));
+        std::vector<std::string> cliques;
+        for (ToolButton* b : {lista->B_Novo, lista->B_Altera, lista->B_Exclui, lista->B_Filtro, lista->B_Print, lista->B_Sair}) {
+            b->setEnabled(true);
+            events(b).onClick = [&cliques, b](QWidget*) { cliques.push_back(b->objectName().toStdString()); };
+        }
+        for (MenuItem* m : {lista->Novo1, lista->Altera1, lista->Exclui1, lista->Filtro1, lista->Imprime1, lista->Sair1})
+            m->setEnabled(true);
+        for (const Caso& c : casos) {
+            cliques.clear();
+            pressKey(campo, c.tecla, c.mods);
+            EXPECT_EQ(cliques, std::vector<std::string>{c.botao});
+        }
+        lista->hide();
+    }
+}
 
 // ---- the record editors, both bases ----
 
@@ -444,6 +490,48 @@ TYPED_TEST(Editores, ConsultationDisablesSaveAndNewWhileShown)
     ed.ConsultaRegistro(*this->tabela);
     EXPECT_TRUE(ed.B_Grava->isEnabled());
     EXPECT_TRUE(ed.Novo1->isEnabled());
+}
+
+// The form's menu acts window-wide; the detail-grid menu only inside the grid linked to it,
+// where its keys come before the form's (Ins adds to the grid instead of a new record).
+TYPED_TEST(Editores, DetailGridMenuKeysActOnlyInsideTheLinkedGrid)
+{
+    auto& ed = *this->editor;
+    ed.AnexaMenuGrade(ed.grade);
+    std::vector<std::string> cliques;
+    for (MenuItem* m : {ed.Adiciona1, ed.Modifica1, ed.Exclui1})
+        m->onClick = [&cliques](MenuItem& item) { cliques.push_back(item.objectName().toStdString()); };
+    events(ed.B_Novo).onClick = [&cliques](QWidget*) { cliques.push_back("B_Novo"); };
+    ASSERT_TRUE(showAndActivate(&ed));
+    const bool antigo = std::is_same_v<TypeParam, C_DetailGrid2::TF_DetailGrid2>;
+    const Qt::KeyboardModifiers modifica = antigo ? Qt::AltModifier : Qt::NoModifier;
+    struct Caso {
+        QWidget* alvo;
+        int tecla;
+        Qt::KeyboardModifiers mods;
+        std::vector<std::string> esperado;
+    };
+    const Caso casos[] = {
+        {ed.grade->view(), Qt::Key_Insert, Qt::NoModifier, {"Adiciona1"}},
+        {ed.grade->view(), Qt::Key_Return, modifica, {"Modifica1"}},
+        {ed.grade->view(), Qt::Key_Delete, Qt::ControlModifier, {"Exclui1"}},
+        {ed.edNome, Qt::Key_Insert, Qt::NoModifier, {"B_Novo"}},
+        {ed.edNome, Qt::Key_Delete, Qt::ControlModifier, {}},
+        {ed.edNome, Qt::Key_Return, modifica, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.alvo->objectName().toStdString() + " key " + std::to_string(c.tecla));
+        cliques.clear();
+        pressKey(c.alvo, c.tecla, c.mods);
+        EXPECT_EQ(cliques, c.esperado);
+    }
+    // Enter in a field moves to the next one.
+    cliques.clear();
+    focus(ed.edNome);
+    pressEnter(ed.edNome);
+    EXPECT_NE(QApplication::focusWidget(), ed.edNome);
+    EXPECT_TRUE(cliques.empty());
+    ed.hide();
 }
 
 // ---- newer editor only ----

@@ -160,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, TitleOrdering, ::testing::Values(
               "SELECT A FROM T  order by \"A\" ASC /* ORDER ASC */"},
     OrderCase{"OtherTitleStartsAscending", "SELECT A, B FROM T order by \"A\" ASC /* ORDER ASC */\n", "B",
               "SELECT A, B FROM T  order by \"B\" ASC /* ORDER ASC */"},
-    // Ordered by the bare field already: the click turns it round instead of dropping the order.
-    OrderCase{"BareFieldOrderingTurnsDescending", "SELECT A FROM T ORDER BY \"A\"\n", "A",
-              "SELECT A FROM T  order by \"A\" DESC /* ORDER DESC */"}));
+    OrderCase{"BareFieldOrderingAppendsNothing", "SELECT A FROM T ORDER BY \"A\"\n", "A", "SELECT A FROM T "},
+    OrderCase{"ConditionAfterASubSelectOrderingKept", "SELECT * FROM (SELECT A FROM T ORDER BY A) X\nWHERE A > 1\n",
+              "A", "SELECT * FROM (SELECT A FROM T ORDER BY A) X\n where A > 1 order by \"A\" ASC /* ORDER ASC */"}));
 
 // ---- TF_PesquisaGlobal ---------------------------------------------------------------------------
 
@@ -309,6 +309,39 @@ INSTANTIATE_TEST_SUITE_P(Positions, DefaultOperator, ::testing::Values(
     OperatorCase{"FifthFirstIsStarting", true, 1, "Iniciado"},
     OperatorCase{"FifthThirdIsContaining", true, 3, "Contendo"},
     OperatorCase{"FifthFourthIsEqual", true, 4, "="}));
+
+struct EnterCase {
+    const char* label;
+    bool quinto;
+    bool buscaPelaListaDeCampos;   // Enter in the field list searches too
+};
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.label; }
+
+class EnterInThePanel : public SearchDialogs, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterInThePanel, SearchesFromTheFieldsTheDialogTakesItFrom)
+{
+    const EnterCase& c = GetParam();
+    modal->then([&](Form& f) {
+        auto& d = static_cast<C_PesquisaGlobal2::TF_PesquisaPorCampo&>(f);
+        d.Word_Search->setText("avila");   // two hits: the dialog stays open
+        EXPECT_TRUE(d.Panel1->isAncestorOf(d.DBGrid1->previousInFocusChain())) << "Tab goes from the panel to the grid";
+        plat::ui::pressEnter(d.ComboBox1);
+        EXPECT_EQ(contaLinhas(*d.Query, "WHERE "), c.buscaPelaListaDeCampos ? 1 : 0);
+        plat::ui::pressEnter(d.Word_Search);
+        EXPECT_EQ(contaLinhas(*d.Query, "WHERE "), 1);
+        EXPECT_EQ(d.Query->recordCount(), 2);
+        EXPECT_EQ(QApplication::focusWidget(), d.DBGrid1->view());
+        d.B_Cancela->click();
+    });
+    const plat::Variant r = c.quinto ? F_PesquisaGlobal5->Open(SqlEntidades, 1, 2, 3, C_PesquisaGlobal5::pgWordSearch, {})
+                                     : F_PesquisaGlobal2->Open(SqlEntidades, 1, 2, 1, C_PesquisaGlobal2::pgWordSearch);
+    EXPECT_TRUE(r.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, EnterInThePanel, ::testing::Values(
+    EnterCase{"SecondSearchesFromTheWholePanel", false, true},
+    EnterCase{"FifthSearchesFromTheWordOnly", true, false}));
 
 TEST_F(SearchDialogs, ApostropheIsSearchedLiterallyAndASingleHitClosesWithItsRow)
 {

@@ -88,6 +88,17 @@ TEST_F(NotasEntradaTest, OpensOnTheCurrentCompanyWithSituationCaptionsAndAnEmpty
     EXPECT_FALSE(tela->B_Exclui->isVisibleTo(tela));
 }
 
+TEST_F(NotasEntradaTest, CurrentCompanyOutsideThePermittedOnesShowsAllInTheComboAndTheQuery)
+{
+    host->execute("DELETE FROM KALVO.USUARIO_EMPRESA WHERE UPPER(USUARIO) = 'FISCAL' AND CODIGO_EMPRESA = 1");
+    tela->Q_Nota_Entrada->close();
+    tela->FormShow();
+    ASSERT_GE(tela->Combo_Empresa->currentIndex(), 0);
+    EXPECT_EQ(tela->Combo_Empresa->currentText(), "<Todas>");
+    EXPECT_DOUBLE_EQ(tela->Combo_Empresa->currentData().toDouble(), tela->EmpresaSelecionada());
+    EXPECT_DOUBLE_EQ(tela->Q_Nota_Entrada->param("CODIGO_EMPRESA").asFloat(), 0.0);
+}
+
 TEST_F(NotasEntradaTest, ListQueryRunsOnTheEngineWithBoundParameters)
 {
     auto st = host->prepare(U_NotasEntrada::SqlNotasEntrada().join("\n").toStdString());
