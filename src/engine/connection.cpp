@@ -421,15 +421,47 @@ void Connection::begin()
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
 }
 
+void Connection::addPendingReader(const void* key, std::function<void()> readRest)
+{
+    removePendingReader(key);
+    pendingReaders_.emplace_back(key, std::move(readRest));
+}
+
+void Connection::removePendingReader(const void* key)
+{
+    std::erase_if(pendingReaders_, [key](const auto& r) { return r.first == key; });
+}
+
+void Connection::readPending()
+{
+    // A reader's own reading runs only queries; the flag keeps a routine called from it from
+    // starting the round again.
+    if (readingPending_ || pendingReaders_.empty()) return;
+    readingPending_ = true;
+    try {
+        while (!pendingReaders_.empty()) {
+            auto r = pendingReaders_.front();
+            r.second();
+            removePendingReader(r.first);
+        }
+    } catch (...) {
+        readingPending_ = false;
+        throw;
+    }
+    readingPending_ = false;
+}
+
 void Connection::commit()
 {
     if (!inTransaction()) return;
+    readPending();
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
 }
 
 void Connection::rollback()
 {
     if (!inTransaction()) return;
+    readPending();
     if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
 }
 
@@ -551,6 +583,7 @@ void Statement::bindAll()
 
 long long Statement::execute()
 {
+    if (tr_->kind != StatementKind::Select) conn_.readPending();
     switch (tr_->kind) {
     case StatementKind::Block: {
         if (!block_) unsupported("block without parse");
