@@ -223,6 +223,19 @@ std::shared_ptr<Connection> Connection::find(sqlite3* handle)
 
 Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_unique<Cache>())
 {
+    catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
+        sqlite3_stmt* st = nullptr;
+        std::string type;
+        if (sqlite3_prepare_v2(db_, "SELECT type FROM pragma_table_info(?1) WHERE upper(name) = ?2", -1, &st,
+                               nullptr) != SQLITE_OK)
+            return type;
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, upperColumn.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return type;
+    };
     catalog_.resolveBareTable = [this](const std::string& upperName) -> std::optional<std::string> {
         sqlite3_stmt* st = nullptr;
         const char* q =
