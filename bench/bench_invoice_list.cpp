@@ -1,8 +1,8 @@
-// The incoming-invoice list over 100,000 invoices: (a) opening the list's two queries (the grid's
-// and the invoice dataset, one SQL text) as the Executa button does, against stepping the same
-// translated statement twice straight on SQLite with the same parameter values, reading every
-// column; (b) the time from Executa until the grid's first page is painted. Prints
-// "bench_invoice_list first_page_s X.XXX", then "bench_invoice_list ratio X.XX" last.
+// The incoming-invoice list over 100,000 invoices: (a) reading every row of the grid's query into
+// its dataset, against stepping a table that holds the same rows and columns straight on SQLite
+// (reading every column); (b) the time from Executa until the grid has painted its first page,
+// with the grid's initial sort. Prints "bench_invoice_list first_page_s X.XXX",
+// "bench_invoice_list peak_kib N", then "bench_invoice_list ratio X.XX" last.
 #include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
@@ -221,6 +221,19 @@ void generateInvoices(engine::Connection& conn)
     conn.commit();
 }
 
+// Peak resident memory of the process.
+long peakKib()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
 void bindRaw(sqlite3_stmt* st, int i, const engine::Value& v)
 {
     const auto& s = v.storage();
@@ -272,6 +285,7 @@ int main(int argc, char** argv)
     auto t0 = Clock::now();
     auto conn = erpdb::createDatabase(":memory:", true);
     generateInvoices(*conn);
+    sqlite3_exec(conn->handle(), "ANALYZE", nullptr, nullptr, nullptr);   // planner statistics, as erpdb does
     const double genTime = seconds(t0, Clock::now());
     const long long total = conn->scalar("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA").asInteger();
     std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s\n", total, kInvoices, genTime);
@@ -285,11 +299,10 @@ int main(int argc, char** argv)
     conn->session().user = "FISCAL";
     conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
 
-    // (a) Opening the two queries as Executa does, against the raw statement run twice.
+    // (a) Reading every row of the grid query, against a table of the same rows and columns.
     TF_NotasEntrada* tela = newScreen();
     tela->b_executa->click();   // warm-up: translation cache, page cache
     QApplication::processEvents();
-    const int rows = tela->qryGrid->recordCount();
     const int columns = tela->qryGrid->fieldCount();
 
     const std::string sql = tela->qryGrid->sql.text().toStdString();
@@ -301,26 +314,27 @@ int main(int argc, char** argv)
     }
     std::size_t rawRows = 0, rawChars = 0;
     double rawSum = 0;
-    auto rawRun = [&] {
+    auto prepare = [&](const std::string& text) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(conn->handle(), tr->sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(conn->handle(), text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(conn->handle()));
             std::exit(1);
         }
-        for (std::size_t i = 0; i < values.size(); ++i) bindRaw(st, int(i + 1), values[i]);
+        for (int i = 0; i < sqlite3_bind_parameter_count(st) && std::size_t(i) < values.size(); ++i)
+            bindRaw(st, i + 1, values[std::size_t(i)]);
+        return st;
+    };
+    // Steps every row, reading every column; returns the rows.
+    auto stepAll = [&](sqlite3_stmt* st) {
         const int n = sqlite3_column_count(st);
-        rawRows = 0;
+        std::size_t count = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            ++rawRows;
+            ++count;
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_INTEGER: rawSum += double(sqlite3_column_int64(st, c)); break;
                 case SQLITE_FLOAT: rawSum += sqlite3_column_double(st, c); break;
-                case SQLITE_TEXT:
-                    sqlite3_column_text(st, c);
-                    rawChars += std::size_t(sqlite3_column_bytes(st, c));
-                    break;
-                case SQLITE_BLOB:
+                case SQLITE_TEXT: case SQLITE_BLOB:
                     sqlite3_column_blob(st, c);
                     rawChars += std::size_t(sqlite3_column_bytes(st, c));
                     break;
@@ -329,30 +343,35 @@ int main(int argc, char** argv)
             }
         }
         sqlite3_finalize(st);
+        return count;
     };
+    auto rawRun = [&] { rawRows = stepAll(prepare(tr->sql)); };
+    // The same rows and columns as a plain table: the physical limit of reading them.
+    stepAll(prepare("CREATE TEMP TABLE BENCH_LISTA AS " + tr->sql));
+    std::size_t tableRows = 0;
+    auto tableRun = [&] { tableRows = stepAll(prepare("SELECT * FROM BENCH_LISTA")); };
 
-    double rawTime = 1e9, openTime = 1e9, notaTime = 1e9, gridOpenTime = 1e9;
+    double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, openTime = 1e9;
     for (int round = 0; round < 3; ++round) {
         auto a = Clock::now();
         rawRun();
-        rawRun();
         rawTime = std::min(rawTime, seconds(a, Clock::now()));
+        a = Clock::now();
+        tableRun();
+        tableTime = std::min(tableTime, seconds(a, Clock::now()));
         a = Clock::now();
         tela->b_executaClick();   // Q_Nota_Entrada, then qryGrid: what the button runs
         openTime = std::min(openTime, seconds(a, Clock::now()));
         QApplication::processEvents();
-        // Each query on its own (same order as the button).
-        a = Clock::now();
-        tela->Q_Nota_Entrada->close();
-        tela->Q_Nota_Entrada->open();
-        auto b = Clock::now();
+        // Every row of the grid's query, read into its dataset.
         tela->qryGrid->close();
+        a = Clock::now();
         tela->qryGrid->open();
-        auto c = Clock::now();
-        notaTime = std::min(notaTime, seconds(a, b));
-        gridOpenTime = std::min(gridOpenTime, seconds(b, c));
+        tela->qryGrid->fetchRest();
+        fullTime = std::min(fullTime, seconds(a, Clock::now()));
         QApplication::processEvents();
     }
+    const int rows = tela->qryGrid->recordCount();
     freeScreen(tela);
 
     // (b) A fresh screen: Executa until the grid has painted its first page.
@@ -378,14 +397,15 @@ int main(int argc, char** argv)
         freeScreen(t);
     }
 
-    std::printf("bench_invoice_list rows listed %d of %lld, %d columns (raw rows %zu, %zu chars, checksum %.0f)\n",
-                rows, total, columns, rawRows, rawChars / 6, rawSum / 6);
-    std::printf("bench_invoice_list raw SQLite x2 %.3f s (one run %.3f s)\n", rawTime, rawTime / 2);
-    std::printf("bench_invoice_list Executa opens both queries %.3f s (Q_Nota_Entrada alone %.3f s, qryGrid alone %.3f s)\n",
-                openTime, notaTime, gridOpenTime);
+    std::printf("bench_invoice_list rows listed %d of %lld, %d columns (table rows %zu, query rows %zu, checksum %.0f)\n",
+                rows, total, columns, tableRows, rawRows, rawSum);
+    std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s\n", rawTime, tableTime);
+    std::printf("bench_invoice_list Executa opens both queries %.3f s; qryGrid reads every row %.3f s\n", openTime,
+                fullTime);
     std::printf("bench_invoice_list first page: %d grid rows, %d paints\n", modelRows, paintsSeen);
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
-    std::printf("bench_invoice_list ratio %.2f\n", openTime / rawTime);
+    std::printf("bench_invoice_list peak_kib %ld\n", peakKib());
+    std::printf("bench_invoice_list ratio %.2f\n", fullTime / tableTime);
     std::fflush(stdout);
 
     LibExit();

@@ -198,7 +198,10 @@ std::shared_ptr<engine::Connection> createDatabase(const std::string& path, bool
     registerRoutines();
     auto conn = engine::Connection::open(path);
     createSchema(*conn);
-    if (demo) loadDemo(*conn);
+    if (demo) {
+        loadDemo(*conn);
+        check(conn->handle(), sqlite3_exec(conn->handle(), "ANALYZE", nullptr, nullptr, nullptr));   // planner statistics
+    }
     return conn;
 }
 

@@ -224,6 +224,19 @@ std::shared_ptr<Connection> Connection::find(sqlite3* handle)
 
 Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_unique<Cache>())
 {
+    catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
+        sqlite3_stmt* st = nullptr;
+        std::string type;
+        if (sqlite3_prepare_v2(db_, "SELECT type FROM pragma_table_info(?1) WHERE upper(name) = ?2", -1, &st,
+                               nullptr) != SQLITE_OK)
+            return type;
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, upperColumn.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return type;
+    };
     catalog_.resolveBareTable = [this](const std::string& upperName) -> std::optional<std::string> {
         sqlite3_stmt* st = nullptr;
         const char* q =
@@ -422,15 +435,47 @@ void Connection::begin()
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
 }
 
+void Connection::addPendingReader(const void* key, std::function<void()> readRest)
+{
+    removePendingReader(key);
+    pendingReaders_.emplace_back(key, std::move(readRest));
+}
+
+void Connection::removePendingReader(const void* key)
+{
+    std::erase_if(pendingReaders_, [key](const auto& r) { return r.first == key; });
+}
+
+void Connection::readPending()
+{
+    // A reader's own reading runs only queries; the flag keeps a routine called from it from
+    // starting the round again.
+    if (readingPending_ || pendingReaders_.empty()) return;
+    readingPending_ = true;
+    try {
+        while (!pendingReaders_.empty()) {
+            auto r = pendingReaders_.front();
+            r.second();
+            removePendingReader(r.first);
+        }
+    } catch (...) {
+        readingPending_ = false;
+        throw;
+    }
+    readingPending_ = false;
+}
+
 void Connection::commit()
 {
     if (!inTransaction()) return;
+    readPending();
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
 }
 
 void Connection::rollback()
 {
     if (!inTransaction()) return;
+    readPending();
     if (sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) fail(0);
 }
 
@@ -552,6 +597,7 @@ void Statement::bindAll()
 
 long long Statement::execute()
 {
+    if (tr_->kind != StatementKind::Select) conn_.readPending();
     switch (tr_->kind) {
     case StatementKind::Block: {
         if (!block_) unsupported("block without parse");

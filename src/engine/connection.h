@@ -1,5 +1,6 @@
 #pragma once
 // A connection of the engine: SQLite underneath, Oracle dialect on top.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,13 @@ public:
     void rollback();    // no-op when none active
     bool inTransaction() const;
 
+    // Readers that still have rows to read (datasets fetching on demand). Before any statement
+    // that may write, and before commit or rollback, each reads the rest, so that it keeps the
+    // rows as they were when it opened; a reader removes itself once it has read everything.
+    void addPendingReader(const void* key, std::function<void()> readRest);
+    void removePendingReader(const void* key);
+    void readPending();
+
     // The translation of a text, cached per text.
     std::shared_ptr<const Translation> translationOf(std::string_view oracleSql);
     const Catalog& catalog() const { return catalog_; }
@@ -116,6 +124,8 @@ private:
     struct Cache;
     std::unique_ptr<Cache> cache_;
     unsigned routinesVersion_ = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> pendingReaders_;
+    bool readingPending_ = false;
     friend class Statement;
 public:
     void syncRoutines();   // registers routines added to the registry since the last call

@@ -1,4 +1,5 @@
 #include "translator.h"
+#include "coercion.h"
 
 #include <algorithm>
 #include <cctype>
@@ -315,6 +316,19 @@ private:
     std::set<std::string> cteNames_;   // WITH names: tables that need no lookup
     std::string itemHint_;             // hint of the first item of the last select list
     std::string selectHint_;           // same, of the first branch of the select just translated
+    NumericCoercion coercion_;         // sides compared with a number
+
+    void makeNumeric(Expr& x)
+    {
+        x.text = coercion_.wrap(x.text, x.column);
+        x.numLit = false;
+        x.column = false;
+    }
+
+public:
+    void finish() { out_.sql = coercion_.resolve(out_.sql, cat_); }
+
+private:
 
     void addParam(const std::string& name)
     {
@@ -396,12 +410,6 @@ bool isCmpOp(const Node* n)
     if (!n || n->kind != Node::Atom || n->tok->kind != Tok::Operator) return false;
     const std::string& o = n->tok->text;
     return o == "=" || o == "<>" || o == "!=" || o == "^=" || o == "<" || o == ">" || o == "<=" || o == ">=";
-}
-void makeNumeric(Expr& x)
-{
-    x.text = "(" + x.text + ")+0";
-    x.numLit = false;
-    x.column = false;
 }
 } // namespace
 
@@ -1174,6 +1182,7 @@ std::string Translator::tableRef(const Nodes& v, std::size_t& i, std::size_t e, 
     }
     if (i < e && (isKw(v[i], "PIVOT") || isKw(v[i], "UNPIVOT"))) unsupported(v[i].tok->upper());
     ++info.refs;
+    coercion_.table(alias.empty() ? table : alias, n.kind == Node::Paren ? std::string() : table);
     info.table = table;
     info.alias = !alias.empty() ? alias : (n.kind == Node::Paren ? std::string() : table);
     return r;
@@ -1722,6 +1731,7 @@ Translation translateTokens(const std::vector<Token>& tokens, std::size_t begin,
     std::size_t i = begin;
     build(tokens, i, end, Node::Atom, nodes, trivia);
     tr.run(nodes, trivia);
+    tr.finish();
     return out;
 }
 

@@ -35,6 +35,9 @@ struct Translation {
 struct Catalog {
     // Storage name of a bare table name ("CONFIG_KALVO" -> "KALVO__CONFIG_KALVO"), if any.
     std::function<std::optional<std::string>(const std::string& upperName)> resolveBareTable;
+    // Declared type of a column of a stored table or view ("NUMBER(10)", "VARCHAR2(40)"); empty
+    // when the table or the column is unknown.
+    std::function<std::string(const std::string& storageTable, const std::string& upperColumn)> columnType;
 };
 
 // Storage name of SCHEMA.NAME: "KALVO.LOG_KALVO" -> "KALVO__LOG_KALVO" (upper case).

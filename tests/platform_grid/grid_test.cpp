@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include "GridTestSupport.h"
+#include "engine/connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 namespace gridtest {
 namespace {
@@ -576,6 +579,142 @@ TEST_F(GridTest, GroupBoxAndBandsAreShownOnRequest)
     EXPECT_EQ(g->bandCaption(band), "Documento");
     g->grab();
     EXPECT_EQ(g->rowCount(), 5);
+}
+
+
+// ---- lists read on demand --------------------------------------------------------------------
+
+constexpr int kListRows = 1000;   // well past the rows an open reads
+
+// A grid over a query with more rows than its open reads.
+class ListOnDemand : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        db.adopt(engine::Connection::open(":memory:"));
+        db.connection().execute("CREATE TABLE KALVO.L (ID NUMBER(10) PRIMARY KEY, SITUACAO VARCHAR2(1), "
+                                "VALOR NUMBER(15,2))");
+        db.connection().begin();
+        auto ins = db.connection().prepare("INSERT INTO KALVO.L VALUES (:1, :2, :3)");
+        for (int i = 1; i <= kListRows; ++i) {
+            ins->bind(0, engine::Value(i));
+            ins->bind(1, engine::Value(std::string(1, "FCR"[(i * 7) % 3])));
+            ins->bind(2, engine::Value(i * 0.5));
+            ins->execute();
+        }
+        db.connection().commit();
+        for (Query* q : {&partly, &whole}) {
+            q->setDatabase(&db);
+            q->sql.add("SELECT ID, SITUACAO, VALOR FROM KALVO.L ORDER BY ID");
+            q->open();
+        }
+        whole.fetchRest();
+        listSrc.setDataSet(&partly);
+        wholeSrc.setDataSet(&whole);
+    }
+    std::unique_ptr<DataGrid> grid(DataSource& s)
+    {
+        auto g = std::make_unique<DataGrid>();
+        g->addColumn("ID", "Código", 60);
+        g->addColumn("SITUACAO", "Situação", 60);
+        g->addColumn("VALOR", "Valor", 90);
+        g->setDataSource(&s);
+        g->resize(400, 300);
+        g->show();
+        QApplication::processEvents();
+        return g;
+    }
+    Database db{QStringLiteral("List_Base")};
+    Query partly, whole;
+    DataSource listSrc, wholeSrc;
+};
+
+TEST_F(ListOnDemand, GridShowsTheRowsReadAndScrollsToTheEnd)
+{
+    auto g = grid(listSrc);
+    ASSERT_TRUE(partly.fetchPending());
+    EXPECT_EQ(g->rowCount(), partly.fetchedCount());
+    EXPECT_LT(g->rowCount(), kListRows);
+    for (int step = 0; step < kListRows && partly.fetchPending(); ++step) {
+        g->view()->scrollToBottom();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(partly.fetchPending());
+    EXPECT_EQ(g->rowCount(), kListRows);
+    key(*g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(partly.field("ID").asInteger(), kListRows);
+    EXPECT_EQ(viewRow(*g), kListRows - 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// What the grid needs every row for gives on a partly read query what it gives on a whole one.
+struct ListCase {
+    const char* name;
+    std::function<std::string(DataGrid&, Query&)> run;
+};
+
+class ListNeedsEveryRow : public ListOnDemand, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListNeedsEveryRow, SameAsOnAFullyReadQuery)
+{
+    auto gw = grid(wholeSrc);
+    auto gp = grid(listSrc);
+    ASSERT_TRUE(partly.fetchPending());
+    const std::string expected = GetParam().run(*gw, whole);
+    EXPECT_EQ(GetParam().run(*gp, partly), expected);
+    EXPECT_EQ(gp->rowCount(), gw->rowCount());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// The first rows of the view, "ID SITUACAO;" each.
+std::string firstRows(const DataGrid& g, int n)
+{
+    std::string s;
+    for (int r = 0; r < n; ++r)
+        s += (g.value(r, "ID").toString() + u' ' + g.value(r, "SITUACAO").toString()).toStdString() + ";";
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ListNeedsEveryRow,
+    ::testing::Values(
+        ListCase{"SortAscending", [](DataGrid& g, Query&) {
+            g.sortBy(g.columnOf("SITUACAO"), SortState::Ascending);
+            return firstRows(g, 5) + std::to_string(g.rowCount());
+        }},
+        ListCase{"SortDescending", [](DataGrid& g, Query&) {
+            g.sortBy(g.columnOf("VALOR"), SortState::Descending);
+            return firstRows(g, 3);
+        }},
+        ListCase{"FooterSum", [](DataGrid& g, Query&) {
+            const int c = g.columnOf("VALOR");
+            g.column(c).footer = Summary::Sum;
+            g.columnsChanged();
+            return g.footerText(c).toStdString();
+        }},
+        ListCase{"FooterCount", [](DataGrid& g, Query&) {
+            const int c = g.columnOf("ID");
+            g.column(c).footer = Summary::Count;
+            g.columnsChanged();
+            return g.footerText(c).toStdString();
+        }},
+        ListCase{"LocateLastRow", [](DataGrid& g, Query& q) {
+            q.locate("ID", Variant(kListRows));
+            return std::to_string(q.recNo()) + " " + std::to_string(g.view()->currentIndex().row());
+        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListOnDemand, FooterFillsInOnceTheRestIsRead)
+{
+    auto g = grid(listSrc);
+    const int c = g->columnOf("VALOR");
+    g->column(c).footer = Summary::Sum;
+    g->columnsChanged();
+    g->setFooterVisible(true);
+    for (int step = 0; step < kListRows && partly.fetchPending(); ++step) QApplication::processEvents();
+    EXPECT_FALSE(partly.fetchPending());
+    EXPECT_EQ(g->rowCount(), kListRows);
+    EXPECT_EQ(g->footerText(c), "250250");
 }
 
 } // namespace

@@ -37,6 +37,7 @@ DataSet::DataSet(QObject* parent) : QObject(parent) {}
 
 DataSet::~DataSet()
 {
+    endFetch();
     if (attached_) attached_->detach(this);
     for (DataSource* s : sources_) s->dataSet_ = nullptr;
 }
@@ -130,6 +131,7 @@ void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
 
 void DataSet::resetStorage()
 {
+    endFetch();
     kinds_.clear();
     kinds_.shrink_to_fit();
     vals_.clear();
@@ -151,52 +153,107 @@ void DataSet::resetStorage()
     recordModified_ = false;
 }
 
-void DataSet::fetchAll(engine::Statement& st, bool firstRowReady)
+void DataSet::storeRow(engine::Statement& st)
 {
     sqlite3_stmt* raw = st.raw();
     const size_t n = columns_.size();
-    bool have = firstRowReady;
-    if (!have) have = st.next();
-    while (have) {
-        RowRec r;
-        r.base = std::int64_t(kinds_.size());
-        r.key = double(recs_.size());
-        for (size_t c = 0; c < n; ++c) {
-            Cell cell;
-            cell.i = 0;
-            const int i = int(c);
-            // One locked call per cell; the value is read on this thread right away.
-            sqlite3_value* v = sqlite3_column_value(raw, i);
-            switch (sqlite3_value_type(v)) {
-            case SQLITE_INTEGER: cell.kind = 1; cell.i = sqlite3_value_int64(v); break;
-            case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); break;
-            case SQLITE_TEXT: {
-                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                const int len = sqlite3_value_bytes(v);
-                if (len == 0) { cell.kind = 0; break; }   // empty text is null
-                cell.kind = 3;
-                cell.s.off = std::uint32_t(arena_.size());
-                cell.s.len = std::uint32_t(len);
-                arena_.append(p, size_t(len));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const char* p = static_cast<const char*>(sqlite3_value_blob(v));
-                const int len = sqlite3_value_bytes(v);
-                cell.kind = 4;
-                cell.s.off = std::uint32_t(arena_.size());
-                cell.s.len = std::uint32_t(len);
-                if (len > 0) arena_.append(p, size_t(len));
-                break;
-            }
-            default: cell.kind = 0; break;
-            }
-            pushCell(cell);
+    RowRec r;
+    r.base = std::int64_t(kinds_.size());
+    r.key = double(recs_.size());
+    for (size_t c = 0; c < n; ++c) {
+        Cell cell;
+        cell.i = 0;
+        const int i = int(c);
+        sqlite3_value* v = sqlite3_column_value(raw, i);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: cell.kind = 1; cell.i = sqlite3_value_int64(v); break;
+        case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); break;
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int len = sqlite3_value_bytes(v);
+            if (len == 0) { cell.kind = 0; break; }   // empty text is null
+            cell.kind = 3;
+            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.len = std::uint32_t(len);
+            arena_.append(p, size_t(len));
+            break;
         }
-        recs_.push_back(r);
-        order_.push_back(std::int64_t(recs_.size()) - 1);
-        have = st.next();
+        case SQLITE_BLOB: {
+            const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+            const int len = sqlite3_value_bytes(v);
+            cell.kind = 4;
+            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.len = std::uint32_t(len);
+            if (len > 0) arena_.append(p, size_t(len));
+            break;
+        }
+        default: cell.kind = 0; break;
+        }
+        pushCell(cell);
     }
+    recs_.push_back(r);
+    order_.push_back(std::int64_t(recs_.size()) - 1);
+}
+
+void DataSet::startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
+                         bool firstRowReady)
+{
+    cursor_ = std::move(st);
+    cursorConn_ = std::move(conn);
+    cursorRowReady_ = firstRowReady;
+    if (cursorConn_) cursorConn_->addPendingReader(this, [this] { fetchRest(); });
+    fetchUpTo(kFirstRows);
+}
+
+void DataSet::endFetch()
+{
+    if (cursorConn_) cursorConn_->removePendingReader(this);
+    cursor_.reset();
+    cursorConn_.reset();
+    cursorRowReady_ = false;
+}
+
+void DataSet::fetchUpTo(std::int64_t rows)
+{
+    if (!cursor_) return;
+    const size_t before = order_.size();
+    try {
+        while (std::int64_t(order_.size()) < rows) {
+            if (!cursorRowReady_ && !cursor_->next()) {
+                endFetch();
+                // Everything is read: the storage keeps no room to grow.
+                kinds_.shrink_to_fit();
+                vals_.shrink_to_fit();
+                arena_.shrink_to_fit();
+                recs_.shrink_to_fit();
+                order_.shrink_to_fit();
+                break;
+            }
+            cursorRowReady_ = false;
+            storeRow(*cursor_);
+        }
+    } catch (...) {
+        endFetch();   // the rows held stay; the failure goes to the caller
+        throw;
+    }
+    if (order_.size() > before && active()) {
+        notify(DataEvent::RowsFetched);
+    }
+}
+
+int DataSet::fetchMore(int rows)
+{
+    const std::int64_t before = std::int64_t(order_.size());
+    fetchUpTo(before + std::max(rows, 0));
+    return int(std::int64_t(order_.size()) - before);
+}
+
+void DataSet::fetchRest() { fetchUpTo(INT64_MAX); }
+
+int DataSet::recordCount() const
+{
+    const_cast<DataSet*>(this)->fetchRest();
+    return int(order_.size());
 }
 
 std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
@@ -389,7 +446,7 @@ void DataSet::setFieldValue(Field& f, const Variant& v)
 
 Variant DataSet::valueAt(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= recordCount()) return Variant::null();
+    if (row < 0 || row >= fetchedCount()) return Variant::null();
     const Field& f = field(fieldIndex);
     if (row == cur_ && (state_ == DataSetState::Edit || f.isCalculated())) return fieldValue(f);
     return storedValue(recs_[size_t(order_[size_t(row)])], f.column_);
@@ -502,6 +559,7 @@ void DataSet::last()
 {
     checkActive();
     checkBrowseMode();
+    fetchRest();
     if (beforeScroll) beforeScroll(*this);
     cur_ = std::int64_t(order_.size()) - 1;
     eof_ = true;
@@ -513,6 +571,7 @@ int DataSet::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
+    if (distance > 0 && cursor_) fetchUpTo(std::max<std::int64_t>(cur_, 0) + std::int64_t(distance) + 1);
     const std::int64_t n = std::int64_t(order_.size());
     if (distance == 0 || n == 0) {
         if (n == 0) eof_ = bof_ = true;
@@ -543,6 +602,7 @@ void DataSet::setRecNo(int n)
 {
     checkActive();
     checkBrowseMode();
+    fetchUpTo(n);
     if (order_.empty()) return;
     if (beforeScroll) beforeScroll(*this);
     cur_ = std::clamp<std::int64_t>(n - 1, 0, std::int64_t(order_.size()) - 1);
@@ -605,13 +665,21 @@ bool DataSet::matches(const RowRec& r, const std::vector<Field*>& fs, const std:
     return true;
 }
 
+bool DataSet::readOn()
+{
+    // Searches read on in growing steps, so that a search through every row costs one read.
+    const std::int64_t held = std::int64_t(order_.size());
+    fetchUpTo(held + std::max<std::int64_t>(held, 1000));
+    return std::int64_t(order_.size()) > held;
+}
+
 bool DataSet::locate(const QString& fields, const std::vector<Variant>& values, LocateOptions opt)
 {
     checkActive();
     checkBrowseMode();
     const auto fs = fieldList(fields);
     if (fs.size() != values.size()) throw DatabaseError(QStringLiteral("Locate: one value per field"));
-    for (size_t p = 0; p < order_.size(); ++p) {
+    for (size_t p = 0; p < order_.size() || (cursor_ && readOn()); ++p) {
         if (matches(recs_[size_t(order_[p])], fs, values, opt)) {
             if (beforeScroll) beforeScroll(*this);
             cur_ = std::int64_t(p);
@@ -630,9 +698,9 @@ Variant DataSet::lookup(const QString& keyFields, const std::vector<Variant>& ke
     const auto fs = fieldList(keyFields);
     if (fs.size() != keyValues.size()) throw DatabaseError(QStringLiteral("Lookup: one value per field"));
     const Field& res = field(resultField);
-    for (std::int64_t rec : order_)
-        if (matches(recs_[size_t(rec)], fs, keyValues, {}))
-            return storedValue(recs_[size_t(rec)], res.column_);
+    for (size_t p = 0; p < order_.size() || (cursor_ && readOn()); ++p)
+        if (matches(recs_[size_t(order_[p])], fs, keyValues, {}))
+            return storedValue(recs_[size_t(order_[p])], res.column_);
     return Variant::null();
 }
 
@@ -684,6 +752,7 @@ void DataSet::insert()
 
 void DataSet::append()
 {
+    fetchRest();   // the new row goes after every row
     // The position is known before insert() notifies, so that grids show the new row last.
     appending_ = true;
     try {
@@ -719,6 +788,7 @@ void DataSet::post()
         if (f->column_ >= 0) row[size_t(f->column_)] = editBuf_[size_t(f->index_)];
 
     const bool direct = !cachedUpdates;
+    if (direct && updateObject_) fetchRest();   // written now: the rows as of the open stay
     if (state_ == DataSetState::Edit) {
         const std::int64_t rec = order_[size_t(cur_)];
         if (direct) {
@@ -792,6 +862,7 @@ void DataSet::remove()
     if (state_ == DataSetState::Insert) { cancel(); return; }
     if (order_.empty()) throw DatabaseError(objectName() + ": Cannot perform this operation on an empty dataset");
     if (!canModify()) throw DatabaseError(objectName() + ": Cannot modify a read-only dataset");
+    if (!cachedUpdates && updateObject_) fetchRest();   // written now: the rows as of the open stay
     if (beforeDelete) beforeDelete(*this);
     const std::int64_t rec = order_[size_t(cur_)];
     RowRec& r = recs_[size_t(rec)];
@@ -866,6 +937,7 @@ void DataSet::applyUpdates()
     Database* db = database();
     if (!db) throw DatabaseError(objectName() + ": database '" + databaseName + "' not found");
     engine::Connection& c = db->connection();
+    c.readPending();   // every reader keeps the rows as of its open
     const bool own = !c.inTransaction();
     if (own) c.begin();
     else savepoint(c, "SAVEPOINT PLAT_APPLY_UPDATES");

@@ -13,7 +13,7 @@
 #include "platform/core/Variant.h"
 #include "platform/db/Field.h"
 
-namespace engine { class Statement; }
+namespace engine { class Connection; class Statement; }
 
 namespace plat::db {
 
@@ -37,7 +37,8 @@ struct Bookmark {
 };
 
 // What a dataset tells its data sources.
-enum class DataEvent { StateChange, DataSetChange, RecordChange, Scroll, UpdateData, Active };
+// RowsFetched: rows read on demand were appended after the ones held before.
+enum class DataEvent { StateChange, DataSetChange, RecordChange, Scroll, UpdateData, Active, RowsFetched };
 
 class DataSet : public QObject {
 public:
@@ -74,7 +75,16 @@ public:
     bool bof() const { return bof_; }
     int recNo() const;                               // 1-based; 0 when empty or inserting
     void setRecNo(int n);
-    int recordCount() const { return int(order_.size()); }
+    int recordCount() const;                         // reads every row still to fetch
+
+    // Fetching on demand: a query reads its first rows at open and the others as they are
+    // needed. Whatever needs every row (the count, last, a search past the rows read, a write on
+    // the connection) reads the rest first.
+    static constexpr int kFirstRows = 100;           // rows read at open
+    bool fetchPending() const { return bool(cursor_); }
+    int fetchedCount() const { return int(order_.size()); }   // rows held now
+    int fetchMore(int rows);                         // reads up to `rows` more; returns how many
+    void fetchRest();
     // Grids: 0-based position the row being inserted takes when posted; -1 when not inserting.
     int insertRow() const { return state_ == DataSetState::Insert ? int(insertPos_) : -1; }
     bool isEmpty() const { return order_.empty() && state_ != DataSetState::Insert; }
@@ -145,8 +155,10 @@ protected:
     // Column layout: name and declared type per result column.
     struct ColumnInfo { QString name; FieldTypeInfo type; };
     void setupFields(const std::vector<ColumnInfo>& columns);
-    // Stores every row of a statement; firstRowReady when next() already gave the first row.
-    void fetchAll(engine::Statement& st, bool firstRowReady);
+    // Takes the statement of an open: stores its first rows and keeps it to read the rest on
+    // demand; firstRowReady when next() already gave the first row.
+    void startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
+                    bool firstRowReady);
     // Stores a row given as values (one per result column).
     void storeValues(const std::vector<Variant>& values);
     void replaceCurrentBase(const std::vector<Variant>& values);
@@ -188,6 +200,10 @@ protected:
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
     std::vector<Variant> currentRowValues() const;
+    void storeRow(engine::Statement& st);            // stores the cursor's current row
+    void endFetch();
+    void fetchUpTo(std::int64_t rows);               // until `rows` are held or none are left
+    bool readOn();                                   // a search's next step; false when none left
 
     // Field access of the current record.
     Variant fieldValue(const Field& f) const;
@@ -236,6 +252,10 @@ protected:
     std::vector<DataSource*> sources_;
     bool clientOnly_ = false;
     QPointer<Database> attached_;
+    // The open statement while rows are still to read; its connection is kept alive with it.
+    std::shared_ptr<engine::Connection> cursorConn_;
+    std::unique_ptr<engine::Statement> cursor_;
+    bool cursorRowReady_ = false;                    // the cursor's current row is not stored yet
 };
 
 } // namespace plat::db

@@ -66,6 +66,9 @@ void DataSource::dataEvent(DataEvent e, Field* f)
         if (onDataChange) onDataChange(*this, f);
         for (DataLink* l : links) if (alive(l) && l->recordChanged) l->recordChanged(f);
         break;
+    case DataEvent::RowsFetched:
+        for (DataLink* l : links) if (alive(l) && l->rowsFetched) l->rowsFetched();
+        break;
     case DataEvent::UpdateData:
         if (onUpdateData) onUpdateData(*this);
         for (DataLink* l : links) if (alive(l) && l->updateData) l->updateData();

@@ -52,6 +52,7 @@ public:
     // Callbacks of the control.
     std::function<void()> activeChanged, dataSetChanged, editingChanged, updateData;
     std::function<void(Field*)> recordChanged;   // nullptr: the whole record (scroll)
+    std::function<void()> rowsFetched;           // rows read on demand came after the others
 
 private:
     friend class DataSource;

@@ -286,7 +286,7 @@ QString Field::displayText() const
 
 QString Field::displayTextAt(int row) const
 {
-    if (!ds_.active() || row < 0 || row >= ds_.recordCount()) return QString();
+    if (!ds_.active() || row < 0 || row >= ds_.fetchedCount()) return QString();
     const bool current = row == ds_.cur_ && ds_.state_ != DataSetState::Insert;
     if (current || ds_.peek_ >= 0) return displayText();
     // Every field reads the row while the text is made; restored even when the handler throws.

@@ -249,7 +249,7 @@ void Query::doOpen()
     }
     setupFields(cols);
     if (stepped && !firstRow) return;
-    fetchAll(*st, firstRow);
+    startFetch(std::move(st), database()->connectionPtr(), firstRow);
 }
 
 void Query::doClose() {}

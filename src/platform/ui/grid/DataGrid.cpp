@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Handlers.h"
@@ -24,6 +25,8 @@
 namespace plat::ui::grid {
 
 using db::DataSetState;
+
+constexpr int kRestStep = 2000;   // rows read per step while the footer waits for them
 
 // ---- the table view: keys go to the grid first ------------------------------------------------
 
@@ -159,13 +162,22 @@ protected:
         const DataSetModel& m = grid_->model();
         p.setPen(pal.color(QPalette::ButtonText));
         if (kind_ == Footer) {
+            // Rows still to read: the summaries fill in once they are read, step by step.
+            const db::DataSet* ds = m.dataSet();
+            bool pending = ds && ds->active() && ds->fetchPending();
+            if (pending) {
+                bool summaries = false;
+                for (int c = 0; c < m.columnCount(); ++c) summaries = summaries || m.column(c).footer != Summary::None;
+                if (summaries) grid_->readRestLater();
+                else pending = false;
+            }
             for (int c = 0; c < m.columnCount(); ++c) {
                 if (h->isSectionHidden(c) || m.column(c).footer == Summary::None) continue;
                 const QRect r(x0 + h->sectionViewportPosition(c), 0, h->sectionSize(c), height());
                 p.drawRect(r.adjusted(0, 0, -1, -1));
                 Qt::Alignment a = Qt::AlignRight | Qt::AlignVCenter;
                 if (m.rows() > 0) a = m.data(m.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
-                p.drawText(r.adjusted(3, 0, -3, 0), int(a), m.footerText(c));
+                if (!pending) p.drawText(r.adjusted(3, 0, -3, 0), int(a), m.footerText(c));
             }
             return;
         }
@@ -403,6 +415,20 @@ int DataGrid::addBand(const QString& caption)
     bandBar_->setVisible(true);
     bandBar_->update();
     return int(bands_.size()) - 1;
+}
+
+void DataGrid::readRestLater()
+{
+    if (readingRest_) return;
+    readingRest_ = true;
+    QTimer::singleShot(0, this, [this] {
+        readingRest_ = false;
+        db::DataSet* ds = model_->dataSet();
+        if (!ds || !ds->active() || !ds->fetchPending() || footerBar_->isHidden()) return;
+        runHandler(this, [&] { ds->fetchMore(kRestStep); });
+        if (ds->fetchPending()) readRestLater();
+        else footerBar_->update();
+    });
 }
 
 void DataGrid::updateBars()

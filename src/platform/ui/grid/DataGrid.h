@@ -109,6 +109,7 @@ private:
     void updateBars();
     void applySpans();
     void groupingChanged();
+    void readRestLater();          // footer summaries wait for the rows still to read
     bool eventFilter(QObject* o, QEvent* e) override;
 
     DataSetModel* model_;
@@ -125,6 +126,7 @@ private:
     bool followedShown_ = false;   // and whether it had a row of its own
     QPoint pressPos_;              // title press, to start dragging it to the group-by box
     int pressSection_ = -1;
+    bool readingRest_ = false;     // a step of reading the rest is scheduled
     friend class Bar;
 };
 

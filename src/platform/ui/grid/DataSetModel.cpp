@@ -79,6 +79,7 @@ DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent)
         rowChanged();
         if (!f && onCurrentMoved) onCurrentMoved();
     };
+    link_.rowsFetched = [this] { rowsFetched(); };
     link_.editingChanged = [this] {
         if (computeRows() != rows_) refresh();
         else if (onCurrentMoved) onCurrentMoved();
@@ -181,7 +182,7 @@ int DataSetModel::computeRows() const
 {
     DataSet* ds = dataSet();
     if (!ds || !ds->active() || !dataSource()->enabled) return 0;
-    const int records = grouped() ? int(items_.size()) : ds->recordCount();
+    const int records = grouped() ? int(items_.size()) : ds->fetchedCount();
     return records + (ds->insertRow() >= 0 ? 1 : 0);
 }
 
@@ -193,11 +194,23 @@ int DataSetModel::insertViewRow() const
     return std::clamp(ds->insertRow(), 0, rows_ - 1);
 }
 
+void DataSetModel::readAll() const
+{
+    // The rows read here reach the view through rowsFetched, unless a reset under way counts
+    // them itself.
+    DataSet* ds = dataSet();
+    if (ds && ds->active() && ds->fetchPending()) ds->fetchRest();
+}
+
 void DataSetModel::buildOrder()
 {
     order_.clear();
     inverse_.clear();
     DataSet* ds = dataSet();
+    const bool wasLaying = laying_;
+    laying_ = true;
+    if ((grouped() || sortColumn_ >= 0) && ds && ds->active() && dataSource()->enabled) readAll();
+    laying_ = wasLaying;
     if (grouped()) {
         groups_.clear();
         grouped_.clear();
@@ -243,6 +256,12 @@ void DataSetModel::refresh()
 {
     DataSet* ds = dataSet();
     if (ds && ds->active() && fieldIdx_.size() != columns_.size()) { relink(); return; }
+    if (grouped() || sortColumn_ >= 0) {
+        const bool wasLaying = laying_;
+        laying_ = true;
+        readAll();
+        laying_ = wasLaying;
+    }
     if (grouped()) {
         // Groups, counts and positions may all change: the rows are laid out again.
         beginResetModel();
@@ -282,6 +301,38 @@ void DataSetModel::refresh()
     sumsDirty_ = true;
     if (onRefreshed) onRefreshed();
     if (onCurrentMoved) onCurrentMoved();
+}
+
+void DataSetModel::rowsFetched()
+{
+    if (laying_) return;
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active()) return;
+    if (grouped() || sortColumn_ >= 0 || insertViewRow() >= 0) {
+        refresh();
+        return;
+    }
+    const int n = computeRows();
+    if (n > rows_) {
+        beginInsertRows({}, rows_, n - 1);
+        rows_ = n;
+        endInsertRows();
+    }
+    sumsDirty_ = true;
+    if (onRefreshed) onRefreshed();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    DataSet* ds = dataSet();
+    return !parent.isValid() && ds && ds->active() && ds->fetchPending() && dataSource()->enabled;
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    DataSet* ds = dataSet();
+    if (parent.isValid() || !ds || !ds->active()) return;
+    runHandler(this, [&] { ds->fetchMore(kFetchStep); });
 }
 
 void DataSetModel::rowChanged()
@@ -340,7 +391,7 @@ Variant DataSetModel::recValue(int d, int fi) const
     DataSet* ds = dataSet();
     if (!ds || !ds->active() || fi < 0 || fi >= ds->fieldCount()) return Variant::null();
     if (d == -1) return ds->field(fi).value();
-    if (d < 0 || d >= ds->recordCount()) return Variant::null();
+    if (d < 0 || d >= ds->fetchedCount()) return Variant::null();
     if (ds->field(fi).isCalculated() && d != ds->recNo() - 1) return Variant::null();
     return ds->valueAt(d, fi);
 }
@@ -397,9 +448,9 @@ void DataSetModel::moveTo(int v)
     if (d < 0) return;
     if (ds->state() == DataSetState::Insert) {
         const int ins = ds->insertRow();
-        const int before = ds->recordCount();
+        const int before = ds->fetchedCount();
         ds->checkBrowseMode();
-        if (ds->recordCount() > before && d >= ins) ++d;
+        if (ds->fetchedCount() > before && d >= ins) ++d;
     }
     if (ds->recNo() != d + 1) ds->setRecNo(d + 1);
 }
@@ -463,6 +514,7 @@ template <class Each> Variant summarize(Summary kind, Each each)
 Variant DataSetModel::summary(int column) const
 {
     if (column < 0 || column >= int(columns_.size())) return Variant::null();
+    readAll();
     if (sumsDirty_) {
         sums_.assign(columns_.size(), Variant::null());
         DataSet* ds = dataSet();
@@ -906,6 +958,7 @@ std::vector<DataSetModel::RowRef> DataSetModel::expandedRows() const
 {
     std::vector<RowRef> out;
     DataSet* ds = dataSet();
+    readAll();
     if (rows_ == 0 || !ds) return out;
     if (!grouped()) {
         out.reserve(size_t(rows_));

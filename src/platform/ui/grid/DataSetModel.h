@@ -113,6 +113,13 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // Rows still to read in the dataset: the view asks for them as it scrolls. A sorted or
+    // grouped view holds every row already.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    static constexpr int kFetchStep = 200;
+    // Reads every row still to fetch (a sort, the summaries, an export need them all).
+    void readAll() const;
 
     bool cellEditable(int viewRow, int column) const;
     QString caption(int column) const;
@@ -121,6 +128,7 @@ private:
     void relink();              // dataset opened, closed, replaced: everything again
     void refresh();             // rows may have come or gone, values changed
     void rowChanged();          // values of the current record changed
+    void rowsFetched();         // the dataset read more rows after the ones shown
     void bindFields();
     void buildOrder();
     int computeRows() const;
@@ -144,6 +152,7 @@ private:
     std::vector<int> inverse_;
     mutable std::vector<Variant> sums_;
     mutable bool sumsDirty_ = true;
+    mutable bool laying_ = false;        // inside a reset that counts the rows itself
 
     struct Group {
         int level;

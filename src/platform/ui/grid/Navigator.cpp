@@ -74,7 +74,7 @@ void Navigator::updateButtons()
     const bool canModify = active && ds->canModify();
     const bool empty = !active || ds->isEmpty();
     const bool atBof = !active || ds->bof() || ds->recNo() <= 1;
-    const bool atEof = !active || ds->eof() || ds->recNo() >= ds->recordCount();
+    const bool atEof = !active || ds->eof() || (ds->recNo() >= ds->fetchedCount() && !ds->fetchPending());
     auto set = [&](NavButton b, bool on) { buttons_[indexOf(b)]->setEnabled(on); };
     set(NavButton::First, active && !atBof);
     set(NavButton::Prior, active && !atBof);

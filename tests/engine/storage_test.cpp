@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include "engine/connection.h"
+
+using engine::Connection;
+
+namespace {
+
+// Comparisons with a number: Oracle's result, and whether the key's index is used.
+struct CompareCase {
+    const char* name;
+    const char* sql;        // a COUNT(*) over KALVO.S
+    long long count;
+    bool searchesIndex;     // the plan looks the rows up instead of scanning
+};
+
+class NumericComparison : public ::testing::TestWithParam<CompareCase> {
+protected:
+    void SetUp() override
+    {
+        c = Connection::open(":memory:");
+        c->execute("CREATE TABLE KALVO.S (ID NUMBER(10) PRIMARY KEY, CODIGO VARCHAR2(10), VALOR NUMBER(15,2))");
+        c->execute("CREATE INDEX KALVO.IX_S_CODIGO ON KALVO.S (CODIGO)");
+        c->execute("INSERT INTO KALVO.S VALUES (1, '10', 5)");
+        c->execute("INSERT INTO KALVO.S VALUES (2, '9', 10)");
+        c->execute("INSERT INTO KALVO.S VALUES (3, '010', 15)");
+    }
+    // The plan's steps, one detail per line.
+    std::string plan(const std::string& oracleSql)
+    {
+        sqlite3_stmt* st = nullptr;
+        const std::string text = "EXPLAIN QUERY PLAN " + c->translationOf(oracleSql)->sql;
+        EXPECT_EQ(sqlite3_prepare_v2(c->handle(), text.c_str(), -1, &st, nullptr), SQLITE_OK) << text;
+        std::string out;
+        while (sqlite3_step(st) == SQLITE_ROW) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "\n";
+        sqlite3_finalize(st);
+        return out;
+    }
+    std::shared_ptr<Connection> c;
+};
+
+TEST_P(NumericComparison, KeepsOraclesResultAndTheIndexOfNumericColumns)
+{
+    const auto& p = GetParam();
+    EXPECT_EQ(c->scalar(p.sql).asInteger(), p.count) << c->translationOf(p.sql)->sql;
+    const std::string steps = plan(p.sql);
+    const bool searches = steps.find("SEARCH") != std::string::npos && steps.find("SCAN") == std::string::npos;
+    EXPECT_EQ(searches, p.searchesIndex) << steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumericComparison, ::testing::Values(
+    CompareCase{"KeyEqualsNumber", "SELECT COUNT(*) FROM KALVO.S WHERE ID = 2", 1, true},
+    CompareCase{"AliasedKeyInList", "SELECT COUNT(*) FROM KALVO.S S WHERE S.ID IN (1, 3)", 2, true},
+    CompareCase{"KeyBetweenNumbers", "SELECT COUNT(*) FROM KALVO.S WHERE ID BETWEEN 2 AND 3", 2, true},
+    CompareCase{"JoinedKey", "SELECT COUNT(*) FROM KALVO.S A JOIN KALVO.S B ON B.ID = A.ID WHERE A.ID = 3", 1, true},
+    // A text column compared with a number compares as numbers, as in Oracle ('010' = 10).
+    CompareCase{"TextColumnAsNumber", "SELECT COUNT(*) FROM KALVO.S WHERE CODIGO = 10", 2, false},
+    CompareCase{"SubSelectColumnAsNumber", "SELECT COUNT(*) FROM (SELECT CODIGO C FROM KALVO.S) WHERE C = 9", 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
