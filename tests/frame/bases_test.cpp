@@ -257,16 +257,10 @@ TEST(Captions, EachBaseOpensWithItsTitle)
 
 // ---- Dialogs ----
 
-class DialogoTest : public ::testing::Test {
+class DialogoTest : public kalvotest::DialogTest {
 protected:
-    DialogoTest() : handler_([this](const std::exception& e, QObject*) { erros << errorText(e); })
-    {
-        librarytest::app();
-        modal->onUnexpected = [](const QString& p) { ADD_FAILURE() << p.toStdString(); };
-    }
-    ~DialogoTest() override { EXPECT_EQ(modal->pending(), 0u); }
+    DialogoTest() : handler_([this](const std::exception& e, QObject*) { erros << errorText(e); }) {}
     QStringList erros;
-    ScopedModalRunner modal;
 
 private:
     ScopedExceptionHandler handler_;

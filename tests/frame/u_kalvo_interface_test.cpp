@@ -138,10 +138,6 @@ struct ComAplicacao {
 
 class ControlesTest : public ::testing::Test, private ComAplicacao {
 protected:
-    ControlesTest()
-    {
-        dialogos->onUnexpected = [](const DialogRecord& r) { ADD_FAILURE() << "dialog: " << r.request.text.toStdString(); };
-    }
     ScopedScriptedDialogs dialogos;
     std::unique_ptr<TelaControles> tela = std::make_unique<TelaControles>();
     template <class T>
@@ -612,7 +608,6 @@ protected:
     {
         librarytest::app();
         db.adopt(erpdb::createDatabase(":memory:", true));
-        dialogos->onUnexpected = [](const DialogRecord& r) { ADD_FAILURE() << "dialog: " << r.request.text.toStdString(); };
         q = new plat::db::Query(&db, &form);
         q->setObjectName("Q_Situacao");
         q->sql.setText("SELECT CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO FROM KALVO_FIS.SITUACAO_TRIBUTARIA "
@@ -642,7 +637,7 @@ protected:
 TEST_F(ExportaGridTest, MixedCaseExtensionExportsAndReopensWithTheSameRows)
 {
     const QString arquivo = dir.filePath("situacoes.Xlsx");
-    dialogos->answerValue(arquivo);
+    dialogos->answerValue(arquivo).expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*control<grid::DataGrid>(&form, "cxGrid1"));
     const std::vector<QStringList> linhas = leXlsx(arquivo);
     ASSERT_EQ(int(linhas.size()), q->recordCount() + 1);
@@ -660,7 +655,7 @@ TEST_F(ExportaGridTest, MixedCaseExtensionExportsAndReopensWithTheSameRows)
 
 TEST_F(ExportaGridTest, NameWithoutExtensionGetsTheCurrentFormat)
 {
-    dialogos->answerValue(dir.filePath("sem-extensao"));
+    dialogos->answerValue(dir.filePath("sem-extensao")).expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*grid);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("sem-extensao.xlsx")));
 }
@@ -677,7 +672,7 @@ TEST_F(ExportaGridTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(QFileInfo(arquivo).size(), 5);
     EXPECT_EQ(textos().size(), 2);
 
-    dialogos->answerValue(arquivo).answer(Result::Yes, u("Arquivo já existe"));
+    dialogos->answerValue(arquivo).answer(Result::Yes, u("Arquivo já existe")).expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*grid);
     EXPECT_EQ(int(leXlsx(arquivo).size()), q->recordCount() + 1);
 }
@@ -685,7 +680,9 @@ TEST_F(ExportaGridTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
 TEST_F(ExportaGridTest, LegacyExtensionWritesTheCurrentFormatAndSaysSo)
 {
     const QString arquivo = dir.filePath("antigo.XLS");
-    dialogos->answerValue(arquivo);
+    dialogos->answerValue(arquivo)
+        .expect(MsgType::Information, u("O formato XLS antigo não é gravado"))
+        .expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*grid);
     EXPECT_EQ(int(leXlsx(arquivo).size()), q->recordCount() + 1);
     ASSERT_EQ(textos().size(), 3);   // the choice, the note on the format, the completion
