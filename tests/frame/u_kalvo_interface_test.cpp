@@ -602,12 +602,10 @@ std::vector<QStringList> leXlsx(const QString& path)
     return linhas;
 }
 
-class ExportaGridTest : public ::testing::Test, private ComAplicacao {
+class ExportaGridTest : public kalvotest::CompanyTest, private ComAplicacao {
 protected:
     ExportaGridTest()
     {
-        librarytest::app();
-        db.adopt(erpdb::createDatabase(":memory:", true));
         q = new plat::db::Query(&db, &form);
         q->setObjectName("Q_Situacao");
         q->sql.setText("SELECT CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO FROM KALVO_FIS.SITUACAO_TRIBUTARIA "
@@ -625,7 +623,6 @@ protected:
         for (const auto& r : dialogos->records()) t << r.request.text;
         return t;
     }
-    plat::db::Database db{QStringLiteral("Data_Base")};
     Form form{nullptr, "F_TesteExporta"};
     plat::db::Query* q;
     plat::db::DataSource* ds;
