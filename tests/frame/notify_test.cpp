@@ -311,6 +311,7 @@ protected:
     void SetUp() override
     {
         Fila::SetUp();
+        kalvotest::failOnSurprises(*modal);
         conn().execute("DROP TABLE KALVO_VEN.ENTIDADE");
         conn().execute("CREATE TABLE KALVO_VEN.ENTIDADE (ID_ENTIDADE NUMBER(10) NOT NULL, CODIGO_ENTIDADE NUMBER(10), "
                        "NOME VARCHAR2(100) NOT NULL, CNPJ_CPF VARCHAR2(18), TIPO VARCHAR2(1), ATIVA NUMBER(1), "
@@ -343,6 +344,7 @@ protected:
     void TearDown() override
     {
         delete tela;
+        EXPECT_EQ(modal->pending(), 0u) << "queued modal actions left unused";
         Fila::TearDown();
     }
     // Prepares and shows the screen; writes subject and message.
