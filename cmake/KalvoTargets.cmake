@@ -88,11 +88,12 @@ function(kalvo_program name)
   _kalvo_qt_pch(${name})
 endfunction()
 
-# kalvo_test(NAME SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
+# kalvo_test(NAME SOURCES ... LIBS ...): a GoogleTest executable registered with CTest, with the
+# shared test support (tests/support) and its main.
 function(kalvo_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} kalvo_test_support GTest::gtest GTest::gmock)
   _kalvo_common(${name})
   _kalvo_qt_pch(${name})
   include(GoogleTest)

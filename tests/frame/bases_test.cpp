@@ -257,16 +257,10 @@ TEST(Captions, EachBaseOpensWithItsTitle)
 
 // ---- Dialogs ----
 
-class DialogoTest : public ::testing::Test {
+class DialogoTest : public kalvotest::DialogTest {
 protected:
-    DialogoTest() : handler_([this](const std::exception& e, QObject*) { erros << errorText(e); })
-    {
-        librarytest::app();
-        modal->onUnexpected = [](const QString& p) { ADD_FAILURE() << p.toStdString(); };
-    }
-    ~DialogoTest() override { EXPECT_EQ(modal->pending(), 0u); }
+    DialogoTest() : handler_([this](const std::exception& e, QObject*) { erros << errorText(e); }) {}
     QStringList erros;
-    ScopedModalRunner modal;
 
 private:
     ScopedExceptionHandler handler_;
@@ -362,12 +356,11 @@ struct OrdemCase {
     bool acrescentaWhere;
 };
 
-class CliqueTituloTest : public ::testing::TestWithParam<OrdemCase>, private ComAplicacao {
+class CliqueTituloTest : public kalvotest::CompanyTest, public ::testing::WithParamInterface<OrdemCase>,
+                         private ComAplicacao {
 protected:
     CliqueTituloTest()
     {
-        librarytest::app();
-        db.adopt(erpdb::createDatabase(":memory:", true));
         q = new plat::db::Query(&db, &tela);
         q->setObjectName("Q_Consulta");
         ds = new plat::db::DataSource(&tela);
@@ -387,7 +380,6 @@ protected:
         ASSERT_GE(c, 0) << campo.toStdString();
         g->onTitleClick(*g, c);
     }
-    plat::db::Database db{QStringLiteral("Data_Base")};
     C_Consult_Form5::TF_Consult_Form5 tela{nullptr, "F_TesteConsulta"};
     plat::db::Query* q;
     plat::db::DataSource* ds;

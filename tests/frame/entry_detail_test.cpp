@@ -667,6 +667,7 @@ TEST_F(Lista2, FilterBuilderRewritesTheListWithBoundValuesAndRefusesInjection)
         EXPECT_TRUE(f.isVisible());
         b.B_Cancela->click();
     }, "F_FiltroGlobal");
+    dialogs->expect(plat::ui::MsgType::Error, QString::fromUtf8("Sub-consultas e comandos não são permitidos no critério"));
     lista->B_FiltroClick();
     EXPECT_EQ(tabela.sql.text(), filtrada);
     EXPECT_EQ(lista->GetCriterioFiltro(), "NOME = 'BETA'");
@@ -681,6 +682,7 @@ TEST_F(Lista2, FilterBuilderRewritesTheListWithBoundValuesAndRefusesInjection)
     // A hidden run whose test fails shows the builder's message and ends quietly.
     const QString aplicada = tabela.sql.text();
     const size_t mensagens = dialogs->records().size();
+    dialogs->expect(plat::ui::MsgType::Error, "Erro no filtro!");
     EXPECT_THROW(lista->AplicaFiltro("COLUNA_QUE_NAO_EXISTE = 1"), plat::SilentAbort);
     EXPECT_EQ(dialogs->records().size(), mensagens + 1);
     EXPECT_EQ(tabela.sql.text(), aplicada);

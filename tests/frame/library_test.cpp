@@ -192,6 +192,7 @@ TEST_P(ClockCheck, ModalListOpensOnlyWithinAnEighthOfADay)
     host->session().clockOffsetDays = c.offset;
     QPointer<FixtureList> list = createFixture();
     if (c.shown) modal->then([](plat::ui::Form& f) { f.setModalResult(plat::ui::Result::Ok); }, "F_NotasEntrada");
+    else dialogs->expect(plat::ui::MsgType::Warning, QString::fromUtf8(LibraryMain::AvisoRelogio));
     LibraryMain::ExibeNotasEntrada(list, true);
     if (c.shown) {
         EXPECT_EQ(modal->shown(), QStringList{"F_NotasEntrada"});

@@ -42,13 +42,6 @@ protected:
         caminho = dir.filePath(QStringLiteral("empresa.db")).toStdString();
         db = std::make_unique<plat::db::Database>(QStringLiteral("Data_Base"));
         db->adopt(erpdb::createDatabase(caminho, false));
-        dialogos->onUnexpected = [](const plat::ui::DialogRecord& r) {
-            ADD_FAILURE() << "unexpected dialog: " << r.request.text.toStdString();
-        };
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(dialogos->pending(), 0u);
     }
 
     engine::Connection& conn() { return db->connection(); }
@@ -254,6 +247,7 @@ TEST_F(Fila, AFailureAfterTheRowLeavesNothingOfThatRequestAndIsReported)
     conn().execute("DROP TABLE KALVO.NOTIFICACAO_ANEXO");
 
     std::unique_ptr<TF_Notify> tela(plat::ui::createForm<TF_Notify>());
+    dialogos->expect(MsgType::Error, u("Erro ao gerar Anexo Notificação. Erro: "));
     EXPECT_FALSE(tela->notificar(lista));
     EXPECT_FALSE(db->inTransaction());
     const auto e = erros();
@@ -274,6 +268,7 @@ TEST_F(Fila, AnUnreadableFileStoresNothingOfItsRequest)
     lista.add(QStringLiteral("5"), p5);
 
     std::unique_ptr<TF_Notify> tela(plat::ui::createForm<TF_Notify>());
+    dialogos->expect(MsgType::Error, u("Erro ao gerar Notificação. Erro: "));
     EXPECT_FALSE(tela->notificar(lista));
     const auto e = erros();
     ASSERT_EQ(e.size(), 1u);
@@ -291,6 +286,7 @@ TEST_F(Fila, ARowThatCannotBeStoredIsReportedAndTheRestGoesOn)
     lista.add(QStringLiteral("7"), pedido(7, QStringLiteral("contato@cliente7.com.br")));
 
     std::unique_ptr<TF_Notify> tela(plat::ui::createForm<TF_Notify>());
+    dialogos->expect(MsgType::Error, u("Erro ao gerar Notificação. Erro: "));
     EXPECT_FALSE(tela->notificar(lista));
     const auto e = erros();
     ASSERT_EQ(e.size(), 1u);
@@ -315,6 +311,7 @@ protected:
     void SetUp() override
     {
         Fila::SetUp();
+        kalvotest::failOnSurprises(*modal);
         conn().execute("DROP TABLE KALVO_VEN.ENTIDADE");
         conn().execute("CREATE TABLE KALVO_VEN.ENTIDADE (ID_ENTIDADE NUMBER(10) NOT NULL, CODIGO_ENTIDADE NUMBER(10), "
                        "NOME VARCHAR2(100) NOT NULL, CNPJ_CPF VARCHAR2(18), TIPO VARCHAR2(1), ATIVA NUMBER(1), "
@@ -347,6 +344,7 @@ protected:
     void TearDown() override
     {
         delete tela;
+        EXPECT_EQ(modal->pending(), 0u) << "queued modal actions left unused";
         Fila::TearDown();
     }
     // Prepares and shows the screen; writes subject and message.
@@ -383,6 +381,12 @@ protected:
     void envia()
     {
         dialogos->answer(plat::ui::Result::Yes, u("Deseja Enviar as Notificações?"));
+        tela->btnEnviar->click();
+    }
+    // Sends, expecting the message that follows the confirmation.
+    void envia(MsgType tipo, const QString& mensagem)
+    {
+        dialogos->answer(plat::ui::Result::Yes, u("Deseja Enviar as Notificações?")).expect(tipo, mensagem);
         tela->btnEnviar->click();
     }
     QStringList avisos()
@@ -478,7 +482,7 @@ TEST_P(RecusaNoCompositor, RefusesWithItsMessageAndKeepsTheComposedMessage)
     tela->edtAssunto->setText(u(c.assunto));
     emailDaLinha(1, u(c.email));
     selecionados({1, 0});
-    envia();
+    envia(MsgType::Warning, u(c.mensagem) + u("5 - Alfa Carnes!"));
     ASSERT_EQ(avisos().size(), 1);
     EXPECT_EQ(avisos()[0], u(c.mensagem) + u("5 - Alfa Carnes!"));
     // Nothing queued or stored, and the screen still holds what was composed.
@@ -511,7 +515,7 @@ TEST_F(Compositor, ANewAddressIsStoredOnceInLowerCaseUnderTheProcessType)
         prepara(1);
         selecionados({1, 0});
         emailDaLinha(1, u(digitado));
-        envia();
+        envia(MsgType::Warning, u("Notificações Geradas com Sucesso!"));
         EXPECT_EQ(avisos(), QStringList{u("Notificações Geradas com Sucesso!")});
         EXPECT_FALSE(tela->isVisible());   // closed through its exit button
         delete tela;
@@ -530,7 +534,7 @@ TEST_F(Compositor, NoSelectedRecipientWarnsAndQueuesNothing)
 {
     prepara(1);
     selecionados({0, 0});
-    envia();
+    envia(MsgType::Warning, u("ATENÇÃO! Não existe(m) destinatário(s) selecionado(s)."));
     EXPECT_EQ(avisos(), QStringList{u("ATENÇÃO! Não existe(m) destinatário(s) selecionado(s). Por favor verifique.")});
     EXPECT_TRUE(tela->isVisible());
     EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO.NOTIFICACAO"), 0);
@@ -545,7 +549,7 @@ TEST_F(Compositor, ARecipientMissingFromTheEntityListIsAnErrorAndNothingIsQueued
     tela->show();
     tela->edtAssunto->setText(QStringLiteral("Aviso"));
     tela->meMensagens->setPlainText(QStringLiteral("Texto"));
-    envia();
+    envia(MsgType::Warning, u("Erro: "));
     ASSERT_EQ(avisos().size(), 1);
     EXPECT_TRUE(avisos()[0].startsWith(u("Erro: "))) << avisos()[0].toStdString();
     EXPECT_TRUE(tela->isVisible());
@@ -580,6 +584,7 @@ TEST_F(Compositor, AttachmentOfTheSameNameFromAnotherFolderIsRefused)
     const QString a = arquivo(QStringLiteral("boleto.pdf"), "1");
     const QString b = arquivo(QStringLiteral("boleto.pdf"), "22", QStringLiteral("outra"));
     EXPECT_TRUE(tela->adicionarAnexo(anexo(a, 0), 0));
+    dialogos->expect(MsgType::Warning, u("ATENÇÃO: O Arquivo \" boleto.pdf\" já foi anexado."));
     EXPECT_FALSE(tela->adicionarAnexo(anexo(b, 0), 0));
     EXPECT_EQ(avisos(), QStringList{u("ATENÇÃO: O Arquivo \" boleto.pdf\" já foi anexado. Por favor verifique.")});
     ASSERT_EQ(tela->listaAnexos->count(), 1);
@@ -616,7 +621,7 @@ TEST_F(Compositor, AttachmentsFollowTheirRecipientIntoTheQueue)
     tela->meMensagens->setPlainText(QStringLiteral("Anexos: <LISTA_ANEXO>"));
     entidades.objeto(0).adicionarTag(TagListaAnexo, Variant());
     entidades.objeto(1).adicionarTag(TagListaAnexo, Variant());
-    envia();
+    envia(MsgType::Warning, u("Notificações Geradas com Sucesso!"));
     EXPECT_EQ(avisos(), QStringList{u("Notificações Geradas com Sucesso!")});
     EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO.NOTIFICACAO WHERE CHAVE = '5' AND MENSAGEM = 'Anexos: geral.pdf'"), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO.NOTIFICACAO WHERE CHAVE = '7' AND MENSAGEM = 'Anexos: geral.pdf; so7.pdf'"), 1);

@@ -531,6 +531,7 @@ TEST_P(ExportaPdf, AsksBeforeReplacingAndNoWritesNothing)
         f.write("antigo");
     }
     if (c.existe) (*dialogs).answer(c.resposta, QString::fromUtf8("já existe"));
+    if (c.grava) dialogs->expect(MsgType::Information, QString::fromUtf8("Relatório exportado com sucesso"));
     std::unique_ptr<C_Print_Form5::TF_Print_Form5> f(createForm<C_Print_Form5::TF_Print_Form5>());
     f->exportar_pdf(r.Report, destino);
     QFile lido(destino);
@@ -563,6 +564,7 @@ TEST_F(Impressao, SpreadsheetExportWritesTheFirstColumnsWidenedByCaptionAndValue
     q.field("NOME").displayLabel = "Nome da entidade";
     const QString destino = dir.filePath("entidades.xlsx");
     std::unique_ptr<C_Print_Form5::TF_Print_Form5> f(createForm<C_Print_Form5::TF_Print_Form5>());
+    dialogs->expect(MsgType::Information, QString::fromUtf8("Relatório exportado com sucesso"));
     f->exportar_excel(q, destino, 3);
     EXPECT_EQ(dialogs->texts(), QStringList{QString::fromUtf8("Relatório exportado com sucesso")});
     const QString planilha = run("unzip", {"-p", destino, "xl/worksheets/sheet1.xml"});
@@ -590,6 +592,7 @@ TEST_F(Impressao, SpreadsheetExportWritesTextsThatReadAsDatesOrNumbersAsTypedCel
     textos.open();
     const QString destino = dir.filePath("textos.xlsx");
     std::unique_ptr<C_Print_Form5::TF_Print_Form5> f(createForm<C_Print_Form5::TF_Print_Form5>());
+    dialogs->expect(MsgType::Information, QString::fromUtf8("Relatório exportado com sucesso"));
     f->exportar_excel(textos, destino, 0);
     const QString planilha = run("unzip", {"-p", destino, "xl/worksheets/sheet1.xml"});
     ASSERT_FALSE(planilha.isEmpty()) << "unzip is needed";
@@ -606,6 +609,7 @@ TEST_F(Impressao, SpreadsheetExportOfAClosedQueryReportsItsOwnMessage)
 {
     q.close();
     std::unique_ptr<C_Print_Form5::TF_Print_Form5> f(createForm<C_Print_Form5::TF_Print_Form5>());
+    dialogs->expect(MsgType::Information, "Erro ao Gerar Arquivo!");
     f->exportar_excel2(q, dir.filePath("x.xlsx"));
     ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_TRUE(dialogs->texts()[0].startsWith("Erro ao Gerar Arquivo!"));
@@ -624,6 +628,7 @@ TEST_F(Impressao, OpeningTheSpreadsheetAfterExportWarnsWhenNoProgramOpensIt)
         });
         const QString destino = dir.filePath(abre ? "aberta.xlsx" : "fechada.xlsx");
         (*dialogs).answer(Result::Yes, QString::fromUtf8("Deseja visualizar a planilha?"));
+        if (!abre) dialogs->expect(MsgType::Warning, QString::fromUtf8("Não foi possível iniciar"));
         f->exportar_excel2(q, destino);
         C_Print_Form5::DefineAbridorArquivo(std::move(anterior));
         EXPECT_EQ(abertos, QStringList{destino});
@@ -748,6 +753,8 @@ TEST_P(DialogoExportar, SaveWritesTheChosenFormatAtThePath)
     const QString caminho = *c.caminho ? dir.filePath(c.caminho) : QString();
     if (QString(c.formato) == "Excel" && *c.caminho)
         (*dialogs).answer(Result::No, QString::fromUtf8("Deseja visualizar a planilha?"));
+    else
+        dialogs->expect(MsgType::Information, QString::fromUtf8(c.mensagem));
     modal->then(
         [&](Form& f) {
             auto& d = dynamic_cast<U_RelatorioExportar::TF_RelatorioExportar&>(f);

@@ -259,6 +259,7 @@ TEST_F(SearchDialogs, FailedOrderingSaysSoAndPutsTheQueryBack)
         EXPECT_EQ(dlg->Query->recordCount(), 7);
         dlg->B_Cancela->click();
     });
+    dialogs->expect(plat::ui::MsgType::Error, "Erro no filtro!");
     dlg->Open();
     ASSERT_EQ(dialogs->records().size(), 1u);
     EXPECT_EQ(dialogs->records()[0].request.text, "Erro no filtro!");
@@ -600,6 +601,7 @@ TEST_F(MultiSelect, ActiveFilterListsActiveRowsAndPaintsInactiveOnesRed)
         q->last();
         dlg()->B_OK->click();
     });
+    dialogs->expect(plat::ui::MsgType::Information, TF_PesquisaGlobal5Report::MensagemSituacao);
     const auto r = dlg()->Open();
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(*r, QStringList({"9900", "Barbante de algodão - descontinuado", "0"}));

@@ -146,10 +146,6 @@ struct ComAplicacao {
 
 class ControlesTest : public ::testing::Test, private ComAplicacao {
 protected:
-    ControlesTest()
-    {
-        dialogos->onUnexpected = [](const DialogRecord& r) { ADD_FAILURE() << "dialog: " << r.request.text.toStdString(); };
-    }
     ScopedScriptedDialogs dialogos;
     std::unique_ptr<TelaControles> tela = std::make_unique<TelaControles>();
     template <class T>
@@ -651,13 +647,10 @@ std::vector<QStringList> leXlsx(const QString& path)
     return linhas;
 }
 
-class ExportaGridTest : public ::testing::Test, private ComAplicacao {
+class ExportaGridTest : public kalvotest::CompanyTest, private ComAplicacao {
 protected:
     ExportaGridTest()
     {
-        librarytest::app();
-        db.adopt(erpdb::createDatabase(":memory:", true));
-        dialogos->onUnexpected = [](const DialogRecord& r) { ADD_FAILURE() << "dialog: " << r.request.text.toStdString(); };
         q = new plat::db::Query(&db, &form);
         q->setObjectName("Q_Situacao");
         q->sql.setText("SELECT CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO FROM KALVO_FIS.SITUACAO_TRIBUTARIA "
@@ -675,7 +668,6 @@ protected:
         for (const auto& r : dialogos->records()) t << r.request.text;
         return t;
     }
-    plat::db::Database db{QStringLiteral("Data_Base")};
     Form form{nullptr, "F_TesteExporta"};
     plat::db::Query* q;
     plat::db::DataSource* ds;
@@ -687,7 +679,7 @@ protected:
 TEST_F(ExportaGridTest, MixedCaseExtensionExportsAndReopensWithTheSameRows)
 {
     const QString arquivo = dir.filePath("situacoes.Xlsx");
-    dialogos->answerValue(arquivo);
+    dialogos->answerValue(arquivo).expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*control<grid::DataGrid>(&form, "cxGrid1"));
     const std::vector<QStringList> linhas = leXlsx(arquivo);
     ASSERT_EQ(int(linhas.size()), q->recordCount() + 1);
@@ -705,7 +697,7 @@ TEST_F(ExportaGridTest, MixedCaseExtensionExportsAndReopensWithTheSameRows)
 
 TEST_F(ExportaGridTest, NameWithoutExtensionGetsTheCurrentFormat)
 {
-    dialogos->answerValue(dir.filePath("sem-extensao"));
+    dialogos->answerValue(dir.filePath("sem-extensao")).expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*grid);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("sem-extensao.xlsx")));
 }
@@ -722,7 +714,7 @@ TEST_F(ExportaGridTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     EXPECT_EQ(QFileInfo(arquivo).size(), 5);
     EXPECT_EQ(textos().size(), 2);
 
-    dialogos->answerValue(arquivo).answer(Result::Yes, u("Arquivo já existe"));
+    dialogos->answerValue(arquivo).answer(Result::Yes, u("Arquivo já existe")).expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*grid);
     EXPECT_EQ(int(leXlsx(arquivo).size()), q->recordCount() + 1);
 }
@@ -733,7 +725,10 @@ TEST_F(ExportaGridTest, LegacyExtensionIsWrittenAsTheCurrentFormatsNameAndSaysSo
     QFile existente(dir.filePath("antigo.xlsx"));
     ASSERT_TRUE(existente.open(QIODevice::WriteOnly));
     existente.close();
-    dialogos->answerValue(dir.filePath("antigo.XLS")).answer(Result::Yes, u("Arquivo já existe. Deseja substituí-lo?"));
+    dialogos->answerValue(dir.filePath("antigo.XLS"))
+        .answer(Result::Yes, u("Arquivo já existe. Deseja substituí-lo?"))
+        .expect(MsgType::Information, u("O formato XLS antigo não é gravado"))
+        .expect(MsgType::Information, u("Exportação do grid concluída."));
     ExportaGridExcel(*grid);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("antigo.XLS")));
     EXPECT_EQ(int(leXlsx(dir.filePath("antigo.xlsx")).size()), q->recordCount() + 1);

@@ -20,6 +20,7 @@
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "tests/support/Environment.h"
 
 namespace erpdb { void registerFiscalRoutines(); }
 
@@ -741,6 +742,7 @@ TEST_F(ComBanco, BoletoHomologadoWarnsOnlyWhenAsked)
     EXPECT_TRUE(avisos().empty());
     EXPECT_FALSE(BoletoHomologado("Banco 341 ag. 0912 c/c 44120-3", false, 3, 13));
     EXPECT_TRUE(avisos().empty());
+    dialogos->expect(plat::ui::MsgType::Warning, u("ATENÇÃO: Não está homologada"));
     EXPECT_FALSE(BoletoHomologado("Banco 001 c/c 7781-0", true, 4, 12));
     const auto a = avisos();
     ASSERT_EQ(a.size(), 1u);
@@ -767,6 +769,7 @@ TEST_P(PermissaoCTe, RefusesWithAWarningAndASilentAbort)
         EXPECT_TRUE(avisos().empty());
         return;
     }
+    dialogos->expect(plat::ui::MsgType::Warning, u("não tem Permissão para Manifestar um CTe"));
     EXPECT_THROW(VerificaPermissaoFaturarCTe(), plat::SilentAbort);
     const auto a = avisos();
     ASSERT_EQ(a.size(), 1u);
@@ -882,23 +885,12 @@ class Cifra : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* n : {"KALVO_CIFRA_CHAVE", "KALVO_CIFRA_CHAVE_FILE", "HOME"}) {
-            const char* v = std::getenv(n);
-            salvo.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
-        }
-        ::setenv("HOME", dir.path().toUtf8().constData(), 1);
-        ::unsetenv("KALVO_CIFRA_CHAVE_FILE");
-        ::setenv("KALVO_CIFRA_CHAVE", std::string(47, 'k').c_str(), 1);
-    }
-    void TearDown() override
-    {
-        for (const auto& [n, v] : salvo) {
-            if (v) ::setenv(n.c_str(), v->c_str(), 1);
-            else ::unsetenv(n.c_str());
-        }
+        env.set("HOME", dir.path().toStdString());
+        env.set("KALVO_CIFRA_CHAVE_FILE", std::nullopt);
+        env.set("KALVO_CIFRA_CHAVE", std::string(47, 'k'));
     }
     QTemporaryDir dir;
-    std::vector<std::pair<std::string, std::optional<std::string>>> salvo;
+    kalvotest::EnvGuard env;
 };
 
 class CifraIdaVolta : public Cifra, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};

@@ -10,8 +10,8 @@
 #include <QTableView>
 #include "platform/db/DataSource.h"
 #include "platform/ui/Handlers.h"
-#include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "tests/support/Support.h"
 
 namespace gridtest {
 
@@ -19,14 +19,7 @@ using namespace plat;
 using namespace plat::db;
 using namespace plat::ui::grid;
 
-inline void ensureApp()
-{
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "platform_grid_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+inline void ensureApp() { kalvotest::app(); }
 
 struct Row {
     int id;
@@ -36,9 +29,8 @@ struct Row {
     int selecao;
 };
 
-class GridTest : public ::testing::Test {
+class GridTest : public kalvotest::DialogTest {
 protected:
-    static void SetUpTestSuite() { ensureApp(); }
 
     void SetUp() override
     {
@@ -137,7 +129,6 @@ protected:
     DataSet ds;
     DataSource src;
     QStringList errors;
-    plat::ui::ScopedScriptedDialogs dialogs;
     std::unique_ptr<plat::ui::ScopedExceptionHandler> errorHandler;
 };
 

@@ -8,18 +8,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <string>
+#include "tests/support/Support.h"
 
 namespace report_test {
 
 // Widgets and fonts need an application object; one is created for the whole test run.
-inline QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "platform_report_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    return a ? *a : *qobject_cast<QApplication*>(QApplication::instance());
-}
+using kalvotest::app;
 
 // Output of a program run with an argument list; empty when it failed.
 inline QString run(const QString& program, const QStringList& args)

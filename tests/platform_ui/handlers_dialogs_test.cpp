@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, YesNoCancelQuestion,
 struct UnexpectedCase {
     const char* name;
     Buttons buttons;
-    bool queueOtherText;
+    std::function<void(ScriptedDialogs&)> script;
     int refusal;
 };
 
@@ -142,32 +142,70 @@ TEST_P(UnexpectedDialog, IsReportedAndAnsweredWithTheRefusal)
 {
     std::vector<QString> problems;
     dialogs->onUnexpected = [&](const DialogRecord& r) { problems.push_back(r.why); };
-    if (GetParam().queueOtherText) dialogs->answer(Result::Yes, "outra pergunta");
+    if (GetParam().script) GetParam().script(*dialogs);
     EXPECT_EQ(messageDlg("Deseja excluir registro?", MsgType::Confirmation, GetParam().buttons), GetParam().refusal);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_TRUE(dialogs->records().back().unexpected);
+    EXPECT_EQ(dialogs->pending(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnexpectedDialog,
-    ::testing::Values(UnexpectedCase{"YesNoUnanswered", Btn::YesNo, false, Result::No},
-                      UnexpectedCase{"YesNoCancelUnanswered", Btn::YesNoCancel, false, Result::Cancel},
-                      UnexpectedCase{"OtherTextQueued", Btn::YesNo, true, Result::No}),
+    ::testing::Values(
+        UnexpectedCase{"YesNoUnanswered", Btn::YesNo, {}, Result::No},
+        UnexpectedCase{"YesNoCancelUnanswered", Btn::YesNoCancel, {}, Result::Cancel},
+        UnexpectedCase{"PlainOkUnanswered", Btn::Ok, {}, Result::Ok},
+        UnexpectedCase{"OtherTextQueued", Btn::YesNo, [](ScriptedDialogs& d) { d.answer(Result::Yes, "outra pergunta"); },
+                       Result::No},
+        UnexpectedCase{"OtherTypeExpected", Btn::YesNo,
+                       [](ScriptedDialogs& d) { d.expect(MsgType::Warning, "Deseja excluir", Result::Yes); }, Result::No},
+        UnexpectedCase{"OtherTextExpected", Btn::YesNo,
+                       [](ScriptedDialogs& d) { d.expect(MsgType::Confirmation, "Deseja gravar", Result::Yes); },
+                       Result::No}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DialogTest, PlainMessagesAreRecordedWithoutAnswersUnlessRequired)
+TEST_F(DialogTest, ExpectedMessagesMatchTheirTypeAndTextAndGiveTheirAnswer)
 {
+    dialogs->expect(MsgType::Custom, "gravada")
+        .expect(MsgType::Information, "Arquivo gerado")
+        .expect(MsgType::Confirmation, "excluir", Result::Yes);
     showMessage("Nota gravada");
     messageBox("Arquivo gerado", "Exportação", Btn::Ok, MsgType::Information);
-    EXPECT_EQ(dialogs->texts(), (QStringList{"Nota gravada", "Arquivo gerado"}));
+    EXPECT_EQ(messageDlg("Deseja excluir registro?", MsgType::Confirmation, Btn::YesNo), Result::Yes);
+    EXPECT_EQ(dialogs->texts(), (QStringList{"Nota gravada", "Arquivo gerado", "Deseja excluir registro?"}));
     EXPECT_EQ(dialogs->records()[1].request.title, "Exportação");
     EXPECT_EQ(dialogs->records()[1].request.kind, DialogKind::MessageBox);
+}
 
+TEST_F(DialogTest, PlainMessagesPassUnansweredOnlyWhenAnswersAreNotRequired)
+{
     int surprises = 0;
     dialogs->onUnexpected = [&](const DialogRecord&) { ++surprises; };
-    dialogs->requireAnswers = true;
     showMessage("Outra");
     EXPECT_EQ(surprises, 1);
+    dialogs->requireAnswers = false;
+    showMessage("Nota gravada");
+    EXPECT_EQ(surprises, 1);
+    EXPECT_EQ(dialogs->texts(), (QStringList{"Outra", "Nota gravada"}));
+}
+
+TEST(ScriptedDialogsReporter, HearsOfUnexpectedDialogsAndOfAnswersLeftUnused)
+{
+    QStringList problems;
+    ScriptedDialogs::setReporter([&](const QString& p) { problems << p; });
+    {
+        ScriptedDialogs d;
+        d.expect(MsgType::Error, "Erro no filtro!");
+        DialogRequest aviso;
+        aviso.type = MsgType::Warning;
+        aviso.text = "Nota sem itens";
+        d.ask(aviso, nullptr);
+        d.expect(MsgType::Information, "nunca mostrada");
+    }
+    kalvotest::failOnUnexpectedDialogs();
+    EXPECT_EQ(problems, (QStringList{
+                            "unexpected warning dialog: \"Nota sem itens\" (expected error dialog containing \"Erro no filtro!\")",
+                            "1 queued dialog answer(s) left unused: nunca mostrada"}));
 }
 
 TEST_F(DialogTest, InputAndFileChoosersUseTheQueuedValues)

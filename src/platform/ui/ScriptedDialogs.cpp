@@ -3,25 +3,20 @@
 
 namespace plat::ui {
 
-ScriptedDialogs& ScriptedDialogs::answer(int result, const QString& textContains)
-{
-    queue_.push_back({result, {}, textContains, {}});
-    return *this;
-}
-
-ScriptedDialogs& ScriptedDialogs::answerValue(const QString& value, int result, const QString& textContains)
-{
-    queue_.push_back({result, value, textContains, {}});
-    return *this;
-}
-
-ScriptedDialogs& ScriptedDialogs::answerWith(std::function<DialogAnswer(const DialogRequest&)> fn)
-{
-    queue_.push_back({Result::Ok, {}, {}, std::move(fn)});
-    return *this;
-}
-
 namespace {
+
+ScriptedDialogs::Reporter& reporter()
+{
+    static ScriptedDialogs::Reporter r;
+    return r;
+}
+
+void report(const QString& problem)
+{
+    if (reporter()) reporter()(problem);
+    else qWarning().noquote() << problem;
+}
+
 // The refusing answer of a dialog nobody scripted.
 int refusal(const DialogRequest& r)
 {
@@ -32,11 +27,68 @@ int refusal(const DialogRequest& r)
     return Result::Ok;
 }
 
-bool plainMessage(const DialogRequest& r)
+bool message(const DialogRequest& r) { return r.kind == DialogKind::Message || r.kind == DialogKind::MessageBox; }
+
+bool plainMessage(const DialogRequest& r) { return message(r) && r.buttons == Btn::Ok; }
+
+// Why a dialog does not match the queued entry; empty when it does.
+template <class Entry>
+QString mismatch(const Entry& e, const DialogRequest& r)
 {
-    return (r.kind == DialogKind::Message || r.kind == DialogKind::MessageBox) && r.buttons == Btn::Ok;
+    const bool typeOk = !e.type || (message(r) && r.type == *e.type);
+    if (typeOk && r.text.contains(e.textContains)) return {};
+    const QString what = e.type ? msgTypeName(*e.type) + QStringLiteral(" dialog") : QStringLiteral("dialog");
+    if (e.textContains.isEmpty()) return QStringLiteral("expected %1").arg(what);
+    return QStringLiteral("expected %1 containing \"%2\"").arg(what, e.textContains);
 }
+
 } // namespace
+
+QString msgTypeName(MsgType type)
+{
+    switch (type) {
+    case MsgType::Warning: return QStringLiteral("warning");
+    case MsgType::Error: return QStringLiteral("error");
+    case MsgType::Information: return QStringLiteral("information");
+    case MsgType::Confirmation: return QStringLiteral("confirmation");
+    case MsgType::Custom: return QStringLiteral("custom");
+    }
+    return {};
+}
+
+void ScriptedDialogs::setReporter(Reporter r) { reporter() = std::move(r); }
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (queue_.empty()) return;
+    QStringList left;
+    for (const Entry& e : queue_) left << (e.textContains.isEmpty() ? QStringLiteral("(any)") : e.textContains);
+    report(QStringLiteral("%1 queued dialog answer(s) left unused: %2").arg(queue_.size()).arg(left.join(", ")));
+}
+
+ScriptedDialogs& ScriptedDialogs::answer(int result, const QString& textContains)
+{
+    queue_.push_back({result, {}, textContains, {}, {}});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerValue(const QString& value, int result, const QString& textContains)
+{
+    queue_.push_back({result, value, textContains, {}, {}});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerWith(std::function<DialogAnswer(const DialogRequest&)> fn)
+{
+    queue_.push_back({Result::Ok, {}, {}, std::move(fn), {}});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expect(MsgType type, const QString& textContains, int result)
+{
+    queue_.push_back({result, {}, textContains, {}, type});
+    return *this;
+}
 
 DialogAnswer ScriptedDialogs::ask(const DialogRequest& request, QWidget*)
 {
@@ -47,10 +99,9 @@ DialogAnswer ScriptedDialogs::ask(const DialogRequest& request, QWidget*)
     } else if (queue_.empty()) {
         rec.unexpected = true;
         rec.why = QStringLiteral("no answer queued");
-    } else if (!queue_.front().textContains.isEmpty() &&
-               !request.text.contains(queue_.front().textContains)) {
+    } else if (const QString why = mismatch(queue_.front(), request); !why.isEmpty()) {
         rec.unexpected = true;
-        rec.why = QStringLiteral("expected a dialog containing \"%1\"").arg(queue_.front().textContains);
+        rec.why = why;
         queue_.pop_front();
     } else {
         Entry e = std::move(queue_.front());
@@ -62,7 +113,9 @@ DialogAnswer ScriptedDialogs::ask(const DialogRequest& request, QWidget*)
         rec.answer = {refusal(request), {}};
         records_.push_back(rec);
         if (onUnexpected) onUnexpected(rec);
-        else qWarning().noquote() << "Unexpected dialog:" << request.text << "-" << rec.why;
+        else report(QStringLiteral("unexpected %1 dialog: \"%2\" (%3)")
+                        .arg(message(request) ? msgTypeName(request.type) : QStringLiteral("chooser"),
+                             request.text, rec.why));
         return rec.answer;
     }
     records_.push_back(rec);

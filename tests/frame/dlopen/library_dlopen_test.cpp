@@ -17,17 +17,11 @@
 #include <QWidget>
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
+#include "tests/support/Application.h"
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "frame_dlopen_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+using kalvotest::app;
 
 using DBSyncFn = void (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
 using NotasFn = void (*)(std::uintptr_t, bool);
