@@ -157,6 +157,8 @@ std::string oraMessage(int rc, const char* msgC)
         return oraText(2290, "check constraint (" + unmapNames(afterColon(msg)) + ") violated");
     if (msg.find("FOREIGN KEY constraint failed") != std::string::npos)
         return oraText(2291, "integrity constraint violated - parent key not found");
+    if (auto p = msg.find(" has no column named "); p != std::string::npos)
+        return oraText(904, "\"" + msg.substr(p + 21) + "\": invalid identifier");
     if (msg.find("no such column") != std::string::npos)
         return oraText(904, "\"" + unmapNames(afterColon(msg)) + "\": invalid identifier");
     if (msg.find("no such function") != std::string::npos)
@@ -239,6 +241,22 @@ Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_
         std::string first = toUpper(names[0]);
         if (first == upperName || first == "KALVO__" + upperName || names.size() == 1) return names[0];
         return std::nullopt;   // ambiguous between schemas: leave it to fail
+    };
+    catalog_.tableColumns = [this](const std::string& storage) {
+        std::vector<ColumnDef> cols;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT upper(name), type FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
+            return cols;
+        sqlite3_bind_text(st, 1, storage.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto text = [&](int i) {
+                auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                return std::string(p ? p : "");
+            };
+            cols.push_back({text(0), text(1)});
+        }
+        sqlite3_finalize(st);
+        return cols;
     };
 }
 
@@ -690,7 +708,9 @@ std::string Statement::columnDeclType(int i) const
     const_cast<Statement*>(this)->ensurePrepared();
     const char* t = sqlite3_column_decltype(stmt_, i);
     if (t && *t) return t;
-    if (size_t(i) < tr_->columnHints.size()) return tr_->columnHints[size_t(i)];
+    // hints only when they cover the row exactly (a star the translator could not expand has none)
+    if (size_t(i) < tr_->columnHints.size() && tr_->columnHints.size() == size_t(sqlite3_column_count(stmt_)))
+        return tr_->columnHints[size_t(i)];
     return {};
 }
 

@@ -30,10 +30,18 @@ struct Translation {
     bool changesCatalog = false;          // DDL: the connection drops its translation cache
 };
 
+struct ColumnDef {
+    std::string name;   // upper case
+    std::string type;   // declared type ("VARCHAR2(40)", "DATE"), "" when none
+};
+
 // What the translator may ask the database about.
 struct Catalog {
     // Storage name of a bare table name ("CONFIG_KALVO" -> "KALVO__CONFIG_KALVO"), if any.
     std::function<std::optional<std::string>(const std::string& upperName)> resolveBareTable;
+    // Columns of a stored table or view in order; empty when unknown. Optional: without it the
+    // translator knows no column types (dates compared with texts are then not converted).
+    std::function<std::vector<ColumnDef>(const std::string& storageName)> tableColumns;
 };
 
 // Storage name of SCHEMA.NAME: "KALVO.LOG_KALVO" -> "KALVO__LOG_KALVO" (upper case).
