@@ -1295,6 +1295,10 @@ void fnDateValue(Ctx* ctx, int, Val** a)
 {
     if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
     if (isNumeric(a[0])) { sqlite3_result_value(ctx, a[0]); return; }
+    // the usual session format has a quick reader; anything else takes the general one
+    Connection* c = connOf(ctx);
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && (!c || c->session().dateFormat == "DD/MM/YYYY"))
+        if (auto quick = dates::parseSessionDate(rawText(a[0]))) { sqlite3_result_double(ctx, *quick); return; }
     double d;
     if (!argDate(ctx, a[0], d)) return;
     sqlite3_result_double(ctx, d);

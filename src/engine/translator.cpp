@@ -1782,6 +1782,7 @@ std::string Translator::outerJoins(const Nodes& v, std::size_t fb, std::size_t f
         std::set<std::string> marked, other;
         Nodes part(v.begin() + std::ptrdiff_t(b), v.begin() + std::ptrdiff_t(e));
         outerRefs(part, marked, other);
+        if (marked.empty()) unsupported("(+) after something other than a column");
         if (marked.size() > 1) throw Error(1468, "a predicate may reference only one outer-joined table");
         auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return x.alias == *marked.begin(); });
         if (it == items.end()) unsupported("(+) on a table outside the FROM clause");

@@ -318,6 +318,7 @@ INSTANTIATE_TEST_SUITE_P(TranslatorUnsupported, TranslatorRefuses, ::testing::Va
     FailCase{"SELECT B.ID(+) FROM T A, U B WHERE A.ID = B.ID", "(+)", 3001},
     FailCase{"SELECT A.ID FROM T A LEFT JOIN U B ON A.ID = B.ID (+)", "(+)", 3001},
     FailCase{"SELECT A.ID FROM T A, U B WHERE A.ID = ID (+)", "(+) on a column not qualified", 3001},
+    FailCase{"SELECT A.ID FROM T A, U B WHERE A.ID = NVL(B.ID, 0) (+)", "(+) after something other", 3001},
     FailCase{"MERGE INTO T USING U ON (T.ID = U.ID) WHEN MATCHED THEN UPDATE SET T.X = 1", "MERGE", 3001},
     FailCase{"SELECT * FROM T PIVOT (SUM(X) FOR Y IN (1, 2))", "PIVOT", 3001},
     FailCase{"SELECT ROWNUM, ID FROM T ORDER BY ID", "ROWNUM", 3001},
