@@ -303,19 +303,11 @@ std::string sessionDateFormat(Ctx* ctx)
     return c ? c->session().dateFormat : std::string("DD/MM/YYYY");
 }
 
-bool containsHour(std::string_view model)
-{
-    for (size_t i = 0; i + 1 < model.size(); ++i)
-        if ((model[i] == 'H' || model[i] == 'h') && (model[i + 1] == 'H' || model[i + 1] == 'h')) return true;
-    return false;
-}
-
 // Text in the session date format (with an optional time) -> day number.
 bool parseSessionText(Ctx* ctx, std::string_view text, double& out, std::string* err)
 {
-    std::string model = sessionDateFormat(ctx);
-    if (!containsHour(model)) model += " HH24:MI:SS";
-    auto d = dates::parse(text, model, err);
+    Connection* c = connOf(ctx);
+    auto d = dates::parseInSessionFormat(text, c ? c->session().dateFormat : std::string("DD/MM/YYYY"), err);
     if (!d) return false;
     out = *d;
     return true;
@@ -1295,10 +1287,6 @@ void fnDateValue(Ctx* ctx, int, Val** a)
 {
     if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
     if (isNumeric(a[0])) { sqlite3_result_value(ctx, a[0]); return; }
-    // the usual session format has a quick reader; anything else takes the general one
-    Connection* c = connOf(ctx);
-    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && (!c || c->session().dateFormat == "DD/MM/YYYY"))
-        if (auto quick = dates::parseSessionDate(rawText(a[0]))) { sqlite3_result_double(ctx, *quick); return; }
     double d;
     if (!argDate(ctx, a[0], d)) return;
     sqlite3_result_double(ctx, d);

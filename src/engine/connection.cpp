@@ -1,6 +1,7 @@
 #include "connection.h"
 #include <sqlite3.h>
 #include <openssl/evp.h>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -524,7 +525,16 @@ int Statement::paramIndex(std::string_view name) const
 void Statement::bind(int i, const Value& v)
 {
     if (i < 0 || size_t(i) >= values_.size()) throw Error(1036, "illegal variable name/number");
-    values_[size_t(i)] = v;
+    const auto& dated = tr_->dateParams;
+    if (v.isText() && std::find(dated.begin(), dated.end(), i) != dated.end()) {
+        // a text bound where the statement reads a date: the session's date format
+        std::string err;
+        auto d = dates::parseInSessionFormat(v.asText(), conn_.session().dateFormat, &err);
+        if (!d) throw Error(err.empty() ? "ORA-01858: a non-numeric character was found where a numeric was expected" : err);
+        values_[size_t(i)] = Value(*d);
+    } else {
+        values_[size_t(i)] = v;
+    }
     dirty_ = true;
 }
 

@@ -2319,6 +2319,24 @@ void addSchema(std::string_view name)
     schemaSet().insert(toUpper(name));
 }
 
+namespace {
+// A parameter read as a date wherever it occurs ("ORA_DATEVAL(?2)" each time) is converted once
+// at bind instead of at every run of the statement.
+void dateParameters(Translation& t)
+{
+    for (std::size_t n = 1; n <= t.params.size(); ++n) {
+        const std::string ref = "?" + std::to_string(n), wrapped = "ORA_DATEVAL(" + ref + ")";
+        std::size_t uses = 0, dated = 0;
+        for (std::size_t p = t.sql.find(ref); p != npos; p = t.sql.find(ref, p + 1))
+            if (p + ref.size() >= t.sql.size() || !std::isdigit((unsigned char)t.sql[p + ref.size()])) ++uses;
+        for (std::size_t p = t.sql.find(wrapped); p != npos; p = t.sql.find(wrapped, p + 1)) ++dated;
+        if (uses == 0 || uses != dated) continue;
+        for (std::size_t p = t.sql.find(wrapped); p != npos; p = t.sql.find(wrapped, p)) t.sql.replace(p, wrapped.size(), ref);
+        t.dateParams.push_back(int(n - 1));
+    }
+}
+} // namespace
+
 Translation translateTokens(const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
                             std::string_view source, const Catalog& catalog)
 {
@@ -2342,6 +2360,7 @@ Translation translateTokens(const std::vector<Token>& tokens, std::size_t begin,
     std::size_t i = begin;
     build(tokens, i, end, Node::Atom, nodes, trivia);
     tr.run(nodes, trivia);
+    dateParameters(out);
     return out;
 }
 

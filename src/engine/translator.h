@@ -22,8 +22,9 @@ struct Translation {
     // comments are listed too and simply do not occur in `sql`.
     std::vector<std::string> params;
     std::vector<std::string> quotedAliases;  // select-list aliases written in double quotes
-    // One entry per top-level select item of the first SELECT branch ("DATE", "NUMBER",
-    // "VARCHAR2" or "" when unknown); empty when the list has a star.
+    std::vector<int> dateParams;          // parameters used only as dates: a bound text converts at bind
+    // One entry per result column of the first SELECT branch ("DATE", "NUMBER", "VARCHAR2" or ""
+    // when unknown), stars expanded from the catalog's column types; empty when a star's are unknown.
     std::vector<std::string> columnHints;
     SequenceDef sequence;                 // CreateSequence
     std::string role, rolePassword;       // SetRole ("SET ROLE X IDENTIFIED BY pw")

@@ -703,6 +703,16 @@ TEST_F(EngineDb, DatesFollowTheSessionDateFormat)
     c_->session().dateFormat = "YYYY-MM-DD";
     EXPECT_EQ(rows("SELECT ID, EMISSAO || '' FROM KALVO_FIS.NOTA WHERE EMISSAO = '2026-01-14'"), "2,2026-01-14");
     EXPECT_THROW(rows("SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO = '14/01/2026'"), engine::Error);
+    c_->session().dateFormat = "DD/MM/YYYY";
+    // a bind read only as a date converts when bound; one also read as text stays text
+    EXPECT_EQ(c_->translationOf("SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO = :d")->dateParams, std::vector<int>{0});
+    EXPECT_EQ(rows("SELECT :d || '!' FROM KALVO_FIS.NOTA WHERE EMISSAO = :d", {"14/01/2026"}), "14/01/2026!");
+    try {
+        rows("SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO BETWEEN :a AND :b", {"01/01/2026", "ontem"});
+        ADD_FAILURE() << "a bad date text was bound";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.code(), 1858) << e.what();
+    }
 }
 
 TEST_F(EngineDb, OuterJoinsBecomeLeftJoins)
