@@ -1,11 +1,16 @@
 // One prepared Oracle-dialect SELECT executed 100,000 times through the engine, against the same
-// SQLite statement run directly. Prints "bench_engine ratio X.XX" (engine time / direct time).
+// SQLite statement run directly. Prints "bench_engine ratio X.XX" (engine time / direct time), and
+// the same for a query comparing a date column with a bound text.
 #include <sqlite3.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <string>
 #include "bench/BenchSupport.h"
 #include "engine/connection.h"
+#include "engine/dates.h"
 
 namespace {
 
@@ -32,53 +37,66 @@ int main()
     }
     conn->commit();
 
-    const char* oracle = "SELECT NOME, PRECO FROM KALVO.PRODUTO WHERE CODIGO = :cod";
-    const char* direct = "SELECT NOME, PRECO FROM KALVO__PRODUTO WHERE CODIGO = ?1";
     double sum = 0;
     std::size_t chars = 0;
-
-    auto best = [](auto&& fn) {
-        double b = 1e9;
-        for (int r = 0; r < 5; ++r) b = std::min(b, fn());
-        return b;
+    auto readRow = [&](std::string_view nome, double preco) {
+        chars += nome.size();
+        sum += preco;
     };
 
-    auto st = conn->prepare(oracle);
-    double engineTime = best([&] {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRuns; ++i) {
-            st->bind(0, engine::Value(1 + i % kRows));
-            while (st->next()) {
-                std::string nome(st->columnText(0));
-                chars += nome.size();
-                sum += st->columnReal(1);
+    // One query through the engine (binds from `bindEngine`) against the same SQLite statement.
+    auto measure = [&](const char* oracle, const char* direct, auto bindEngine, auto bindDirect) {
+        auto st = conn->prepare(oracle);
+        double engineTime = bench::best([&] {
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRuns; ++i) {
+                bindEngine(*st, 1 + i % kRows);
+                while (st->next()) readRow(st->columnText(0), st->columnReal(1));
             }
+            return seconds(t0, std::chrono::steady_clock::now());
+        });
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(conn->handle(), direct, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(conn->handle()));
+            std::exit(1);
         }
-        return seconds(t0, std::chrono::steady_clock::now());
-    });
+        double directTime = bench::best([&] {
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRuns; ++i) {
+                sqlite3_reset(raw);
+                bindDirect(raw, 1 + i % kRows);
+                while (sqlite3_step(raw) == SQLITE_ROW)
+                    readRow(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+                                             size_t(sqlite3_column_bytes(raw, 0))),
+                            sqlite3_column_double(raw, 1));
+            }
+            return seconds(t0, std::chrono::steady_clock::now());
+        });
+        sqlite3_finalize(raw);
+        return std::pair{engineTime, directTime};
+    };
 
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v3(conn->handle(), direct, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", sqlite3_errmsg(conn->handle()));
-        return 1;
-    }
-    double directTime = best([&] {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRuns; ++i) {
-            sqlite3_reset(raw);
-            sqlite3_bind_int64(raw, 1, 1 + i % kRows);
-            while (sqlite3_step(raw) == SQLITE_ROW) {
-                std::string nome(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
-                                 size_t(sqlite3_column_bytes(raw, 0)));
-                chars += nome.size();
-                sum += sqlite3_column_double(raw, 1);
-            }
-        }
-        return seconds(t0, std::chrono::steady_clock::now());
-    });
-    sqlite3_finalize(raw);
+    auto [engineTime, directTime] = measure(
+        "SELECT NOME, PRECO FROM KALVO.PRODUTO WHERE CODIGO = :cod", "SELECT NOME, PRECO FROM KALVO__PRODUTO WHERE CODIGO = ?1",
+        [](engine::Statement& st, int cod) { st.bind(0, engine::Value(cod)); },
+        [](sqlite3_stmt* raw, int cod) { sqlite3_bind_int64(raw, 1, cod); });
+    // A date column compared with a bound text: the engine reads the text as a date on every run.
+    const double since = engine::dates::encode({2000, 1, 1, 0, 0, 0});
+    auto [dateEngine, dateDirect] = measure(
+        "SELECT NOME, PRECO FROM KALVO.PRODUTO WHERE CODIGO = :cod AND DATA_CADASTRO >= :desde",
+        "SELECT NOME, PRECO FROM KALVO__PRODUTO WHERE CODIGO = ?1 AND DATA_CADASTRO >= ?2",
+        [](engine::Statement& st, int cod) {
+            st.bind(0, engine::Value(cod));
+            st.bind(1, engine::Value("01/01/2000"));
+        },
+        [&](sqlite3_stmt* raw, int cod) {
+            sqlite3_bind_int64(raw, 1, cod);
+            sqlite3_bind_double(raw, 2, since);
+        });
 
     std::printf("engine %.3f s, direct %.3f s (checksum %.0f %zu)\n", engineTime, directTime, sum, chars);
     std::printf("bench_engine ratio %.2f\n", engineTime / directTime);
+    std::printf("bench_engine date ratio %.2f (engine %.3f s, direct %.3f s)\n", dateEngine / dateDirect, dateEngine,
+                dateDirect);
     return 0;
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -301,19 +303,11 @@ std::string sessionDateFormat(Ctx* ctx)
     return c ? c->session().dateFormat : std::string("DD/MM/YYYY");
 }
 
-bool containsHour(std::string_view model)
-{
-    for (size_t i = 0; i + 1 < model.size(); ++i)
-        if ((model[i] == 'H' || model[i] == 'h') && (model[i + 1] == 'H' || model[i + 1] == 'h')) return true;
-    return false;
-}
-
 // Text in the session date format (with an optional time) -> day number.
 bool parseSessionText(Ctx* ctx, std::string_view text, double& out, std::string* err)
 {
-    std::string model = sessionDateFormat(ctx);
-    if (!containsHour(model)) model += " HH24:MI:SS";
-    auto d = dates::parse(text, model, err);
+    Connection* c = connOf(ctx);
+    auto d = dates::parseInSessionFormat(text, c ? c->session().dateFormat : std::string("DD/MM/YYYY"), err);
     if (!d) return false;
     out = *d;
     return true;
@@ -1286,6 +1280,145 @@ void fnExtract(Ctx* ctx, int, Val** a)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Conversions the translator writes where Oracle converts by the type of the other operand
+
+// A text compared with, inserted into or assigned to a date: read in the session date format.
+void fnDateValue(Ctx* ctx, int, Val** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
+    if (isNumeric(a[0])) { sqlite3_result_value(ctx, a[0]); return; }
+    double d;
+    if (!argDate(ctx, a[0], d)) return;
+    sqlite3_result_double(ctx, d);
+}
+
+// A date where text is wanted (||, TO_CHAR(d), WM_CONCAT, LISTAGG): the session date format.
+void fnDateText(Ctx* ctx, int, Val** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
+    if (!isNumeric(a[0])) { resultValue(ctx, a[0]); return; }
+    resultText(ctx, dates::format(sqlite3_value_double(a[0]), sessionDateFormat(ctx)));
+}
+
+// The divisor of '/': zero raises as in Oracle, where SQLite gives null.
+void fnDivisor(Ctx* ctx, int, Val** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
+    Num n;
+    if (!argNum(ctx, a[0], n)) return;
+    if (n.isZero()) { sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1); return; }
+    resultNum(ctx, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LISTAGG(x, sep) WITHIN GROUP (ORDER BY ...) as ORA_LISTAGG(text, sep, flags, key...).
+// flags: 'U' (DISTINCT) or '-', then one letter per key: 'A' ascending with nulls last, 'D'
+// descending with nulls first; lower case turns the nulls the other way.
+
+struct ListAgg {
+    struct Row {
+        std::string value;
+        std::vector<sqlite3_value*> keys;
+    };
+    std::string sep, flags;
+    std::vector<Row> rows;
+    ~ListAgg()
+    {
+        for (auto& r : rows)
+            for (auto* k : r.keys) sqlite3_value_free(k);
+    }
+};
+
+int valueRank(Val* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
+    }
+}
+
+int compareKeys(Val* x, Val* y)
+{
+    const int rx = valueRank(x), ry = valueRank(y);
+    if (rx != ry) return rx < ry ? -1 : 1;
+    if (rx == 1) {
+        if (sqlite3_value_type(x) == SQLITE_INTEGER && sqlite3_value_type(y) == SQLITE_INTEGER) {
+            const auto a = sqlite3_value_int64(x), b = sqlite3_value_int64(y);
+            return a < b ? -1 : (a > b ? 1 : 0);
+        }
+        const double a = sqlite3_value_double(x), b = sqlite3_value_double(y);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const int nx = sqlite3_value_bytes(x), ny = sqlite3_value_bytes(y);
+    const void* px = rx == 2 ? static_cast<const void*>(sqlite3_value_text(x)) : sqlite3_value_blob(x);
+    const void* py = rx == 2 ? static_cast<const void*>(sqlite3_value_text(y)) : sqlite3_value_blob(y);
+    const int c = std::memcmp(px, py, size_t(std::min(nx, ny)));
+    if (c) return c;
+    return nx < ny ? -1 : (nx > ny ? 1 : 0);
+}
+
+void listaggStep(Ctx* ctx, int argc, Val** a)
+{
+    auto** slot = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, int(sizeof(ListAgg*))));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
+    if (!*slot) {
+        *slot = new ListAgg;
+        Text sep, flags;
+        if (argText(a[1], sep)) (*slot)->sep = sep.sv;
+        if (argText(a[2], flags)) (*slot)->flags = flags.sv;
+    }
+    if (isNull(a[0])) return;
+    ListAgg::Row row;
+    Text t;
+    argText(a[0], t);
+    row.value = t.sv;
+    for (int i = 3; i < argc; ++i) row.keys.push_back(sqlite3_value_dup(a[i]));
+    (*slot)->rows.push_back(std::move(row));
+}
+
+void listaggFinal(Ctx* ctx)
+{
+    auto** slot = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<ListAgg> acc(*slot);
+    *slot = nullptr;
+    try {
+        const std::string& f = acc->flags;
+        std::stable_sort(acc->rows.begin(), acc->rows.end(), [&](const ListAgg::Row& x, const ListAgg::Row& y) {
+            for (size_t k = 0; k < x.keys.size() && k < y.keys.size(); ++k) {
+                const char flag = k + 1 < f.size() ? f[k + 1] : 'A';
+                const bool desc = flag == 'D' || flag == 'd';
+                const bool nullsFirst = flag == 'a' || flag == 'D';
+                const bool xn = isNull(x.keys[k]), yn = isNull(y.keys[k]);
+                if (xn && yn) continue;
+                if (xn != yn) return xn == nullsFirst;
+                const int c = compareKeys(x.keys[k], y.keys[k]);
+                if (c) return desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        const bool distinct = !f.empty() && f[0] == 'U';
+        std::string out;
+        std::vector<const std::string*> seen;
+        bool first = true;
+        for (const auto& r : acc->rows) {
+            if (distinct) {
+                if (std::any_of(seen.begin(), seen.end(), [&](const std::string* s) { return *s == r.value; })) continue;
+                seen.push_back(&r.value);
+            }
+            if (!first) out += acc->sep;
+            out += r.value;
+            first = false;
+        }
+        resultText(ctx, out);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Session helpers
 
 void fnSysdate(Ctx* ctx, int, Val**)
@@ -1421,6 +1554,14 @@ const Def kFunctions[] = {
     {"ORA_CONCAT", -1, guarded<fnConcat>, true},
     {"ORA_NEXTVAL", 1, guarded<fnNextval>, false},
     {"ORA_CURRVAL", 1, guarded<fnCurrval>, false},
+    {"ORA_DIVISOR", 1, guarded<fnDivisor>, true},
+};
+
+// Read the session date format, yet constant within one run of a statement: SQLite may evaluate
+// them once for constant arguments (a bound date text in a condition).
+const Def kSessionConversions[] = {
+    {"ORA_DATEVAL", 1, guarded<fnDateValue>, false},
+    {"ORA_DATETEXT", 1, guarded<fnDateText>, false},
 };
 
 } // namespace
@@ -1431,6 +1572,11 @@ void registerBuiltins(sqlite3* db, Connection* conn)
         const int flags = SQLITE_UTF8 | (f.pure ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0);
         sqlite3_create_function_v2(db, f.name, f.nArg, flags, conn, f.fn, nullptr, nullptr, nullptr);
     }
+    for (const Def& f : kSessionConversions)
+        sqlite3_create_function_v2(db, f.name, f.nArg, SQLITE_UTF8 | SQLITE_DETERMINISTIC, conn, f.fn, nullptr, nullptr,
+                                   nullptr);
+    sqlite3_create_function_v2(db, "ORA_LISTAGG", -1, SQLITE_UTF8, conn, nullptr, guarded<listaggStep>, listaggFinal,
+                               nullptr);
 }
 
 } // namespace engine

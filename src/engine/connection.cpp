@@ -1,6 +1,7 @@
 #include "connection.h"
 #include <sqlite3.h>
 #include <openssl/evp.h>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -158,6 +159,8 @@ std::string oraMessage(int rc, const char* msgC)
         return oraText(2290, "check constraint (" + unmapNames(afterColon(msg)) + ") violated");
     if (msg.find("FOREIGN KEY constraint failed") != std::string::npos)
         return oraText(2291, "integrity constraint violated - parent key not found");
+    if (auto p = msg.find(" has no column named "); p != std::string::npos)
+        return oraText(904, "\"" + msg.substr(p + 21) + "\": invalid identifier");
     if (msg.find("no such column") != std::string::npos)
         return oraText(904, "\"" + unmapNames(afterColon(msg)) + "\": invalid identifier");
     if (msg.find("no such function") != std::string::npos)
@@ -224,19 +227,6 @@ std::shared_ptr<Connection> Connection::find(sqlite3* handle)
 
 Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_unique<Cache>())
 {
-    catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
-        sqlite3_stmt* st = nullptr;
-        std::string type;
-        if (sqlite3_prepare_v2(db_, "SELECT type FROM pragma_table_info(?1) WHERE upper(name) = ?2", -1, &st,
-                               nullptr) != SQLITE_OK)
-            return type;
-        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, upperColumn.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
-            type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        return type;
-    };
     catalog_.resolveBareTable = [this](const std::string& upperName) -> std::optional<std::string> {
         sqlite3_stmt* st = nullptr;
         const char* q =
@@ -253,6 +243,27 @@ Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_
         std::string first = toUpper(names[0]);
         if (first == upperName || first == "KALVO__" + upperName || names.size() == 1) return names[0];
         return std::nullopt;   // ambiguous between schemas: leave it to fail
+    };
+    catalog_.tableColumns = [this](const std::string& storage) {
+        std::vector<ColumnDef> cols;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT upper(name), type FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
+            return cols;
+        sqlite3_bind_text(st, 1, storage.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto text = [&](int i) {
+                auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                return std::string(p ? p : "");
+            };
+            cols.push_back({text(0), text(1)});
+        }
+        sqlite3_finalize(st);
+        return cols;
+    };
+    catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
+        for (const auto& c : catalog_.tableColumns(table))
+            if (c.name == upperColumn) return c.type;
+        return std::string();
     };
 }
 
@@ -552,7 +563,16 @@ int Statement::paramIndex(std::string_view name) const
 void Statement::bind(int i, const Value& v)
 {
     if (i < 0 || size_t(i) >= values_.size()) throw Error(1036, "illegal variable name/number");
-    values_[size_t(i)] = v;
+    const auto& dated = tr_->dateParams;
+    if (v.isText() && std::find(dated.begin(), dated.end(), i) != dated.end()) {
+        // a text bound where the statement reads a date: the session's date format
+        std::string err;
+        auto d = dates::parseInSessionFormat(v.asText(), conn_.session().dateFormat, &err);
+        if (!d) throw Error(err.empty() ? "ORA-01858: a non-numeric character was found where a numeric was expected" : err);
+        values_[size_t(i)] = Value(*d);
+    } else {
+        values_[size_t(i)] = v;
+    }
     dirty_ = true;
 }
 
@@ -741,7 +761,9 @@ std::string Statement::columnDeclType(int i) const
     const_cast<Statement*>(this)->ensurePrepared();
     const char* t = sqlite3_column_decltype(stmt_, i);
     if (t && *t) return t;
-    if (size_t(i) < tr_->columnHints.size()) return tr_->columnHints[size_t(i)];
+    // hints only when they cover the row exactly (a star the translator could not expand has none)
+    if (size_t(i) < tr_->columnHints.size() && tr_->columnHints.size() == size_t(sqlite3_column_count(stmt_)))
+        return tr_->columnHints[size_t(i)];
     return {};
 }
 

@@ -441,4 +441,16 @@ std::optional<double> parseSessionDate(std::string_view t)
     return encode(p);
 }
 
+std::optional<double> parseInSessionFormat(std::string_view text, std::string_view model, std::string* error)
+{
+    // the usual format has a quick reader; anything else, and every error, takes the general one
+    if (model == "DD/MM/YYYY")
+        if (auto d = parseSessionDate(text)) return d;
+    std::string full(model);
+    bool hasHour = false;
+    for (size_t i = 0; i + 1 < full.size(); ++i) hasHour = hasHour || (up(full[i]) == 'H' && up(full[i + 1]) == 'H');
+    if (!hasHour) full += " HH24:MI:SS";
+    return parse(text, full, error);
+}
+
 } // namespace engine::dates

@@ -21,5 +21,8 @@ std::optional<double> parse(std::string_view text, std::string_view oracleModel)
 std::optional<double> parse(std::string_view text, std::string_view oracleModel, std::string* error);
 // Session date format text ("dd/mm/yyyy" with an optional time "hh24:mi[:ss]").
 std::optional<double> parseSessionDate(std::string_view text);
+// Text in the session's date format `model`, with an optional time when the model has none;
+// on failure `error` (when given) receives the Oracle text.
+std::optional<double> parseInSessionFormat(std::string_view text, std::string_view model, std::string* error);
 
 } // namespace engine::dates

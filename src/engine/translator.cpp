@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -212,6 +213,9 @@ struct Expr {
     bool numList = false;  // a parenthesised list of numeric literals
     bool column = false;   // a plain column reference
     bool star = false;     // "*" or "T.*"
+    std::string colName;   // a column reference: its name (upper case)
+    std::string starOf;    // "T.*": T (upper case)
+    const Node* group = nullptr;   // a parenthesised expression or list (not a sub-select)
 };
 
 struct FromInfo {
@@ -220,6 +224,135 @@ struct FromInfo {
     std::string table;   // text of the single table (storage name or sub-select)
     std::string alias;   // its alias (written or implicit)
 };
+
+// What a FROM item shows to the expressions of its query: its alias and typed columns.
+struct SourceCol {
+    std::string name, hint;
+};
+struct Source {
+    std::string alias;   // upper case, as columns qualify it
+    std::vector<SourceCol> cols;
+    bool known = false;
+};
+using Scope = std::vector<Source>;
+
+// "DATE", "NUMBER", "VARCHAR2" or "" for a declared column type.
+std::string hintOfType(const std::string& decl)
+{
+    std::string u = toUpper(decl);
+    std::size_t p = u.find('(');
+    if (p != npos) u.resize(p);
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    if (u == "DATE" || u.rfind("TIMESTAMP", 0) == 0) return "DATE";
+    if (inList(u, {"NUMBER", "INTEGER", "INT", "NUMERIC", "DECIMAL", "FLOAT", "REAL", "SMALLINT", "BINARY_DOUBLE",
+                   "BINARY_FLOAT"}))
+        return "NUMBER";
+    if (inList(u, {"VARCHAR2", "VARCHAR", "CHAR", "NCHAR", "NVARCHAR2", "CLOB", "NCLOB", "LONG", "TEXT"})) return "VARCHAR2";
+    return "";
+}
+
+// The dictionary view ALL_TAB_COLUMNS over the company database: owner = schema, bare table name.
+const char* const kAllTabColumns =
+    "(SELECT OWNER, TABLE_NAME, COLUMN_NAME, "
+    "CASE WHEN BASE IN ('INTEGER', 'INT', 'SMALLINT', 'NUMERIC', 'DECIMAL') THEN 'NUMBER' "
+    "WHEN BASE = 'VARCHAR' THEN 'VARCHAR2' ELSE BASE END AS DATA_TYPE, "
+    "CASE WHEN BASE IN ('VARCHAR2', 'VARCHAR', 'NVARCHAR2', 'CHAR', 'NCHAR', 'RAW') THEN coalesce(LEN, 1) "
+    "WHEN BASE = 'DATE' THEN 7 WHEN substr(BASE, 1, 9) = 'TIMESTAMP' THEN 11 "
+    "WHEN BASE IN ('CLOB', 'NCLOB', 'BLOB', 'LONG') THEN 4000 ELSE 22 END AS DATA_LENGTH, NULLABLE "
+    "FROM (SELECT upper(substr(m.name, 1, instr(m.name, '__') - 1)) AS OWNER, "
+    "upper(substr(m.name, instr(m.name, '__') + 2)) AS TABLE_NAME, upper(c.name) AS COLUMN_NAME, "
+    "upper(trim(CASE WHEN instr(c.type, '(') > 0 THEN substr(c.type, 1, instr(c.type, '(') - 1) ELSE c.type END)) "
+    "AS BASE, CASE WHEN instr(c.type, '(') > 0 THEN CAST(substr(c.type, instr(c.type, '(') + 1) AS INTEGER) END AS LEN, "
+    "CASE WHEN c.\"notnull\" OR c.pk THEN 'N' ELSE 'Y' END AS NULLABLE "
+    "FROM sqlite_master m, pragma_table_info(m.name) c "
+    "WHERE m.type IN ('table', 'view') AND instr(m.name, '__') > 1))";
+
+const std::vector<SourceCol>& allTabColumnsCols()
+{
+    static const std::vector<SourceCol> c{{"OWNER", "VARCHAR2"},     {"TABLE_NAME", "VARCHAR2"},
+                                          {"COLUMN_NAME", "VARCHAR2"}, {"DATA_TYPE", "VARCHAR2"},
+                                          {"DATA_LENGTH", "NUMBER"},   {"NULLABLE", "VARCHAR2"}};
+    return c;
+}
+
+const std::vector<SourceCol>& dualCols()
+{
+    static const std::vector<SourceCol> c{{"DUMMY", "VARCHAR2"}};
+    return c;
+}
+
+struct ScopeGuard {
+    std::vector<Scope>& scopes;
+    explicit ScopeGuard(std::vector<Scope>& s) : scopes(s) { scopes.emplace_back(); }
+    ~ScopeGuard() { scopes.pop_back(); }
+};
+
+bool isOuterMark(const Node& n) { return n.kind == Node::Paren && n.kids.size() == 1 && isOp(n.kids[0], "+"); }
+bool isSubquery(const Node& n)
+{
+    return n.kind == Node::Paren && !n.kids.empty() && (isKw(n.kids[0], "SELECT") || isKw(n.kids[0], "WITH"));
+}
+
+// (+) marks in [b, e), sub-selects not included (they mark their own joins).
+bool hasOuterMarks(const Nodes& v, std::size_t b, std::size_t e)
+{
+    for (std::size_t i = b; i < e; ++i) {
+        if (isOuterMark(v[i])) return true;
+        if (v[i].kind != Node::Atom && !isSubquery(v[i]) && hasOuterMarks(v[i].kids, 0, v[i].kids.size())) return true;
+    }
+    return false;
+}
+
+bool hasOr(const Nodes& v, std::size_t b, std::size_t e)
+{
+    for (std::size_t i = b; i < e; ++i) {
+        if (isKw(v[i], "OR")) return true;
+        if (v[i].kind != Node::Atom && !isSubquery(v[i]) && hasOr(v[i].kids, 0, v[i].kids.size())) return true;
+    }
+    return false;
+}
+
+// Copy of [b, e) without the (+) marks.
+Nodes withoutMarks(const Nodes& v, std::size_t b, std::size_t e)
+{
+    Nodes r;
+    for (std::size_t i = b; i < e; ++i) {
+        if (isOuterMark(v[i])) continue;
+        Node n = v[i];
+        if (n.kind != Node::Atom && !isSubquery(n)) n.kids = withoutMarks(v[i].kids, 0, v[i].kids.size());
+        r.push_back(std::move(n));
+    }
+    return r;
+}
+
+// A numeric literal other than zero ("2", "-0.5"): a divisor that needs no check.
+bool nonZeroLiteral(const Expr& x)
+{
+    if (!x.numLit) return false;
+    std::string t;
+    for (char c : x.text)
+        if (!std::isspace((unsigned char)c)) t += c;
+    return std::strtod(t.c_str(), nullptr) != 0;
+}
+
+// Oracle's implicit conversion to text of a date (session format) or number (Oracle's digits).
+std::string asText(const std::string& text, const std::string& hint)
+{
+    if (hint == "DATE") return "ORA_DATETEXT(" + text + ")";
+    if (hint == "VARCHAR2") return text;
+    return "ORA_CONCAT(" + text + ")";
+}
+
+// A text operand where Oracle wants a date: read in the session's date format.
+bool toDate(Expr& x)
+{
+    if (x.text.empty() || x.hint == "DATE" || x.hint == "NUMBER" || x.numLit || iequals(x.text, "NULL")) return false;
+    if (x.column && x.hint.empty()) return false;   // a column of unknown type keeps its index
+    x.text = "ORA_DATEVAL(" + x.text + ")";
+    x.hint = "DATE";
+    x.column = false;
+    return true;
+}
 
 std::string argHint(const std::vector<Expr>& args, std::size_t i) { return i < args.size() ? args[i].hint : ""; }
 
@@ -268,7 +401,7 @@ bool isAggregate(const Nodes& v, std::size_t b, std::size_t e)
         const Node& n = v[i];
         if (n.kind == Node::Atom) {
             if (n.tok->kind == Tok::Identifier && i + 1 < e && v[i + 1].kind == Node::Paren &&
-                inList(n.tok->text, {"COUNT", "SUM", "AVG", "MIN", "MAX", "LISTAGG", "STDDEV", "VARIANCE"}))
+                inList(n.tok->text, {"COUNT", "SUM", "AVG", "MIN", "MAX", "LISTAGG", "STDDEV", "VARIANCE", "WM_CONCAT"}))
                 return true;
         } else if (!(n.kind == Node::Paren && !n.kids.empty() && isKw(n.kids[0], "SELECT"))) {
             if (isAggregate(n.kids, 0, n.kids.size())) return true;
@@ -316,6 +449,12 @@ private:
     std::set<std::string> cteNames_;   // WITH names: tables that need no lookup
     std::string itemHint_;             // hint of the first item of the last select list
     std::string selectHint_;           // same, of the first branch of the select just translated
+    std::vector<Scope> scopes_;        // FROM items of the queries being translated, innermost last
+    std::vector<SourceCol> itemCols_, selectCols_;   // output columns: last select list, first branch
+    bool itemColsKnown_ = false, selectColsKnown_ = false;
+    std::string lastStorage_;          // stored table the last resolveTable named ("" when none)
+    const std::vector<SourceCol>* lastFixed_ = nullptr;   // its columns when the engine defines them
+
     NumericCoercion coercion_;         // sides compared with a number
 
     void makeNumeric(Expr& x)
@@ -353,7 +492,18 @@ private:
     std::string caseExpr(const Node& n, std::string& hint);
     std::string args(const Node& call, std::vector<Expr>& list);
     std::string windowSpec(const Node& n);
-    std::string orderItems(const Nodes& v, std::size_t b, std::size_t e);
+    std::string orderItems(const Nodes& v, std::size_t b, std::size_t e, const std::vector<SourceCol>* byName = nullptr);
+    void columnType(Expr& out, const std::string& qualifier, const std::string& col) const;
+    bool starColumns(const std::string& alias, std::vector<SourceCol>& out) const;
+    void dateOperands(std::vector<Expr*>& x, const std::vector<const Node*>& at);
+    bool special(const std::string& u, const Node& call, const Nodes& v, std::size_t& i, std::size_t e, Expr& out);
+    std::string outerJoins(const Nodes& v, std::size_t fb, std::size_t fe, std::size_t wb, std::size_t we,
+                           FromInfo& info, Nodes& rest);
+    void outerRefs(const Nodes& v, std::set<std::string>& marked, std::set<std::string>& other) const;
+    std::string ownerOf(const std::string& column) const;
+    std::string valuesFor(const Node& group, const std::vector<std::string>& targetHints);
+    std::vector<std::string> targetHints(const Node* list);
+    std::string columnHint(const std::string& column) const;
     std::string select(const Nodes& v, std::size_t b, std::size_t e, bool top);
     std::string branch(const Nodes& v, std::size_t b, std::size_t e, bool top, bool compound, bool sorted,
                        std::string& limit);
@@ -457,6 +607,15 @@ std::string Translator::expr(const Nodes& v, std::size_t b, std::size_t e, Expr*
             }
         }
     }
+    {
+        std::vector<Expr*> ex;
+        std::vector<const Node*> at;
+        for (auto& x : u) {
+            ex.push_back(x.chain ? &x.ex : nullptr);
+            at.push_back(x.chain ? nullptr : x.node);
+        }
+        dateOperands(ex, at);
+    }
     std::string r;
     for (auto& x : u) {
         if (x.chain) r += x.ex.lead + x.ex.text;
@@ -501,7 +660,9 @@ bool Translator::chain(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
     Expr cur = std::move(first);
     for (auto& s : steps) {
         if (s.op == "*" || s.op == "/") {
-            cur.text += s.opLead + (s.op == "/" ? "/ 1.0 /" : "*") + s.ex.lead + s.ex.text;
+            const bool checked = s.op == "/" && !nonZeroLiteral(s.ex);
+            cur.text += s.opLead + (s.op == "/" ? "/ 1.0 /" : "*") + s.ex.lead +
+                        (checked ? "ORA_DIVISOR(" + s.ex.text + ")" : s.ex.text);
             cur.hint = "NUMBER";
             cur.numLit = cur.column = false;
         } else {
@@ -526,10 +687,10 @@ bool Translator::chain(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
         const Expr& t = terms[k + 1];
         if (s.op == "||") {
             if (!concat) {
-                parts = {acc};
+                parts = {hint == "DATE" ? asText(acc, hint) : acc};
                 concat = true;
             }
-            parts.push_back(keepComments(s.opLead) + t.lead + t.text);
+            parts.push_back(keepComments(s.opLead) + t.lead + (t.hint == "DATE" ? asText(t.text, t.hint) : t.text));
             hint = "VARCHAR2";
         } else {
             if (concat) closeConcat();
@@ -635,6 +796,7 @@ bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
     };
     if (star) {
         out.star = true;
+        out.starOf = up.back();
         out.text = (parts.size() >= 2 && isSchema(up[0]) ? joinWr(1) : joinWr(0)) + ".*";
         return true;
     }
@@ -662,11 +824,16 @@ bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
                 out.hint = "NUMBER";
                 return true;
             }
+            if (parts[0]->tok->kind == Tok::Identifier && special(u, *call, v, i, e, out)) return true;
             callText = args(*call, argList);
             const Routine* r = Registry::instance().find(u);
             std::string fname = r ? Registry::sqliteName(u) : wr[0];
             out.text = withOver(fname + call->lead + callText);
             out.hint = functionHint(u, argList);
+            if (u == "TO_CHAR" && argList.size() == 1 && argList[0].hint == "DATE") {
+                out.text = "ORA_DATETEXT" + call->lead + callText;   // the session date format
+                out.hint = "VARCHAR2";
+            }
             return true;
         }
         if (parts[0]->tok->kind == Tok::Identifier && !afterAs) {
@@ -696,6 +863,7 @@ bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
         }
         out.text = wr[0];
         out.column = u != "NULL";
+        if (out.column) columnType(out, "", u);
         return true;
     }
     if (!call && (up[k - 1] == "NEXTVAL" || up[k - 1] == "CURRVAL") && k <= 3) {
@@ -718,6 +886,7 @@ bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
     // a column: SCHEMA.TABLE.COLUMN -> TABLE.COLUMN
     out.text = (k == 3 && isSchema(up[0])) ? joinWr(1) : joinWr(0);
     out.column = true;
+    columnType(out, up[k - 2], up[k - 1]);
     return true;
 }
 
@@ -753,6 +922,7 @@ void Translator::paren(const Node& n, Expr& out)
     out.text = "(" + expr(g, 0, g.size(), &one) + n.closeLead + ")";
     out.hint = one.hint;
     out.numLit = false;
+    out.group = &n;
     bool list = !g.empty();
     for (std::size_t k = 0; k < g.size() && list; ++k) {
         const Node& x = g[k];
@@ -801,7 +971,7 @@ std::string Translator::windowSpec(const Node& n)
     return r + g[order].lead + "ORDER" + g[order + 1].lead + "BY" + orderItems(g, order + 2, g.size());
 }
 
-std::string Translator::orderItems(const Nodes& v, std::size_t b, std::size_t e)
+std::string Translator::orderItems(const Nodes& v, std::size_t b, std::size_t e, const std::vector<SourceCol>* byName)
 {
     std::string r;
     for (auto [s, t] : splitCommas(v, b, e)) {
@@ -809,7 +979,15 @@ std::string Translator::orderItems(const Nodes& v, std::size_t b, std::size_t e)
         if (s >= t) throw Error(936, "missing expression (ORDER BY)");
         bool nulls = false;
         for (std::size_t k = s; k < t; ++k) nulls = nulls || isKw(v[k], "NULLS");
-        r += expr(v, s, t);
+        // A compound query sorts by the names of its first branch, whatever the others read:
+        // the name becomes the column's position.
+        std::size_t pos = 0;
+        if (byName && isNameTok(v[s]) && !(v[s].tok->kind == Tok::Identifier && isKeyword(*v[s].tok)) &&
+            !(s + 1 < t && (isOp(v[s + 1], ".") || v[s + 1].kind == Node::Paren)))
+            for (std::size_t c = 0; c < byName->size() && !pos; ++c)
+                if ((*byName)[c].name == upperName(v[s])) pos = c + 1;
+        if (pos) r += v[s].lead + std::to_string(pos) + expr(v, s + 1, t);
+        else r += expr(v, s, t);
         if (!nulls) r += isKw(v[t - 1], "DESC") ? " NULLS FIRST" : " NULLS LAST";
     }
     return r;
@@ -862,6 +1040,8 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
     branches.emplace_back(s, bodyEnd);
     bool compound = branches.size() > 1;
     std::string r, limit, firstHint;
+    std::vector<SourceCol> firstCols;
+    bool firstKnown = false;
     for (std::size_t k = 0; k < branches.size(); ++k) {
         auto [bb, be] = branches[k];
         if (k) r += seps[k - 1];
@@ -874,11 +1054,19 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
                 for (auto& x : g.kids)
                     if (isKw(x, "ORDER") || isKw(x, "ROWNUM")) unsupported("ORDER BY or ROWNUM in a parenthesised branch of a compound query");
             r += g.lead + select(g.kids, 0, g.kids.size(), top && k == 0) + keepComments(g.closeLead);
-            if (k == 0) firstHint = selectHint_;
+            if (k == 0) {
+                firstHint = selectHint_;
+                firstCols = selectCols_;
+                firstKnown = selectColsKnown_;
+            }
             continue;
         }
         r += branch(v, bb, be, top && k == 0, compound, order != npos, lim);
-        if (k == 0) firstHint = itemHint_;
+        if (k == 0) {
+            firstHint = itemHint_;
+            firstCols = itemCols_;
+            firstKnown = itemColsKnown_;
+        }
         if (!lim.empty()) {
             if (compound) unsupported("ROWNUM in a compound query");
             limit = lim;
@@ -886,7 +1074,7 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
     }
     if (order != npos) {
         std::size_t oe = tailStart;
-        r += v[order].lead + "ORDER" + v[order + 1].lead + "BY" + orderItems(v, order + 2, oe);
+        r += v[order].lead + "ORDER" + v[order + 1].lead + "BY" + orderItems(v, order + 2, oe, compound && firstKnown ? &firstCols : nullptr);
     }
     if (fetch != npos) {
         // OFFSET n ROWS / FETCH FIRST n ROWS ONLY
@@ -923,6 +1111,8 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
     }
     if (!limit.empty()) r += " LIMIT " + limit;
     selectHint_ = firstHint;
+    selectCols_ = std::move(firstCols);
+    selectColsKnown_ = firstKnown;
     if (forUpd != npos) {
         // FOR UPDATE [OF ...] [NOWAIT | WAIT n | SKIP LOCKED]: one writer in SQLite, nothing to lock.
         for (std::size_t k = forUpd; k < e; ++k) r += keepComments(v[k].lead);
@@ -963,20 +1153,38 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
     std::size_t listEnd = nextClause(b);
     bool distinct = b + 1 < listEnd && (isKw(v[b + 1], "DISTINCT") || isKw(v[b + 1], "UNIQUE"));
     bool aggregate = isAggregate(v, b + 1, listEnd);
-    // Oracle numbers the rows before sorting or grouping: only a plain select list may show ROWNUM.
+    // The FROM items first: the expressions of the other clauses read their column types.
     bool saved = rownumAsNumber_;
+    rownumAsNumber_ = false;
+    ScopeGuard scope(scopes_);
+    std::string fromText, whereText, dropped;
+    FromInfo info;
+    Nodes rest;   // the condition left when old-style outer joins moved into the FROM clause
+    const Nodes* wv = &v;
+    std::size_t wb = wh + 1, we = wh != npos ? nextClause(wh) : 0;
+    if (from != npos) {
+        std::size_t fb = from + 1, fe = nextClause(from);
+        if (wh != npos && hasOuterMarks(v, wb, we)) {
+            fromText = v[from].lead + "FROM" + outerJoins(v, fb, fe, wb, we, info, rest);
+            wv = &rest;
+            wb = 0;
+            we = rest.size();
+        } else {
+            fromText = v[from].lead + "FROM" + fromClause(v, fb, fe, false, info);
+        }
+    }
+    // Oracle numbers the rows before sorting or grouping: only a plain select list may show ROWNUM.
     rownumAsNumber_ = !compound && !sorted && !distinct && !aggregate && group == npos && having == npos &&
                       order == npos;
     std::string r = v[b].lead + "SELECT" + selectList(v, b + 1, listEnd, top);
     rownumAsNumber_ = false;
     std::string firstHint = itemHint_;
+    std::vector<SourceCol> firstCols = itemCols_;
+    bool firstKnown = itemColsKnown_;
 
-    std::string fromText, whereText, dropped;
-    FromInfo info;
-    if (from != npos) fromText = v[from].lead + "FROM" + fromClause(v, from + 1, nextClause(from), false, info);
     std::string whereBody;
     if (wh != npos) {
-        whereBody = where(v, wh + 1, nextClause(wh), limit, dropped);
+        whereBody = where(*wv, wb, we, limit, dropped);
         if (!whereBody.empty()) whereText = v[wh].lead + "WHERE" + whereBody;
         else whereText = keepComments(v[wh].lead) + dropped;
     }
@@ -992,6 +1200,8 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
     r += fromText + whereText;
     rownumAsNumber_ = saved;
     itemHint_ = firstHint;
+    itemCols_ = std::move(firstCols);
+    itemColsKnown_ = firstKnown;
     if (group != npos) {
         r += v[group].lead + "GROUP" + v[group + 1].lead + "BY" + expr(v, group + 2, nextClause(group));
     }
@@ -1011,6 +1221,8 @@ std::string Translator::selectList(const Nodes& v, std::size_t b, std::size_t e,
     if (start >= e) throw Error(936, "missing expression");
     bool collect = top && !hintsDone_;
     std::vector<std::string> hints;
+    std::vector<SourceCol> cols;   // the output columns, stars expanded
+    bool colsKnown = true;
     bool star = false;
     auto items = splitCommas(v, start, e);
     for (std::size_t k = 0; k < items.size(); ++k) {
@@ -1038,8 +1250,17 @@ std::string Translator::selectList(const Nodes& v, std::size_t b, std::size_t e,
         Expr one;
         r += expr(v, s, exprEnd, &one);
         bool single = !one.text.empty();
-        if (one.star || (exprEnd == s + 1 && isOp(v[s], "*"))) star = true;
+        bool itemStar = one.star || (exprEnd == s + 1 && isOp(v[s], "*"));
+        if (itemStar) star = true;
         hints.push_back(single ? one.hint : "");
+        if (itemStar && !starColumns(one.star ? one.starOf : std::string(), cols)) colsKnown = false;
+        if (!itemStar) {
+            std::string heading = alias ? upperName(*alias) : one.column ? one.colName : std::string();
+            if (heading.empty() && exprEnd > s && v[s].tok->pos < nodeEnd(v[exprEnd - 1]) &&
+                nodeEnd(v[exprEnd - 1]) <= src_.size())
+                heading = headingOf(src_.substr(v[s].tok->pos, nodeEnd(v[exprEnd - 1]) - v[s].tok->pos));
+            cols.push_back({heading, single ? one.hint : ""});
+        }
         if (alias) {
             if (asKw) r += asKw->lead + "AS";
             r += alias->lead + written(*alias);
@@ -1055,9 +1276,14 @@ std::string Translator::selectList(const Nodes& v, std::size_t b, std::size_t e,
     }
     if (collect) {
         hintsDone_ = true;
-        out_.columnHints = star ? std::vector<std::string>{} : hints;
+        out_.columnHints.clear();
+        if (!star) out_.columnHints = hints;
+        else if (colsKnown)
+            for (auto& c : cols) out_.columnHints.push_back(c.hint);
     }
     itemHint_ = hints.size() == 1 ? hints[0] : "";
+    itemCols_ = std::move(cols);
+    itemColsKnown_ = colsKnown;
     return r;
 }
 
@@ -1128,18 +1354,40 @@ std::string Translator::where(const Nodes& v, std::size_t b, std::size_t e, std:
 
 std::pair<std::string, std::string> Translator::resolveTable(const std::vector<const Node*>& parts)
 {
+    lastStorage_.clear();
+    lastFixed_ = nullptr;
     if (parts.size() == 1) {
         std::string u = upperName(*parts[0]);
-        if (u == "DUAL") return {"DUAL", ""};
-        if (cat_.resolveBareTable && !cteNames_.count(u)) {
-            auto r = cat_.resolveBareTable(u);
-            if (r && toUpper(*r) != u) return {sqlName(*r), sqlName(u)};
+        if (u == "DUAL") {
+            lastFixed_ = &dualCols();
+            return {"DUAL", ""};
         }
+        if (cteNames_.count(u)) return {written(*parts[0]), ""};
+        if (u == "ALL_TAB_COLUMNS") {
+            lastFixed_ = &allTabColumnsCols();
+            return {kAllTabColumns, u};
+        }
+        if (cat_.resolveBareTable) {
+            auto r = cat_.resolveBareTable(u);
+            if (r && toUpper(*r) != u) {
+                lastStorage_ = *r;
+                return {sqlName(*r), sqlName(u)};
+            }
+        }
+        lastStorage_ = u;
         return {written(*parts[0]), ""};
     }
     if (parts.size() == 2) {
         std::string s = upperName(*parts[0]), n = upperName(*parts[1]);
-        if (n == "DUAL" && (isSchema(s) || s == "SYS" || s == "PUBLIC")) return {"DUAL", ""};
+        if (n == "DUAL" && (isSchema(s) || s == "SYS" || s == "PUBLIC")) {
+            lastFixed_ = &dualCols();
+            return {"DUAL", ""};
+        }
+        if (n == "ALL_TAB_COLUMNS" && (s == "SYS" || s == "PUBLIC")) {
+            lastFixed_ = &allTabColumnsCols();
+            return {kAllTabColumns, n};
+        }
+        lastStorage_ = storageName(s, n);
         return {sqlName(storageName(s, n)), parts[1]->tok->kind == Tok::Quoted ? quoteIdent(n) : sqlName(n)};
     }
     unsupported("table name with more than two parts");
@@ -1150,16 +1398,29 @@ std::string Translator::tableRef(const Nodes& v, std::size_t& i, std::size_t e, 
     if (i >= e) throw Error(903, "invalid table name");
     const Node& n = v[i];
     std::string r = n.lead, table, implicit;
+    Source src;
     if (n.kind == Node::Paren) {
         Expr ex;
         paren(n, ex);
         table = ex.text;
+        if (isSubquery(n)) {
+            src.cols = selectCols_;
+            src.known = selectColsKnown_;
+        }
         ++i;
     } else if (isNameTok(n) && !(n.tok->kind == Tok::Identifier && (isKeyword(*n.tok) || endsTableRef(n)))) {
         auto parts = partsOf(v, i, e);
         auto res = resolveTable(parts);
         table = res.first;
         implicit = res.second;
+        src.alias = upperName(*parts.back());
+        if (lastFixed_) {
+            src.cols = *lastFixed_;
+            src.known = true;
+        } else if (!lastStorage_.empty() && cat_.tableColumns) {
+            for (auto& c : cat_.tableColumns(lastStorage_)) src.cols.push_back({c.name, hintOfType(c.type)});
+            src.known = !src.cols.empty();
+        }
     } else {
         throw Error(903, "invalid table name");
     }
@@ -1171,16 +1432,19 @@ std::string Translator::tableRef(const Nodes& v, std::size_t& i, std::size_t e, 
     if (i + 1 < e && isKw(v[i], "AS") && isNameTok(v[i + 1])) {
         r += v[i].lead + "AS" + v[i + 1].lead + written(v[i + 1]);
         alias = written(v[i + 1]);
+        src.alias = upperName(v[i + 1]);
         i += 2;
     } else if (i < e && isNameTok(v[i]) && !(v[i].tok->kind == Tok::Identifier && (isKeyword(*v[i].tok) || endsTableRef(v[i])))) {
         r += v[i].lead + (dml ? "AS " : "") + written(v[i]);
         alias = written(v[i]);
+        src.alias = upperName(v[i]);
         ++i;
     } else if (!implicit.empty()) {
         r += (dml ? " AS " : " ") + implicit;
         alias = implicit;
     }
     if (i < e && (isKw(v[i], "PIVOT") || isKw(v[i], "UNPIVOT"))) unsupported(v[i].tok->upper());
+    if (!scopes_.empty()) scopes_.back().push_back(std::move(src));
     ++info.refs;
     coercion_.table(alias.empty() ? table : alias, n.kind == Node::Paren ? std::string() : table);
     info.table = table;
@@ -1228,6 +1492,352 @@ std::string Translator::fromClause(const Nodes& v, std::size_t b, std::size_t e,
     return r;
 }
 
+// ---- column types and Oracle's implicit conversions ------------------------------------------
+
+// The type of a column reference, from the FROM items of its query or of the enclosing ones.
+void Translator::columnType(Expr& out, const std::string& qualifier, const std::string& col) const
+{
+    out.colName = col;
+    for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
+        for (const Source& src : *s) {
+            if (!qualifier.empty() && src.alias != qualifier) continue;
+            for (const SourceCol& c : src.cols)
+                if (c.name == col) {
+                    out.hint = c.hint;
+                    return;
+                }
+            if (!qualifier.empty()) return;
+        }
+}
+
+// The columns "*" or "T.*" stands for; false when a FROM item's columns are unknown.
+bool Translator::starColumns(const std::string& alias, std::vector<SourceCol>& out) const
+{
+    if (scopes_.empty()) return false;
+    bool any = false;
+    for (const Source& src : scopes_.back()) {
+        if (!alias.empty() && src.alias != alias) continue;
+        if (!src.known) return false;
+        out.insert(out.end(), src.cols.begin(), src.cols.end());
+        any = true;
+    }
+    return any;
+}
+
+// The column of the single table of an INSERT or UPDATE.
+std::string Translator::columnHint(const std::string& column) const
+{
+    if (scopes_.empty() || scopes_.back().empty()) return {};
+    for (const SourceCol& c : scopes_.back().back().cols)
+        if (c.name == column) return c.hint;
+    return {};
+}
+
+// Hint of each column an INSERT fills: those listed, or all of the table in order.
+std::vector<std::string> Translator::targetHints(const Node* list)
+{
+    std::vector<std::string> r;
+    if (scopes_.empty() || scopes_.back().empty()) return r;
+    if (!list) {
+        for (const SourceCol& c : scopes_.back().back().cols) r.push_back(c.hint);
+        return r;
+    }
+    for (auto [s, t] : splitCommas(list->kids, 0, list->kids.size())) {
+        std::string name;
+        for (std::size_t k = s; k < t; ++k)
+            if (isNameTok(list->kids[k])) name = upperName(list->kids[k]);
+        r.push_back(columnHint(name));
+    }
+    return r;
+}
+
+// VALUES (...) of an INSERT: a text going into a DATE column reads in the session date format.
+std::string Translator::valuesFor(const Node& group, const std::vector<std::string>& targetHints)
+{
+    const Nodes& g = group.kids;
+    auto items = splitCommas(g, 0, g.size());
+    std::string r = "(";
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        auto [s, t] = items[k];
+        if (k) r += g[s - 1].lead + ",";
+        Expr one;
+        std::string value = expr(g, s, t, &one);
+        r += k < targetHints.size() && targetHints[k] == "DATE" && toDate(one) ? one.lead + one.text : value;
+    }
+    return r + group.closeLead + ")";
+}
+
+// A date compared with a text (literal, bind, text column) compares as dates: the text is read
+// in the session date format, and a bad text raises instead of matching nothing. LIKE on a
+// date matches its text.
+void Translator::dateOperands(std::vector<Expr*>& x, const std::vector<const Node*>& at)
+{
+    auto kw = [&](std::size_t k, std::string_view w) { return k < at.size() && at[k] && isKw(*at[k], w); };
+    auto chainAt = [&](std::size_t k) { return k < x.size() ? x[k] : nullptr; };
+    for (std::size_t k = 1; k < x.size(); ++k) {
+        if (!at[k]) continue;
+        if (isCmpOp(at[k])) {
+            Expr* l = chainAt(k - 1);
+            Expr* r = chainAt(k + 1);
+            if (!l || !r) continue;
+            if (l->hint == "DATE") toDate(*r);
+            else if (r->hint == "DATE") toDate(*l);
+            continue;
+        }
+        bool between = kw(k, "BETWEEN"), in = kw(k, "IN"), like = kw(k, "LIKE");
+        if (!between && !in && !like) continue;
+        std::size_t a = kw(k - 1, "NOT") ? k - 2 : k - 1;
+        Expr* lhs = a < k ? chainAt(a) : nullptr;
+        if (!lhs || lhs->hint != "DATE") continue;
+        if (like) {
+            lhs->text = asText(lhs->text, "DATE");
+            lhs->hint = "VARCHAR2";
+        } else if (between) {
+            if (Expr* lo = chainAt(k + 1)) toDate(*lo);
+            if (Expr* hi = chainAt(k + 3); hi && kw(k + 2, "AND")) toDate(*hi);
+        } else if (Expr* list = chainAt(k + 1); list && list->group && !list->numList) {
+            const Node& g = *list->group;
+            std::string r = "(";
+            auto items = splitCommas(g.kids, 0, g.kids.size());
+            for (std::size_t n = 0; n < items.size(); ++n) {
+                if (n) r += g.kids[items[n].first - 1].lead + ",";
+                Expr one;
+                std::string item = expr(g.kids, items[n].first, items[n].second, &one);
+                r += toDate(one) ? one.lead + one.text : item;
+            }
+            list->text = r + g.closeLead + ")";
+        }
+    }
+}
+
+// Functions written differently in SQLite: CAST to or from dates, WM_CONCAT, LISTAGG.
+bool Translator::special(const std::string& u, const Node& call, const Nodes& v, std::size_t& i, std::size_t e,
+                         Expr& out)
+{
+    const Nodes& g = call.kids;
+    if (u == "CAST") {
+        std::size_t as = npos;
+        for (std::size_t k = 0; k < g.size() && as == npos; ++k)
+            if (isKw(g[k], "AS")) as = k;
+        if (as == npos || as == 0 || as + 1 >= g.size() || g[as + 1].kind != Node::Atom) return false;
+        std::string type = g[as + 1].tok->upper();
+        Expr one;
+        std::string value = expr(g, 0, as, &one);
+        if (type == "DATE" || type == "TIMESTAMP") {
+            out.text = one.hint == "DATE" ? "(" + value + ")" : "ORA_DATEVAL(" + value + ")";
+            out.hint = "DATE";
+            return true;
+        }
+        std::string hint = hintOfType(type);
+        if (hint == "VARCHAR2" && one.hint == "DATE") {
+            out.text = asText(value, "DATE");
+            out.hint = hint;
+            return true;
+        }
+        std::vector<Expr> list;
+        out.text = "CAST" + call.lead + args(call, list);
+        out.hint = hint;
+        return true;
+    }
+    if (u == "WM_CONCAT") {
+        // the values as Oracle's text, separated by commas
+        bool distinct = !g.empty() && (isKw(g[0], "DISTINCT") || isKw(g[0], "UNIQUE"));
+        std::size_t s = distinct ? 1 : 0;
+        if (s >= g.size()) throw Error(938, "not enough arguments for function (WM_CONCAT)");
+        Expr one;
+        std::string value = expr(g, s, g.size(), &one);
+        std::string text = asText(value, one.text.empty() ? "" : one.hint);
+        out.text = distinct ? "group_concat(DISTINCT " + text + ")" : "group_concat(" + text + ", ',')";
+        out.hint = "VARCHAR2";
+        if (i < e && isKw(v[i], "OVER")) unsupported("WM_CONCAT ... OVER");
+        return true;
+    }
+    if (u == "LISTAGG") {
+        bool distinct = !g.empty() && isKw(g[0], "DISTINCT");
+        auto items = splitCommas(g, distinct ? 1 : 0, g.size());
+        if (g.empty() || items.size() > 2 || items[0].first >= items[0].second)
+            throw Error(909, "invalid number of arguments (LISTAGG)");
+        Expr one;
+        std::string value = expr(g, items[0].first, items[0].second, &one);
+        std::string sep = items.size() == 2 ? expr(g, items[1].first, items[1].second) : std::string("NULL");
+        std::string flags = distinct ? "U" : "-", keys;
+        if (i + 2 < e && isKw(v[i], "WITHIN") && isKw(v[i + 1], "GROUP") && v[i + 2].kind == Node::Paren) {
+            const Nodes& o = v[i + 2].kids;
+            if (o.size() < 3 || !isKw(o[0], "ORDER") || !isKw(o[1], "BY"))
+                throw Error(924, "missing BY keyword (WITHIN GROUP (ORDER BY ...))");
+            for (auto [s, t] : splitCommas(o, 2, o.size())) {
+                std::size_t x = s;
+                while (x < t && !isKw(o[x], "ASC") && !isKw(o[x], "DESC") && !isKw(o[x], "NULLS")) ++x;
+                if (x == s) throw Error(936, "missing expression (WITHIN GROUP)");
+                bool desc = false, nullsFirst = false, nullsLast = false;
+                for (std::size_t y = x; y < t; ++y) {
+                    desc = desc || isKw(o[y], "DESC");
+                    if (isKw(o[y], "FIRST")) nullsFirst = true;
+                    if (isKw(o[y], "LAST")) nullsLast = true;
+                }
+                flags += desc ? (nullsLast ? 'd' : 'D') : (nullsFirst ? 'a' : 'A');
+                keys += ", " + expr(o, s, x);
+            }
+            i += 3;
+        }
+        if (i < e && isKw(v[i], "OVER")) unsupported("LISTAGG ... OVER");
+        out.text = "ORA_LISTAGG(" + asText(value, one.text.empty() ? "" : one.hint) + ", " + sep + ", '" + flags + "'" +
+                   keys + ")";
+        out.hint = "VARCHAR2";
+        return true;
+    }
+    return false;
+}
+
+// ---- old-style outer joins -------------------------------------------------------------------
+
+// The FROM item of the current query that has an unqualified column ("" when none or unknown).
+std::string Translator::ownerOf(const std::string& column) const
+{
+    if (scopes_.empty()) return {};
+    for (const Source& src : scopes_.back())
+        for (const SourceCol& c : src.cols)
+            if (c.name == column) return src.alias;
+    return {};
+}
+
+// Aliases a condition reads: those marked (+) and the others (sub-selects not included).
+void Translator::outerRefs(const Nodes& v, std::set<std::string>& marked, std::set<std::string>& other) const
+{
+    for (std::size_t i = 0; i < v.size();) {
+        const Node& n = v[i];
+        if (n.kind != Node::Atom) {
+            if (!isSubquery(n)) outerRefs(n.kids, marked, other);
+            ++i;
+            continue;
+        }
+        if (!isNameTok(n) || (n.tok->kind == Tok::Identifier && isKeyword(*n.tok)) || (i > 0 && isOp(v[i - 1], "."))) {
+            ++i;
+            continue;
+        }
+        auto parts = partsOf(v, i, v.size());
+        bool mark = i < v.size() && isOuterMark(v[i]);
+        if (i < v.size() && v[i].kind == Node::Paren && !mark) continue;   // a function: its arguments next
+        std::string alias;
+        if (parts.size() >= 2) alias = upperName(*parts[parts.size() - 2]);
+        else alias = ownerOf(upperName(*parts[0]));
+        if (mark) {
+            if (alias.empty()) unsupported("(+) on a column not qualified by its table");
+            marked.insert(alias);
+            ++i;
+        } else if (!alias.empty()) {
+            other.insert(alias);
+        }
+    }
+}
+
+// "FROM A, B WHERE A.X = B.X (+) AND B.Y (+) = 'K'": B is optional. The inner items keep their
+// order; each optional item follows as LEFT JOIN ... ON its marked conditions, after the items
+// those conditions read. The rest of the condition stays in WHERE (returned in `rest`).
+std::string Translator::outerJoins(const Nodes& v, std::size_t fb, std::size_t fe, std::size_t wb, std::size_t we,
+                                   FromInfo& info, Nodes& rest)
+{
+    struct Item {
+        std::string text, alias;
+        bool outer = false, placed = false;
+        std::set<std::string> deps;
+        std::vector<Nodes> on;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = fb;;) {
+        std::size_t before = scopes_.back().size();
+        Item it;
+        it.text = tableRef(v, i, fe, false, info);
+        if (scopes_.back().size() > before) it.alias = scopes_.back().back().alias;
+        items.push_back(std::move(it));
+        if (i < fe && isOp(v[i], ",")) {
+            ++i;
+            continue;
+        }
+        if (i < fe && (isJoinStart(v[i]) || isKw(v[i], "OUTER") || isKw(v[i], "ON")))
+            throw Error(25156, "old style outer join (+) cannot be used with ANSI joins");
+        if (i < fe) throw Error(933, "SQL command not properly ended");
+        break;
+    }
+    info.joins = true;
+    for (std::size_t k = wb; k < we; ++k)
+        if (isKw(v[k], "OR")) throw Error(1719, "outer join operator (+) not allowed in operand of OR or IN");
+    // conjuncts at the top level (the AND of BETWEEN belongs to it)
+    std::vector<std::pair<std::size_t, std::size_t>> conj;
+    const Node* andNode = nullptr;
+    std::size_t s = wb;
+    bool between = false;
+    for (std::size_t k = wb; k < we; ++k) {
+        if (isKw(v[k], "BETWEEN")) between = true;
+        else if (isKw(v[k], "AND")) {
+            if (between) {
+                between = false;
+                continue;
+            }
+            conj.emplace_back(s, k);
+            andNode = &v[k];
+            s = k + 1;
+        }
+    }
+    conj.emplace_back(s, we);
+    auto keep = [&](const Nodes& src, std::size_t b, std::size_t e) {
+        if (!rest.empty() && andNode) rest.push_back(*andNode);
+        rest.insert(rest.end(), src.begin() + std::ptrdiff_t(b), src.begin() + std::ptrdiff_t(e));
+    };
+    for (auto [b, e] : conj) {
+        if (!hasOuterMarks(v, b, e)) {
+            keep(v, b, e);
+            continue;
+        }
+        if (hasOr(v, b, e)) throw Error(1719, "outer join operator (+) not allowed in operand of OR or IN");
+        std::set<std::string> marked, other;
+        Nodes part(v.begin() + std::ptrdiff_t(b), v.begin() + std::ptrdiff_t(e));
+        outerRefs(part, marked, other);
+        if (marked.empty()) unsupported("(+) after something other than a column");
+        if (marked.size() > 1) throw Error(1468, "a predicate may reference only one outer-joined table");
+        auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return x.alias == *marked.begin(); });
+        if (it == items.end()) unsupported("(+) on a table outside the FROM clause");
+        it->outer = true;
+        for (auto& o : other)
+            if (o != it->alias && std::any_of(items.begin(), items.end(), [&](const Item& x) { return x.alias == o; }))
+                it->deps.insert(o);
+        it->on.push_back(withoutMarks(v, b, e));
+    }
+    std::string r;
+    std::set<std::string> placed;
+    auto place = [&](Item& it, std::string text) {
+        r += text;
+        it.placed = true;
+        placed.insert(it.alias);
+    };
+    for (auto& it : items)
+        if (!it.outer) place(it, (r.empty() ? "" : ",") + it.text);
+    if (r.empty()) {
+        // every item marked: the first leads when it depends on no other, its conditions filter it
+        Item& first = items.front();
+        if (!first.deps.empty()) throw Error(1416, "two tables cannot be outer-joined to each other");
+        for (auto& c : first.on) keep(c, 0, c.size());
+        place(first, first.text);
+    }
+    auto trimmed = [](std::string t) {
+        std::size_t f = t.find_first_not_of(" \t\r\n");
+        return f == npos ? std::string() : t.substr(f);
+    };
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (auto& it : items) {
+            if (it.placed || !std::includes(placed.begin(), placed.end(), it.deps.begin(), it.deps.end())) continue;
+            std::string on;
+            for (auto& c : it.on) on += (on.empty() ? "" : " AND ") + trimmed(expr(c, 0, c.size()));
+            place(it, " LEFT JOIN" + it.text + " ON " + on);
+            progress = true;
+        }
+    }
+    for (auto& it : items)
+        if (!it.placed) throw Error(1416, "two tables cannot be outer-joined to each other");
+    return r;
+}
+
 // Columns of an INSERT list or an UPDATE tuple, without qualifiers.
 std::string Translator::bareColumns(const Node& g)
 {
@@ -1262,13 +1872,21 @@ std::string Translator::insert(const Nodes& v, std::size_t e)
     std::string r = v[0].lead + "INSERT" + v[1].lead + "INTO";
     std::size_t i = 2;
     FromInfo info;
+    ScopeGuard scope(scopes_);
     r += tableRef(v, i, e, true, info);
+    const Node* columns = nullptr;
     if (i < e && v[i].kind == Node::Paren && !(!v[i].kids.empty() && (isKw(v[i].kids[0], "SELECT") || isKw(v[i].kids[0], "WITH")))) {
+        columns = &v[i];
         r += v[i].lead + bareColumns(v[i]);
         ++i;
     }
     for (std::size_t k = i; k < e; ++k)
         if (isKw(v[k], "RETURNING") || isKw(v[k], "RETURN")) unsupported("RETURNING");
+    if (i + 1 < e && isKw(v[i], "VALUES") && v[i + 1].kind == Node::Paren && !isSubquery(v[i + 1])) {
+        auto hints = targetHints(columns);
+        if (std::find(hints.begin(), hints.end(), "DATE") != hints.end())
+            return r + v[i].lead + "VALUES" + v[i + 1].lead + valuesFor(v[i + 1], hints) + expr(v, i + 2, e);
+    }
     if (i < e && (isKw(v[i], "SELECT") || isKw(v[i], "WITH"))) return r + select(v, i, e, false);
     if (i < e && v[i].kind == Node::Paren) {
         r += v[i].lead + select(v[i].kids, 0, v[i].kids.size(), false) + keepComments(v[i].closeLead);
@@ -1282,6 +1900,7 @@ std::string Translator::update(const Nodes& v, std::size_t e)
     std::string r = v[0].lead + "UPDATE";
     std::size_t i = 1;
     FromInfo info;
+    ScopeGuard scope(scopes_);
     r += tableRef(v, i, e, true, info);
     if (i >= e || !isKw(v[i], "SET")) throw Error(971, "missing SET keyword");
     r += v[i].lead + "SET";
@@ -1297,13 +1916,23 @@ std::string Translator::update(const Nodes& v, std::size_t e)
         if (k) r += v[s - 1].lead + ",";
         if (s >= t) throw Error(936, "missing expression");
         std::size_t p = s;
+        std::string target;
         if (v[p].kind == Node::Paren) {
             r += v[p].lead + bareColumns(v[p]);
             ++p;
         } else if (isNameTok(v[p])) {
+            std::size_t q = p;
+            target = upperName(*partsOf(v, q, t).back());
             r += lastPart(v, p, t);
         }
-        r += expr(v, p, t);
+        // a DATE column assigned a text reads it in the session date format
+        Expr one;
+        if (!target.empty() && p < t && isOp(v[p], "=") && columnHint(target) == "DATE") {
+            std::string value = expr(v, p + 1, t, &one);
+            r += v[p].lead + "=" + (toDate(one) ? one.lead + one.text : value);
+        } else {
+            r += expr(v, p, t);
+        }
     }
     return r + expr(v, wh, e);
 }
@@ -1319,6 +1948,7 @@ std::string Translator::remove(const Nodes& v, std::size_t e)
         r += " FROM";
     }
     FromInfo info;
+    ScopeGuard scope(scopes_);
     r += tableRef(v, i, e, true, info);
     for (std::size_t k = i; k < e; ++k)
         if (isKw(v[k], "RETURNING") || isKw(v[k], "RETURN")) unsupported("RETURNING");
@@ -1708,6 +2338,24 @@ void addSchema(std::string_view name)
     schemaSet().insert(toUpper(name));
 }
 
+namespace {
+// A parameter read as a date wherever it occurs ("ORA_DATEVAL(?2)" each time) is converted once
+// at bind instead of at every run of the statement.
+void dateParameters(Translation& t)
+{
+    for (std::size_t n = 1; n <= t.params.size(); ++n) {
+        const std::string ref = "?" + std::to_string(n), wrapped = "ORA_DATEVAL(" + ref + ")";
+        std::size_t uses = 0, dated = 0;
+        for (std::size_t p = t.sql.find(ref); p != npos; p = t.sql.find(ref, p + 1))
+            if (p + ref.size() >= t.sql.size() || !std::isdigit((unsigned char)t.sql[p + ref.size()])) ++uses;
+        for (std::size_t p = t.sql.find(wrapped); p != npos; p = t.sql.find(wrapped, p + 1)) ++dated;
+        if (uses == 0 || uses != dated) continue;
+        for (std::size_t p = t.sql.find(wrapped); p != npos; p = t.sql.find(wrapped, p)) t.sql.replace(p, wrapped.size(), ref);
+        t.dateParams.push_back(int(n - 1));
+    }
+}
+} // namespace
+
 Translation translateTokens(const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
                             std::string_view source, const Catalog& catalog)
 {
@@ -1732,6 +2380,7 @@ Translation translateTokens(const std::vector<Token>& tokens, std::size_t begin,
     build(tokens, i, end, Node::Atom, nodes, trivia);
     tr.run(nodes, trivia);
     tr.finish();
+    dateParameters(out);
     return out;
 }
 

@@ -22,13 +22,19 @@ struct Translation {
     // comments are listed too and simply do not occur in `sql`.
     std::vector<std::string> params;
     std::vector<std::string> quotedAliases;  // select-list aliases written in double quotes
-    // One entry per top-level select item of the first SELECT branch ("DATE", "NUMBER",
-    // "VARCHAR2" or "" when unknown); empty when the list has a star.
+    std::vector<int> dateParams;          // parameters used only as dates: a bound text converts at bind
+    // One entry per result column of the first SELECT branch ("DATE", "NUMBER", "VARCHAR2" or ""
+    // when unknown), stars expanded from the catalog's column types; empty when a star's are unknown.
     std::vector<std::string> columnHints;
     SequenceDef sequence;                 // CreateSequence
     std::string role, rolePassword;       // SetRole ("SET ROLE X IDENTIFIED BY pw")
     bool changesCatalog = false;          // DDL: the connection drops its translation cache
     std::string alterText;                // AlterTable: the statement as written (run by alterTable)
+};
+
+struct ColumnDef {
+    std::string name;   // upper case
+    std::string type;   // declared type ("VARCHAR2(40)", "DATE"), "" when none
 };
 
 // What the translator may ask the database about.
@@ -38,6 +44,9 @@ struct Catalog {
     // Declared type of a column of a stored table or view ("NUMBER(10)", "VARCHAR2(40)"); empty
     // when the table or the column is unknown.
     std::function<std::string(const std::string& storageTable, const std::string& upperColumn)> columnType;
+    // Columns of a stored table or view in order; empty when unknown. Optional: without it the
+    // translator knows no column types (dates compared with texts are then not converted).
+    std::function<std::vector<ColumnDef>(const std::string& storageName)> tableColumns;
 };
 
 // Storage name of SCHEMA.NAME: "KALVO.LOG_KALVO" -> "KALVO__LOG_KALVO" (upper case).

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/connection.h"
+#include "engine/dates.h"
 #include "engine/error.h"
 #include "engine/registry.h"
 #include "engine/translator.h"
@@ -313,8 +315,10 @@ INSTANTIATE_TEST_SUITE_P(TranslatorUnsupported, TranslatorRefuses, ::testing::Va
     FailCase{"SELECT NOME FROM KALVO.E WHERE /* nada */ ORDER BY 1", "missing expression", 936},
     FailCase{"SELECT ID FROM T START WITH ID = 1 CONNECT BY PRIOR ID = PAI", "CONNECT BY", 3001},
     FailCase{"SELECT ID FROM T START WITH ID = 1", "START WITH", 3001},
-    FailCase{"SELECT A.ID FROM T A, U B WHERE A.ID = B.ID(+)", "(+)", 3001},
-    FailCase{"SELECT A.ID FROM T A, U B WHERE A.ID = B.ID (+)", "(+)", 3001},
+    FailCase{"SELECT B.ID(+) FROM T A, U B WHERE A.ID = B.ID", "(+)", 3001},
+    FailCase{"SELECT A.ID FROM T A LEFT JOIN U B ON A.ID = B.ID (+)", "(+)", 3001},
+    FailCase{"SELECT A.ID FROM T A, U B WHERE A.ID = ID (+)", "(+) on a column not qualified", 3001},
+    FailCase{"SELECT A.ID FROM T A, U B WHERE A.ID = NVL(B.ID, 0) (+)", "(+) after something other", 3001},
     FailCase{"MERGE INTO T USING U ON (T.ID = U.ID) WHEN MATCHED THEN UPDATE SET T.X = 1", "MERGE", 3001},
     FailCase{"SELECT * FROM T PIVOT (SUM(X) FOR Y IN (1, 2))", "PIVOT", 3001},
     FailCase{"SELECT ROWNUM, ID FROM T ORDER BY ID", "ROWNUM", 3001},
@@ -521,4 +525,207 @@ TEST(TranslatorTokens, MadeUpTokensGetNoHeading)
     engine::Catalog none;
     EXPECT_EQ(normalized(engine::translateTokens(toks, 0, toks.size(), "", none).sql),
               "SELECT ORA_SYSDATE() FROM DUAL");
+}
+
+// ---- the engine's own connection: column types, Oracle's conversions and the dictionary --------
+
+namespace {
+
+// Rows as the shell shows them: a column the statement types as a date shows as one.
+std::string rowsOf(engine::Statement& st)
+{
+    std::string r;
+    bool first = true;
+    while (st.next()) {
+        if (!first) r += '|';
+        first = false;
+        for (int c = 0; c < st.columnCount(); ++c) {
+            if (c) r += ',';
+            engine::Value v = st.column(c);
+            if (v.isNull()) r += "null";
+            else if (v.isNumber() && engine::toUpper(st.columnDeclType(c)).rfind("DATE", 0) == 0)
+                r += engine::dates::format(v.asReal(), v.asReal() == double(v.asInteger()) ? "DD/MM/YYYY"
+                                                                                          : "DD/MM/YYYY HH24:MI");
+            else r += v.asText();
+        }
+    }
+    return r;
+}
+
+class EngineDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        c_ = engine::Connection::open(":memory:");
+        c_->executeScript(
+            "CREATE TABLE KALVO_FIS.NOTA (ID NUMBER(10) PRIMARY KEY, EMISSAO DATE, UF VARCHAR2(2), "
+            "VALOR NUMBER(15,2) NOT NULL);\n"
+            "INSERT INTO KALVO_FIS.NOTA VALUES (1, TO_DATE('15/01/2026', 'DD/MM/YYYY'), 'SP', 100);\n"
+            "INSERT INTO KALVO_FIS.NOTA VALUES (2, TO_DATE('14/01/2026', 'DD/MM/YYYY'), 'RS', 12.5);\n"
+            "INSERT INTO KALVO_FIS.NOTA VALUES (3, TO_DATE('20/01/2026 10:30', 'DD/MM/YYYY HH24:MI'), 'XX', 0);\n"
+            "CREATE TABLE KALVO_MAT.ESTADO (UF VARCHAR2(2), NOME VARCHAR2(30), ATIVO CHAR(1));\n"
+            "INSERT INTO KALVO_MAT.ESTADO VALUES ('SP', 'São Paulo', 'S');\n"
+            "INSERT INTO KALVO_MAT.ESTADO VALUES ('RS', 'Rio Grande do Sul', 'N');\n"
+            "CREATE TABLE KALVO_MAT.ITEM (NOTA NUMBER(10), UF VARCHAR2(2), PRODUTO VARCHAR2(10));\n"
+            "INSERT INTO KALVO_MAT.ITEM VALUES (1, 'SP', 'BOI');\n"
+            "INSERT INTO KALVO_MAT.ITEM VALUES (1, 'SP', 'AVE');\n"
+            "INSERT INTO KALVO_MAT.ITEM VALUES (2, 'SP', 'SUINO');\n");
+    }
+    std::string rows(const std::string& sql, const std::vector<std::string>& binds = {})
+    {
+        auto st = c_->prepare(sql);
+        for (std::size_t i = 0; i < binds.size(); ++i) st->bind(int(i), engine::Value(binds[i]));
+        return rowsOf(*st);
+    }
+    std::shared_ptr<engine::Connection> c_;
+};
+
+struct EngineCase {
+    const char* oracle;
+    const char* rows;
+    std::vector<std::string> binds = {};
+};
+void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.oracle; }
+class EngineRuns : public EngineDb, public ::testing::WithParamInterface<EngineCase> {};
+
+} // namespace
+
+TEST_P(EngineRuns, GivesOracleResults)
+{
+    const EngineCase& c = GetParam();
+    EXPECT_EQ(rows(c.oracle, c.binds), c.rows) << c.oracle << "\n -> " << c_->translationOf(c.oracle)->sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineQueries, EngineRuns, ::testing::Values(
+    // a date compared with a text reads the text in the session date format
+    EngineCase{"SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO >= '15/01/2026' ORDER BY ID", "1|3"},
+    EngineCase{"SELECT N.ID FROM KALVO_FIS.NOTA N WHERE '15/01/2026' = N.EMISSAO", "1"},
+    EngineCase{"SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO < :d", "2", {"15/01/2026"}},
+    EngineCase{"SELECT COUNT(*) FROM KALVO_FIS.NOTA WHERE EMISSAO BETWEEN '14/01/2026' AND :fim", "2", {"15/01/2026"}},
+    EngineCase{"SELECT ID FROM KALVO_FIS.NOTA WHERE TRUNC(EMISSAO) IN ('20/01/2026', '14/01/2026') ORDER BY 1", "2|3"},
+    EngineCase{"SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO LIKE '14/%'", "2"},
+    EngineCase{"SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO > 46036.5 AND EMISSAO < SYSDATE ORDER BY ID", "1|3"},
+    // a date stays a date through expressions, sub-selects and stars
+    EngineCase{"SELECT TRUNC(EMISSAO), TRUNC(EMISSAO, 'MM') MES FROM KALVO_FIS.NOTA WHERE ID = 3", "20/01/2026,01/01/2026"},
+    EngineCase{"SELECT MAX(EMISSAO), MIN(EMISSAO) FROM KALVO_FIS.NOTA", "20/01/2026 10:30,14/01/2026"},
+    EngineCase{"SELECT CASE WHEN ID = 1 THEN EMISSAO END, DECODE(ID, 1, EMISSAO, NULL) FROM KALVO_FIS.NOTA "
+               "WHERE ID = 1", "15/01/2026,15/01/2026"},
+    EngineCase{"SELECT CAST('15/01/2026' AS DATE), CAST(EMISSAO AS VARCHAR2(10)) FROM KALVO_FIS.NOTA WHERE ID = 2",
+               "15/01/2026,14/01/2026"},
+    EngineCase{"SELECT (SELECT MAX(EMISSAO) FROM KALVO_FIS.NOTA) ULTIMA FROM DUAL", "20/01/2026 10:30"},
+    EngineCase{"SELECT * FROM (SELECT ID, TRUNC(EMISSAO) DIA FROM KALVO_FIS.NOTA) X WHERE X.DIA = '14/01/2026'",
+               "2,14/01/2026"},
+    EngineCase{"SELECT T.* FROM (SELECT MIN(EMISSAO) PRIMEIRA, COUNT(*) N FROM KALVO_FIS.NOTA) T", "14/01/2026,3"},
+    EngineCase{"SELECT EMISSAO || ' - ' || UF, TO_CHAR(EMISSAO) FROM KALVO_FIS.NOTA WHERE ID = 1",
+               "15/01/2026 - SP,15/01/2026"},
+    // old-style outer joins
+    EngineCase{"SELECT N.ID, ES.NOME FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES WHERE N.UF = ES.UF (+) ORDER BY N.ID",
+               "1,São Paulo|2,Rio Grande do Sul|3,null"},
+    EngineCase{"SELECT N.ID, ES.NOME FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES WHERE ES.UF(+) = N.UF "
+               "AND ES.ATIVO (+) = 'S' AND N.ID < 3 ORDER BY N.ID", "1,São Paulo|2,null"},
+    EngineCase{"SELECT N.ID, I.PRODUTO FROM KALVO_FIS.NOTA N, KALVO_MAT.ITEM I WHERE N.ID = I.NOTA (+) "
+               "AND N.UF = I.UF (+) ORDER BY N.ID, I.PRODUTO", "1,AVE|1,BOI|2,null|3,null"},
+    EngineCase{"SELECT N.ID, I.PRODUTO, ES.NOME FROM KALVO_MAT.ITEM I, KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES "
+               "WHERE N.ID = I.NOTA(+) AND I.UF = ES.UF(+) AND I.PRODUTO(+) <> 'AVE' ORDER BY N.ID",
+               "1,BOI,São Paulo|2,SUINO,São Paulo|3,null,null"},
+    EngineCase{"SELECT COUNT(*) FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES WHERE N.UF = ES.UF(+) AND ES.NOME IS NULL",
+               "1"},
+    // lists of values
+    EngineCase{"SELECT NOTA, LISTAGG(PRODUTO, ' / ') WITHIN GROUP (ORDER BY PRODUTO) FROM KALVO_MAT.ITEM "
+               "GROUP BY NOTA ORDER BY NOTA", "1,AVE / BOI|2,SUINO"},
+    EngineCase{"SELECT LISTAGG(VALOR, ';') WITHIN GROUP (ORDER BY VALOR DESC), LISTAGG(EMISSAO, ' ') WITHIN GROUP "
+               "(ORDER BY ID) FROM KALVO_FIS.NOTA WHERE ID < 3", "100;12,5,15/01/2026 14/01/2026"},
+    EngineCase{"SELECT WM_CONCAT(DISTINCT UF), WM_CONCAT(NOTA) FROM KALVO_MAT.ITEM WHERE NOTA = 1", "SP,1,1"},
+    // a compound query sorts by the names of its first branch
+    EngineCase{"SELECT UF, NOME DESCRICAO FROM KALVO_MAT.ESTADO WHERE UF = 'SP' UNION SELECT I.UF, I.PRODUTO "
+               "FROM KALVO_MAT.ITEM I, KALVO_FIS.NOTA N WHERE I.NOTA = N.ID ORDER BY DESCRICAO",
+               "SP,AVE|SP,BOI|SP,SUINO|SP,São Paulo"},
+    EngineCase{"SELECT UF, NOME FROM KALVO_MAT.ESTADO UNION ALL SELECT I.UF, I.PRODUTO FROM KALVO_MAT.ITEM I, "
+               "KALVO_FIS.NOTA N WHERE I.NOTA = N.ID AND N.ID = 2 ORDER BY UF DESC, NOME", "SP,SUINO|SP,São Paulo|RS,Rio Grande do Sul"},
+    // the dictionary
+    EngineCase{"SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, NULLABLE FROM ALL_TAB_COLUMNS WHERE OWNER = 'KALVO_FIS' "
+               "AND TABLE_NAME = 'NOTA' ORDER BY COLUMN_NAME",
+               "EMISSAO,DATE,7,Y|ID,NUMBER,22,N|UF,VARCHAR2,2,Y|VALOR,NUMBER,22,N"},
+    EngineCase{"SELECT COUNT(*) FROM SYS.ALL_TAB_COLUMNS C WHERE C.OWNER = 'KALVO_MAT' AND C.COLUMN_NAME = :c",
+               "2", {"UF"}}));
+
+// Oracle's errors where SQLite would stay silent or say something else.
+struct EngineFailCase {
+    const char* oracle;
+    int code;
+    const char* named;
+};
+void PrintTo(const EngineFailCase& c, std::ostream* os) { *os << c.oracle; }
+class EngineRefuses : public EngineDb, public ::testing::WithParamInterface<EngineFailCase> {};
+
+TEST_P(EngineRefuses, WithOracleErrors)
+{
+    try {
+        rows(GetParam().oracle);
+        FAIL() << "ran: " << GetParam().oracle;
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.code(), GetParam().code) << e.what();
+        EXPECT_NE(std::string(e.what()).find(GetParam().named), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineErrors, EngineRefuses, ::testing::Values(
+    EngineFailCase{"SELECT VALOR / (ID - 3) FROM KALVO_FIS.NOTA", 1476, "divisor is equal to zero"},
+    EngineFailCase{"SELECT 1 / 0 FROM DUAL", 1476, "divisor is equal to zero"},
+    EngineFailCase{"SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO = 'ontem'", 1858, "non-numeric character"},
+    EngineFailCase{"SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO > '2026-01-15'", 1843, "not a valid month"},
+    EngineFailCase{"INSERT INTO KALVO_FIS.NOTA (ID, VALOR, DESCONTO) VALUES (9, 1, 0)", 904, "\"DESCONTO\""},
+    EngineFailCase{"UPDATE KALVO_FIS.NOTA SET DESCONTO = 0", 904, "DESCONTO"},
+    EngineFailCase{"INSERT INTO KALVO_FIS.NOTA (ID, VALOR, EMISSAO) VALUES (9, 1, '31/02/2026')", 1847, "day of month"},
+    EngineFailCase{"SELECT N.ID FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES WHERE N.UF = ES.UF(+) OR N.ID = 1", 1719,
+                   "(+)"},
+    EngineFailCase{"SELECT 1 FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES, KALVO_MAT.ITEM I "
+                   "WHERE N.UF = ES.UF(+) AND I.UF(+) = ES.UF(+)", 1468, "one outer-joined table"},
+    EngineFailCase{"SELECT 1 FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES WHERE N.UF(+) = ES.UF AND ES.UF(+) = N.UF",
+                   1416, "outer-joined to each other"},
+    EngineFailCase{"SELECT 1 FROM KALVO_FIS.NOTA N JOIN KALVO_MAT.ITEM I ON I.NOTA = N.ID, KALVO_MAT.ESTADO ES "
+                   "WHERE N.UF = ES.UF(+)", 25156, "ANSI joins"},
+    EngineFailCase{"SELECT ES.UF(+) FROM KALVO_MAT.ESTADO ES", 3001, "(+)"},
+    EngineFailCase{"SELECT LISTAGG(UF, ',') WITHIN GROUP (ORDER BY UF) OVER (PARTITION BY NOME) FROM KALVO_MAT.ESTADO",
+                   3001, "LISTAGG ... OVER"}));
+
+TEST_F(EngineDb, TextsStoredInDateColumnsBecomeDates)
+{
+    c_->execute("INSERT INTO KALVO_FIS.NOTA (ID, VALOR, EMISSAO) VALUES (4, 1, '21/01/2026')");
+    c_->execute("INSERT INTO KALVO_FIS.NOTA VALUES (5, :d, 'PR', 2)", {engine::Value("22/01/2026 08:15")});
+    c_->execute("UPDATE KALVO_FIS.NOTA N SET N.EMISSAO = :d, UF = 'SC' WHERE ID = 2", {engine::Value("01/02/2026")});
+    EXPECT_EQ(rows("SELECT ID, EMISSAO, UF FROM KALVO_FIS.NOTA WHERE ID IN (2, 4, 5) ORDER BY ID"),
+              "2,01/02/2026,SC|4,21/01/2026,null|5,22/01/2026 08:15,PR");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM KALVO_FIS.NOTA WHERE TYPEOF(EMISSAO) = 'text'"), "0");
+}
+
+TEST_F(EngineDb, DatesFollowTheSessionDateFormat)
+{
+    c_->session().dateFormat = "YYYY-MM-DD";
+    EXPECT_EQ(rows("SELECT ID, EMISSAO || '' FROM KALVO_FIS.NOTA WHERE EMISSAO = '2026-01-14'"), "2,2026-01-14");
+    EXPECT_THROW(rows("SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO = '14/01/2026'"), engine::Error);
+    c_->session().dateFormat = "DD/MM/YYYY";
+    // a bind read only as a date converts when bound; one also read as text stays text
+    EXPECT_EQ(c_->translationOf("SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO = :d")->dateParams, std::vector<int>{0});
+    EXPECT_EQ(rows("SELECT :d || '!' FROM KALVO_FIS.NOTA WHERE EMISSAO = :d", {"14/01/2026"}), "14/01/2026!");
+    try {
+        rows("SELECT ID FROM KALVO_FIS.NOTA WHERE EMISSAO BETWEEN :a AND :b", {"01/01/2026", "ontem"});
+        ADD_FAILURE() << "a bad date text was bound";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(e.code(), 1858) << e.what();
+    }
+}
+
+TEST_F(EngineDb, OuterJoinsBecomeLeftJoins)
+{
+    EXPECT_EQ(normalized(c_->translationOf("SELECT E.UF, ES.NOME FROM KALVO_FIS.NOTA E, KALVO_MAT.ESTADO ES "
+                                           "WHERE E.UF = ES.UF (+) AND E.ID = :id")->sql),
+              "SELECT E.UF, ES.NOME FROM KALVO_FIS__NOTA E LEFT JOIN KALVO_MAT__ESTADO ES ON E.UF = ES.UF "
+              "WHERE E.ID = ?1");
+}
+
+TEST_F(EngineDb, HintsReachThroughStarsOfSubselects)
+{
+    auto t = c_->translationOf("SELECT X.*, SYSDATE FROM (SELECT N.*, TRUNC(EMISSAO) DIA FROM KALVO_FIS.NOTA N) X");
+    EXPECT_EQ(t->columnHints, (std::vector<std::string>{"NUMBER", "DATE", "VARCHAR2", "NUMBER", "DATE", "DATE"}));
 }
