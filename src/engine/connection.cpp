@@ -246,18 +246,7 @@ Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_
     };
     catalog_.tableColumns = [this](const std::string& storage) {
         std::vector<ColumnDef> cols;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT upper(name), type FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
-            return cols;
-        sqlite3_bind_text(st, 1, storage.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            auto text = [&](int i) {
-                auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                return std::string(p ? p : "");
-            };
-            cols.push_back({text(0), text(1)});
-        }
-        sqlite3_finalize(st);
+        for (auto& c : columnsIn(db_)(storage)) cols.push_back({toUpper(c.name), std::move(c.type)});
         return cols;
     };
     catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
