@@ -34,9 +34,14 @@ bool isNumericDeclType(const std::string& declType)
     return false;
 }
 
+NumericCoercion::NumericCoercion(std::string_view source)
+    : immediate_(source.find_first_of(std::string_view("\x01\x02", 2)) != std::string_view::npos)
+{
+}
+
 std::string NumericCoercion::wrap(const std::string& text, bool column)
 {
-    if (!column) return "(" + text + ")+0";
+    if (!column || immediate_) return "(" + text + ")+0";
     columns_.push_back(text);
     return kOpen + std::to_string(columns_.size() - 1) + kClose;
 }

@@ -5,6 +5,7 @@
 // its type is unknown): the decision waits until the statement's tables are known.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -13,6 +14,9 @@ struct Catalog;
 
 class NumericCoercion {
 public:
+    // The markers are control characters; a statement that holds one itself (a literal, say)
+    // gets every column coerced at once, as if no type were known.
+    explicit NumericCoercion(std::string_view source);
     // Text of a side compared with a number: an expression is coerced at once, a column waits
     // behind a marker.
     std::string wrap(const std::string& text, bool column);
@@ -26,6 +30,7 @@ private:
     std::vector<std::string> columns_;                 // column text per marker
     std::multimap<std::string, std::string> aliases_;  // upper alias -> storage name ("" derived)
     bool derived_ = false;                             // a sub-select or unknown table in FROM
+    bool immediate_ = false;                           // the source holds a marker character
 };
 
 // Whether a declared type stores numbers (NUMBER, INTEGER, FLOAT, DATE, ...).

@@ -426,7 +426,8 @@ std::vector<std::pair<std::size_t, std::size_t>> splitCommas(const Nodes& v, std
 
 class Translator {
 public:
-    Translator(std::string_view src, const Catalog& cat, Translation& out) : src_(src), cat_(cat), out_(out) {}
+    Translator(std::string_view src, const Catalog& cat, Translation& out)
+        : src_(src), cat_(cat), out_(out), coercion_(src) {}
 
     void collectParams(const std::vector<Token>& t, std::size_t b, std::size_t e)
     {

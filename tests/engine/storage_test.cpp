@@ -58,4 +58,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumericComparison, ::testing::Values(
     CompareCase{"SubSelectColumnAsNumber", "SELECT COUNT(*) FROM (SELECT CODIGO C FROM KALVO.S) WHERE C = 9", 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The coercion marks columns with control characters until the tables are known; a statement
+// that holds those characters itself keeps its text and still compares as Oracle does.
+TEST_F(NumericComparison, TextHoldingTheMarkerCharactersIsLeftAsWritten)
+{
+    const std::string literal = std::string("a\x01") + "0" + "\x02b";
+    const std::string sql = "SELECT COUNT(*) FROM KALVO.S WHERE CODIGO = 10 AND '" + literal + "' IS NOT NULL";
+    EXPECT_EQ(c->scalar(sql).asInteger(), 2);
+    EXPECT_NE(c->translationOf(sql)->sql.find(literal), std::string::npos);
+    EXPECT_NO_THROW(c->translationOf("SELECT 1 FROM KALVO.S WHERE ID = 1 AND '\x01' || '\x02' IS NOT NULL"));
+    EXPECT_NO_THROW(c->translationOf("SELECT 1 FROM KALVO.S WHERE ID = 1 AND '\x01x' IS NOT NULL"));
+}
+
 } // namespace
