@@ -10,7 +10,7 @@ using namespace plat::db;
 
 namespace {
 
-constexpr int kRows = 1000;   // well past the rows read at open
+constexpr int kRows = 17000;  // well past the rows read at open and past a block of stored cells
 
 // A list query over more rows than an open reads: what it holds before and after the rest.
 class FetchOnDemand : public ::testing::Test {
@@ -141,7 +141,7 @@ TEST_P(WritesWhileReading, DoNotShowUpInTheOpenQuery)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, WritesWhileReading, ::testing::Values(
-    WriteCase{"Insert", [](engine::Connection& c, Database&) { c.execute("INSERT INTO KALVO.F VALUES (5000, 'A', 1, 0)"); }},
+    WriteCase{"Insert", [](engine::Connection& c, Database&) { c.execute("INSERT INTO KALVO.F VALUES (50000, 'A', 1, 0)"); }},
     WriteCase{"Update", [](engine::Connection& c, Database&) { c.execute("UPDATE KALVO.F SET VALOR = -1"); }},
     WriteCase{"Delete", [](engine::Connection& c, Database&) { c.execute("DELETE FROM KALVO.F WHERE ID > 500"); }},
     WriteCase{"Block", [](engine::Connection& c, Database&) { c.execute("BEGIN DELETE FROM KALVO.F WHERE ID > 10; END;"); }},

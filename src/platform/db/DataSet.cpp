@@ -100,6 +100,10 @@ void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
             if (columns_[c].name.compare(name, Qt::CaseInsensitive) == 0) return int(c);
         return -1;
     };
+    uniqueColumns_ = true;
+    for (size_t c = 0; c < columns.size() && uniqueColumns_; ++c)
+        for (size_t d = c + 1; d < columns.size() && uniqueColumns_; ++d)
+            uniqueColumns_ = columns[c].name.compare(columns[d].name, Qt::CaseInsensitive) != 0;
     if (declared_) {
         for (auto& f : fields_) {
             f->column_ = -1;
@@ -133,9 +137,7 @@ void DataSet::resetStorage()
 {
     endFetch();
     kinds_.clear();
-    kinds_.shrink_to_fit();
     vals_.clear();
-    vals_.shrink_to_fit();
     arena_.clear();
     arena_.shrink_to_fit();
     recs_.clear();
@@ -222,8 +224,8 @@ void DataSet::fetchUpTo(std::int64_t rows)
             if (!cursorRowReady_ && !cursor_->next()) {
                 endFetch();
                 // Everything is read: the storage keeps no room to grow.
-                kinds_.shrink_to_fit();
-                vals_.shrink_to_fit();
+                kinds_.cut();
+                vals_.cut();
                 arena_.shrink_to_fit();
                 recs_.shrink_to_fit();
                 order_.shrink_to_fit();
@@ -495,9 +497,7 @@ void DataSet::open()
         }
     }
     state_ = DataSetState::Browse;
-    cur_ = order_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = order_.empty();
+    toFirstRead();
     calcFields();
     notify(DataEvent::Active);
     if (afterOpen) afterOpen(*this);
@@ -516,10 +516,38 @@ void DataSet::openClientOnly()
     }
 }
 
+bool DataSet::orderBy(const QString& field, bool) { return field.isEmpty(); }
+
+QString DataSet::columnName(const Field& f) const
+{
+    return f.column_ >= 0 && f.column_ < columnCount() ? columns_[size_t(f.column_)].name : QString();
+}
+
+void DataSet::toFirstRead()
+{
+    cur_ = order_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = order_.empty();
+}
+
+void DataSet::reread()
+{
+    resetStorage();
+    rereading_ = true;
+    struct Reset { bool& flag; ~Reset() { flag = false; } } reset{rereading_};
+    doOpen();
+    toFirstRead();
+    calcFields();
+    notify(DataEvent::DataSetChange);
+    if (afterScroll) afterScroll(*this);
+}
+
 void DataSet::close()
 {
     if (!active()) return;
     if (beforeClose) beforeClose(*this);
+    orderField_.clear();
+    orderDesc_ = false;
     state_ = DataSetState::Inactive;
     doClose();
     resetStorage();
@@ -549,9 +577,7 @@ void DataSet::first()
     checkActive();
     checkBrowseMode();
     if (beforeScroll) beforeScroll(*this);
-    cur_ = order_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = order_.empty();
+    toFirstRead();
     afterMove();
 }
 

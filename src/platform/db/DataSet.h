@@ -1,6 +1,7 @@
 #pragma once
 // A dataset: rows held in the client, a current record, states, navigation, events and the
 // cache of changes (cached updates). Query and client-only datasets build on it.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,54 @@ namespace plat::db {
 class Database;
 class DataSource;
 class UpdateSql;
+
+// Values in blocks of a fixed size: growing never moves the values held, and cut() trims the
+// last block to the values in it (it grows back to a whole block when more come).
+template <class T> class Blocks {
+public:
+    static constexpr size_t kShift = 16;
+    static constexpr size_t kBlock = size_t(1) << kShift;
+    size_t size() const { return size_; }
+    const T& operator[](size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    T& operator[](size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    void push_back(const T& v)
+    {
+        const size_t at = size_ & (kBlock - 1);
+        if (at == 0 && (size_ >> kShift) == blocks_.size()) {
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        } else if (cut_) {
+            resizeLast(kBlock);
+            cut_ = false;
+        }
+        blocks_.back()[at] = v;
+        ++size_;
+    }
+    void clear()
+    {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        size_ = 0;
+        cut_ = false;
+    }
+    void cut()
+    {
+        const size_t used = size_ & (kBlock - 1);
+        if (cut_ || used == 0) return;
+        resizeLast(used);
+        cut_ = true;
+    }
+
+private:
+    void resizeLast(size_t n)
+    {
+        auto b = std::make_unique_for_overwrite<T[]>(n);
+        std::copy_n(blocks_.back().get(), size_ & (kBlock - 1), b.get());
+        blocks_.back() = std::move(b);
+    }
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+    bool cut_ = false;                   // the last block holds only its values
+};
 
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
 enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
@@ -88,6 +137,14 @@ public:
     // Grids: 0-based position the row being inserted takes when posted; -1 when not inserting.
     int insertRow() const { return state_ == DataSetState::Insert ? int(insertPos_) : -1; }
     bool isEmpty() const { return order_.empty() && state_ != DataSetState::Insert; }
+    // Ordering by the database (grids): the rows are read again sorted on one stored column, as a
+    // stable sort of the dataset's own rows orders them (ties keep their order, nulls first
+    // ascending and last descending, texts case-insensitively). False when the dataset cannot
+    // (not a plain stored column, changes in the cache, editing): the caller sorts the rows
+    // itself. An empty name goes back to the dataset's own order. Closing forgets the order.
+    virtual bool orderBy(const QString& field, bool descending);
+    const QString& orderField() const { return orderField_; }
+    bool orderDescending() const { return orderDesc_; }
     Bookmark bookmark() const;
     void gotoBookmark(const Bookmark& b);
     bool bookmarkValid(const Bookmark& b) const;
@@ -162,6 +219,15 @@ protected:
     // Stores a row given as values (one per result column).
     void storeValues(const std::vector<Variant>& values);
     void replaceCurrentBase(const std::vector<Variant>& values);
+    // Reads the rows again (a new order) keeping the fields; the current record is the first.
+    void reread();
+    void toFirstRead();                              // the first row read becomes current
+    bool rereading() const { return rereading_; }
+    // The result column a field reads; empty for calculated fields.
+    QString columnName(const Field& f) const;
+    QString orderField_;
+    bool orderDesc_ = false;
+    bool uniqueColumns_ = true;                     // no result column name repeats
     int columnCount() const { return int(columns_.size()); }
     friend class Field;
     friend class DataSource;
@@ -227,8 +293,8 @@ protected:
     bool declared_ = false;
     DataSetState state_ = DataSetState::Inactive;
     // Stored rows: one kind byte and one 8-byte value per cell, texts in the arena.
-    std::vector<std::uint8_t> kinds_;
-    std::vector<CellVal> vals_;
+    Blocks<std::uint8_t> kinds_;
+    Blocks<CellVal> vals_;
     std::string arena_;
     std::vector<RowRec> recs_;
     std::vector<std::vector<Variant>> overlays_;
@@ -256,6 +322,7 @@ protected:
     std::shared_ptr<engine::Connection> cursorConn_;
     std::unique_ptr<engine::Statement> cursor_;
     bool cursorRowReady_ = false;                    // the cursor's current row is not stored yet
+    bool rereading_ = false;
 };
 
 } // namespace plat::db

@@ -220,20 +220,125 @@ void Query::bindParams(engine::Statement& st) const
     }
 }
 
-std::unique_ptr<engine::Statement> Query::prepareStatement() const
+std::unique_ptr<engine::Statement> Query::prepareStatement() const { return prepareStatement(sql.text()); }
+
+std::unique_ptr<engine::Statement> Query::prepareStatement(const QString& text) const
 {
     Database* db = database();
     if (!db) throw DatabaseError(objectName() + ": database '" + databaseName + "' not found");
-    auto st = db->connection().prepare(sql.text().toStdString());
+    auto st = db->connection().prepare(text.toStdString());
     bindParams(*st);
     return st;
 }
 
+namespace {
+
+// Trailing column of an ordered query: the row's place in the query's own order (ties keep it).
+const QString kSortSeq = QStringLiteral("SORT_SEQ_");
+
+bool plainName(const QString& s)
+{
+    if (s.isEmpty() || !(s[0].isLetter() && s[0].unicode() < 128)) return false;
+    for (QChar c : s)
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'))) return false;
+    return true;
+}
+
+// True when the statement orders its own rows (ORDER BY outside parentheses): screens read such
+// a query in its stated order, so a grid does not reorder it.
+bool ordersItself(const QString& sql)
+{
+    int depth = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype e = sql.indexOf(c, i + 1);
+            if (e < 0) return false;
+            i = e;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            const qsizetype e = sql.indexOf(u'\n', i);
+            if (e < 0) return false;
+            i = e;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype e = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (e < 0) return false;
+            i = e + 1;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && (c == u'O' || c == u'o') && sql.mid(i, 5).compare(QStringLiteral("ORDER"), Qt::CaseInsensitive) == 0 &&
+                   (i == 0 || !sql[i - 1].isLetterOrNumber()) && (i + 5 >= n || !sql[i + 5].isLetterOrNumber())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString Query::orderedText() const
+{
+    if (orderField_.isEmpty()) return sql.text();
+    const Field& f = field(orderField_);
+    const QString col = columnName(f);
+    // Texts sort case-insensitively, as grids compare them; empty texts are nulls.
+    const bool text = f.dataType() == FieldType::String;
+    const QString key = text ? QStringLiteral("LOWER(%1)").arg(col) : col;
+    return QStringLiteral("SELECT * FROM (SELECT Q_.*, ROWNUM %1 FROM (\n").arg(kSortSeq) + sql.text() +
+           QStringLiteral(") Q_) ORDER BY %1%2, %3").arg(key, orderDesc_ ? QStringLiteral(" DESC NULLS LAST")
+                                                                           : QStringLiteral(" NULLS FIRST"),
+                                                            kSortSeq);
+}
+
+bool Query::orderBy(const QString& name, bool descending)
+{
+    const bool same = name.compare(orderField_, Qt::CaseInsensitive) == 0 && (name.isEmpty() || descending == orderDesc_);
+    if (same) return true;
+    if (!active() || state() != DataSetState::Browse || updatesPending() || !uniqueColumns_) return false;
+    if (!name.isEmpty()) {
+        if (ordersItself(sql.text())) return false;
+        const Field* f = findField(name);
+        if (!f || f->isCalculated()) return false;
+        const FieldType t = f->dataType();
+        if (t == FieldType::Memo || t == FieldType::Blob || t == FieldType::Unknown) return false;
+        const QString col = columnName(*f);
+        if (!plainName(col) || findField(kSortSeq)) return false;
+    }
+    const QString oldField = orderField_;
+    const bool oldDesc = orderDesc_;
+    orderField_ = name;
+    orderDesc_ = descending;
+    try {
+        reread();
+        return true;
+    } catch (const std::exception&) {
+        // The database cannot sort it so: back to the rows as they were ordered.
+        orderField_ = oldField;
+        orderDesc_ = oldDesc;
+        try {
+            reread();
+        } catch (...) {
+            close();
+            throw;
+        }
+        return false;
+    }
+}
+
 void Query::doOpen()
 {
-    auto st = prepareStatement();
+    const bool ordered = !orderField_.isEmpty();
+    auto st = prepareStatement(orderedText());
     if (!st->isQuery()) throw DatabaseError(objectName() + ": Error creating cursor handle");
-    const int n = st->columnCount();
+    const int n = st->columnCount() - (ordered ? 1 : 0);
+    if (rereading()) {
+        // Same statement in another order: the fields and their types stay.
+        if (n != columnCount()) throw DatabaseError(objectName() + ": the columns changed");
+        startFetch(std::move(st), database()->connectionPtr(), false);
+        return;
+    }
     std::vector<ColumnInfo> cols(static_cast<size_t>(n));
     bool firstRow = false, stepped = false;
     for (int c = 0; c < n; ++c) {

@@ -83,6 +83,7 @@ public:
     long long rowsAffected() const { return rowsAffected_; }
     // Closes and opens again with the same parameters, keeping the position by record number.
     void refresh();
+    bool orderBy(const QString& field, bool descending) override;
 
 protected:
     void doOpen() override;
@@ -92,7 +93,9 @@ protected:
 private:
     void sqlChanged();
     void bindParams(engine::Statement& st) const;
+    std::unique_ptr<engine::Statement> prepareStatement(const QString& text) const;
     std::unique_ptr<engine::Statement> prepareStatement() const;
+    QString orderedText() const;                     // the SQL wrapped in the dataset's order
     long long rowsAffected_ = 0;
 };
 

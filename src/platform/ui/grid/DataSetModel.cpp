@@ -74,13 +74,19 @@ Variant CellInfo::value(const QString& fieldName) const { return model.fieldValu
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent)
 {
     link_.activeChanged = [this] { relink(); };
-    link_.dataSetChanged = [this] { refresh(); };
+    link_.dataSetChanged = [this] {
+        if (ordering_) return;
+        sqlStale_ = sqlStale_ || sqlSorted_;
+        refresh();
+    };
     link_.recordChanged = [this](Field* f) {
+        if (ordering_) return;
         rowChanged();
         if (!f && onCurrentMoved) onCurrentMoved();
     };
-    link_.rowsFetched = [this] { rowsFetched(); };
+    link_.rowsFetched = [this] { if (!ordering_) rowsFetched(); };
     link_.editingChanged = [this] {
+        if (ordering_) return;
         if (computeRows() != rows_) refresh();
         else if (onCurrentMoved) onCurrentMoved();
     };
@@ -104,6 +110,7 @@ void DataSetModel::setColumns(std::vector<Column> columns)
     autoColumns_ = columns.empty();
     columns_ = std::move(columns);
     sortColumn_ = -1;
+    sqlStale_ = false;
     for (size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].sort != SortState::None) { sortColumn_ = int(i); break; }
     bindFields();
@@ -190,7 +197,7 @@ int DataSetModel::insertViewRow() const
 {
     DataSet* ds = dataSet();
     if (!ds || ds->insertRow() < 0 || rows_ == 0) return -1;
-    if (sortColumn_ >= 0 || grouped()) return rows_ - 1;
+    if (viewSorted() || grouped()) return rows_ - 1;
     return std::clamp(ds->insertRow(), 0, rows_ - 1);
 }
 
@@ -202,14 +209,37 @@ void DataSetModel::readAll() const
     if (ds && ds->active() && ds->fetchPending()) ds->fetchRest();
 }
 
+void DataSetModel::orderDataSet()
+{
+    // Only the sort needs every row: the dataset orders them, and they come on demand.
+    DataSet* ds = dataSet();
+    sqlSorted_ = false;
+    // Rows changed since the dataset ordered them: the view sorts them as they stand.
+    if (!ds || !ds->active() || !dataSource()->enabled || ordering_ || sqlStale_) return;
+    const int fi = sortColumn_ >= 0 && sortColumn_ < int(fieldIdx_.size()) ? fieldIdx_[size_t(sortColumn_)] : -1;
+    const bool wanted = !grouped() && fi >= 0;
+    const bool desc = sortColumn_ >= 0 && columns_[size_t(sortColumn_)].sort == SortState::Descending;
+    ordering_ = true;
+    try {
+        if (wanted) sqlSorted_ = ds->orderBy(ds->field(fi).fieldName(), desc);
+        // A sort the view does itself starts from the dataset's own order.
+        if (!sqlSorted_ && !ds->orderField().isEmpty()) ds->orderBy({}, false);
+    } catch (...) {
+        ordering_ = false;
+        throw;
+    }
+    ordering_ = false;
+}
+
 void DataSetModel::buildOrder()
 {
     order_.clear();
     inverse_.clear();
     DataSet* ds = dataSet();
+    orderDataSet();
     const bool wasLaying = laying_;
     laying_ = true;
-    if ((grouped() || sortColumn_ >= 0) && ds && ds->active() && dataSource()->enabled) readAll();
+    if ((grouped() || viewSorted()) && ds && ds->active() && dataSource()->enabled) readAll();
     laying_ = wasLaying;
     if (grouped()) {
         groups_.clear();
@@ -222,7 +252,7 @@ void DataSetModel::buildOrder()
         buildItems();
         return;
     }
-    if (sortColumn_ < 0 || sortColumn_ >= int(fieldIdx_.size()) || !ds || !ds->active()) return;
+    if (!viewSorted() || sortColumn_ >= int(fieldIdx_.size()) || !ds || !ds->active()) return;
     const int fi = fieldIdx_[size_t(sortColumn_)];
     if (fi < 0) return;
     const int n = ds->recordCount();
@@ -243,6 +273,7 @@ void DataSetModel::buildOrder()
 void DataSetModel::relink()
 {
     beginResetModel();
+    sqlStale_ = false;
     bindFields();
     buildOrder();
     rows_ = computeRows();
@@ -257,6 +288,7 @@ void DataSetModel::refresh()
     DataSet* ds = dataSet();
     if (ds && ds->active() && fieldIdx_.size() != columns_.size()) { relink(); return; }
     if (grouped() || sortColumn_ >= 0) {
+        if (sqlStale_) sqlSorted_ = false;
         const bool wasLaying = laying_;
         laying_ = true;
         readAll();
@@ -308,7 +340,7 @@ void DataSetModel::rowsFetched()
     if (laying_) return;
     DataSet* ds = dataSet();
     if (!ds || !ds->active()) return;
-    if (grouped() || sortColumn_ >= 0 || insertViewRow() >= 0) {
+    if (grouped() || viewSorted() || insertViewRow() >= 0) {
         refresh();
         return;
     }
@@ -466,6 +498,7 @@ void DataSetModel::sortBy(int column, SortState state)
         sortColumn_ = column;
     }
     beginResetModel();
+    sqlStale_ = false;
     buildOrder();
     rows_ = computeRows();
     endResetModel();

@@ -55,10 +55,13 @@ public:
     // Moves the dataset to the record of a view row (posting a pending edit first).
     void moveTo(int viewRow);
 
-    // Sorting by one column (view order only; the dataset keeps its own order).
+    // Sorting by one column. A plain stored column is sorted by the dataset when it can (the
+    // rows are read again in that order and on demand); otherwise the view orders every row
+    // and the dataset keeps its own order.
     void sortBy(int column, SortState state);
     void sort(int column, Qt::SortOrder order) override;
     int sortColumn() const { return sortColumn_; }
+    bool sortedByDataSet() const { return sqlSorted_; }
 
     // Footer summaries over every row (recomputed lazily after a change).
     Variant summary(int column) const;
@@ -148,6 +151,11 @@ private:
     std::vector<int> fieldIdx_;          // per column, -1 unbound
     int rows_ = 0;
     int sortColumn_ = -1;
+    bool sqlSorted_ = false;             // the dataset holds its rows in the sort's order
+    bool sqlStale_ = false;              // rows changed since: the view sorts them itself
+    bool ordering_ = false;              // the dataset is reading its rows again for the sort
+    bool viewSorted() const { return sortColumn_ >= 0 && !sqlSorted_; }
+    void orderDataSet();
     std::vector<int> order_;             // view row -> dataset row when sorted
     std::vector<int> inverse_;
     mutable std::vector<Variant> sums_;

@@ -1,0 +1,192 @@
+// A grid sorted on a list that reads its rows on demand: the dataset orders them, and the rows
+// come in the very order a sort of every row gives (ties in the query's order, nulls, case).
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+#include "engine/connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/ui/grid/DataSetModel.h"
+#include "tests/support/Support.h"
+
+using namespace plat;
+using namespace plat::db;
+using namespace plat::ui::grid;
+
+namespace {
+
+constexpr int kRows = 260;   // well past the rows read at open
+
+const char* const kNames[] = {"beta", "Alfa", nullptr, "alfa", "", "Gama", "BETA", "_x", "Ábaco", "ábaco", "Zeta"};
+
+// The rows are stored out of id order, so ties must keep the query's order, not the ids'.
+const char* const kSql = "SELECT ID, NOME, VALOR, DIA FROM KALVO.S";
+
+class SortOnDemand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kalvotest::app();
+        db.adopt(engine::Connection::open(":memory:"));
+        auto& c = db.connection();
+        c.execute("CREATE TABLE KALVO.S (ID NUMBER(10), NOME VARCHAR2(20), VALOR NUMBER(15,2), DIA DATE)");
+        c.begin();
+        auto ins = c.prepare("INSERT INTO KALVO.S VALUES (:1, :2, :3, :4)");
+        for (int k = 0; k < kRows; ++k) {
+            const int i = (k * 97) % kRows + 1;
+            const char* n = kNames[size_t(i) % std::size(kNames)];
+            ins->bind(0, engine::Value(i));
+            ins->bind(1, n ? engine::Value(std::string(n)) : engine::Value());
+            ins->bind(2, i % 7 == 0 ? engine::Value() : engine::Value((i * 37) % 11 * 0.5));
+            ins->bind(3, i % 9 == 0 ? engine::Value() : engine::Value(45000.0 + i % 13));
+            ins->execute();
+        }
+        c.commit();
+    }
+
+    void open(Query& q)
+    {
+        q.setDatabase(&db);
+        q.sql.add(kSql);
+        q.cachedUpdates = true;
+        q.open();
+    }
+
+    // What a sort of every row read in the query's order gives: the ids in view order (no
+    // field: the query's order).
+    std::vector<int> fullSort(const QString& field, bool desc)
+    {
+        if (field.isEmpty()) return fullSort(QStringLiteral("ID"), false, true);
+        return fullSort(field, desc, false);
+    }
+    std::vector<int> fullSort(const QString& field, bool desc, bool unsorted)
+    {
+        Query q;
+        open(q);
+        q.fetchRest();
+        std::vector<int> ids;
+        std::vector<Variant> keys;
+        for (q.first(); !q.eof(); q.next()) {
+            ids.push_back(int(q.field("ID").asInteger()));
+            keys.push_back(q.field(field).value());
+        }
+        std::vector<int> order(ids.size());
+        std::iota(order.begin(), order.end(), 0);
+        if (!unsorted) std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int c = compareValues(keys[size_t(a)], keys[size_t(b)]);
+            return desc ? c > 0 : c < 0;
+        });
+        std::vector<int> out;
+        for (int i : order) out.push_back(ids[size_t(i)]);
+        return out;
+    }
+
+    // The ids as the model shows them, reading on as a view scrolling down would.
+    static std::vector<int> viewIds(DataSetModel& m)
+    {
+        while (m.canFetchMore({})) m.fetchMore({});
+        std::vector<int> ids;
+        for (int v = 0; v < m.rows(); ++v) ids.push_back(int(m.value(v, 0).toInt64()));
+        return ids;
+    }
+
+    static std::vector<Column> columns()
+    {
+        std::vector<Column> cols;
+        for (const char* f : {"ID", "NOME", "VALOR", "DIA"}) {
+            Column c;
+            c.fieldName = f;
+            cols.push_back(c);
+        }
+        return cols;
+    }
+
+    Database db{QStringLiteral("Sort_Base")};
+};
+
+struct SortCase {
+    const char* field;
+    bool desc;
+};
+
+class SortedByTheDataSet : public SortOnDemand, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(SortedByTheDataSet, ShowsTheRowsOfAFullSortWhileReadingOnDemand)
+{
+    const auto& p = GetParam();
+    Query q;
+    open(q);
+    DataSource src;
+    src.setDataSet(&q);
+    DataSetModel m;
+    m.setDataSource(&src);
+    m.setColumns(columns());
+    m.sortBy(m.columnOf(p.field), p.desc ? SortState::Descending : SortState::Ascending);
+    EXPECT_TRUE(m.sortedByDataSet());
+    EXPECT_TRUE(q.fetchPending());
+    EXPECT_EQ(m.rows(), DataSet::kFirstRows);
+    EXPECT_EQ(viewIds(m), fullSort(p.field, p.desc));
+    EXPECT_EQ(q.recNo(), 1);
+
+    // No sort: the query's own order again.
+    m.sortBy(-1, SortState::None);
+    EXPECT_EQ(q.orderField(), QString());
+    EXPECT_EQ(viewIds(m), fullSort({}, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sorts, SortedByTheDataSet,
+                         ::testing::Values(SortCase{"NOME", false}, SortCase{"NOME", true}, SortCase{"VALOR", false},
+                                           SortCase{"VALOR", true}, SortCase{"DIA", false}, SortCase{"DIA", true}),
+                         [](const ::testing::TestParamInfo<SortCase>& i) {
+                             return std::string(i.param.field) + (i.param.desc ? "Descending" : "Ascending");
+                         });
+
+// Sorts the dataset cannot take (changes in its cache, a calculated field, a query that orders
+// itself) read every row and sort in the view, with the same result.
+TEST_F(SortOnDemand, ViewSortsWhatTheDataSetCannot)
+{
+    Query q;
+    q.addField("ID", FieldType::Integer);
+    q.addField("NOME", FieldType::String, 20);
+    q.addField("VALOR", FieldType::Float);
+    q.addField("DIA", FieldType::Date);
+    q.addField("DOBRO", FieldType::Float, 0, FieldKind::Calculated);
+    q.onCalcFields = [](DataSet& d) { d.field("DOBRO").setValue(d.field("ID").asInteger() * 2); };
+    open(q);
+    DataSource src;
+    src.setDataSet(&q);
+    DataSetModel m;
+    m.setDataSource(&src);
+    auto cols = columns();
+    Column dobro;
+    dobro.fieldName = "DOBRO";
+    cols.push_back(dobro);
+    m.setColumns(cols);
+
+    m.sortBy(m.columnOf("DOBRO"), SortState::Descending);
+    EXPECT_FALSE(m.sortedByDataSet());
+    EXPECT_FALSE(q.fetchPending());
+
+    q.close();
+    q.open();
+    q.edit();
+    q.field("VALOR").setValue(99);
+    q.post();
+    m.sortBy(m.columnOf("NOME"), SortState::Ascending);
+    EXPECT_FALSE(m.sortedByDataSet());
+    EXPECT_EQ(viewIds(m), fullSort("NOME", false));
+
+    Query ordered;
+    ordered.setDatabase(&db);
+    ordered.sql.add(QStringLiteral("%1 ORDER BY ID").arg(QLatin1String(kSql)));
+    ordered.open();
+    src.setDataSet(&ordered);
+    m.sortBy(m.columnOf("NOME"), SortState::Ascending);
+    EXPECT_FALSE(m.sortedByDataSet());
+    EXPECT_EQ(ordered.orderField(), QString());
+}
+
+} // namespace
