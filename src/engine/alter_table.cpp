@@ -37,16 +37,6 @@ bool isWord(const Token& t, std::initializer_list<std::string_view> words)
 bool isName(const Token& t) { return t.kind == Tok::Identifier || t.kind == Tok::Quoted; }
 std::string nameOf(const Token& t) { return t.kind == Tok::Quoted ? t.text : toUpper(t.text); }
 
-std::string quoted(const std::string& name)
-{
-    std::string r = "\"";
-    for (char c : name) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    return r + "\"";
-}
-
 Tokens significant(std::string_view text)
 {
     Tokens out;
@@ -256,7 +246,7 @@ public:
         if (nd.typeBegin == nd.typeEnd) throw Error(902, "invalid datatype");
         auto it = column(nd.name);
         const TypeInfo from = typeInfo(it->type()), to = typeInfo(nd.type());
-        const std::string c = quoted(it->name);
+        const std::string c = quoteIdent(it->name);
         if (from.family != to.family || (from.family == TypeInfo::Other && from.text != to.text)) {
             if (any(c + " IS NOT NULL")) throw Error(1439, "column to be modified must be empty to change datatype");
         } else if (from.family == TypeInfo::Text) {
@@ -311,20 +301,20 @@ public:
         }
         std::string cols;
         for (const auto& d : old_)
-            if (d.column && !dropped_.count(toUpper(d.name))) cols += (cols.empty() ? "" : ", ") + quoted(d.name);
+            if (d.column && !dropped_.count(toUpper(d.name))) cols += (cols.empty() ? "" : ", ") + quoteIdent(d.name);
         const bool rowid = tail_.find("WITHOUT") == std::string::npos && !hasRowidAlias();
         if (rowid) cols = "rowid, " + cols;
         std::string text = head_;
         for (std::size_t i = 0; i < defs_.size(); ++i) text += (i ? "," : "") + defs_[i].text;
         text += tail_;
-        const std::string aside = quoted(table_ + "__ALTER_OLD");
+        const std::string aside = quoteIdent(table_ + "__ALTER_OLD");
         const int legacy = std::stoi(rows(db_, "PRAGMA legacy_alter_table")[0][0]);
         exec(db_, "PRAGMA legacy_alter_table = ON");
         exec(db_, "SAVEPOINT kalvo_alter_table");
         try {
-            exec(db_, "ALTER TABLE " + quoted(table_) + " RENAME TO " + aside);
+            exec(db_, "ALTER TABLE " + quoteIdent(table_) + " RENAME TO " + aside);
             exec(db_, text);
-            exec(db_, "INSERT INTO " + quoted(table_) + " (" + cols + ") SELECT " + cols + " FROM " + aside);
+            exec(db_, "INSERT INTO " + quoteIdent(table_) + " (" + cols + ") SELECT " + cols + " FROM " + aside);
             exec(db_, "DROP TABLE " + aside);
             for (const auto& sql : again) exec(db_, sql);
             exec(db_, "RELEASE kalvo_alter_table");
@@ -377,7 +367,7 @@ private:
 
     bool any(const std::string& where)
     {
-        return !rows(db_, "SELECT 1 FROM " + quoted(table_) + " WHERE " + where + " LIMIT 1").empty();
+        return !rows(db_, "SELECT 1 FROM " + quoteIdent(table_) + " WHERE " + where + " LIMIT 1").empty();
     }
 
     bool hasRowidAlias()

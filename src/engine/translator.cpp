@@ -134,16 +134,6 @@ bool isJoinStart(const Node& n)
            inList(n.tok->text, {"JOIN", "LEFT", "RIGHT", "FULL", "INNER", "CROSS", "NATURAL"});
 }
 
-std::string quoteIdent(const std::string& s)
-{
-    std::string r = "\"";
-    for (char c : s) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    return r + "\"";
-}
-
 std::string quoteStr(const std::string& s)
 {
     std::string r = "'";
@@ -2321,6 +2311,16 @@ void Translator::run(const Nodes& all, const std::string& tail)
 }
 
 } // namespace
+
+std::string quoteIdent(const std::string& s)
+{
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    return r + "\"";
+}
 
 std::string storageName(std::string_view schema, std::string_view name)
 {

@@ -49,6 +49,8 @@ struct Catalog {
     std::function<std::vector<ColumnDef>(const std::string& storageName)> tableColumns;
 };
 
+// A name as a quoted identifier of the storage ("A\"B" -> "\"A\"\"B\"").
+std::string quoteIdent(const std::string& name);
 // Storage name of SCHEMA.NAME: "KALVO.LOG_KALVO" -> "KALVO__LOG_KALVO" (upper case).
 std::string storageName(std::string_view schema, std::string_view name);
 // The ERP's schemas (KALVO, KALVO_MAT, ...) plus those added at run time; case-insensitive.
