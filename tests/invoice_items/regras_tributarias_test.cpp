@@ -50,6 +50,7 @@ const char* const kFixture[] = {
     "INSERT INTO KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO, PERMITE_PESSOA_FISICA) VALUES ('72', 'Suspensão', 'E', 4, 0, 1)",
     "INSERT INTO KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO, PERMITE_PESSOA_FISICA) VALUES ('73', 'Alíquota zero', 'E', 1, 1, 1)",
     "INSERT INTO KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO, PERMITE_PESSOA_FISICA) VALUES ('01', 'Saída tributada', 'S', 1, 0, 1)",
+    "INSERT INTO KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO, PERMITE_PESSOA_FISICA) VALUES ('99', 'Outras', 'E', 3, 0, NULL)",
     "INSERT INTO KALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) VALUES (1102, 'Compra para comercialização', 'DE', 'E')",
     "INSERT INTO KALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) VALUES (2102, 'Compra para comercialização', 'FE', 'E')",
     "INSERT INTO KALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) VALUES (5102, 'Venda de mercadoria', 'SD', 'S')",
@@ -329,6 +330,21 @@ INSTANTIATE_TEST_SUITE_P(Casos, ValidaIcms, ::testing::Values(
     CasoIcms{"OutrasSemMarcaInterativo", "090", false, 0, 0, "", 18, 50, {}, true, Aliq::Desabilitada, 0, 0, false, false, false}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+TEST_F(RegrasTest, CodesTravelAsBoundValuesNeverAsSql)
+{
+    const QString codigo = QStringLiteral("0' OR '1' = '1");
+    esperaMensagens({kIcmsNaoCadastrado, kIpiNaoCadastrado, kPisNaoCadastrado});
+    EXPECT_FALSE(R::ValidaTributacaoICMS(codigo, true, aliquota, 0, valor, libera, QString(), 0));
+    EXPECT_FALSE(R::ValidaTributacaoIPI(codigo, true, aliquota, valor, libera));
+    EXPECT_FALSE(R::ValidaTributacaoPisCofins(codigo, true, aliquota, valor, aliquotaCofins, valorCofins, libera,
+                                              liberaCofins));
+    confereMensagens();
+    EXPECT_TRUE(R::ValidaPisCofinsPessoaFisica(codigo, 10));
+    EXPECT_EQ(R::FormaCalculoDifal(codigo, QStringLiteral("GO' OR 'A' = 'A"), QStringLiteral("MS"), 999, 0, 10, 0, 0,
+                                   0, 0, DateTime::today()),
+              "U");
+}
+
 TEST_F(RegrasTest, IcmsWithoutBoxSetsOnlyTheEdits)
 {
     valores(18, 50);
@@ -567,7 +583,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, PessoaFisica, ::testing::Values(
     CasoPessoaFisica{"50", 20, true},
     CasoPessoaFisica{"50", 30, true},
     CasoPessoaFisica{"50", 999, true},
-    CasoPessoaFisica{"08", 10, true}));
+    CasoPessoaFisica{"08", 10, true},
+    CasoPessoaFisica{"99", 10, true}));          // an unset flag does not forbid
 
 // ---- ICMS relief ----
 
