@@ -94,6 +94,7 @@ void registerFiscalRoutines();
 void registerAccountingRoutines();
 void registerPermissionsRoutines();
 void registerInvoiceRoutines();
+void registerTaxRuleRoutines();
 
 void registerRoutines()
 {
@@ -103,6 +104,7 @@ void registerRoutines()
         registerAccountingRoutines();
         registerPermissionsRoutines();
         registerInvoiceRoutines();
+        registerTaxRuleRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

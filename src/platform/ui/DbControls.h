@@ -86,6 +86,7 @@ public:
     QString dataField() const { return link_.fieldName(); }
     QString valueChecked = QStringLiteral("True");
     QString valueUnchecked = QStringLiteral("False");
+    plat::db::Field* field() const { return link_.field(); }
     void updateRecord() override;
 
 protected:
@@ -104,6 +105,7 @@ public:
     ~DbText() override;
     void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
     void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
+    plat::db::Field* field() const { return link_.field(); }
 
 private:
     void refresh();

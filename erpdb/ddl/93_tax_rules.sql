@@ -1,0 +1,122 @@
+-- Item tax rules of incoming invoices: CFOPs, the situation codes of ICMS, IPI and PIS/COFINS
+-- with their taxation types, the PIS/COFINS credit types and bases each CFOP allows, and the
+-- rules that choose the DIFAL calculation form of an item.
+
+-- Automatic entry taxation of the unified entry note: on when the unified note is active
+-- (greater than 0) and a start date is set.
+ALTER TABLE KALVO.CONFIG_KALVO ADD (
+  ATIVA_NOTA_ENTRADA_UNIFICADA  NUMBER(1),
+  INICIO_IMPOSTO_ENTRADA_AUTO   DATE
+);
+
+-- RESSARCIMENTO_ST: non-zero for categories of ST refund, whose items need no ICMS rate or value.
+ALTER TABLE KALVO_MAT.CATEGORIA_NOTA_ENTRADA ADD (RESSARCIMENTO_ST NUMBER(1));
+
+-- TIPO_ENTIDADE: J legal entity, F natural person.
+ALTER TABLE KALVO_VEN.ENTIDADE ADD (TIPO_ENTIDADE VARCHAR2(1));
+
+-- Taxation type of an ICMS situation: 1 taxed (rate and value must be positive), 2 exempt or
+-- not taxed, 3 other.
+ALTER TABLE KALVO_FIS.SITUACAO_TRIBUTARIA ADD (CODIGO_TIPO_TRIBUTACAO NUMBER(2));
+
+-- The DIFAL form of a fiscal classification that is an exception to the rule table
+-- (POSSUI_EXCECAO_REGRA_DIFAL 1). Forms: U single base, D double base.
+ALTER TABLE KALVO_FIS.CLASSIFICACAO_FISCAL ADD (
+  FORMA_CALCULO_DIFAL         VARCHAR2(1),
+  POSSUI_EXCECAO_REGRA_DIFAL  NUMBER(1)
+);
+
+-- Natures of operation, one per CFOP. TIPO_NATUREZA: DE entry within the state, FE entry from
+-- another state, EI import (SD, FS, EE the exits). OPERACAO: E entry, S exit.
+CREATE TABLE KALVO_MAT.NATUREZA_OPERACAO (
+  CODIGO_NATUREZA_OPERACAO  NUMBER(4) NOT NULL,
+  NOME                      VARCHAR2(200) NOT NULL,
+  TIPO_NATUREZA             VARCHAR2(2),
+  OPERACAO                  VARCHAR2(1),
+  OPERACAO_ST_DIEF          NUMBER(3),
+  OPERACAO_ST_DIEF_SEM      NUMBER(3),
+  CONSTRAINT PK_NATUREZA_OPERACAO PRIMARY KEY (CODIGO_NATUREZA_OPERACAO)
+);
+
+-- IPI situations. CODIGO_TIPO_TRIBUTACAO 1 taxed, 2 exempt, immune or not taxed, 3 other;
+-- TRIBUTADO_ALIQUOTA_ZERO 1: taxed at the zero rate. OPERACAO: E entry, S exit.
+CREATE TABLE KALVO_FIS.SITUACAO_TRIBUTARIA_IPI (
+  CODIGO_SITUACAO_IPI      VARCHAR2(2) NOT NULL,
+  DESCRICAO                VARCHAR2(200) NOT NULL,
+  OPERACAO                 VARCHAR2(1) NOT NULL,
+  CODIGO_TIPO_TRIBUTACAO   NUMBER(2),
+  TRIBUTADO_ALIQUOTA_ZERO  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_SITUACAO_TRIBUTARIA_IPI PRIMARY KEY (CODIGO_SITUACAO_IPI)
+);
+
+-- PIS/COFINS situations (one code for both taxes). CODIGO_TIPO_TRIBUTACAO: 1 with credit,
+-- 2 without credit (the editors zero the rates and values), 3 other operations with credit
+-- rules of their own, 4 suspended (the editors leave the rates and values as typed).
+-- PERMITE_PESSOA_FISICA 0: not for suppliers who are natural persons. The rates are the
+-- defaults of the non-cumulative and cumulative regimes; the deduction flags apply to the PIS
+-- and COFINS bases when POSSUI_EXCECAO_BASE_PIS_COFINS is 1.
+CREATE TABLE KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (
+  CODIGO_SITUACAO_PIS_COFINS      VARCHAR2(2) NOT NULL,
+  DESCRICAO                       VARCHAR2(200) NOT NULL,
+  OPERACAO                        VARCHAR2(1) NOT NULL,
+  CODIGO_TIPO_TRIBUTACAO          NUMBER(2),
+  TRIBUTADO_ALIQUOTA_ZERO         NUMBER(1) DEFAULT 0,
+  PERMITE_PESSOA_FISICA           NUMBER(1) DEFAULT 1,
+  INCIDE_CUSTO_MEDIO              NUMBER(1),
+  ALIQ_PIS_NAO_CUMULATIVO         NUMBER(7,4),
+  ALIQ_PIS_CUMULATIVO             NUMBER(7,4),
+  ALIQ_COFINS_NAO_CUMULATIVO      NUMBER(7,4),
+  ALIQ_COFINS_CUMULATIVO          NUMBER(7,4),
+  POSSUI_EXCECAO_BASE_PIS_COFINS  NUMBER(1) DEFAULT 0,
+  DEDUZ_ICMS_BASE_PIS             NUMBER(1) DEFAULT 0,
+  DEDUZ_ICMS_BASE_COFINS          NUMBER(1) DEFAULT 0,
+  DEDUZ_FECP_BASE_PIS             NUMBER(1) DEFAULT 0,
+  DEDUZ_FECP_BASE_COFINS          NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_SITUACAO_TRIBUTARIA_PIS_COF PRIMARY KEY (CODIGO_SITUACAO_PIS_COFINS)
+);
+
+-- PIS/COFINS credit types and the CFOPs that allow each.
+CREATE TABLE KALVO_FIS.TIPO_CREDITO_PIS_COFINS (
+  CODIGO_CREDITO  NUMBER(3) NOT NULL,
+  DESCRICAO       VARCHAR2(200) NOT NULL,
+  CONSTRAINT PK_TIPO_CREDITO_PIS_COFINS PRIMARY KEY (CODIGO_CREDITO)
+);
+CREATE TABLE KALVO_FIS.TIPO_CREDITO_CFOP (
+  CODIGO_NATUREZA_OPERACAO  NUMBER(4) NOT NULL,
+  CODIGO_TIPO_CREDITO       NUMBER(3) NOT NULL,
+  CONSTRAINT PK_TIPO_CREDITO_CFOP PRIMARY KEY (CODIGO_NATUREZA_OPERACAO, CODIGO_TIPO_CREDITO)
+);
+
+-- PIS/COFINS credit bases and the CFOPs that allow each.
+CREATE TABLE KALVO_FIS.BASE_CREDITO_PIS_COFINS (
+  CODIGO_CREDITO  NUMBER(3) NOT NULL,
+  DESCRICAO       VARCHAR2(200) NOT NULL,
+  CONSTRAINT PK_BASE_CREDITO_PIS_COFINS PRIMARY KEY (CODIGO_CREDITO)
+);
+CREATE TABLE KALVO_FIS.BASE_CREDITO_CFOP (
+  CODIGO_NATUREZA_OPERACAO  NUMBER(4) NOT NULL,
+  CODIGO_BASE_CREDITO       NUMBER(3) NOT NULL,
+  CONSTRAINT PK_BASE_CREDITO_CFOP PRIMARY KEY (CODIGO_NATUREZA_OPERACAO, CODIGO_BASE_CREDITO)
+);
+
+-- Rules of the DIFAL calculation form of incoming items (U single base, D double base), by
+-- states, entry category and validity. A null or 0 establishment nature, framing, fiscal
+-- classification or CFOP, and a null or '0' ICMS situation, match any value; the more of the
+-- first three a rule fills, the earlier it applies.
+CREATE TABLE KALVO_FIS.PARAMETRO_IMP_ENT_ICMS (
+  ID_PARAMETRO_IMP_ENT_ICMS      NUMBER(10) NOT NULL,
+  UF_ORIGEM                      VARCHAR2(2) NOT NULL,
+  UF_DESTINO                     VARCHAR2(2) NOT NULL,
+  SEQUENCIAL_CATEGORIA_ENTRADA   NUMBER(6) NOT NULL,
+  NATUREZA_ESTABELECIMENTO       NUMBER(2),
+  ENQUADRAMENTO_ESTABELECIMENTO  NUMBER(2),
+  ID_CLASSIFICACAO_FISCAL        NUMBER(10),
+  CODIGO_NATUREZA_OPERACAO       NUMBER(4),
+  CODIGO_SITUACAO_TRIBUTARIA     VARCHAR2(3),
+  DATA_INICIAL                   DATE,
+  DATA_FINAL                     DATE,
+  DIFAL_FORMA_CALCULO            VARCHAR2(1),
+  CONSTRAINT PK_PARAMETRO_IMP_ENT_ICMS PRIMARY KEY (ID_PARAMETRO_IMP_ENT_ICMS)
+);
+CREATE INDEX KALVO_FIS.IX_PARAMETRO_IMP_ENT_ICMS_UF ON KALVO_FIS.PARAMETRO_IMP_ENT_ICMS (UF_ORIGEM, UF_DESTINO, SEQUENCIAL_CATEGORIA_ENTRADA);
+CREATE SEQUENCE KALVO_FIS.SQ_PARAMETRO_IMP_ENT_ICMS START WITH 100;
