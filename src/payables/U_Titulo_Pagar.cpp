@@ -1405,8 +1405,12 @@ bool TF_Titulo_Pagar::ExcluiTituloDaNota(double chave)
     // The title goes through the list's dataset, so that its delete checks run.
     regraOrigemNaExclusao_ = true;
     struct Restaura { bool& b; ~Restaura() { b = false; } } restaura{regraOrigemNaExclusao_};
-    B_ExcluiClick();
-    return true;
+    try {
+        B_ExcluiClick();
+    } catch (const plat::SilentAbort&) {
+        return false;   // refused, after its message
+    }
+    return Q_TituloPagar->isEmpty();
 }
 
 } // namespace U_Titulo_Pagar
