@@ -582,4 +582,40 @@ TEST_F(TituloPagarTest, PermittedSpeciesConditionBindsTheUser)
     EXPECT_EQ(descricao("TIT").toString(), QString::fromUtf8("TÍTULO"));
 }
 
+TEST_F(TituloPagarTest, OverdueCattleTitlePickedInTheGridGetsANewDueDateStored)
+{
+    tela();
+    lista->Word_Search->setText("1176");
+    pesquisa(false, false, true);
+    ASSERT_EQ(chaves(*lista->Q_TituloPagar), (QSet<int>{1002}));
+    const double novo = plat::DateTime::today().days() + 10;
+    modal->then([&](plat::ui::Form&) {
+        EXPECT_TRUE(F_Detalhe->ativa);
+        lista->Q_TituloPagar->field("DATA_VENCIMENTO").setValue(plat::DateTime(novo));
+        F_Detalhe->Grava();
+        F_Detalhe->setModalResult(Result::Ok);
+    }, "F_Titulo_Pagar_Detalhe");
+    lista->B_Altera->click();
+    EXPECT_EQ(host->scalar("SELECT DATA_VENCIMENTO FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002").asReal(), novo);
+    // Every other stored column keeps its value.
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002 AND VALOR = 99150 "
+                           "AND NUMERO_TITULO = '1176-NF/1' AND MULTA = 1983 AND OBSERVACAO = 'Primeira parcela - 62 bois gordos' "
+                           "AND SEQUENCIAL_NOTA_ENTRADA = 9 AND CODIGO_EMPENHO = '3.1.01' AND SITUACAO_APROVACAO = 'N'").asInteger(), 1);
+}
+
+TEST_F(TituloPagarTest, PagForBoxListsTheOpenAndOverdueAndLeavesWhenSettledIsTicked)
+{
+    tela();
+    lista->CheckBox2->click();   // "Liquidados"
+    lista->CheckBox4->click();   // "PagFor"
+    EXPECT_TRUE(lista->CheckBox1->isChecked());
+    EXPECT_FALSE(lista->CheckBox2->isChecked());
+    EXPECT_TRUE(lista->CheckBox3->isChecked());
+    EXPECT_TRUE(lista->CheckBox4->isChecked());
+    lista->B_Pesquisa->click();
+    EXPECT_EQ(chaves(*lista->Q_TituloPagar), (QSet<int>{1005}));   // awaiting the bank's return
+    lista->CheckBox2->click();
+    EXPECT_FALSE(lista->CheckBox4->isChecked());
+}
+
 } // namespace
