@@ -515,7 +515,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget* owner, const QString& name) : TF_Entry
 
     Q_Empresa = C_EntryGrid::NovaQuery(this, "Q_Empresa", {
         QStringLiteral("select /*PRG #4043*/ * from("),
-        QStringLiteral("SELECT EMPRESA.CODIGO_EMPRESA, '(' || TO_CHAR(EMPRESA.CODIGO_EMPRESA, 'FM09') || ') ' || EMPRESA.RAZAO_SOCIAL RAZAO_SOCIAL"),
+        QStringLiteral("SELECT EMPRESA.CODIGO_EMPRESA, '(' || TO_CHAR(EMPRESA.CODIGO_EMPRESA, '09') || ') ' || EMPRESA.RAZAO_SOCIAL RAZAO_SOCIAL"),
         QStringLiteral("  FROM KALVO_FIS.EMPRESA WHERE KALVO.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA) = 1"),
         QStringLiteral("union all SELECT 0, '<Todas>' FROM DUAL)"),
         QStringLiteral("ORDER BY RAZAO_SOCIAL")});

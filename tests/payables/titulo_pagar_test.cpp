@@ -467,6 +467,10 @@ TEST_P(ExclusaoTelaTest, FromTheScreen)
     pesquisa(true, true, true);
     ASSERT_TRUE(lista->Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", plat::Variant(c.chave)));
     confereExclusao(*this, dialogs, c, *host, [&] { lista->B_Exclui->click(); });
+    // A stored deletion is recorded in the audit log with the title's data.
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.LOG_KALVO WHERE FORM = 'F_Titulo_Pagar' AND ACTION = 'EXCLUSAO' "
+                           "AND OBSERVACAO LIKE 'Número: INV-77812; Emissao: %; Valor: 12.500,00; %'").asInteger(),
+              *c.mensagem ? 0 : 1);
 }
 
 TEST_P(ExclusaoNotaTest, FromTheInvoiceDetail)
