@@ -295,6 +295,9 @@ QString valorGravado(const QString& c, bool insercao)
     if (c == u"NUMERO_TITULO_BANCO") return QStringLiteral("NVL(:%1, '.')").arg(c);
     if (insercao && c == u"VALOR_DOCUMENTO") return QStringLiteral("NVL(:%1, 0)").arg(c);
     if (!insercao && c == u"VALOR_FECHAMENTO_CAMBIO") return QStringLiteral("NVL(:%1, 0)").arg(c);
+    // The list reads the first 255 characters of the note: an unchanged note keeps the stored
+    // text whole instead of being cut to what was read.
+    if (!insercao && c == u"OBSERVACAO") return QStringLiteral("DECODE(:OBSERVACAO, :OLD_OBSERVACAO, OBSERVACAO, :OBSERVACAO)");
     return QStringLiteral(":%1").arg(c);
 }
 

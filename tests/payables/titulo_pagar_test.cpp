@@ -588,6 +588,9 @@ TEST_F(TituloPagarTest, PermittedSpeciesConditionBindsTheUser)
 
 TEST_F(TituloPagarTest, OverdueCattleTitlePickedInTheGridGetsANewDueDateStored)
 {
+    // A note longer than the 255 characters the list reads.
+    host->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET OBSERVACAO = RPAD('Primeira parcela - 62 bois gordos', 600, '.') "
+                  "WHERE SEQUENCIAL_TITULO_PAGAR = 1002");
     tela();
     lista->Word_Search->setText("1176");
     pesquisa(false, false, true);
@@ -603,7 +606,7 @@ TEST_F(TituloPagarTest, OverdueCattleTitlePickedInTheGridGetsANewDueDateStored)
     EXPECT_EQ(host->scalar("SELECT DATA_VENCIMENTO FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002").asReal(), novo);
     // Every other stored column keeps its value.
     EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002 AND VALOR = 99150 "
-                           "AND NUMERO_TITULO = '1176-NF/1' AND MULTA = 1983 AND OBSERVACAO = 'Primeira parcela - 62 bois gordos' "
+                           "AND NUMERO_TITULO = '1176-NF/1' AND MULTA = 1983 AND LENGTH(OBSERVACAO) = 600 "
                            "AND SEQUENCIAL_NOTA_ENTRADA = 9 AND CODIGO_EMPENHO = '3.1.01' AND SITUACAO_APROVACAO = 'N'").asInteger(), 1);
 }
 
@@ -620,6 +623,17 @@ TEST_F(TituloPagarTest, PagForBoxListsTheOpenAndOverdueAndLeavesWhenSettledIsTic
     EXPECT_EQ(chaves(*lista->Q_TituloPagar), (QSet<int>{1005}));   // awaiting the bank's return
     lista->CheckBox2->click();
     EXPECT_FALSE(lista->CheckBox4->isChecked());
+}
+
+TEST_F(TituloPagarTest, AChangedNoteIsStoredAsTyped)
+{
+    oculta().AbrePorChave(1001);
+    plat::db::Query& q = *lista->Q_TituloPagar;
+    q.edit();
+    q.field("OBSERVACAO").setValue(QStringLiteral("Pagar após conferência do romaneio"));
+    C_DetailGrid::GravaNaTransacao(q, nullptr, [] {});
+    EXPECT_EQ(host->scalar("SELECT OBSERVACAO FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1001").asText(),
+              "Pagar após conferência do romaneio");
 }
 
 } // namespace
