@@ -95,6 +95,7 @@ void registerAccountingRoutines();
 void registerPermissionsRoutines();
 void registerInvoiceRoutines();
 void registerTaxRuleRoutines();
+void registerPayablesRoutines();
 
 void registerRoutines()
 {
@@ -105,6 +106,7 @@ void registerRoutines()
         registerPermissionsRoutines();
         registerInvoiceRoutines();
         registerTaxRuleRoutines();
+        registerPayablesRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
