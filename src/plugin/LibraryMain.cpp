@@ -16,6 +16,7 @@
 #include "frame/U_KALVO.h"
 #include "frame/ScreenRegistry.h"
 #include "invoices/InvoiceScreens.h"
+#include "payables/PayableScreens.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Query.h"
@@ -99,6 +100,7 @@ void CarregaBiblioteca()
     U_Listagem5::InstalaImpressorListagem();
     // Every system library registers its screens; the exports and the screens open them by name.
     invoices::registerScreens();
+    payables::registerScreens();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif
