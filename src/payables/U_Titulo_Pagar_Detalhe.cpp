@@ -915,6 +915,10 @@ void TF_Titulo_Pagar_Detalhe::setUp()
     const Variant chaveTitulo = chave();
     const QString orig = origem();
 
+    // The items start enabled at every show (New shows the screen again on another title);
+    // the rules below take away what the title may not choose.
+    for (int i = 0; i < RG_Origem->items().size(); ++i) RG_Origem->setItemEnabled(i, true);
+
     // 1. Observations; the advance totals.
     pcObservacao->setActivePage(tsObservacao);
     reabre(Q_Total, QStringLiteral("Chave"), chaveTitulo);
