@@ -94,6 +94,7 @@ void registerFiscalRoutines();
 void registerAccountingRoutines();
 void registerPermissionsRoutines();
 void registerInvoiceRoutines();
+void registerPayablesRoutines();
 
 void registerRoutines()
 {
@@ -103,6 +104,7 @@ void registerRoutines()
         registerAccountingRoutines();
         registerPermissionsRoutines();
         registerInvoiceRoutines();
+        registerPayablesRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

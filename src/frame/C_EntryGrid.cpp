@@ -1,10 +1,27 @@
 #include "frame/C_EntryGrid.h"
 
 #include "frame/U_KALVO.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Events.h"
 
 namespace C_EntryGrid {
+
+plat::db::Query* NovaQuery(QObject* dono, const char* nome, const QStringList& sql)
+{
+    auto* q = new plat::db::Query(dono);
+    q->setObjectName(QString::fromLatin1(nome));
+    q->sql.assign(sql);
+    return q;
+}
+
+plat::db::DataSource* NovaFonte(QObject* dono, const char* nome, plat::db::DataSet* dados)
+{
+    auto* s = new plat::db::DataSource(dono);
+    s->setObjectName(QString::fromLatin1(nome));
+    s->setDataSet(dados);
+    return s;
+}
 
 using namespace plat::ui;
 

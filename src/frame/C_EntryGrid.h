@@ -5,13 +5,21 @@
 #include <functional>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include "frame/C_Global_Form.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/grid/DataGrid.h"
 
+namespace plat::db { class DataSet; class DataSource; class Query; }
+
 namespace C_EntryGrid {
+
+// A screen's query named after its component, holding its SQL lines; and the data source of a
+// dataset, named the same way.
+plat::db::Query* NovaQuery(QObject* dono, const char* nome, const QStringList& sql);
+plat::db::DataSource* NovaFonte(QObject* dono, const char* nome, plat::db::DataSet* dados);
 
 // The user's permissions on the current screen, as the system package answers them: True
 // forbids. Every list and editor reads them on a query of its own, freed in every case.

@@ -314,22 +314,6 @@ const char* const NotaNaoEncontrada =
 const char* const DetalheIndisponivel =
     "A tela de detalhe da nota de entrada ainda não está disponível nesta versão.";
 
-Query* novaQuery(QObject* parent, const char* nome, const QStringList& sql)
-{
-    auto* q = new Query(parent);
-    q->setObjectName(QString::fromLatin1(nome));
-    q->sql.assign(sql);
-    return q;
-}
-
-plat::db::DataSource* novaFonte(QObject* parent, const char* nome, plat::db::DataSet* ds)
-{
-    auto* s = new plat::db::DataSource(parent);
-    s->setObjectName(QString::fromLatin1(nome));
-    s->setDataSet(ds);
-    return s;
-}
-
 Variant valor(plat::db::DataSet& ds, const char* campo)
 {
     plat::db::Field* f = ds.findField(QString::fromLatin1(campo));
@@ -357,31 +341,31 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     resize(1100, 640);
 
     const QStringList sql = SqlNotasEntrada();
-    qryGrid = novaQuery(this, "qryGrid", sql);
+    qryGrid = C_EntryGrid::NovaQuery(this, "qryGrid", sql);
     qryGrid->cachedUpdates = true;
     updGrid = new plat::db::UpdateSql(this);
     updGrid->setObjectName(QStringLiteral("updGrid"));
     qryGrid->setUpdateObject(updGrid);
-    dsGrid = novaFonte(this, "dsGrid", qryGrid);
+    dsGrid = C_EntryGrid::NovaFonte(this, "dsGrid", qryGrid);
 
-    Q_Nota_Entrada = novaQuery(this, "Q_Nota_Entrada", sql);
+    Q_Nota_Entrada = C_EntryGrid::NovaQuery(this, "Q_Nota_Entrada", sql);
     Q_Nota_Entrada->cachedUpdates = true;
     Upd_Nota_Entrada = new plat::db::UpdateSql(this);
     Upd_Nota_Entrada->setObjectName(QStringLiteral("Upd_Nota_Entrada"));
     Upd_Nota_Entrada->modifySql.assign(SqlAtualizaNotaEntrada());
     Q_Nota_Entrada->setUpdateObject(Upd_Nota_Entrada);
-    DS_Nota_Entrada = novaFonte(this, "DS_Nota_Entrada", Q_Nota_Entrada);
+    DS_Nota_Entrada = C_EntryGrid::NovaFonte(this, "DS_Nota_Entrada", Q_Nota_Entrada);
 
-    Q_Empresa = novaQuery(this, "Q_Empresa", {
+    Q_Empresa = C_EntryGrid::NovaQuery(this, "Q_Empresa", {
         QStringLiteral("SELECT CODIGO_EMPRESA, '(' || TO_CHAR(CODIGO_EMPRESA, '09') || ') ' || RAZAO_SOCIAL RAZAO_SOCIAL"),
         QStringLiteral("  FROM KALVO_FIS.EMPRESA WHERE KALVO.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1"),
         QStringLiteral("UNION SELECT 0, '<Todas>' FROM DUAL"),
         QStringLiteral("ORDER BY 2")});
-    DSEmpresa = novaFonte(this, "DSEmpresa", Q_Empresa);
-    Q_ConfigKalvo = novaQuery(this, "Q_ConfigKalvo", {QStringLiteral("SELECT CODIGO_PAIS_EMPRESA FROM KALVO.CONFIG_KALVO")});
-    Q_NotaEntradaParametro = novaQuery(this, "Q_NotaEntradaParametro", {
+    DSEmpresa = C_EntryGrid::NovaFonte(this, "DSEmpresa", Q_Empresa);
+    Q_ConfigKalvo = C_EntryGrid::NovaQuery(this, "Q_ConfigKalvo", {QStringLiteral("SELECT CODIGO_PAIS_EMPRESA FROM KALVO.CONFIG_KALVO")});
+    Q_NotaEntradaParametro = C_EntryGrid::NovaQuery(this, "Q_NotaEntradaParametro", {
         QStringLiteral("SELECT mascara_numero_documento FROM KALVO_MAT.NOTA_ENTRADA_PARAMETROS WHERE codigo_empresa = :codigo_empresa")});
-    Q_Historico = novaQuery(this, "Q_Historico", {
+    Q_Historico = C_EntryGrid::NovaQuery(this, "Q_Historico", {
         QStringLiteral("SELECT COUNT(*) QTDE FROM KALVO_MAT.HISTORICO_ALTERACAO_NF_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA")});
     SP_DESCRICAO_SITUACAO_TELAS = new plat::db::StoredProc(this);
     SP_DESCRICAO_SITUACAO_TELAS->setObjectName(QStringLiteral("SP_DESCRICAO_SITUACAO_TELAS"));

@@ -19,6 +19,7 @@
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
+#include "payables/U_Titulo_Pagar.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
@@ -116,13 +117,10 @@ void colunas(grid::DataGrid* g, const Grade (&cs)[N])
 
 // What the list tells the detail: whether the invoice detail is inserting a title pre-filled
 // from an invoice, and whether the issue date of the row may be typed.
-bool tituloDaLista() { return false; }
+bool tituloDaLista() { return U_Titulo_Pagar::F_Titulo_Pagar && U_Titulo_Pagar::F_Titulo_Pagar->titulo; }
 bool dataEmissaoHabilitada(Query& t)
 {
-    if (t.state() != plat::db::DataSetState::Insert || t.field(QStringLiteral("ORIGEM")).asString() != u"D") return false;
-    const Variant dias = U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIS.PARAMETRO_CONTABIL"), QStringLiteral("VALOR_N"),
-                                             QStringLiteral("NOME"), QString(), QStringLiteral("p$dias_emissao_titulo_avulso"));
-    return !dias.isEmptyOrNull() && dias.toDouble() > 0;
+    return U_Titulo_Pagar::F_Titulo_Pagar && U_Titulo_Pagar::F_Titulo_Pagar->habilitarDataEmissao(t);
 }
 
 } // namespace
@@ -224,9 +222,10 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
 
     // Datasets of the tabs.
     Q_Baixa = query("Q_Baixa", {
-        QStringLiteral("SELECT /*PRG #4044*/ P.SEQUENCIAL_TITULO_PAGAR, P.DATA_PAGAMENTO, P.VALOR_PAGO"),
+        QStringLiteral("SELECT /*PRG #4044*/ P.SEQUENCIAL_PAGAMENTO, P.DATA, P.VALOR, P.VALOR_JUROS, P.VALOR_MULTA, P.VALOR_DESCONTO, P.USUARIO"),
         QStringLiteral("  FROM KALVO_FIN.PAGAMENTO_TITULO P"),
-        QStringLiteral(" WHERE P.SEQUENCIAL_TITULO_PAGAR = :sequencial AND P.DATA_PAGAMENTO <= :HOJE + 1")});
+        QStringLiteral(" WHERE P.SEQUENCIAL_TITULO_PAGAR = :sequencial AND TRUNC(P.DATA) <= :HOJE"),
+        QStringLiteral(" ORDER BY P.DATA")});
     Q_Custo_Titulo_Pagar = query("Q_Custo_Titulo_Pagar", {
         QStringLiteral("SELECT /*PRG #4044*/ C.* FROM KALVO_FIN.CUSTO_TITULO_PAGAR C WHERE C.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR")});
     Q_Titulo_Modalidade = query("Q_Titulo_Modalidade", {
@@ -308,7 +307,7 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
         QStringLiteral("       CASE WHEN TO_NUMBER(TO_CHAR(H.DATA_BAIXA, 'YYYY')) < 1900 THEN NULL ELSE H.DATA_BAIXA END DATA_BAIXA,"),
         QStringLiteral("       H.USUARIO, H.DATA"),
         QStringLiteral("  FROM KALVO_FIN.HISTORICO_CANCELAMENTO_PAGFOR H"),
-        QStringLiteral("  LEFT JOIN KALVO_FIN.PAGAMENTO_ELETRONICO PE ON PE.SEQUENCIAL_PAGAMENTO = H.SEQUENCIAL_PAGAMENTO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIN.PAGAMENTO_ELETRONICO PE ON PE.ID_PAGAMENTO_ELETRONICO = H.ID_PAGAMENTO_ELETRONICO"),
         QStringLiteral("  LEFT JOIN KALVO_FIN.TITULO_PAGAR_MODALIDADE M ON M.ID_TITULO_PAGAR_MODALIDADE = H.ID_TITULO_PAGAR_MODALIDADE"),
         QStringLiteral(" WHERE H.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"),
         QStringLiteral(" ORDER BY H.DATA DESC")});
@@ -1832,7 +1831,8 @@ void TF_Titulo_Pagar_Detalhe::AjustaPainelOrdemVenda()
                   QStringLiteral(" INNER JOIN KALVO_FIN.TIPO_BAIXA B ON B.CODIGO_TIPO_BAIXA = TB.CODIGO_TIPO_BAIXA"),
                   QStringLiteral(" INNER JOIN KALVO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = RF.CODIGO_CLIENTE"),
                   QStringLiteral(" WHERE TT.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR AND B.TIPO = 'CD'"),
-                  QStringLiteral("   AND C.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR")});
+                  // The supplier as customer: the customer with the supplier's CNPJ or CPF.
+                  QStringLiteral("   AND C.CGC = (SELECT F.CGC FROM KALVO_MAT.FORNECEDOR F WHERE F.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR)")});
     q.params.byName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).setValue(chave());
     q.params.byName(QStringLiteral("CODIGO_FORNECEDOR")).setValue(MainTable->field(QStringLiteral("CODIGO_FORNECEDOR")).value());
     q.open();

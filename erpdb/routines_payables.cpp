@@ -1,0 +1,194 @@
+// Stand-ins of the payables functions the list and the detail call per title: the rate of an
+// index on a date, the amounts settled, paid, open and updated of a title on a date (from its
+// stored payments and charges), the payee's description, a supplier's situation, the purchase
+// orders of an invoice and the user's right on an occurrence type.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "engine/connection.h"
+#include "engine/registry.h"
+
+namespace erpdb {
+
+void registerPayablesRoutines();
+
+namespace {
+
+using engine::RoutineContext;
+using engine::Value;
+
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+// The rate of an index on a date: the latest one on or before it; 1 when there is none (the
+// screens count a missing rate as 1).
+Value valorIndice(engine::Connection& c, const Value& indice, const Value& data)
+{
+    if (indice.isNull()) return Value(1.0);
+    Value v = c.scalar("SELECT VALOR FROM KALVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice "
+                       "AND DATA = (SELECT MAX(DATA) FROM KALVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice "
+                       "AND DATA <= :data)",
+                       {Value(indice.asReal()), data.isNull() ? Value(1e9) : Value(std::floor(data.asReal()))});
+    return v.isNull() ? Value(1.0) : v;
+}
+
+// What a title's amounts are computed from, read in one statement.
+struct Titulo {
+    bool existe = false;
+    double valor = 0, abatimento = 0, multa = 0, moraDiaria = 0, valorJuros = 0, despesas = 0, taxaBoleto = 0,
+           desconto = 0, descontoDiario = 0, jurosMulta = 0;
+    bool baixado = false;                  // settled on or before the date
+    bool temVencimento = false, temDataDesconto = false;
+    double vencimento = 0, dataDesconto = 0;
+    std::string tipoDesconto;
+    double liquidado = 0;                  // principal settled up to the date
+    double pago = 0;                       // paid up to the date, charges included
+};
+
+Titulo leTitulo(engine::Connection& c, const Value& seq, const Value& data)
+{
+    Titulo t;
+    if (seq.isNull()) return t;
+    const double dia = data.isNull() ? 1e9 : std::floor(data.asReal());
+    auto st = c.prepare(
+        "SELECT T.VALOR, T.ABATIMENTO, T.MULTA, T.MORA_DIARIA, T.VALOR_JUROS, T.DESPESAS, T.TAXA_BOLETO, "
+        "T.DESCONTO, T.DESCONTO_DIARIO, T.JUROS_MULTA, T.DATA_BAIXA, T.DATA_VENCIMENTO, T.DATA_DESCONTO, "
+        "T.TIPO_DESCONTO, "
+        "(SELECT SUM(P.VALOR) FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR "
+        "AND P.DATA <= :dia), "
+        "(SELECT SUM(P.VALOR + NVL(P.VALOR_JUROS, 0) + NVL(P.VALOR_MULTA, 0) - NVL(P.VALOR_DESCONTO, 0)) "
+        "FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND P.DATA <= :dia) "
+        "FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = :seq");
+    st->bind("dia", Value(dia));
+    st->bind("seq", Value(seq.asReal()));
+    if (!st->next()) return t;
+    t.existe = true;
+    auto n = [&](int i) { return st->columnIsNull(i) ? 0.0 : st->columnReal(i); };
+    t.valor = n(0);
+    t.abatimento = n(1);
+    t.multa = n(2);
+    t.moraDiaria = n(3);
+    t.valorJuros = n(4);
+    t.despesas = n(5);
+    t.taxaBoleto = n(6);
+    t.desconto = n(7);
+    t.descontoDiario = n(8);
+    t.jurosMulta = n(9);
+    t.baixado = !st->columnIsNull(10) && std::floor(st->columnReal(10)) <= dia;
+    t.temVencimento = !st->columnIsNull(11);
+    t.vencimento = n(11);
+    t.temDataDesconto = !st->columnIsNull(12);
+    t.dataDesconto = n(12);
+    t.tipoDesconto = st->columnIsNull(13) ? std::string() : std::string(st->columnText(13));
+    t.liquidado = n(14);
+    t.pago = n(15);
+    return t;
+}
+
+double aberto(const Titulo& t)
+{
+    if (!t.existe || t.baixado) return 0;
+    return std::max(0.0, round2(t.valor - t.abatimento - t.liquidado));
+}
+
+// The open value with the charges of the date: fine, daily interest and interest once overdue;
+// expenses and slip fee; the discount up to its limit date and the daily discount before the
+// due date.
+double atualizado(const Titulo& t, double dia)
+{
+    const double a = aberto(t);
+    if (a <= 0) return 0;
+    double v = a + t.despesas + t.taxaBoleto;
+    const double atraso = t.temVencimento ? dia - std::floor(t.vencimento) : 0;
+    if (atraso > 0) {
+        v += t.multa > 0 ? t.multa : a * t.jurosMulta / 100.0;
+        v += t.moraDiaria * atraso + t.valorJuros;
+    } else {
+        if (t.temDataDesconto && dia <= std::floor(t.dataDesconto))
+            v -= t.tipoDesconto == "V" ? t.desconto : a * t.desconto / 100.0;
+        if (atraso < 0) v -= t.descontoDiario * -atraso;
+    }
+    return std::max(0.0, round2(v));
+}
+
+double diaDe(const Value& data) { return data.isNull() ? 1e9 : std::floor(data.asReal()); }
+
+} // namespace
+
+void registerPayablesRoutines()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& reg = engine::Registry::instance();
+
+        // (index, date) -> the rate.
+        reg.addFunction("KALVO_FIN.VALOR_INDICE", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            return valorIndice(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
+        }, 1, 2);
+
+        // (title, date, index) -> the principal settled up to the date.
+        reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            const Titulo t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
+            return t.existe ? Value(round2(t.liquidado)) : Value();
+        }, 1, 3);
+        // (title, date) -> paid up to the date, charges included.
+        reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_PAGO", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            const Titulo t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
+            return t.existe ? Value(round2(t.pago)) : Value();
+        }, 1, 2);
+        // (title, date) -> value less rebate less settled; 0 once settled.
+        reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            const Titulo t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
+            return t.existe ? Value(aberto(t)) : Value();
+        }, 1, 2);
+        // (title, date) -> the open value with the charges and discounts of the date.
+        reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            const Value data = a.size() > 1 ? a[1] : Value();
+            const Titulo t = leTitulo(ctx.connection, a[0], data);
+            return t.existe ? Value(atualizado(t, diaDe(data))) : Value();
+        }, 1, 2);
+
+        // (title) -> who the title is paid to: the payee stored on it, else the favoured
+        // supplier, else the supplier, else the customer.
+        reg.addFunction("KALVO_FIN.DESCRICAO_TITULO", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            if (a[0].isNull()) return Value();
+            return ctx.connection.scalar(
+                "SELECT COALESCE(T.RAZAO_SOCIAL_FAVORECIDO, FV.RAZAO_SOCIAL, F.RAZAO_SOCIAL, C.RAZAO_SOCIAL) "
+                "FROM KALVO_FIN.TITULO_PAGAR T "
+                "LEFT JOIN KALVO_MAT.FORNECEDOR FV ON FV.CODIGO_FORNECEDOR = T.CODIGO_FAVORECIDO "
+                "LEFT JOIN KALVO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR "
+                "LEFT JOIN KALVO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = T.CODIGO_CLIENTE "
+                "WHERE T.SEQUENCIAL_TITULO_PAGAR = :seq", {Value(a[0].asReal())});
+        }, 1, 1);
+
+        // (supplier) -> its current situation letter (A active, I inactive, B blocked).
+        reg.addFunction("KALVO_MAT.SITUACAO_FORNECEDOR", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            if (a[0].isNull()) return Value();
+            return ctx.connection.scalar("SELECT NVL(SITUACAO, 'A') FROM KALVO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :f",
+                                         {Value(a[0].asReal())});
+        }, 1, 1);
+
+        // (invoice) -> the purchase orders it delivered, joined with commas.
+        reg.addFunction("KALVO_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA",
+            [](RoutineContext& ctx, const std::vector<Value>& a) {
+                if (a[0].isNull()) return Value();
+                auto st = ctx.connection.prepare("SELECT ID_ORDEM_COMPRA FROM KALVO_MAT.ORDEM_COMPRA_ENTREGUE "
+                                                 "WHERE SEQUENCIAL_NOTA_ENTRADA = :nota ORDER BY ID_ORDEM_COMPRA");
+                st->bind("nota", Value(a[0].asReal()));
+                std::string out;
+                while (st->next()) {
+                    if (!out.empty()) out += ",";
+                    out += st->column(0).asText();
+                }
+                return Value(out);
+            }, 1, 1);
+
+        // (occurrence type) -> 1: every user may record every type here.
+        reg.addFunction("KALVO_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO", [](RoutineContext&, const std::vector<Value>& a) {
+            return Value(a.empty() || a[0].isNull() ? 0 : 1);
+        }, 1, 1);
+    });
+}
+
+} // namespace erpdb
