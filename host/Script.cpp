@@ -86,6 +86,7 @@ bool parseScript(const QString& text, QList<Step>& steps, QString& error)
             const int v = s.args.last().toInt(&ok);
             ok = ok && v >= 0;
         }
+        if (ok && s.command == u"sql") ok = !s.args.value(1).trimmed().isEmpty();
         if (ok && s.command == u"open" && count == 2) ok = s.args[1].compare(QLatin1String("modal"), Qt::CaseInsensitive) == 0;
         if (!ok) {
             error = QStringLiteral("line %1: malformed step \"%2\"").arg(s.line).arg(line);

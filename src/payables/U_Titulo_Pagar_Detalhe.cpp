@@ -854,6 +854,7 @@ void TF_Titulo_Pagar_Detalhe::mostraTabNotaEntrada(bool on)
 
 bool TF_Titulo_Pagar_Detalhe::listaVisivel() const
 {
+    if (!ListaComoTela) return false;
     auto* lista = dynamic_cast<QWidget*>(plat::db::findComponent(QStringLiteral("F_Titulo_Pagar")));
     return lista && lista->isVisible();
 }
@@ -861,18 +862,24 @@ bool TF_Titulo_Pagar_Detalhe::listaVisivel() const
 void TF_Titulo_Pagar_Detalhe::bindCampos()
 {
     plat::db::DataSource* ds = plat::db::findDataSource(QString::fromLatin1(DataSourceLista));
-    for (QObject* o : Panel1->findChildren<QObject*>())
-        if (auto* e = dynamic_cast<DbEdit*>(o)) e->setDataSource(ds);
-        else if (auto* t = dynamic_cast<DbText*>(o)) t->setDataSource(ds);
-    RG_Origem->setDataSource(ds);
-    for (QWidget* w : {static_cast<QWidget*>(TabSheet1), static_cast<QWidget*>(tbFavorecido)}) {
+    // The controls are gathered first: binding one may create or drop inner widgets.
+    std::vector<DbEdit*> edits;
+    std::vector<DbText*> textos;
+    std::vector<DbMemo*> memos;
+    std::vector<DbComboBox*> listas;
+    for (QWidget* w : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(TabSheet1), static_cast<QWidget*>(tbFavorecido)}) {
         for (QObject* o : w->findChildren<QObject*>()) {
-            if (auto* e = dynamic_cast<DbEdit*>(o)) e->setDataSource(ds);
-            else if (auto* t = dynamic_cast<DbText*>(o)) t->setDataSource(ds);
-            else if (auto* m = dynamic_cast<DbMemo*>(o)) m->setDataSource(ds);
-            else if (auto* c = dynamic_cast<DbComboBox*>(o)) c->setDataSource(ds);
+            if (auto* e = dynamic_cast<DbEdit*>(o)) edits.push_back(e);
+            else if (auto* t = dynamic_cast<DbText*>(o)) textos.push_back(t);
+            else if (auto* m = dynamic_cast<DbMemo*>(o)) memos.push_back(m);
+            else if (auto* c = dynamic_cast<DbComboBox*>(o)) listas.push_back(c);
         }
     }
+    for (DbEdit* e : edits) e->setDataSource(ds);
+    for (DbText* t : textos) t->setDataSource(ds);
+    for (DbMemo* m : memos) m->setDataSource(ds);
+    for (DbComboBox* c : listas) c->setDataSource(ds);
+    RG_Origem->setDataSource(ds);
 }
 
 // ---- creation and destruction ----

@@ -44,6 +44,10 @@ public:
     int gerou_parcela = 0;
     bool altera_distribuicao = false;
     int plano_contas_unificado = 0;
+    // The list is the system's own screen (its single-expense origin rule and the edit lock of
+    // the showing list apply). This library never shows the list as its screen: the demo host's
+    // opening of it edits titles as the invoice detail's uses do.
+    bool ListaComoTela = false;
 
     // Header
     plat::ui::Panel* Panel1;
