@@ -2,6 +2,7 @@
 // index on a date, the amounts settled, paid, open and updated of a title on a date (from its
 // stored payments and charges), the payee's description, a supplier's situation, the purchase
 // orders of an invoice and the user's right on an occurrence type.
+#include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -21,16 +22,42 @@ using engine::Value;
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
+// What the database looks like now: a read repeated for the same arguments gives the same answer
+// until this connection or any other one changes the database. Inside a transaction (which may
+// still roll back) nothing is kept.
+struct Versao {
+    sqlite3* db = nullptr;
+    std::int64_t alteracoes = -1;
+    unsigned dados = 0;
+    bool operator==(const Versao& o) const { return db && db == o.db && alteracoes == o.alteracoes && dados == o.dados; }
+};
+Versao versaoDe(engine::Connection& c)
+{
+    Versao v;
+    if (!sqlite3_get_autocommit(c.handle())) return v;
+    v.db = c.handle();
+    v.alteracoes = sqlite3_total_changes64(v.db);
+    sqlite3_file_control(v.db, "main", SQLITE_FCNTL_DATA_VERSION, &v.dados);
+    return v;
+}
+
 // The rate of an index on a date: the latest one on or before it; 1 when there is none (the
-// screens count a missing rate as 1).
+// screens count a missing rate as 1). A list reads it several times per row: the last answer is
+// kept for as long as the database is unchanged.
 Value valorIndice(engine::Connection& c, const Value& indice, const Value& data)
 {
     if (indice.isNull()) return Value(1.0);
+    struct Ultima { Versao versao; double indice = 0, dia = 0; Value taxa; bool valida = false; };
+    static thread_local Ultima ultima;
+    const Versao agora = versaoDe(c);
+    const double dia = data.isNull() ? 1e9 : std::floor(data.asReal());
+    if (ultima.valida && ultima.versao == agora && ultima.indice == indice.asReal() && ultima.dia == dia) return ultima.taxa;
     Value v = c.scalar("SELECT VALOR FROM KALVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice "
                        "AND DATA = (SELECT MAX(DATA) FROM KALVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice "
                        "AND DATA <= :data)",
-                       {Value(indice.asReal()), data.isNull() ? Value(1e9) : Value(std::floor(data.asReal()))});
-    return v.isNull() ? Value(1.0) : v;
+                       {Value(indice.asReal()), Value(dia)});
+    ultima = {agora, indice.asReal(), dia, v.isNull() ? Value(1.0) : v, true};
+    return ultima.taxa;
 }
 
 // What a title's amounts are computed from, read in one statement.
@@ -46,11 +73,9 @@ struct Titulo {
     double pago = 0;                       // paid up to the date, charges included
 };
 
-Titulo leTitulo(engine::Connection& c, const Value& seq, const Value& data)
+Titulo leTituloDoBanco(engine::Connection& c, const Value& seq, double dia)
 {
     Titulo t;
-    if (seq.isNull()) return t;
-    const double dia = data.isNull() ? 1e9 : std::floor(data.asReal());
     auto st = c.prepare(
         "SELECT T.VALOR, T.ABATIMENTO, T.MULTA, T.MORA_DIARIA, T.VALOR_JUROS, T.DESPESAS, T.TAXA_BOLETO, "
         "T.DESCONTO, T.DESCONTO_DIARIO, T.JUROS_MULTA, T.DATA_BAIXA, T.DATA_VENCIMENTO, T.DATA_DESCONTO, "
@@ -84,6 +109,20 @@ Titulo leTitulo(engine::Connection& c, const Value& seq, const Value& data)
     t.liquidado = n(14);
     t.pago = n(15);
     return t;
+}
+
+// A list asks for several amounts of the same title in one row: the last title read is kept for
+// as long as the database is unchanged.
+Titulo leTitulo(engine::Connection& c, const Value& seq, const Value& data)
+{
+    if (seq.isNull()) return {};
+    struct Ultimo { Versao versao; double seq = 0, dia = 0; Titulo titulo; bool valido = false; };
+    static thread_local Ultimo ultimo;
+    const Versao agora = versaoDe(c);
+    const double dia = data.isNull() ? 1e9 : std::floor(data.asReal());
+    if (ultimo.valido && ultimo.versao == agora && ultimo.seq == seq.asReal() && ultimo.dia == dia) return ultimo.titulo;
+    ultimo = {agora, seq.asReal(), dia, leTituloDoBanco(c, seq, dia), true};
+    return ultimo.titulo;
 }
 
 double aberto(const Titulo& t)

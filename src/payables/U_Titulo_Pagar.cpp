@@ -587,7 +587,6 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget* owner, const QString& name) : TF_Entry
     DBGrid1 = new plat::ui::grid::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DS_TituloPagar);
-    using plat::ui::grid::SortState;
     using plat::ui::grid::Summary;
     static const C_EntryGrid::ColunaGrade colunas[] = {
         {.caption = "Empresa", .campo = "CODIGO_EMPRESA"},
@@ -596,7 +595,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget* owner, const QString& name) : TF_Entry
         {.caption = "Número", .campo = "NUMERO_TITULO"},
         {.caption = "Fornecedor", .campo = "CODIGO_FORNECEDOR"},
         {.caption = "Favorecido", .campo = "RAZAO_SOCIAL_FORNECEDOR"},
-        {.caption = "Vencimento", .campo = "DATA_VENCIMENTO", .ordem = SortState::Ascending},
+        {.caption = "Vencimento", .campo = "DATA_VENCIMENTO"},
         {.caption = "Moeda", .campo = "CIFRA"},
         {.caption = "Valor", .campo = "VALOR", .formato = ",0.00", .rodape = Summary::Sum},
         {.caption = "Situação", .campo = "SITUACAO"},
@@ -1405,8 +1404,12 @@ bool TF_Titulo_Pagar::ExcluiTituloDaNota(double chave)
     // The title goes through the list's dataset, so that its delete checks run.
     regraOrigemNaExclusao_ = true;
     struct Restaura { bool& b; ~Restaura() { b = false; } } restaura{regraOrigemNaExclusao_};
-    B_ExcluiClick();
-    return true;
+    try {
+        B_ExcluiClick();
+    } catch (const plat::SilentAbort&) {
+        return false;   // refused, after its message
+    }
+    return Q_TituloPagar->isEmpty();
 }
 
 } // namespace U_Titulo_Pagar

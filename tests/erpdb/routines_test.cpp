@@ -187,4 +187,61 @@ TEST_F(Routines, NullErrorTextGivesNull)
     EXPECT_TRUE(conn->scalar("select kalvo.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual", {""}).isNull());
 }
 
+// The payables amounts of the demo titles today: open, overdue with fine and daily interest,
+// partly paid (less its rebate), settled, in dollars.
+struct CasoValor {
+    const char* funcao;
+    int titulo;
+    double esperado;
+};
+class PayableAmounts : public Routines, public ::testing::WithParamInterface<CasoValor> {};
+
+TEST_P(PayableAmounts, ComeFromThePaymentsAndChargesOfTheTitle)
+{
+    const CasoValor& c = GetParam();
+    const Value v = conn->scalar(std::string("SELECT ") + c.funcao + "(:t, TRUNC(SYSDATE)) FROM DUAL", {Value(c.titulo)});
+    EXPECT_NEAR(v.asReal(), c.esperado, 0.005) << c.funcao << " " << c.titulo;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, PayableAmounts,
+    ::testing::Values(CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", 1001, 186420.00},
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO", 1001, 186420.00},
+                      // 3 days overdue: the fine 1,983.00 and 3 x 33.05 of daily interest.
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO", 1002, 99150.00 + 1983.00 + 3 * 33.05},
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", 1005, 18722.15 - 8000.00 - 250.00},
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", 1005, 8000.00},
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_PAGO", 1005, 8000.00},
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", 1004, 0},
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO", 1004, 0},
+                      CasoValor{"KALVO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", 1004, 188450.00}));
+
+TEST_F(Routines, IndexRateIsTheLatestOnOrBeforeTheDateAndOneWithoutAny)
+{
+    auto taxa = [&](int indice, int diasAtras) {
+        return conn->scalar("SELECT KALVO_FIN.VALOR_INDICE(:i, TRUNC(SYSDATE) - :d) FROM DUAL", {Value(indice), Value(diasAtras)}).asReal();
+    };
+    EXPECT_DOUBLE_EQ(taxa(3, 0), 5.472);
+    EXPECT_DOUBLE_EQ(taxa(3, 5), 5.5135);
+    EXPECT_DOUBLE_EQ(taxa(3, 40), 1.0);   // before the first rate
+    EXPECT_DOUBLE_EQ(taxa(1, 0), 1.0);
+}
+
+TEST_F(Routines, PayableAmountsFollowANewPaymentAtOnce)
+{
+    const std::string aberto = "SELECT KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(1003, TRUNC(SYSDATE)) FROM DUAL";
+    EXPECT_DOUBLE_EQ(conn->scalar(aberto).asReal(), 99150.00);
+    conn->execute("INSERT INTO KALVO_FIN.PAGAMENTO_TITULO (SEQUENCIAL_PAGAMENTO, SEQUENCIAL_TITULO_PAGAR, DATA, VALOR) "
+                  "VALUES (90, 1003, TRUNC(SYSDATE), 150)");
+    EXPECT_DOUBLE_EQ(conn->scalar(aberto).asReal(), 99000.00);
+    conn->begin();
+    conn->execute("DELETE FROM KALVO_FIN.PAGAMENTO_TITULO WHERE SEQUENCIAL_PAGAMENTO = 90");
+    EXPECT_DOUBLE_EQ(conn->scalar(aberto).asReal(), 99150.00);
+    conn->rollback();
+    EXPECT_DOUBLE_EQ(conn->scalar(aberto).asReal(), 99000.00);
+    conn->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET RAZAO_SOCIAL_FAVORECIDO = 'Favorecido X' WHERE SEQUENCIAL_TITULO_PAGAR = 1003");
+    EXPECT_EQ(conn->scalar("SELECT KALVO_FIN.DESCRICAO_TITULO(1003) FROM DUAL").asText(), "Favorecido X");
+    EXPECT_EQ(conn->scalar("SELECT KALVO_FIN.DESCRICAO_TITULO(1002) FROM DUAL").asText(), "Fazenda Santa Luzia - José Aparecido Moraes");
+}
+
 } // namespace

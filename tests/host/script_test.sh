@@ -52,10 +52,31 @@ UnknownControlEndsWithCodeThree)
     [ ! -s "$work/out" ] || fail "steps ran after the missing control"
     ;;
 UnregisteredScreenFails)
-    printf 'open F_GerarParcelasContasPagar\nquit\n' >"$work/script"
+    printf 'open F_NaoCadastrada\nquit\n' >"$work/script"
     run "$work/script"
     [ "$rc" = 1 ] || fail "exit code $rc"
-    grep -qF "A tela F_GerarParcelasContasPagar ainda não está disponível." "$work/err" || fail "no clear error"
+    grep -qF "A tela F_NaoCadastrada ainda não está disponível." "$work/err" || fail "no clear error"
+    ;;
+PayableListPicksTheOverdueCattleTitle)
+    cat >"$work/script" <<SCRIPT
+# the payable titles: the open ones at first, then the overdue title of the cattle purchase 1176
+open F_Titulo_Pagar
+print F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR
+click CheckBox1
+click CheckBox3
+set Word_Search 1176
+key DBGrid1 F9
+print F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR
+print F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR
+print F_Titulo_Pagar.Q_TituloPagar.SITUACAO
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 7 ] || fail "open titles at start"
+    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | tail -1)" = 1 ] || fail "one overdue title of 1176"
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "not the first installment"
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.SITUACAO)" = Pendente ] || fail "approval situation"
     ;;
 PayableTitleDueDateChangeIsStored)
     # The overdue installment of the demo cattle purchase gets a new due date through its detail.

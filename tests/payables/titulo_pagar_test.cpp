@@ -236,4 +236,350 @@ TEST_F(TituloPagarTest, DerivedColumnsOfTheDemoTitles)
     EXPECT_TRUE(q.field("COTACAO_DIA").asString().endsWith(" - 5,472")) << q.field("COTACAO_DIA").asString().toStdString();
 }
 
+
+// ---- New titles ----
+
+TEST_F(TituloPagarTest, NewTitleDefaults)
+{
+    tela();
+    ASSERT_TRUE(lista->SelecionaEmpresa(2));
+    plat::db::Query& q = *lista->Q_TituloPagar;
+    q.insert();
+    EXPECT_GE(q.field("SEQUENCIAL_TITULO_PAGAR").asInteger(), 2000);
+    EXPECT_EQ(q.field("CODIGO_EMPRESA").asInteger(), 2);   // the combo's company
+    EXPECT_EQ(q.field("CODIGO_EMPRESA_LOCAL").asInteger(), 1);   // from the current company's parameters
+    EXPECT_EQ(q.field("RAZAO_SOCIAL_LOCAL").asString(), QString::fromUtf8("Frigorífico Rio Clarete Ltda"));
+    EXPECT_EQ(q.field("ORIGEM").asString(), "D");
+    EXPECT_EQ(q.field("USUARIO_CRIACAO").asString(), "FISCAL");
+    EXPECT_EQ(q.field("MODALIDADE_PAGAMENTO").asString(), "00");
+    for (const char* c : {"VALOR", "VALOR_PAGO", "DESPESAS", "ABATIMENTO", "DESCONTO", "MULTA", "TAXA_BOLETO", "VALOR_FECHAMENTO_CAMBIO"})
+        EXPECT_EQ(q.field(c).asFloat(), 0.0) << c;
+    EXPECT_EQ(q.field("TIPO_DESCONTO").asString(), "P");
+    EXPECT_EQ(q.field("DESC_TIPO_DESCONTO").asString(), "%");
+    EXPECT_EQ(q.field("SEQUENCIAL_ESPECIE_TITULO").asInteger(), 1);
+    EXPECT_EQ(q.field("CODIGO_ESPECIE").asString(), "DUP");
+    EXPECT_EQ(q.field("DESCRICAO_ESPECIE_TITULO").asString(), "DUPLICATA");
+    EXPECT_EQ(q.field("CODIGO_INDICE").asInteger(), 1);
+    EXPECT_EQ(q.field("DESCRICAO_INDICE").asString(), "REAL");
+    EXPECT_EQ(q.field("DATA_EMISSAO").asFloat(), plat::DateTime::today().days());
+    q.cancel();
+    // "<Todas>" takes the current company; its collecting company comes from that company.
+    host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(2); END;");
+    ASSERT_TRUE(lista->SelecionaEmpresa(0));
+    q.insert();
+    EXPECT_EQ(q.field("CODIGO_EMPRESA").asInteger(), 2);
+    EXPECT_EQ(q.field("CODIGO_EMPRESA_LOCAL").asInteger(), 1);
+    q.cancel();
+}
+
+TEST_F(TituloPagarTest, UserWithoutPermittedSpeciesGetsKeyZeroAndThePostIsRefused)
+{
+    host->execute("INSERT INTO KALVO.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('EXPEDICAO', 1)");
+    host->session().user = "EXPEDICAO";
+    tela();
+    plat::db::Query& q = *lista->Q_TituloPagar;
+    q.insert();
+    EXPECT_EQ(q.field("SEQUENCIAL_ESPECIE_TITULO").asInteger(), 0);
+    EXPECT_TRUE(q.field("CODIGO_ESPECIE").isNull());
+    q.field("CODIGO_FORNECEDOR").setValue(2003);
+    q.field("RAZAO_SOCIAL_FORNECEDOR").setValue(QStringLiteral("Embalagens Cerrado Ind. e Com. Ltda"));
+    dialogs->expect(MsgType::Error, QString::fromUtf8("Espécie de título não permitida para o usuário! Por favor, verifique!"));
+    EXPECT_THROW(q.post(), plat::SilentAbort);
+    EXPECT_EQ(q.state(), plat::db::DataSetState::Insert);
+}
+
+TEST_F(TituloPagarTest, TitleAddedFromAnInvoiceIsPrefilledShownAndStored)
+{
+    oculta();
+    bool mostrado = false;
+    modal->then([&](plat::ui::Form& f) {
+        mostrado = true;
+        plat::db::Query& q = *lista->Q_TituloPagar;
+        EXPECT_EQ(q.state(), plat::db::DataSetState::Insert);
+        EXPECT_EQ(q.field("SEQUENCIAL_NOTA_ENTRADA").asInteger(), 9);
+        EXPECT_EQ(q.field("CODIGO_EMPRESA").asInteger(), 1);
+        EXPECT_EQ(q.field("CODIGO_EMPRESA_LOCAL").asInteger(), 1);
+        EXPECT_EQ(q.field("CODIGO_FORNECEDOR").asInteger(), 2001);
+        const double entrada = plat::DateTime::today().days() - 9;
+        for (const char* c : {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO"}) EXPECT_EQ(q.field(c).asFloat(), entrada) << c;
+        EXPECT_EQ(q.field("ORIGEM").asString(), "M");
+        EXPECT_EQ(q.field("VALOR").asFloat(), 198300.0);
+        EXPECT_EQ(q.field("NUMERO_TITULO").asString(), "1176-NF");
+        EXPECT_EQ(q.field("NUMERO_TITULO_BANCO").asString(), ".");
+        EXPECT_EQ(q.field("CODIGO_EMPENHO").asString(), "3.1.01");
+        EXPECT_EQ(q.field("CODIGO_ESPECIE").asString(), "DUP");
+        EXPECT_EQ(q.field("RAZAO_SOCIAL_FORNECEDOR").asString(), QString::fromUtf8("Fazenda Santa Luzia - José Aparecido Moraes"));
+        EXPECT_TRUE(lista->titulo);
+        EXPECT_TRUE(F_Detalhe->ativa);
+        EXPECT_FALSE(f.findChild<QWidget*>("RG_Origem")->isEnabled());
+        static_cast<DetalheDeTeste&>(f).Grava();
+        f.setModalResult(Result::Ok);
+    }, "F_Titulo_Pagar_Detalhe");
+    EXPECT_TRUE(lista->AdicionaTituloDaNota({9, QStringLiteral("3.1.01")}));
+    EXPECT_TRUE(mostrado);
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = 9 AND NUMERO_TITULO = '1176-NF' "
+                           "AND ORIGEM = 'M' AND VALOR = 198300 AND NUMERO_TITULO_BANCO = '.' AND SEQUENCIAL_ESPECIE_TITULO = 1 "
+                           "AND CODIGO_USUARIO IS NOT NULL AND DATA_CRIACAO IS NOT NULL").asInteger(), 1);
+}
+
+TEST_F(TituloPagarTest, InvoiceOfACustomerThatIsNoSupplierGetsNoTitle)
+{
+    oculta();
+    dialogs->expect(MsgType::Warning, QString::fromUtf8("Atenção! Este cliente não é um fornecedor!"));
+    EXPECT_FALSE(lista->AdicionaTituloDaNota({4, QString()}));
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = 4").asInteger(), 0);
+}
+
+// ---- Checks before post ----
+
+struct CasoRecusa {
+    const char* nome;
+    int chave;
+    const char* preparo;       // SQL run before the title is opened (may be empty)
+    std::vector<std::pair<const char*, plat::Variant>> campos;
+    MsgType tipo;
+    const char* mensagem;
+};
+class RecusaTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoRecusa> {};
+
+TEST_P(RecusaTest, ShowsItsMessageAndKeepsTheTitleInEdit)
+{
+    const CasoRecusa& c = GetParam();
+    if (*c.preparo) host->execute(c.preparo);
+    oculta().AbrePorChave(c.chave);
+    plat::db::Query& q = *lista->Q_TituloPagar;
+    ASSERT_FALSE(q.isEmpty());
+    q.edit();
+    for (const auto& [campo, v] : c.campos) q.field(campo).setValue(v);
+    dialogs->expect(c.tipo, QString::fromUtf8(c.mensagem));
+    EXPECT_THROW(q.post(), plat::SilentAbort);
+    EXPECT_EQ(q.state(), plat::db::DataSetState::Edit);
+    for (const auto& [campo, v] : c.campos) EXPECT_EQ(q.field(campo).value(), v) << campo;   // typed values kept
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AntesDeGravar, RecusaTest,
+    ::testing::Values(
+        CasoRecusa{"SemFornecedor", 1001, "", {{"RAZAO_SOCIAL_FORNECEDOR", plat::Variant::null()}}, MsgType::Error, "Fornecedor inexistente ou inativo!"},
+        CasoRecusa{"MatriculaDeOutraEmpresa", 1007, "UPDATE KALVO_ACAD.CURSO SET CODIGO_EMPRESA = 2",
+                   {{"ORIGEM", plat::Variant("C")}, {"DOCUMENTO", plat::Variant("1")}}, MsgType::Error,
+                   "A matrícula informada não pertence a mesma empresa do título!"},
+        CasoRecusa{"FornecedorInativo", 1001, "UPDATE KALVO_MAT.FORNECEDOR SET SITUACAO = 'I' WHERE CODIGO_FORNECEDOR = 2001", {},
+                   MsgType::Error, "ATENÇÃO: Este fornecedor está inativo !"},
+        CasoRecusa{"EntidadeInativa", 1001, "UPDATE KALVO_MAT.FORNECEDOR SET ID_ENTIDADE = 3001 WHERE CODIGO_FORNECEDOR = 2001", {},
+                   MsgType::Error, "Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "},
+        CasoRecusa{"ContratoFaltando", 1008, "", {{"ID_CONTRATO", plat::Variant::null()}}, MsgType::Warning, "É necessário informar o contrato !"},
+        CasoRecusa{"ContratoDeOutroFornecedor", 1001, "", {{"ORIGEM", plat::Variant("T")}, {"ID_CONTRATO", plat::Variant(1)}},
+                   MsgType::Warning, "Este contrato não pertence a este fornecedor !"},
+        CasoRecusa{"EmpresaNaoPermitida", 1001, "DELETE FROM KALVO.USUARIO_EMPRESA WHERE USUARIO = 'FISCAL' AND CODIGO_EMPRESA = 2",
+                   {{"CODIGO_EMPRESA", plat::Variant(2)}}, MsgType::Error, "Empresa não permitida para este usuário! "},
+        CasoRecusa{"LocalNaoPermitido", 1001, "DELETE FROM KALVO.USUARIO_EMPRESA WHERE USUARIO = 'FISCAL' AND CODIGO_EMPRESA = 2",
+                   {{"CODIGO_EMPRESA_LOCAL", plat::Variant(2)}}, MsgType::Error, "Local de Cobrança não permitido para este usuário! "},
+        CasoRecusa{"DescontoSemData", 1001, "", {{"DESCONTO", plat::Variant(0.01)}}, MsgType::Error,
+                   "Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por favor, verifique!"},
+        CasoRecusa{"EspecieNaoPermitida", 1001, "", {{"CODIGO_ESPECIE", plat::Variant("FAT")}}, MsgType::Error,
+                   "Espécie de título não permitida para o usuário! Por favor, verifique!"},
+        CasoRecusa{"EspecieInexistente", 1001, "", {{"CODIGO_ESPECIE", plat::Variant("XYZ")}}, MsgType::Error,
+                   "Espécie de título não permitida para o usuário! Por favor, verifique!"},
+        CasoRecusa{"FavorecidoDeTituloAprovado", 1004, "", {{"CODIGO_FAVORECIDO", plat::Variant(2003)}}, MsgType::Error,
+                   "Atenção! O Favorecido não pode ser alterado com o Título Aprovado, caso necessário desfaça o processo de aprovação!"}),
+    [](const ::testing::TestParamInfo<CasoRecusa>& i) { return std::string(i.param.nome); });
+
+TEST_F(TituloPagarTest, PostSetsTheRebateFromOccurrencesTheDiscountKindAndStoresTruncatedDates)
+{
+    oculta().AbrePorChave(1005);
+    plat::db::Query& q = *lista->Q_TituloPagar;
+    q.edit();
+    q.field("ABATIMENTO").setValue(99.0);
+    q.field("DESC_TIPO_DESCONTO").setValue(QStringLiteral("$"));
+    q.field("DATA_VENCIMENTO").setValue(plat::DateTime(plat::DateTime::today().days() + 20.75));
+    q.field("MULTA").setValue(plat::Variant::null());
+    q.post();
+    EXPECT_EQ(q.field("ABATIMENTO").asFloat(), 250.0);
+    EXPECT_EQ(q.field("TIPO_DESCONTO").asString(), "V");
+    C_DetailGrid::GravaNaTransacao(q, nullptr, [] {});
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1005 AND ABATIMENTO = 250 "
+                           "AND TIPO_DESCONTO = 'V' AND MULTA = 0 AND DATA_VENCIMENTO = TRUNC(SYSDATE) + 20").asInteger(), 1);
+}
+
+struct CasoEmissao {
+    int dias;        // issue date, days from today
+    bool aceita;
+};
+class EmissaoTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoEmissao> {};
+
+TEST_P(EmissaoTest, IssueDateOfANewExpenseLiesWithinTheParameterWindow)
+{
+    tela();
+    plat::db::Query& q = *lista->Q_TituloPagar;
+    q.insert();
+    q.field("CODIGO_FORNECEDOR").setValue(2003);
+    q.field("RAZAO_SOCIAL_FORNECEDOR").setValue(QStringLiteral("Embalagens Cerrado Ind. e Com. Ltda"));
+    q.field("DATA_EMISSAO").setValue(plat::DateTime(plat::DateTime::today().days() + GetParam().dias));
+    if (GetParam().aceita) {
+        q.post();
+        EXPECT_EQ(q.state(), plat::db::DataSetState::Browse);
+    } else {
+        dialogs->expect(MsgType::Warning, QString::fromUtf8("Data de Emissão não permitida!\r Informe uma data entre ") +
+                                              plat::DateTime(plat::DateTime::today().days() - 5).toQDate().toString("dd/MM/yyyy"));
+        EXPECT_THROW(q.post(), plat::SilentAbort);
+        EXPECT_EQ(q.state(), plat::db::DataSetState::Insert);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Janela, EmissaoTest,
+                         ::testing::Values(CasoEmissao{0, true}, CasoEmissao{-5, true}, CasoEmissao{-6, false}, CasoEmissao{1, false}));
+
+// ---- Delete ----
+
+struct CasoExclusao {
+    const char* nome;
+    int chave;
+    const char* preparo;
+    const char* mensagem;   // empty: deleted after the confirmation
+};
+class ExclusaoTelaTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoExclusao> {};
+class ExclusaoNotaTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoExclusao> {};
+
+const char* const kOrigem = "Atenção! Só é permitido excluir Títulos de Origem Notas de Entrada, Contratos, Adiantamentos e Conversão por suas respectivas Telas!";
+const char* const kAprovado = "Atenção! Não é permitido excluir um título já aprovado!";
+const char* const kVistado = "Atenção! Não é permitido excluir um título já vistado!";
+const char* const kReprovado = "Atenção! Não é permitido excluir um título reprovado!";
+
+void confereExclusao(librarytest::LibraryTest& t, plat::ui::ScopedScriptedDialogs& dialogs, const CasoExclusao& c,
+                     engine::Connection& host, const std::function<void()>& exclui)
+{
+    (void)t;
+    // The record editor's confirmation comes first; the delete checks run as the row is deleted.
+    dialogs->expect(MsgType::Confirmation, "Deseja excluir registro?", Result::Yes);
+    if (*c.mensagem) dialogs->expect(MsgType::Information, QString::fromUtf8(c.mensagem));
+    exclui();
+    const long long resta = host.scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = " +
+                                        std::to_string(c.chave)).asInteger();
+    EXPECT_EQ(resta, *c.mensagem ? 1 : 0);
+}
+
+TEST_P(ExclusaoTelaTest, FromTheScreen)
+{
+    const CasoExclusao& c = GetParam();
+    if (*c.preparo) host->execute(c.preparo);
+    tela();
+    pesquisa(true, true, true);
+    ASSERT_TRUE(lista->Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", plat::Variant(c.chave)));
+    confereExclusao(*this, dialogs, c, *host, [&] { lista->B_Exclui->click(); });
+}
+
+TEST_P(ExclusaoNotaTest, FromTheInvoiceDetail)
+{
+    const CasoExclusao& c = GetParam();
+    if (*c.preparo) host->execute(c.preparo);
+    oculta();
+    confereExclusao(*this, dialogs, c, *host, [&] { EXPECT_EQ(lista->ExcluiTituloDaNota(c.chave), !*c.mensagem); });
+}
+
+const char* const kConversao = "UPDATE KALVO_FIN.TITULO_PAGAR SET ORIGEM = 'O' WHERE SEQUENCIAL_TITULO_PAGAR = 1007";
+const char* const kAprovacao = "INSERT INTO KALVO_FIN.TITULO_PAGAR_APROVACAO (ID_TITULO_PAGAR_APROVACAO, SEQUENCIAL_TITULO_PAGAR, TIPO) VALUES (90, 1007, '%s')";
+std::string aprovacao(const char* tipo)
+{
+    char b[300];
+    std::snprintf(b, sizeof b, kAprovacao, tipo);
+    return b;
+}
+const std::string kAprovadoSql = aprovacao("A"), kVistoSql = aprovacao("V"), kReprovadoSql = aprovacao("R");
+
+INSTANTIATE_TEST_SUITE_P(
+    Regras, ExclusaoTelaTest,
+    ::testing::Values(CasoExclusao{"NotaEntrada", 1001, "", kOrigem}, CasoExclusao{"Contrato", 1008, "", kOrigem},
+                      CasoExclusao{"Adiantamento", 1009, "", kOrigem}, CasoExclusao{"Conversao", 1007, kConversao, kOrigem},
+                      CasoExclusao{"Aprovado", 1007, kAprovadoSql.c_str(), kAprovado},
+                      CasoExclusao{"Vistado", 1007, kVistoSql.c_str(), kVistado},
+                      CasoExclusao{"Reprovado", 1007, kReprovadoSql.c_str(), kReprovado},
+                      CasoExclusao{"OutrasDespesas", 1007, "", ""}),
+    [](const ::testing::TestParamInfo<CasoExclusao>& i) { return std::string(i.param.nome); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Regras, ExclusaoNotaTest,
+    ::testing::Values(CasoExclusao{"AprovadoDaNota", 1004, "", kAprovado}, CasoExclusao{"VistadoDaNota", 1006, "", kVistado},
+                      CasoExclusao{"Contrato", 1008, "", kOrigem}, CasoExclusao{"Adiantamento", 1009, "", kOrigem},
+                      CasoExclusao{"Conversao", 1007, kConversao, kOrigem},
+                      CasoExclusao{"Reprovado", 1007, kReprovadoSql.c_str(), kReprovado},
+                      CasoExclusao{"TituloDaNota", 1001, "", ""}),
+    [](const ::testing::TestParamInfo<CasoExclusao>& i) { return std::string(i.param.nome); });
+
+TEST_F(TituloPagarTest, InvoiceDetailCannotDeleteOrAlterATitleTheUserDoesNotSee)
+{
+    host->session().user = "COMPRAS";
+    oculta();
+    dialogs->expect(MsgType::Warning, QString::fromUtf8("Usuário não possui direitos para excluir este vencimento !"));
+    EXPECT_FALSE(lista->ExcluiTituloDaNota(1001));
+    dialogs->expect(MsgType::Warning, QString::fromUtf8("Usuário não possui direitos para alterar este vencimento !"));
+    EXPECT_FALSE(lista->AlteraTituloDaNota(1001));
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1001").asInteger(), 1);
+}
+
+// ---- Alter ----
+
+struct CasoAltera {
+    const char* nome;
+    int chave;
+    const char* preparo;
+    bool edita;
+};
+class AlteraTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoAltera> {};
+
+TEST_P(AlteraTest, OpensTheDetailForEditingOrViewing)
+{
+    const CasoAltera& c = GetParam();
+    if (*c.preparo) host->execute(c.preparo);
+    oculta();
+    bool mostrado = false;
+    modal->then([&](plat::ui::Form&) {
+        mostrado = true;
+        EXPECT_EQ(F_Detalhe->ativa, c.edita);
+        EXPECT_EQ(lista->Q_TituloPagar->state(), c.edita ? plat::db::DataSetState::Edit : plat::db::DataSetState::Browse);
+        EXPECT_EQ(F_Detalhe->MainTable.data(), lista->Q_TituloPagar);
+        EXPECT_FALSE(F_Detalhe->B_Novo->isVisibleTo(F_Detalhe));
+        F_Detalhe->setModalResult(Result::Ok);
+    }, "F_Titulo_Pagar_Detalhe");
+    EXPECT_TRUE(lista->AlteraTituloDaNota(c.chave));
+    EXPECT_TRUE(mostrado);
+    if (c.edita) EXPECT_TRUE(lista->Log_Kalvo.startsWith(QStringLiteral("Chave: %1; Emissao: ").arg(c.chave))) << lista->Log_Kalvo.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regras, AlteraTest,
+    ::testing::Values(CasoAltera{"SemAprovacao", 1001, "", true}, CasoAltera{"VistadoSemLiberacao", 1006, "", false},
+                      CasoAltera{"VistadoComLiberacao", 1006, "UPDATE KALVO_FIN.PARAMETROS SET ALTERA_TITULO_PAGAR = 1 WHERE CODIGO_EMPRESA = 1", true}),
+    [](const ::testing::TestParamInfo<CasoAltera>& i) { return std::string(i.param.nome); });
+
+TEST_F(TituloPagarTest, AlterWithoutTheDetailScreenSaysItIsNotAvailable)
+{
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe"), {});
+    tela();
+    pesquisa(true, true, true);
+    modal->then([](plat::ui::Form& f) { f.setModalResult(Result::Ok); }, "F_Erro");
+    lista->B_Altera->click();
+}
+
+// ---- The species condition of the look-ups ----
+
+TEST_F(TituloPagarTest, PermittedSpeciesConditionBindsTheUser)
+{
+    auto descricao = [](const char* codigo) {
+        return U_KALVO::BuscaCampo("KALVO_FIN.ESPECIE_TITULO", "DESCRICAO", "CODIGO_ESPECIE",
+                                   U_Titulo_Pagar::CondicaoEspeciePermitida(), QString::fromLatin1(codigo),
+                                   U_Titulo_Pagar::ValoresEspeciePermitida());
+    };
+    EXPECT_EQ(descricao("DUP").toString(), "DUPLICATA");
+    host->session().user = "COMPRAS";
+    EXPECT_EQ(descricao("DUP").toString(), "DUPLICATA");
+    EXPECT_TRUE(descricao("TIT").isNull());
+    EXPECT_FALSE(U_Titulo_Pagar::CondicaoEspeciePermitida().contains("COMPRAS"));
+    // A user name with a quote changes nothing in the statement.
+    host->session().user = "O'NEIL";
+    EXPECT_TRUE(descricao("DUP").isNull());
+    host->execute("INSERT INTO KALVO_FIN.ESPECIE_TITULO_USUARIO (ID_ESPECIE_TITULO, USUARIO) VALUES (2, 'O''NEIL')");
+    EXPECT_EQ(descricao("TIT").toString(), QString::fromUtf8("TÍTULO"));
+}
+
 } // namespace
