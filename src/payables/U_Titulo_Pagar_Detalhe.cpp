@@ -1583,8 +1583,7 @@ void TF_Titulo_Pagar_Detalhe::SugereLocalCobranca()
     const bool configurado = !q.isEmpty();
     if (configurado) {
         Field& local = MainTable->field(QStringLiteral("CODIGO_EMPRESA_LOCAL"));
-        if (emInsercao() || local.isNull() || local.asFloat() == 0) {
-            if (!editando()) MainTable->edit();
+        if (editando() && (emInsercao() || local.isNull() || local.asFloat() == 0)) {
             local.setValue(q.field(QStringLiteral("CODIGO_EMPRESA_LOCAL")).value());
             if (Field* r = MainTable->findField(QStringLiteral("RAZAO_SOCIAL_LOCAL"))) r->setValue(q.field(QStringLiteral("RAZAO_SOCIAL")).value());
         }

@@ -9,6 +9,7 @@
 #include "frame/LibraryTestSupport.h"
 #include "frame/ScreenRegistry.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -34,7 +35,8 @@ public:
         Q_TituloPagar->sql.assign({
             QStringLiteral("SELECT T.*, E.CODIGO_ESPECIE, E.DESCRICAO DESCRICAO_ESPECIE_TITULO, F.RAZAO_SOCIAL RAZAO_SOCIAL_FORNECEDOR,"),
             QStringLiteral("       F.CGC CGC_FORNECEDOR, EM.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA, EM.RAZAO_SOCIAL RAZAO_SOCIAL_LOCAL,"),
-            QStringLiteral("       0 CONTRATO_CAMBIO"),
+            QStringLiteral("       F.RAZAO_SOCIAL RAZAO_FAVORECIDO, F.CGC CGC_FAVORECIDO, F.RAZAO_SOCIAL BANCO_FAV,"),
+            QStringLiteral("       F.CGC CODIGO_AGENCIA_FAV, F.CGC CONTA_CORRENTE_FAV, 0 CONTRATO_CAMBIO"),
             QStringLiteral("  FROM KALVO_FIN.TITULO_PAGAR T"),
             QStringLiteral("  LEFT JOIN KALVO_FIN.ESPECIE_TITULO E ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO"),
             QStringLiteral("  LEFT JOIN KALVO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR"),
@@ -108,6 +110,15 @@ protected:
         else detalhe->showModal();
     }
 
+    // Types the text over the edit's contents and leaves it for the next control.
+    static void digita(TF_Titulo_Pagar_Detalhe& d, plat::ui::DbEdit* edit, const QString& texto, QWidget* proximo)
+    {
+        d.setActiveControl(edit);
+        edit->setText(texto);
+        edit->textEdited(texto);
+        // A refused exit ends the step quietly and keeps the focus in the edit.
+        plat::ui::runHandler([&] { d.setActiveControl(proximo); });
+    }
     plat::db::Field& campo(const char* nome) { return lista->Q_TituloPagar->field(QString::fromLatin1(nome)); }
     engine::Value guardado(const std::string& coluna, int chave)
     {
@@ -214,14 +225,60 @@ TEST_F(TituloPagarDetalheTest, TypedNumberIsNormalisedWhenLeft)
 {
     titulo(9004, "D");
     abre(9004, true, [&](TF_Titulo_Pagar_Detalhe& d) {
-        d.setActiveControl(d.DBEdit1);
-        d.DBEdit1->setText(QString::fromUtf8("NÃ@1ç"));
-        d.DBEdit1->textEdited(d.DBEdit1->text());
-        d.setActiveControl(d.DBDateEdit2);
+        digita(d, d.DBEdit1, QString::fromUtf8("NÃ@1ç"), d.DBDateEdit2);
         EXPECT_EQ(campo("NUMERO_TITULO").asString(), QString::fromUtf8("NA.1ç"));
         dialogs->expect(MsgType::Confirmation, "Dados alterados. Deseja gravar o registro?", Result::No);
     });
     EXPECT_EQ(QString::fromStdString(guardado("NUMERO_TITULO", 9004).asText()), "T-9004");
+}
+
+TEST_F(TituloPagarDetalheTest, LeavingFieldsChecksSpeciesDueDatesAndPayee)
+{
+    titulo(9010, "D");
+    abre(9010, true, [&](TF_Titulo_Pagar_Detalhe& d) {
+        // A species the user may not use is cleared.
+        dialogs->expect(MsgType::Information, QString::fromUtf8("Espécie de título não permitida para o usuário! Por favor, verifique!"));
+        digita(d, d.DBEdit15, "XYZ", d.DBEdit1);
+        EXPECT_TRUE(campo("CODIGO_ESPECIE").isNull());
+        EXPECT_EQ(d.activeControl(), d.DBEdit15);
+        // A permitted one takes its description.
+        digita(d, d.DBEdit15, "TIT", d.DBEdit1);
+        EXPECT_EQ(campo("DESCRICAO_ESPECIE_TITULO").asString(), QString::fromUtf8("TÍTULO"));
+        // An empty due date takes the original one when the original is left.
+        campo("DATA_VENCIMENTO").clear();
+        digita(d, d.DBDateEdit2, plat::DateTime::today().addDays(40).toString(), d.DBDateEdit4);
+        EXPECT_DOUBLE_EQ(campo("DATA_VENCIMENTO").asFloat(), plat::DateTime::today().addDays(40).days());
+        // A discount date after the due date is cleared when the due date is left.
+        campo("DATA_DESCONTO").setValue(plat::DateTime::today().addDays(50));
+        dialogs->expect(MsgType::Information, QString::fromUtf8("ATENÇÃO: A Data Limite para o Desconto não pode ser maior que a Data de Vencimento do Título!"));
+        digita(d, d.DBDateEdit3, plat::DateTime::today().addDays(45).toString(), d.DBEdit7);
+        EXPECT_TRUE(campo("DATA_DESCONTO").isNull());
+        // A payee that is no favoured entity of the supplier's accounts is refused.
+        d.PageControl1->setActivePage(d.tbFavorecido);
+        campo("RAZAO_FAVORECIDO").setAsString("X");
+        dialogs->expect(MsgType::Warning, QString::fromUtf8("Favorecido inválido, ou não ativo no Sistema!"));
+        digita(d, d.edtFavorecido, "2003", d.btnFavorecido);
+        EXPECT_TRUE(campo("RAZAO_FAVORECIDO").isNull());
+        dialogs->expect(MsgType::Confirmation, "Dados alterados. Deseja gravar o registro?", Result::No);
+    });
+}
+
+TEST_F(TituloPagarDetalheTest, InvoiceTitleTakesAndLocksTheUsersCollectingCompany)
+{
+    host->execute("INSERT INTO KALVO_FIN.PARAMETRO_LOCAL_COBRANCA (CODIGO_EMPRESA, USUARIO, CODIGO_EMPRESA_LOCAL) SELECT 1, USER, 2 FROM DUAL");
+    titulo(9011, "M");
+    host->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET CODIGO_EMPRESA_LOCAL = 0 WHERE SEQUENCIAL_TITULO_PAGAR = 9011");
+    titulo(9012, "D");
+    abre(9011, true, [&](TF_Titulo_Pagar_Detalhe& d) {
+        EXPECT_EQ(campo("CODIGO_EMPRESA_LOCAL").asInteger(), 2);
+        EXPECT_FALSE(d.DBEdit13->isEnabled());
+        EXPECT_FALSE(d.B_Local->isEnabled());
+        dialogs->expect(MsgType::Confirmation, "Dados alterados. Deseja gravar o registro?", Result::No);
+    });
+    abre(9012, true, [&](TF_Titulo_Pagar_Detalhe& d) {
+        EXPECT_EQ(campo("CODIGO_EMPRESA_LOCAL").asInteger(), 1);
+        EXPECT_TRUE(d.DBEdit13->isEnabled());
+    });
 }
 
 TEST_F(TituloPagarDetalheTest, SaveRefusesADueDateWithinTheCollectingCompanysMinimumTerm)
