@@ -295,6 +295,9 @@ QString valorGravado(const QString& c, bool insercao)
     if (c == u"NUMERO_TITULO_BANCO") return QStringLiteral("NVL(:%1, '.')").arg(c);
     if (insercao && c == u"VALOR_DOCUMENTO") return QStringLiteral("NVL(:%1, 0)").arg(c);
     if (!insercao && c == u"VALOR_FECHAMENTO_CAMBIO") return QStringLiteral("NVL(:%1, 0)").arg(c);
+    // The list reads the first 255 characters of the note: an unchanged note keeps the stored
+    // text whole instead of being cut to what was read.
+    if (!insercao && c == u"OBSERVACAO") return QStringLiteral("DECODE(:OBSERVACAO, :OLD_OBSERVACAO, OBSERVACAO, :OBSERVACAO)");
     return QStringLiteral(":%1").arg(c);
 }
 
@@ -515,7 +518,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget* owner, const QString& name) : TF_Entry
 
     Q_Empresa = C_EntryGrid::NovaQuery(this, "Q_Empresa", {
         QStringLiteral("select /*PRG #4043*/ * from("),
-        QStringLiteral("SELECT EMPRESA.CODIGO_EMPRESA, '(' || TO_CHAR(EMPRESA.CODIGO_EMPRESA, 'FM09') || ') ' || EMPRESA.RAZAO_SOCIAL RAZAO_SOCIAL"),
+        QStringLiteral("SELECT EMPRESA.CODIGO_EMPRESA, '(' || TO_CHAR(EMPRESA.CODIGO_EMPRESA, '09') || ') ' || EMPRESA.RAZAO_SOCIAL RAZAO_SOCIAL"),
         QStringLiteral("  FROM KALVO_FIS.EMPRESA WHERE KALVO.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA) = 1"),
         QStringLiteral("union all SELECT 0, '<Todas>' FROM DUAL)"),
         QStringLiteral("ORDER BY RAZAO_SOCIAL")});

@@ -290,7 +290,7 @@ TEST_F(Request, AnUnregisteredScreenRaisesTheNotAvailableError)
 {
     sync();
     ScreenRegistry::add(QStringLiteral("F_NotasEntrada"), {});
-    for (const QString& name : {QStringLiteral("F_NotasEntrada"), QStringLiteral("F_Titulo_Pagar")}) {
+    for (const QString& name : {QStringLiteral("F_NotasEntrada"), QStringLiteral("F_NaoCadastrada")}) {
         try {
             if (name == u"F_NotasEntrada") Ex_F_NotasEntrada(0, false);
             else ScreenRegistry::create(name);

@@ -467,6 +467,10 @@ TEST_P(ExclusaoTelaTest, FromTheScreen)
     pesquisa(true, true, true);
     ASSERT_TRUE(lista->Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", plat::Variant(c.chave)));
     confereExclusao(*this, dialogs, c, *host, [&] { lista->B_Exclui->click(); });
+    // A stored deletion is recorded in the audit log with the title's data.
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.LOG_KALVO WHERE FORM = 'F_Titulo_Pagar' AND ACTION = 'EXCLUSAO' "
+                           "AND OBSERVACAO LIKE 'Número: INV-77812; Emissao: %; Valor: 12.500,00; %'").asInteger(),
+              *c.mensagem ? 0 : 1);
 }
 
 TEST_P(ExclusaoNotaTest, FromTheInvoiceDetail)
@@ -580,6 +584,56 @@ TEST_F(TituloPagarTest, PermittedSpeciesConditionBindsTheUser)
     EXPECT_TRUE(descricao("DUP").isNull());
     host->execute("INSERT INTO KALVO_FIN.ESPECIE_TITULO_USUARIO (ID_ESPECIE_TITULO, USUARIO) VALUES (2, 'O''NEIL')");
     EXPECT_EQ(descricao("TIT").toString(), QString::fromUtf8("TÍTULO"));
+}
+
+TEST_F(TituloPagarTest, OverdueCattleTitlePickedInTheGridGetsANewDueDateStored)
+{
+    // A note longer than the 255 characters the list reads.
+    host->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET OBSERVACAO = RPAD('Primeira parcela - 62 bois gordos', 600, '.') "
+                  "WHERE SEQUENCIAL_TITULO_PAGAR = 1002");
+    tela();
+    lista->Word_Search->setText("1176");
+    pesquisa(false, false, true);
+    ASSERT_EQ(chaves(*lista->Q_TituloPagar), (QSet<int>{1002}));
+    const double novo = plat::DateTime::today().days() + 10;
+    modal->then([&](plat::ui::Form&) {
+        EXPECT_TRUE(F_Detalhe->ativa);
+        lista->Q_TituloPagar->field("DATA_VENCIMENTO").setValue(plat::DateTime(novo));
+        F_Detalhe->Grava();
+        F_Detalhe->setModalResult(Result::Ok);
+    }, "F_Titulo_Pagar_Detalhe");
+    lista->B_Altera->click();
+    EXPECT_EQ(host->scalar("SELECT DATA_VENCIMENTO FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002").asReal(), novo);
+    // Every other stored column keeps its value.
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002 AND VALOR = 99150 "
+                           "AND NUMERO_TITULO = '1176-NF/1' AND MULTA = 1983 AND LENGTH(OBSERVACAO) = 600 "
+                           "AND SEQUENCIAL_NOTA_ENTRADA = 9 AND CODIGO_EMPENHO = '3.1.01' AND SITUACAO_APROVACAO = 'N'").asInteger(), 1);
+}
+
+TEST_F(TituloPagarTest, PagForBoxListsTheOpenAndOverdueAndLeavesWhenSettledIsTicked)
+{
+    tela();
+    lista->CheckBox2->click();   // "Liquidados"
+    lista->CheckBox4->click();   // "PagFor"
+    EXPECT_TRUE(lista->CheckBox1->isChecked());
+    EXPECT_FALSE(lista->CheckBox2->isChecked());
+    EXPECT_TRUE(lista->CheckBox3->isChecked());
+    EXPECT_TRUE(lista->CheckBox4->isChecked());
+    lista->B_Pesquisa->click();
+    EXPECT_EQ(chaves(*lista->Q_TituloPagar), (QSet<int>{1005}));   // awaiting the bank's return
+    lista->CheckBox2->click();
+    EXPECT_FALSE(lista->CheckBox4->isChecked());
+}
+
+TEST_F(TituloPagarTest, AChangedNoteIsStoredAsTyped)
+{
+    oculta().AbrePorChave(1001);
+    plat::db::Query& q = *lista->Q_TituloPagar;
+    q.edit();
+    q.field("OBSERVACAO").setValue(QStringLiteral("Pagar após conferência do romaneio"));
+    C_DetailGrid::GravaNaTransacao(q, nullptr, [] {});
+    EXPECT_EQ(host->scalar("SELECT OBSERVACAO FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1001").asText(),
+              "Pagar após conferência do romaneio");
 }
 
 } // namespace
