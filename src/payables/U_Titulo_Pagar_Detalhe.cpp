@@ -1298,7 +1298,8 @@ void TF_Titulo_Pagar_Detalhe::desvinculaNotaNaGravacao()
         q.params.byName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).setValue(k);
         q.execSql();
     }
-    desvinculaNota_ = false;
+    // The flag stays until the screen shows again or the edit is dropped: a save that fails after
+    // this step rolls the unlinking back with the title, and the next save does it again.
 }
 
 void TF_Titulo_Pagar_Detalhe::aoGravar(bool excluindo)
