@@ -407,6 +407,32 @@ TEST_F(MudancaDeOrigem, SavedOriginChangeUnlinksTheInvoiceInTheSameTransaction)
     EXPECT_EQ(QString::fromStdString(guardado("ORIGEM", 9009).asText()), "D");
 }
 
+TEST_F(MudancaDeOrigem, RefusedSaveKeepsTheLinkAndTheNextSaveUnlinks)
+{
+    tituloDaNota();
+    // The list's checks before post refuse a number.
+    lista->Q_TituloPagar->beforePost = [](plat::db::DataSet& t) {
+        if (t.field(QStringLiteral("NUMERO_TITULO")).asString() == u"RECUSADO") throw std::runtime_error("recusado");
+    };
+    QString erro;
+    plat::ui::ScopedExceptionHandler captura([&](const std::exception& e, QObject*) { erro = QString::fromUtf8(e.what()); });
+    abre(9009, true, [&](TF_Titulo_Pagar_Detalhe& d) {
+        escolheOutrasDespesas(d, Result::Yes);
+        campo("NUMERO_TITULO").setAsString("RECUSADO");
+        d.B_Grava->click();
+        EXPECT_EQ(erro, "recusado");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(vencimentos(), 1);
+        EXPECT_EQ(guardado("SEQUENCIAL_NOTA_ENTRADA", 9009).asInteger(), 2);
+        campo("NUMERO_TITULO").setAsString("ACEITO");
+        d.B_Grava->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(vencimentos(), 0);
+    EXPECT_TRUE(guardado("SEQUENCIAL_NOTA_ENTRADA", 9009).isNull());
+    EXPECT_EQ(QString::fromStdString(guardado("NUMERO_TITULO", 9009).asText()), "ACEITO");
+}
+
 TEST_F(MudancaDeOrigem, RefusedUnlinkingPutsThePreviousOriginBack)
 {
     tituloDaNota();
