@@ -23,6 +23,7 @@ const Syntax kSyntax[] = {
     {"open", 1, 2, false},   {"click", 1, 1, false},     {"dblclick", 1, 1, false}, {"set", 1, 2, true},
     {"key", 2, 2, false},    {"row", 2, 2, false},       {"answer", 1, -1, false},  {"print", 1, 1, false},
     {"wait", 1, 1, false},   {"screenshot", 1, 1, true}, {"quit", 0, 0, false},
+    {"sql", 2, 2, true},
 };
 
 QString where(const Step& s)
@@ -85,6 +86,7 @@ bool parseScript(const QString& text, QList<Step>& steps, QString& error)
             const int v = s.args.last().toInt(&ok);
             ok = ok && v >= 0;
         }
+        if (ok && s.command == u"sql") ok = !s.args.value(1).trimmed().isEmpty();
         if (ok && s.command == u"open" && count == 2) ok = s.args[1].compare(QLatin1String("modal"), Qt::CaseInsensitive) == 0;
         if (!ok) {
             error = QStringLiteral("line %1: malformed step \"%2\"").arg(s.line).arg(line);
@@ -186,6 +188,10 @@ void ScriptRunner::run(const Step& step)
             if (!value) throw std::runtime_error(first.toStdString() + " shows no text");
         }
         out(first + u'=' + QString::fromUtf8(value));
+    } else if (c == u"sql") {
+        // What the database holds now, read on the host's own connection.
+        if (!query) throw std::runtime_error("no database to read");
+        out(first + u'=' + query(step.args.value(1)));
     } else if (c == u"screenshot") {
         QString why;
         if (!writeScreenshot(first, main_, why)) throw std::runtime_error(why.toStdString());

@@ -50,6 +50,8 @@ public:
     bool quitAtEnd = true;
     // Pause between steps so that the screens settle (paint, layouts, posted events).
     int settleMs = 60;
+    // The step "sql NAME SELECT ...": the first column of the first row ("" when none).
+    std::function<QString(const QString& sql)> query;
 
 private:
     void next();

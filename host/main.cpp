@@ -137,6 +137,9 @@ int main(int argc, char** argv)
         // timer, and timers also fire inside a modal loop).
         host::ScriptRunner runner(library, &window, steps);
         runner.quitAtEnd = offscreen;
+        runner.query = [&conn](const QString& sql) {
+            return QString::fromStdString(conn->scalar(sql.toStdString()).asText());
+        };
         if (synced && !steps.isEmpty()) {
             runner.start([&exitCode](int code) {
                 if (code != host::Ok) exitCode = code;

@@ -3,7 +3,8 @@
 
 namespace payables {
 
-// Registers "F_Titulo_Pagar" (the payable-title list, created as U_Titulo_Pagar::F_Titulo_Pagar).
+// Registers "F_Titulo_Pagar" (the payable-title list, created as U_Titulo_Pagar::F_Titulo_Pagar)
+// and "F_Titulo_Pagar_Detalhe" (the payable-title detail).
 void registerScreens();
 
 } // namespace payables

@@ -78,6 +78,42 @@ SCRIPT
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "not the first installment"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SITUACAO)" = Pendente ] || fail "approval situation"
     ;;
+PayableTitleDueDateChangeIsStored)
+    # The overdue installment of the demo cattle purchase gets a new due date through its detail.
+    novo=$(date -d '+20 days' +%d/%m/%Y)
+    cat >"$work/script" <<SCRIPT
+open F_Titulo_Pagar
+# open titles, overdue ones too, with the installment's number
+click CheckBox3
+set Word_Search 1176-NF/1
+click B_Pesquisa
+print F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR
+click B_Altera
+print DBText1
+set DBDateEdit3 $novo
+click B_Grava
+sql VENCIMENTO SELECT TO_CHAR(DATA_VENCIMENTO, 'DD/MM/YYYY') FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002
+sql VENCIDO SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1002 AND DATA_VENCIMENTO < TRUNC(SYSDATE)
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "the overdue installment was not picked"
+    [ "$(value DBText1)" = 1002 ] || fail "the detail does not show the title"
+    [ "$(value VENCIMENTO)" = "$novo" ] || fail "stored due date '$(value VENCIMENTO)', expected $novo"
+    [ "$(value VENCIDO)" = 0 ] || fail "the title is still overdue"
+    ! grep -q '^dialog ' "$work/out" || fail "unexpected dialogs"
+    ;;
+SqlStepReadsTheStoredValue)
+    printf 'sql EMPRESA SELECT RAZAO_SOCIAL FROM KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1\nsql NADA SELECT 1 FROM DUAL WHERE 1 = 0\nquit\n' >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ -n "$(value EMPRESA)" ] || fail "no company name"
+    grep -qx 'NADA=' "$work/out" || fail "no row should print an empty value"
+    printf 'sql SEMCONSULTA\n' >"$work/script"
+    run "$work/script"
+    [ "$rc" = 2 ] || fail "a sql step without a query: exit code $rc"
+    ;;
 MalformedStepsAreRefusedBeforeAnyRuns)
     for step in 'row gridNotas x' 'wait soon' 'open F_NotasEntrada twice' 'press Enter' 'key gridNotas'; do
         printf 'open notas\n%s\n' "$step" >"$work/script"

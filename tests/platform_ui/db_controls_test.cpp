@@ -265,3 +265,53 @@ TEST_F(DbControlTest, LookupComboKeepsTheKeyOfTheChosenListRow)
 }
 
 } // namespace
+
+namespace {
+
+// A data-aware radio group over the invoice's active flag.
+class DbRadioGroupTest : public uitest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        grupo = new DbRadioGroup("Ativa", &form);
+        grupo->setItems({"Sim", "Não"});
+        grupo->setValues({"S", "N"});
+        events(grupo).onClick = [this](QWidget*) { cliques << form.q->field("FL_ATIVA").asString(); };
+        events(grupo).onChange = [this](QWidget*) { mudancas << grupo->value(); };
+        grupo->setDataSource(form.ds);
+        grupo->setDataField("FL_ATIVA");
+        ASSERT_TRUE(showAndActivate(&form));
+    }
+    TF_Nota form;
+    DbRadioGroup* grupo = nullptr;
+    QStringList cliques, mudancas;
+};
+
+TEST_F(DbRadioGroupTest, UsersChoiceWritesTheValueBeforeTheClickAndRecordsChangeTheItem)
+{
+    EXPECT_EQ(grupo->itemIndex(), 0);
+    EXPECT_EQ(mudancas, QStringList{"S"});
+    grupo->item(1)->click();
+    EXPECT_EQ(form.q->state(), DataSetState::Edit);
+    EXPECT_EQ(form.q->field("FL_ATIVA").asString(), "N");
+    EXPECT_EQ(cliques, QStringList{"N"});
+    EXPECT_EQ(mudancas, (QStringList{"S", "N"}));
+    form.q->cancel();
+    form.q->next();   // a record change moves the item without a click
+    EXPECT_EQ(grupo->itemIndex(), 1);
+    EXPECT_EQ(cliques.size(), 1);
+    form.q->edit();
+    form.q->field("FL_ATIVA").setAsString("X");   // no item's value: none chosen
+    EXPECT_EQ(grupo->itemIndex(), -1);
+}
+
+TEST_F(DbRadioGroupTest, ReadOnlyGroupGivesTheChoiceBack)
+{
+    grupo->readOnly = true;
+    grupo->item(1)->click();
+    EXPECT_EQ(grupo->itemIndex(), 0);
+    EXPECT_EQ(form.q->state(), DataSetState::Browse);
+    EXPECT_TRUE(cliques.isEmpty());
+}
+
+} // namespace

@@ -186,6 +186,18 @@ TEST_F(FormTest, OwnedFormIsFreedWithItsOwner)
     EXPECT_TRUE(child.isNull());
 }
 
+TEST_F(FormTest, ShutDownFreesEachApplicationFormOnceWhenOneFreesAnother)
+{
+    // A list that frees the detail it made, both application forms (no owner).
+    auto* lista = new Form(nullptr, "F_Lista");
+    auto* detalhe = new Form(nullptr, "F_Detalhe");
+    QPointer<Form> d = detalhe;
+    QObject::connect(lista, &QObject::destroyed, [d] { delete d.data(); });
+    destroyApplicationForms();
+    EXPECT_TRUE(d.isNull());
+    EXPECT_TRUE(applicationForms().isEmpty());
+}
+
 struct PreviewCase {
     const char* name;
     bool keyPreview;

@@ -158,11 +158,13 @@ void RadioGroup::setItems(const QStringList& items)
         b->setAutoExclusive(true);
         layout_->addWidget(b);
         buttons_ << b;
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
-            if (on && !setting_) fire(this, &ControlEvents::onClick);
+        connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
+            if (on && !setting_) itemChosen(int(buttons_.indexOf(b)));
         });
     }
 }
+
+void RadioGroup::itemChosen(int) { fire(this, &ControlEvents::onClick); }
 
 QStringList RadioGroup::items() const
 {

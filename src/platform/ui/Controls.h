@@ -100,10 +100,12 @@ public:
     bool itemEnabled(int i) const;
     QRadioButton* item(int i) const;
 
-private:
+protected:
+    // A user's choice of item i: runs the click handler (a data-aware group writes its field first).
+    virtual void itemChosen(int i);
     QVBoxLayout* layout_;
     QList<QRadioButton*> buttons_;
-    bool setting_ = false;
+    bool setting_ = false;   // the index is being set by code: no click
 };
 
 class ComboBox : public QComboBox {

@@ -394,4 +394,71 @@ void DbLookupCombo::hidePopup()
     }
 }
 
+// ---- DbRadioGroup ----
+
+DbRadioGroup::DbRadioGroup(const QString& caption, QWidget* parent) : RadioGroup(caption, parent)
+{
+    wire(link_, [this] { refresh(); }, {});
+}
+
+DbRadioGroup::~DbRadioGroup() { link_.detach(); }
+
+QString DbRadioGroup::value() const
+{
+    const int i = itemIndex();
+    return i >= 0 && i < values_.size() ? values_[i] : QString();
+}
+
+void DbRadioGroup::setItemIndexQuietly(int i)
+{
+    const bool was = setting_;
+    setting_ = true;
+    setItemIndex(i);
+    setting_ = was;
+}
+
+void DbRadioGroup::refresh()
+{
+    Field* f = link_.field();
+    const QString v = f && !f->isNull() ? f->asString() : QString();
+    const bool was = setting_;
+    setting_ = true;
+    if (int i = int(values_.indexOf(v)); i != itemIndex()) {
+        if (i >= 0) setItemIndex(i);
+        else {
+            for (QRadioButton* b : buttons_) {
+                b->setAutoExclusive(false);
+                b->setChecked(false);
+                b->setAutoExclusive(true);
+            }
+        }
+    }
+    setting_ = was;
+    if (!hasShown_ || v != shown_) {
+        hasShown_ = true;
+        shown_ = v;
+        if (ControlEvents* e = findEvents(this); e && e->onChange) {
+            const ControlEvents::Notify fn = e->onChange;
+            runHandler(this, [&] { fn(this); });
+        }
+    }
+}
+
+void DbRadioGroup::itemChosen(int i)
+{
+    if (link_.dataSource()) {
+        Field* f = link_.field();
+        const bool ok = !readOnly && f && i >= 0 && i < values_.size() && startEditFor(this, link_);
+        if (!ok) {
+            refresh();   // the choice is given back
+            return;
+        }
+        runHandler(this, [&] { f->setAsString(values_[i]); });
+        refresh();
+    } else if (readOnly) {
+        return;
+    }
+    RadioGroup::itemChosen(i);
+}
+
 } // namespace plat::ui

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Events.h"
 
 namespace plat::ui {
@@ -153,6 +154,37 @@ private:
     std::vector<Variant> keys_;
     bool modified_ = false;
     bool loading_ = false;
+};
+
+// A radio group whose item i stands for values[i] of the field. A user's choice puts the dataset
+// in edit and writes the value at once (then the click handler runs); onChange runs on every
+// change of the shown value, whether the user or the record changed it. A value that is no
+// item's shows no item. Read-only: a choice is given back.
+class DbRadioGroup : public RadioGroup {
+public:
+    explicit DbRadioGroup(const QString& caption = {}, QWidget* parent = nullptr);
+    ~DbRadioGroup() override;
+    void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
+    void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
+    QString dataField() const { return link_.fieldName(); }
+    plat::db::Field* field() const { return link_.field(); }
+    void setValues(const QStringList& values) { values_ = values; refresh(); }
+    QStringList values() const { return values_; }
+    // The value of the chosen item ("" when none).
+    QString value() const;
+    // Chooses the item without the click handler (the field is left alone).
+    void setItemIndexQuietly(int i);
+    bool readOnly = false;
+
+protected:
+    void itemChosen(int i) override;
+
+private:
+    void refresh();
+    FieldLink link_;
+    QStringList values_;
+    QString shown_;
+    bool hasShown_ = false;
 };
 
 } // namespace plat::ui

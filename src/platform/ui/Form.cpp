@@ -402,8 +402,11 @@ QList<Form*> applicationForms()
 
 void destroyApplicationForms()
 {
-    const QList<Form*> forms = applicationForms();
-    for (Form* f : forms) delete f;
+    // Guarded: a form may free others it owns (a list its detail) before their turn comes.
+    QList<QPointer<Form>> forms;
+    for (Form* f : applicationForms()) forms << f;
+    for (const QPointer<Form>& f : forms)
+        if (f) delete f.data();
 }
 
 } // namespace plat::ui

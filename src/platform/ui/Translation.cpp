@@ -16,8 +16,10 @@ int& current()
 }
 QList<Translation*>& all()
 {
-    static QList<Translation*> list;
-    return list;
+    // Never destroyed: forms still alive when the library unloads go after the statics, and
+    // their translations leave this list then.
+    static auto* list = new QList<Translation*>;
+    return *list;
 }
 } // namespace
 
