@@ -2,6 +2,7 @@
 
 #include "frame/ScreenRegistry.h"
 #include "invoices/U_NotasEntrada.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/ui/Form.h"
 
 namespace invoices {
@@ -10,6 +11,9 @@ void registerScreens()
 {
     ScreenRegistry::add(QStringLiteral("F_NotasEntrada"),
                         [] { return plat::ui::createForm(U_NotasEntrada::F_NotasEntrada); });
+    // Needs the list: it binds to the list's invoice row.
+    ScreenRegistry::add(QStringLiteral("F_NotasEntradaDetalhe"),
+                        [] { return plat::ui::createForm(U_NotasEntradaDetalhe::F_NotasEntradaDetalhe); });
 }
 
 } // namespace invoices
