@@ -646,3 +646,31 @@ TEST_F(DetalheImpostosTest, FreightModifyWithoutItsEditorSaysSoAndReopens)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DetalheImpostosTest, LeavingTheTaxTypeMovesOnToTheRetentionCodeItAsksFor)
+{
+    abre(19, 1);
+    auto* dlg = F_NotasEntradaDetalheOutraTributacao;
+    modal->then([&](Form&) {
+        EXPECT_EQ(dlg->activeControl(), dlg->DBEdit5);
+        plat::ui::typeText(dlg->DBEdit4, "5");
+        plat::ui::leave(dlg->DBEdit4);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(aba->Q_Outra_Tributacao->field(QStringLiteral("NOME_IMPOSTO")).asString(),
+                  "IRRF - IMPOSTO DE RENDA RETIDO NA FONTE");
+        EXPECT_TRUE(dlg->PanelCodigoRetencao->isVisible());
+        EXPECT_EQ(dlg->activeControl(), dlg->DBEdit6);
+        // A code of 0 keeps the user on the field.
+        plat::ui::typeText(dlg->DBEdit6, "0");
+        dialogs->expect(MsgType::Warning, "Atenção! Código Retenção não localizado. Por favor verifique.");
+        plat::ui::leave(dlg->DBEdit6);
+        EXPECT_EQ(dlg->activeControl(), dlg->DBEdit6);
+        aba->Q_Outra_Tributacao->cancel();
+        dlg->B_Sair->click();
+    }, "F_NotasEntradaDetalheOutraTributacao");
+    aba->b_adiciona_outros_impostos->click();
+}
+
+} // namespace
