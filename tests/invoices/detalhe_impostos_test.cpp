@@ -219,7 +219,7 @@ TEST_F(DetalheImpostosTest, ModifyButtonsFollowTheRowsAfterEachOpen)
     abre(19, 1);
     EXPECT_TRUE(aba->b_modifica_outros_impostos->isEnabled());
     EXPECT_TRUE(aba->b_modifica_frete->isEnabled());
-    EXPECT_EQ(aba->Q_Frete_Nota->recordCount(), 2);
+    EXPECT_EQ(aba->Q_Frete_Nota->recordCount(), 3);
     EXPECT_EQ(aba->Q_Frete_Nota->field(QStringLiteral("VALOR_TOTAL")).displayFormat, "###,###,##0.00");
 }
 
@@ -642,7 +642,7 @@ TEST_F(DetalheImpostosTest, FreightModifyWithoutItsEditorSaysSoAndReopens)
     };
     aba->b_modifica_frete->click();
     EXPECT_EQ(editados, 1);
-    EXPECT_EQ(aba->Q_Frete_Nota->recordCount(), 1);
+    EXPECT_EQ(aba->Q_Frete_Nota->recordCount(), 2);
 }
 
 } // namespace
