@@ -257,7 +257,9 @@ void TF_NotasEntradaDetalheOutraTributacao::HabilitaComponentes(bool enabled)
             m->setEnabled(enabled);
         }
     }
+    // Leaving always works: the exit button and its key.
     B_Sair->setEnabled(true);
+    Sair1->setEnabled(true);
 }
 
 void TF_NotasEntradaDetalheOutraTributacao::DBEdit1Exit()

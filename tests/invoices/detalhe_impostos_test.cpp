@@ -560,6 +560,7 @@ TEST_F(DetalheImpostosTest, ReturnInvoiceOtherTaxOnlyLetsTheUserLeave)
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_FALSE(dlg->Grava1->isEnabled());
         EXPECT_TRUE(dlg->B_Sair->isEnabled());
+        EXPECT_TRUE(dlg->Sair1->isEnabled());
         dlg->B_Sair->click();
     }, "F_NotasEntradaDetalheOutraTributacao");
     aba->b_modifica_outros_impostos->click();
