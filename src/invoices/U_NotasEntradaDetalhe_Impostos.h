@@ -11,13 +11,15 @@
 //
 // What the detail does with it:
 // - creation: construct it, then CriaEditores() (the tax-row and other-tax dialogs);
-// - show: alterou_tributacao is cleared by Abre(); step 5 calls Abre(key, EH_FRETE, country);
-//   steps 10 and 16 enable or disable b_adiciona_outros_impostos, b_del_tributacao,
-//   b_modifica_outros_impostos and their menu items directly; step 19 captions
-//   GrpTributacao and enables or disables b_update_tributacao / ModificaTributacao1;
-// - MostraFolders step 9: MostraGrupos(...); the tab "Rateio de Frete" is the detail's page;
-// - tab change: the detail's own step, which calls ReabreTributacao() on the tax tab; the
-//   component runs MudaAba after the tax-row dialog;
+// - show: Abre(key, EH_FRETE, company country) where the invoice's datasets are reopened (it
+//   also clears alterou_tributacao); afterwards the detail enables or disables
+//   b_adiciona_outros_impostos, b_del_tributacao, b_modifica_outros_impostos and their menu
+//   items for return invoices, captions GrpTributacao ("IVA" in Paraguay) and enables or
+//   disables b_update_tributacao / ModificaTributacao1 by the company's country;
+// - category flags: MostraGrupos(...) shows and sizes the two groups; the tab "Rateio de
+//   Frete" is the detail's own page;
+// - tab change: the detail's own routine, which calls ReabreTributacao() on the tax tab; set it
+//   as MudaAba, which the component runs after the tax-row dialog;
 // - close: reads alterou_tributacao.
 #include <functional>
 #include <QString>
@@ -53,9 +55,9 @@ public:
     void ReabreOutraTributacao();
     void ReabreFrete();
 
-    // MostraFolders step 9: the groups' visibility; alturaTributacao > 0 fixes the height of
-    // the ICMS group (253 in the Part), 0 lets it take its natural height. The other-tax
-    // group fills the rest of the page.
+    // The groups' visibility by the category; alturaTributacao > 0 fixes the height of the
+    // ICMS group (253 when it shares the page), 0 lets it take its natural height. The
+    // other-tax group fills the rest of the page.
     void MostraGrupos(bool tributacaoVisivel, int alturaTributacao, bool outrosVisivel);
 
     // Set when a tax-grid row was posted; the detail's close runs the tax validation block.

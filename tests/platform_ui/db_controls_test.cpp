@@ -270,7 +270,9 @@ namespace {
 
 // A radio group over a numeric code: the record's value shows without a click, a user's choice
 // writes the value (putting the dataset in edit) and runs the click handler once.
-TEST(DbRadioGroupTest, RecordValueShowsQuietlyAndAUsersChoiceWritesIt)
+class DbRadioGroupTest : public uitest::ScreenTest {};
+
+TEST_F(DbRadioGroupTest, RecordValueShowsQuietlyAndAUsersChoiceWritesIt)
 {
     Form form(nullptr, "F_Radio");
     auto* q = new plat::db::DataSet(&form);
