@@ -4,6 +4,9 @@
 -- operation natures (CFOP), the freight apportionment between invoices, and the CFOP column of
 -- the invoice items the other-tax dialog checks.
 
+-- A freight bill (1): its tax summary has no ISS row, and ISS may be an other tax.
+ALTER TABLE KALVO_MAT.NOTA_ENTRADA ADD (EH_FRETE NUMBER(1));
+
 -- Whether the company recovers IPI on its purchases (0: the IPI of a tax row is not credited).
 ALTER TABLE KALVO.CONFIG_KALVO ADD (RECUPERA_IPI NUMBER(1));
 

@@ -2,6 +2,8 @@
 -- CFOPs of the invoices' items, their tax summaries, other taxes and withholdings, and the
 -- invoices whose freight the freight bills carry.
 UPDATE KALVO.CONFIG_KALVO SET RECUPERA_IPI = 1;
+-- The freight bills (transport documents of the freight category).
+UPDATE KALVO_MAT.NOTA_ENTRADA SET EH_FRETE = CASE WHEN SEQUENCIAL_CATEGORIA_ENTRADA = 80 THEN 1 ELSE 0 END;
 
 INSERT INTO KALVO_FIS.PAIS (ID_PAIS, CODIGO_PAIS, NOME) VALUES (1058, 55, 'BRASIL');
 INSERT INTO KALVO_FIS.PAIS (ID_PAIS, CODIGO_PAIS, NOME) VALUES (5860, 595, 'PARAGUAI');

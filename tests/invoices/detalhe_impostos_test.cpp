@@ -210,6 +210,14 @@ INSTANTIATE_TEST_SUITE_P(Paises, OutrosImpostosPorPais,
                                            PaisCase{"BrazilFreightShowsIss", 55, 1, {5, 11, 12}},
                                            PaisCase{"OtherCountrySeesEveryType", 595, 0, {1, 5, 11, 12}}));
 
+TEST_F(DetalheImpostosTest, FreightBillsAreMarkedOnTheInvoiceRow)
+{
+    abre(19);
+    EXPECT_EQ(nota->field(QStringLiteral("EH_FRETE")).asInteger(), 1);
+    abre(2);
+    EXPECT_EQ(nota->field(QStringLiteral("EH_FRETE")).asInteger(), 0);
+}
+
 TEST_F(DetalheImpostosTest, ModifyButtonsFollowTheRowsAfterEachOpen)
 {
     abre(2);
