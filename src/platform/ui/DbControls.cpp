@@ -1,5 +1,7 @@
 #include "platform/ui/DbControls.h"
 #include <QKeyEvent>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include "platform/db/DataSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Handlers.h"
@@ -392,6 +394,49 @@ void DbLookupCombo::hidePopup()
         const auto fn = onCloseUp;
         runHandler(this, [&] { fn(this); });
     }
+}
+
+// ---- DbRadioGroup ----
+
+DbRadioGroup::DbRadioGroup(const QString& caption, QWidget* parent) : RadioGroup(caption, parent)
+{
+    wire(link_, [this] { refresh(); }, {});
+}
+
+DbRadioGroup::~DbRadioGroup() { link_.detach(); }
+
+void DbRadioGroup::setItems(const QStringList& items, const QStringList& values)
+{
+    RadioGroup::setItems(items);
+    values_ = values;
+    for (int i = 0; i < items.size(); ++i)
+        connect(item(i), &QRadioButton::clicked, this, [this, i] { chosen(i); });
+    refresh();
+}
+
+void DbRadioGroup::refresh()
+{
+    Field* f = link_.field();
+    const int atual = f && !f->isNull() ? int(values_.indexOf(f->asString())) : -1;
+    // The record's value shows without a click: the buttons' signals stay quiet.
+    for (int i = 0; i < items().size(); ++i) {
+        QRadioButton* b = item(i);
+        const QSignalBlocker quieto(b);
+        b->setAutoExclusive(false);
+        b->setChecked(i == atual);
+        b->setAutoExclusive(true);
+    }
+}
+
+void DbRadioGroup::chosen(int i)
+{
+    if (!link_.dataSource()) return;
+    Field* f = link_.field();
+    if (!f || i < 0 || i >= values_.size() || !startEditFor(this, link_)) {
+        refresh();
+        return;
+    }
+    if (f->asString() != values_[i]) runHandler(this, [&] { f->setAsString(values_[i]); });
 }
 
 } // namespace plat::ui

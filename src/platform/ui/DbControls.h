@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Events.h"
 
 namespace plat::ui {
@@ -151,6 +152,26 @@ private:
     std::vector<Variant> keys_;
     bool modified_ = false;
     bool loading_ = false;
+};
+
+// A radio group over a field: item i stands for values[i] (compared as text). A user's choice
+// puts the dataset in edit and writes the value at once; a value that is none of them shows no
+// item. The group's click handler runs on a user's choice, not when the record changes.
+class DbRadioGroup : public RadioGroup {
+public:
+    explicit DbRadioGroup(const QString& caption = {}, QWidget* parent = nullptr);
+    ~DbRadioGroup() override;
+    void setDataSource(plat::db::DataSource* s) { link_.setDataSource(s); refresh(); }
+    void setDataField(const QString& name) { link_.setFieldName(name); refresh(); }
+    QString dataField() const { return link_.fieldName(); }
+    void setItems(const QStringList& items, const QStringList& values);
+    QStringList values() const { return values_; }
+
+private:
+    void refresh();
+    void chosen(int i);
+    FieldLink link_;
+    QStringList values_;
 };
 
 } // namespace plat::ui
