@@ -16,6 +16,7 @@
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
+#include "invoices/U_NotasEntradaDetalhe_Impostos.h"
 #include "invoices/U_NotasEntrada.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
@@ -74,11 +75,7 @@ std::unique_ptr<Query> linha(const QStringList& sql, std::initializer_list<std::
 
 double numeroDe(const plat::db::Field& f) { return f.isNull() ? 0.0 : f.asFloat(); }
 
-void pinta(QWidget* w, bool habilitado)
-{
-    w->setEnabled(habilitado);
-    setColor(w, habilitado ? colors::window() : colors::btnFace());
-}
+void pinta(QWidget* w, bool habilitado) { U_KALVO::HabilitaComCor(w, habilitado); }
 
 void somenteLeitura(DbEdit* e, bool leitura)
 {
@@ -201,6 +198,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
 
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe()
 {
+    abaImpostos_.reset();
     if (F_NotasEntradaDetalhe == this) F_NotasEntradaDetalhe = nullptr;
 }
 
@@ -907,7 +905,6 @@ void TF_NotasEntradaDetalhe::FormDestroy()
     } catch (const std::exception&) {
         // The connection may already be gone when the library unloads.
     }
-    impostosLibera();
 }
 
 void TF_NotasEntradaDetalhe::FormShow()
@@ -1044,6 +1041,7 @@ void TF_NotasEntradaDetalhe::FormShow()
 void TF_NotasEntradaDetalhe::FormClose(CloseAction& action)
 {
     TF_DetailGrid2::FormClose(action);
+    if (abaImpostos_ && abaImpostos_->alterou_tributacao) alterou_tributacao = true;
     if (alterou_tributacao) {
         Query bloco;
         bloco.sql.assign({QStringLiteral("BEGIN"), QStringLiteral(" KALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO(:SEQUENCIAL_NOTA);"),
@@ -1609,14 +1607,53 @@ void TF_NotasEntradaDetalhe::Grava()
 // The tax and freight tabs ("Impostos", "Rateio de Frete"): their datasets, grids, buttons and
 // row dialogs are a component of their own, built on the two pages; the show steps reach it here.
 
-void TF_NotasEntradaDetalhe::impostosCria() {}
-void TF_NotasEntradaDetalhe::impostosLibera() {}
-void TF_NotasEntradaDetalhe::impostosReabre() {}
-void TF_NotasEntradaDetalhe::impostosIncluirExcluir(bool) {}
-void TF_NotasEntradaDetalhe::impostosBloqueiaDevolucao() {}
-void TF_NotasEntradaDetalhe::impostosPais(bool) {}
-void TF_NotasEntradaDetalhe::impostosGrupos(bool, bool, bool) {}
-void TF_NotasEntradaDetalhe::impostosTrocaAba() {}
+void TF_NotasEntradaDetalhe::impostosCria()
+{
+    if (abaImpostos_) return;
+    abaImpostos_ = std::make_unique<AbaImpostos>(*this, *TabSheetImpostos, *TabSheetRateioFrete);
+    abaImpostos_->CriaEditores();
+    abaImpostos_->MudaAba = [this] { PageControl1Change(); };
+    abaImpostos_->AbaDevolucaoVisivel = [this] { return PageControl1->tabVisible(TabSheetDevolucao); };
+}
+
+void TF_NotasEntradaDetalhe::impostosReabre()
+{
+    const Variant pais = U_KALVO::BuscaCampo(QStringLiteral("kalvo_fis.pais, kalvo_fis.empresa"), QStringLiteral("pais.codigo_pais"),
+                                             QStringLiteral("empresa.codigo_empresa"), QStringLiteral("pais.id_pais = empresa.id_pais"),
+                                             valor("CODIGO_EMPRESA"));
+    abaImpostos_->Abre(valor("SEQUENCIAL_NOTA_ENTRADA"), int(numero("EH_FRETE")), pais.isEmptyOrNull() ? 0 : int(pais.toDouble()));
+}
+
+void TF_NotasEntradaDetalhe::impostosIncluirExcluir(bool habilita)
+{
+    abaImpostos_->b_adiciona_outros_impostos->setEnabled(habilita);
+    abaImpostos_->b_del_tributacao->setEnabled(habilita);
+    if (!habilita) {
+        abaImpostos_->AdicionaOutros1->setEnabled(false);
+        abaImpostos_->ExcluiOutros1->setEnabled(false);
+    }
+}
+
+void TF_NotasEntradaDetalhe::impostosBloqueiaDevolucao()
+{
+    abaImpostos_->b_adiciona_outros_impostos->setEnabled(false);
+    abaImpostos_->b_modifica_outros_impostos->setEnabled(false);
+    abaImpostos_->ModificaOutros1->setEnabled(false);
+}
+
+void TF_NotasEntradaDetalhe::impostosPais(bool pais5860)
+{
+    abaImpostos_->GrpTributacao->setTitle(pais5860 ? QStringLiteral("IVA") : QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"));
+    abaImpostos_->b_update_tributacao->setEnabled(!pais5860);
+    abaImpostos_->ModificaTributacao1->setEnabled(!pais5860);
+}
+
+void TF_NotasEntradaDetalhe::impostosGrupos(bool icms, bool icmsAlto, bool outros)
+{
+    abaImpostos_->MostraGrupos(icms, icms && icmsAlto ? 253 : 0, outros);
+}
+
+void TF_NotasEntradaDetalhe::impostosTrocaAba() { abaImpostos_->ReabreTributacao(); }
 
 Variant TF_NotasEntradaDetalhe::paisDaEmpresa() const
 {

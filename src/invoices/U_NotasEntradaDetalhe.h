@@ -26,6 +26,8 @@ namespace plat::ui::grid { class DataGrid; }
 
 namespace U_NotasEntradaDetalhe {
 
+class AbaImpostos;
+
 class TF_NotasEntradaDetalhe : public C_DetailGrid2::TF_DetailGrid2 {
 public:
     // The list F_NotasEntrada must exist: the header binds to its invoice data source.
@@ -163,6 +165,9 @@ public:
     bool v_AlterouQuery = false, v_ConfirmaAlteracao = false;
     plat::Variant Result;
 
+    // The tax and freight tabs ("Impostos", "Rateio de Frete").
+    AbaImpostos* abaImpostos() const { return abaImpostos_.get(); }
+
     void MostraFolders();
     void Valida_UF_Destino();
     void ExibeChaveAcesso();
@@ -227,7 +232,6 @@ private:
 
     // The tax and freight tabs' component.
     void impostosCria();
-    void impostosLibera();
     void impostosReabre();
     void impostosIncluirExcluir(bool habilita);
     void impostosBloqueiaDevolucao();
@@ -235,6 +239,7 @@ private:
     void impostosGrupos(bool icms, bool icmsAlto, bool outros);
     void impostosTrocaAba();
     plat::Variant paisDaEmpresa() const;
+    std::unique_ptr<AbaImpostos> abaImpostos_;
 
     QString sqlObjetoCustoConta_;
     bool modoClienteAtivo_ = false;

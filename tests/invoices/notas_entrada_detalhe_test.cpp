@@ -9,6 +9,7 @@
 #include "frame/LibraryTestSupport.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
+#include "invoices/U_NotasEntradaDetalhe_Impostos.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -113,6 +114,10 @@ TEST_F(NotasEntradaDetalheTest, CattlePurchaseShowsItsMaterialItemsAndMarksTheSe
         EXPECT_FALSE(d.PnlControleTimbrado->isVisibleTo(&d));
         EXPECT_EQ(d.LabelEmpenho->text(), "Empenho");
         EXPECT_TRUE(d.PageControl1->tabVisible(d.TabSheetImpostos));
+        EXPECT_TRUE(d.abaImpostos()->Q_Grid_Tributacao->active());
+        EXPECT_TRUE(d.abaImpostos()->Q_Outra_Tributacao->active());
+        EXPECT_TRUE(d.abaImpostos()->Q_Frete_Nota->active());
+        EXPECT_FALSE(d.abaImpostos()->GrpTributacao->isHidden());
         EXPECT_FALSE(d.PageControl1->tabVisible(d.TabSheetRateioFrete));
         EXPECT_FALSE(d.PageControl1->tabVisible(d.TabSheetFinanceiro));
         EXPECT_EQ(d.numero_antigo, 1212);
@@ -132,6 +137,11 @@ TEST_F(NotasEntradaDetalheTest, ReturnInvoiceLabelsThePartyCustomerAndShowsOnlyT
         EXPECT_EQ(d.Q_Item_Devolucao->field("VALOR_TOTAL").asFloat(), 11140.96);   // 286.4 kg x 38.90
         EXPECT_TRUE(d.B_Sair->isEnabled());
         EXPECT_EQ(host->scalar("SELECT KALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO() FROM DUAL").asInteger(), 0);
+        // No other taxes are added, changed or deleted on a return.
+        for (QWidget* b : std::initializer_list<QWidget*>{d.abaImpostos()->b_adiciona_outros_impostos,
+                                                          d.abaImpostos()->b_del_tributacao,
+                                                          d.abaImpostos()->b_modifica_outros_impostos})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         sair(d);
     });
 }
@@ -173,6 +183,9 @@ TEST_F(NotasEntradaDetalheTest, CountryCodeDecidesTheStampPanelAndTheIvaCaption)
             const int icms = d.DBGrid3->columnOf("ICMS");
             ASSERT_GE(icms, 0);
             EXPECT_EQ(d.DBGrid3->column(icms).caption, pais == 5860 ? "IVA" : "ICMS");
+            EXPECT_EQ(d.abaImpostos()->GrpTributacao->title(), pais == 5860 ? "IVA" : "ICMS/IPI/PIS/COFINS/ISS");
+            EXPECT_EQ(d.abaImpostos()->b_update_tributacao->isEnabled(), pais != 5860);
+            EXPECT_EQ(d.abaImpostos()->ModificaTributacao1->isEnabled(), pais != 5860);
             sair(d);
         });
     }
