@@ -788,7 +788,10 @@ void TF_NotasEntradaDetalhe::ligaEventos()
     ligaPesquisa(DBEdit19, btnCidadeOrigem, [this, cidades] { pesquisa(DBEdit19, cidades, 1, true, true); }, true);
     ligaPesquisa(DBEdit22, btnCidadeDestino, [this, cidades] { pesquisa(DBEdit22, cidades, 1, true, true); }, false);
 
-    PageControl1->onChange = [this](PageControl&) { runHandler(this, [this] { PageControl1Change(); }); };
+    // A page chosen by the code (the show, a failed check) is no tab change of the user's.
+    PageControl1->onChange = [this](PageControl&) {
+        if (!trocandoAba_) runHandler(this, [this] { PageControl1Change(); });
+    };
     Q_Vencimentos_Nota->afterOpen = [this](plat::db::DataSet&) { aposVencimentos(); };
     Q_Vencimentos_Nota->afterClose = [this](plat::db::DataSet&) { aposVencimentos(); };
 
@@ -919,7 +922,7 @@ void TF_NotasEntradaDetalhe::FormShow()
     dif_mercadoria = 0;
     ExibeChaveAcesso();
     pinta(DBEditSubstituicao, false);
-    PageControl1->setActivePage(TabSheet1);
+    ativaPagina(TabSheet1);
     FirstTabField = DBEdit28;
     TF_DetailGrid2::FormShow();
     // 2.
@@ -1058,9 +1061,16 @@ bool TF_NotasEntradaDetalhe::VerificaDistribuicaoCusto()
     return true;
 }
 
+void TF_NotasEntradaDetalhe::ativaPagina(TabSheet* pagina)
+{
+    trocandoAba_ = true;
+    PageControl1->setActivePage(pagina);
+    trocandoAba_ = false;
+}
+
 void TF_NotasEntradaDetalhe::FocaControle(const QString& nome, bool mudaParaDados)
 {
-    if (mudaParaDados) PageControl1->setActivePage(TabSheet1);
+    if (mudaParaDados) ativaPagina(TabSheet1);
     if (nome.isEmpty()) return;
     if (auto* w = findChild<QWidget*>(nome); w && w->isVisible() && canFocus(w)) setActiveControl(w);
 }
@@ -1194,6 +1204,8 @@ void TF_NotasEntradaDetalhe::MostraFolders()
                            !PageControl1->tabVisible(TabSheetItensNota) && !PageControl1->tabVisible(TabSheetEspecie));
     PageControl1->setTabVisible(TabSheetServicos, servicos);
     if (servicos) PageControl1->setTabVisible(TabSheetItens, false);
+    // Only the grid on display follows the items (both show the same dataset).
+    DBGrid10->setDataSource(servicos ? DS_Item_Entrada : nullptr);
 }
 
 void TF_NotasEntradaDetalhe::Valida_UF_Destino()

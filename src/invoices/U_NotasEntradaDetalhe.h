@@ -241,8 +241,9 @@ private:
     plat::Variant paisDaEmpresa() const;
     std::unique_ptr<AbaImpostos> abaImpostos_;
 
-    QString sqlObjetoCustoConta_;
+    void ativaPagina(plat::ui::TabSheet* pagina);
     bool modoClienteAtivo_ = false;
+    bool trocandoAba_ = false;
 };
 
 extern TF_NotasEntradaDetalhe* F_NotasEntradaDetalhe;

@@ -121,7 +121,13 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIS.PAIS", "KALVO_FIS.PAIS_TIPO_IMPOSTO", "KALVO_FIS.TIPO_IMPOSTO",
         "KALVO_FIS.TIPO_IMPOSTO_CATEGORIA_ENTRADA", "KALVO_FIS.TIPO_IMPOSTO_RET_PERMITIDO",
         "KALVO_FIS.TIPO_RETENCAO_IRRF", "KALVO_MAT.FRETE_NOTA_ENTRADA", "KALVO_MAT.NATUREZA_OPERACAO",
-        "KALVO_MAT.TRIBUTACAO_ENTRADA"};
+        "KALVO_MAT.TRIBUTACAO_ENTRADA",
+        // The invoice detail: its look-ups, items and payable titles.
+        "KALVO_FIN.TITULO_PAGAR", "KALVO_FIS.MODALIDADE_FRETE_NFE", "KALVO_MAT.ALMOXARIFADO",
+        "KALVO_MAT.ITEM_ENTRADA", "KALVO_MAT.PARAMETRO_MATERIAIS", "KALVO_MAT.VENCIMENTOS_NOTA",
+        "KALVO_NFE.ITEM_NOTA", "KALVO_PEC.ESPECIE_GADO", "KALVO_PEC.ITEM_DESCRICAO_NOTA",
+        "KALVO_PEC.ORDEM_COMPRA_GADO", "KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM", "KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA",
+        "KALVO_VEN.PARAMETROS"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
