@@ -30,8 +30,6 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "plugin/LibraryMain.h"
 
-namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); void registerAccountingRoutines(); }
-
 namespace {
 
 using bench::Clock;
@@ -152,10 +150,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    erpdb::registerRoutines();
-    erpdb::registerAccountingRoutines();
-    erpdb::registerInvoiceRoutines();
-    erpdb::registerPermissionsRoutines();
+    bench::registerInvoiceRoutines();
     auto conn = erpdb::createDatabase(":memory:", true);
     generateInvoice(*conn);
     sqlite3_exec(conn->handle(), "ANALYZE", nullptr, nullptr, nullptr);
