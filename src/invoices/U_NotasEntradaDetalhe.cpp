@@ -77,6 +77,23 @@ double numeroDe(const plat::db::Field& f) { return f.isNull() ? 0.0 : f.asFloat(
 
 void pinta(QWidget* w, bool habilitado) { U_KALVO::HabilitaComCor(w, habilitado); }
 
+// F3 in a search edit belongs to the edit (it opens the edit's search), not to a shortcut of
+// another screen's menu.
+class ReservaF3 : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3) {
+            e->accept();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
 void somenteLeitura(DbEdit* e, bool leitura)
 {
     e->setReadOnly(leitura);
@@ -811,6 +828,13 @@ void TF_NotasEntradaDetalhe::ligaPesquisa(DbEdit* edit, ToolButton* botao, const
 {
     events(botao).onClick = [busca](QWidget*) { busca(); };
     if (!f3) return;
+    static const char* const nomeFiltro = "ReservaF3";
+    auto* filtro = findChild<ReservaF3*>(QString::fromLatin1(nomeFiltro), Qt::FindDirectChildrenOnly);
+    if (!filtro) {
+        filtro = new ReservaF3(this);
+        filtro->setObjectName(QString::fromLatin1(nomeFiltro));
+    }
+    edit->installEventFilter(filtro);
     events(edit).onKeyDown = [botao, semTeste](QWidget*, int& key, Qt::KeyboardModifiers) {
         if (key != Qt::Key_F3) return;
         if (semTeste || botao->isEnabled()) botao->click();
@@ -821,7 +845,10 @@ void TF_NotasEntradaDetalhe::pesquisa(DbEdit* edit, const QStringList& sql, int 
 {
     Variant r;
     if (cinco) {
-        r = C_PesquisaGlobal5::F_PesquisaGlobal5->Open(sql.join(QLatin1Char('\n')), coluna, 1, 0,
+        // The words are searched in the name column (the first one when the result is not),
+        // "Contendo" as the operator.
+        const int campoBusca = coluna == 1 ? 2 : 1;
+        r = C_PesquisaGlobal5::F_PesquisaGlobal5->Open(sql.join(QLatin1Char('\n')), coluna, campoBusca, 3,
                                                        palavras ? C_PesquisaGlobal5::pgWordSearch : C_PesquisaGlobal5::pgSingle,
                                                        QString());
     } else {
@@ -1084,9 +1111,9 @@ void TF_NotasEntradaDetalhe::MostraFolders()
     const QString origem = texto("ORIGEM");
     const bool fe = origem == u"F" || origem == u"E";
     const Variant categoria = valor("SEQUENCIAL_CATEGORIA_ENTRADA");
-    // 1.
-    PnlTransportadora->setVisible(false);
-    GroupBoxComplemento->setVisible(false);
+    // 1. Visibilities are applied once at the end: hiding a panel that stays visible would take
+    // the focus away from a control in it.
+    bool grupo = false, transportadoraVisivel = false, complementoVisivel = false;
     // 2.
     if (editando()) {
         auto c = linha(sqlPermitidas(QStringLiteral("C.descricao, C.nota_transferencia_icms, NVL(C.possui_regime_especial, 0) possui_regime_especial")) +
@@ -1129,9 +1156,7 @@ void TF_NotasEntradaDetalhe::MostraFolders()
         PageControl1->setTabVisible(TabSheetItensNota, !especie);
     }
     // 6.
-    GroupBoxComplemento->setVisible(true);
-    PnlComplemento->setVisible(false);
-    PnlComplemento->setFixedHeight(0);
+    grupo = true;
     const bool importacao = flag("importacao") == 1;
     const bool grf = flag("registro_88_grf") == 1 && origem == u"M";
     auto transporteCompleto = [&](bool on) {
@@ -1144,23 +1169,21 @@ void TF_NotasEntradaDetalhe::MostraFolders()
             w->setVisible(on);
     };
     if (!fe && !importacao && !grf) {
-        GroupBoxComplemento->setVisible(false);
+        grupo = false;
         if (editando()) {
             for (const char* campo : {"CODIGO_MODALIDADE_TRANSPORTE", "SEQUENCIAL_TRANSPORTADORA", "PLACA_VEICULO", "UF_PLACA",
                                       "DESCRICAO_MODALIDADE_TRANSP", "RAZAO_SOCIAL_TRANSPORTADORA", "PESO_LIQUIDO", "PESO_BRUTO"})
                 if (notaEntrada()->findField(QString::fromLatin1(campo)) && !valor(campo).isNull()) define(campo, Variant::null());
         }
     } else if (!fe) {
-        PnlTransportadora->setVisible(true);
+        transportadoraVisivel = true;
         transportadora(true);
         transporteCompleto(true);
         U_KALVO::HabilitaControles(PnlTransportadora, true);
-        PnlComplemento->setVisible(true);
-        PnlComplemento->setMinimumHeight(0);
-        PnlComplemento->setMaximumHeight(67);
+        complementoVisivel = true;
         for (QWidget* w : std::initializer_list<QWidget*>{LabelOrdemCompra, DBEdit51, SpeedButton9}) w->setVisible(!importacao);
     } else {
-        PnlTransportadora->setVisible(true);
+        transportadoraVisivel = true;
         transportadora(true);
         transporteCompleto(false);
         U_KALVO::HabilitaControles(PnlTransportadora, false);
@@ -1170,9 +1193,9 @@ void TF_NotasEntradaDetalhe::MostraFolders()
     Q_ModalidadeFrete->params.byName(QStringLiteral("VERSAO_XML_NFE"))
         .setValue(Q_Parametros->isEmpty() ? Variant(QStringLiteral("3.10")) : Q_Parametros->field(QStringLiteral("VERSAO_XML_NFE")).value());
     Q_ModalidadeFrete->open();
-    if (flag("frete") == 1 && !PnlTransportadora->isVisibleTo(this)) {
-        GroupBoxComplemento->setVisible(true);
-        PnlTransportadora->setVisible(true);
+    if (flag("frete") == 1 && !transportadoraVisivel) {
+        grupo = true;
+        transportadoraVisivel = true;
         transportadora(false);
         transporteCompleto(false);
         for (QWidget* w : std::initializer_list<QWidget*>{DBEdit19, btnCidadeOrigem, DBEdit22, btnCidadeDestino}) w->setVisible(false);
@@ -1180,6 +1203,10 @@ void TF_NotasEntradaDetalhe::MostraFolders()
     } else {
         for (QWidget* w : std::initializer_list<QWidget*>{DBEdit19, btnCidadeOrigem, DBEdit22, btnCidadeDestino}) w->setVisible(true);
     }
+    GroupBoxComplemento->setVisible(grupo);
+    PnlTransportadora->setVisible(transportadoraVisivel);
+    PnlComplemento->setVisible(complementoVisivel);
+    PnlComplemento->setMaximumHeight(complementoVisivel ? 67 : 0);
     // 8.
     PageControl1->setTabVisible(TabSheetRateioFrete, false);
     // 9.

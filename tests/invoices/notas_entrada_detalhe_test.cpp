@@ -324,6 +324,28 @@ TEST_F(NotasEntradaDetalheTest, DiscountChangeApportionsOverTheItemsOrAsksWhenTa
     EXPECT_DOUBLE_EQ(host->scalar("SELECT SUM(VALOR_DESCONTO) FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 35").asReal(), 500.0);
 }
 
+TEST_F(NotasEntradaDetalheTest, F3SearchesTheCarrierAndItsExitRuleFillsTheName)
+{
+    host->execute("UPDATE KALVO_MAT.CATEGORIA_NOTA_ENTRADA SET IMPORTACAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 40");
+    abre(12, [&](TF_NotasEntradaDetalhe& d) {
+        modal->then([&](Form& f) {
+            auto* busca = plat::ui::control<QLineEdit>(&f, "Word_Search");
+            plat::ui::typeText(busca, "rodoboi");
+            plat::ui::pressEnter(busca);   // one hit: chosen at once
+        }, "F_PesquisaGlobal5");
+        plat::ui::pressKey(d.DBEdit52, Qt::Key_F3);
+        EXPECT_EQ(nota().field("SEQUENCIAL_TRANSPORTADORA").asInteger(), 2);
+        EXPECT_EQ(nota().field("RAZAO_SOCIAL_TRANSPORTADORA").asString(), "Rodoboi Transportes de Gado Ltda");
+        // A cancelled search changes nothing.
+        modal->then([&](Form& f) { plat::ui::control<plat::ui::ToolButton>(&f, "B_Cancela")->click(); }, "F_PesquisaGlobal5");
+        d.SpeedButton10->click();
+        EXPECT_EQ(nota().field("SEQUENCIAL_TRANSPORTADORA").asInteger(), 2);
+        nota().cancel();
+        sair(d);
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
 TEST_F(NotasEntradaDetalheTest, ItemModifyActionsSayTheirEditorIsNotAvailableYet)
 {
     abre(35, [&](TF_NotasEntradaDetalhe& d) {
