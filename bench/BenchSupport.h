@@ -6,7 +6,23 @@
 #include <string>
 #include "engine/connection.h"
 
+namespace erpdb {
+void registerRoutines();
+void registerAccountingRoutines();
+void registerInvoiceRoutines();
+void registerPermissionsRoutines();
+}
+
 namespace bench {
+
+// The stand-ins of the database's routines the invoice screens call, as the host provides them.
+inline void registerInvoiceRoutines()
+{
+    erpdb::registerRoutines();
+    erpdb::registerAccountingRoutines();
+    erpdb::registerInvoiceRoutines();
+    erpdb::registerPermissionsRoutines();
+}
 
 using Clock = std::chrono::steady_clock;
 

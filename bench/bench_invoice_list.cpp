@@ -30,8 +30,6 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DataSetModel.h"
 
-namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); void registerAccountingRoutines(); }
-
 namespace {
 
 using U_NotasEntrada::TF_NotasEntrada;
@@ -278,10 +276,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    erpdb::registerRoutines();
-    erpdb::registerAccountingRoutines();
-    erpdb::registerInvoiceRoutines();
-    erpdb::registerPermissionsRoutines();
+    bench::registerInvoiceRoutines();
     auto t0 = Clock::now();
     auto conn = erpdb::createDatabase(":memory:", true);
     generateInvoices(*conn);

@@ -1,6 +1,7 @@
 // Stand-ins of the routines the incoming-invoice screens call: situation and emission-mode texts,
 // the situation captions and colours of the list boxes, the invoice update package and the
 // chart-of-accounts child test.
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -90,6 +91,54 @@ void registerInvoiceRoutines()
             ctx.connection.execute(
                 "UPDATE KALVO_MAT.NOTA_ENTRADA SET DATA_ATUALIZACAO = SYSDATE "
                 "WHERE SEQUENCIAL_NOTA_ENTRADA = :seq", {Value(args[0].asReal())});
+        }, {ParamMode::In});
+
+        // Whether the invoice open in this session is a supply invoice (1) or not (0); the
+        // item triggers of the ERP read it. GET_NOTA_SUPRIMENTO reads it back (0 when unset).
+        reg.addProcedure("KALVO_MAT.PKG_NOTA_ENTRADA.SET_NOTA_SUPRIMENTO", [](RoutineContext& ctx, std::vector<Value>& args) {
+            ctx.connection.session().vars["KALVO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO"] =
+                Value(args.empty() || args[0].isNull() ? std::int64_t(0) : args[0].asInteger());
+        }, {ParamMode::In});
+        reg.addFunction("KALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO", [](RoutineContext& ctx, const std::vector<Value>&) {
+            auto& vars = ctx.connection.session().vars;
+            auto it = vars.find("KALVO_MAT.PKG_NOTA_ENTRADA.NOTA_SUPRIMENTO");
+            return it == vars.end() ? Value(std::int64_t(0)) : it->second;
+        }, 0, 0);
+
+        // Checks the invoice's taxes against its items after a tax row changed; the stand-in
+        // only requires the invoice to exist.
+        reg.addProcedure("KALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO", [](RoutineContext& ctx, std::vector<Value>& args) {
+            if (args.empty() || args[0].isNull())
+                engine::raiseApplicationError(20001, "Nota de entrada não informada.");
+            Value n = ctx.connection.scalar("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :seq",
+                                            {Value(args[0].asReal())});
+            if (n.asInteger() == 0) engine::raiseApplicationError(20002, "Nota de entrada não encontrada.");
+        }, {ParamMode::In});
+
+        // Apportions the invoice's discount over its material items by their value (the last
+        // item takes the rounding remainder) and clears their manual-tax marks, as the ERP's
+        // tax recalculation does.
+        reg.addProcedure("KALVO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", [](RoutineContext& ctx, std::vector<Value>& args) {
+            if (args.empty() || args[0].isNull())
+                engine::raiseApplicationError(20001, "Nota de entrada não informada.");
+            const Value seq(args[0].asReal());
+            engine::Connection& c = ctx.connection;
+            const Value desconto = c.scalar("SELECT NVL(DESCONTOS, 0) FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :seq", {seq});
+            const Value total = c.scalar("SELECT NVL(SUM(VALOR_TOTAL), 0) FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :seq", {seq});
+            const double d = desconto.isNull() ? 0.0 : desconto.asReal();
+            const double t = total.isNull() ? 0.0 : total.asReal();
+            auto st = c.prepare("SELECT SEQUENCIAL_ITEM_ENTRADA, NVL(VALOR_TOTAL, 0) FROM KALVO_MAT.ITEM_ENTRADA "
+                                "WHERE SEQUENCIAL_NOTA_ENTRADA = :seq ORDER BY SEQUENCIAL_ITEM_ENTRADA");
+            st->bind("seq", seq);
+            std::vector<std::pair<double, double>> itens;
+            while (st->next()) itens.emplace_back(st->column(0).asReal(), st->column(1).asReal());
+            double resto = d;
+            for (size_t i = 0; i < itens.size(); ++i) {
+                double parte = i + 1 == itens.size() ? resto : (t > 0 ? std::round(d * itens[i].second / t * 100.0) / 100.0 : 0.0);
+                resto -= parte;
+                c.execute("UPDATE KALVO_MAT.ITEM_ENTRADA SET VALOR_DESCONTO = :v, TRIBUTACAO_ALTERADA_MANUAL = NULL "
+                          "WHERE SEQUENCIAL_ITEM_ENTRADA = :i", {Value(std::round(parte * 100.0) / 100.0), Value(itens[i].first)});
+            }
         }, {ParamMode::In});
 
         // 1 when an account of the chart has child accounts (an account whose code begins

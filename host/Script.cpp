@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
+#include "engine/connection.h"
 #include "host/HostApp.h"
 
 namespace host {

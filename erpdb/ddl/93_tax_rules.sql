@@ -26,17 +26,6 @@ ALTER TABLE KALVO_FIS.CLASSIFICACAO_FISCAL ADD (
   POSSUI_EXCECAO_REGRA_DIFAL  NUMBER(1)
 );
 
--- Natures of operation, one per CFOP. TIPO_NATUREZA: DE entry within the state, FE entry from
--- another state, EI import (SD, FS, EE the exits). OPERACAO: E entry, S exit.
-CREATE TABLE KALVO_MAT.NATUREZA_OPERACAO (
-  CODIGO_NATUREZA_OPERACAO  NUMBER(4) NOT NULL,
-  NOME                      VARCHAR2(200) NOT NULL,
-  TIPO_NATUREZA             VARCHAR2(2),
-  OPERACAO                  VARCHAR2(1),
-  OPERACAO_ST_DIEF          NUMBER(3),
-  OPERACAO_ST_DIEF_SEM      NUMBER(3),
-  CONSTRAINT PK_NATUREZA_OPERACAO PRIMARY KEY (CODIGO_NATUREZA_OPERACAO)
-);
 
 -- IPI situations. CODIGO_TIPO_TRIBUTACAO 1 taxed, 2 exempt, immune or not taxed, 3 other;
 -- TRIBUTADO_ALIQUOTA_ZERO 1: taxed at the zero rate. OPERACAO: E entry, S exit.

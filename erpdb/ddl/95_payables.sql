@@ -8,7 +8,7 @@
 -- MOEDA_NACIONAL / MOEDA_ESTRANGEIRA1: index codes of the national and the main foreign currency;
 -- APROVACAO_PAGAMENTO 1: titles go through visa and approval; UTILIZA_REPLICACAO_DADOS 1: the
 -- company of a stored title is fixed; UTILIZA_ACADEMICO 1: academic titles exist;
--- PLANO_CONTAS_UNIFICADO 1: commitments are accounting accounts; INSERE_TITULO_AUTOMATICO_NF 1:
+-- INSERE_TITULO_AUTOMATICO_NF 1:
 -- a title added from an invoice is stored at once; RECIBO_TITULO_PAGAR 1: the list prints
 -- receipts, in the layout IMPRIME_RECIBO_PAGAR; the CNPJ and CPF edit masks.
 ALTER TABLE KALVO.CONFIG_KALVO ADD (
@@ -17,7 +17,6 @@ ALTER TABLE KALVO.CONFIG_KALVO ADD (
   APROVACAO_PAGAMENTO          NUMBER(1),
   UTILIZA_REPLICACAO_DADOS     NUMBER(1),
   UTILIZA_ACADEMICO            NUMBER(1),
-  PLANO_CONTAS_UNIFICADO       NUMBER(1),
   INSERE_TITULO_AUTOMATICO_NF  NUMBER(1),
   RECIBO_TITULO_PAGAR          NUMBER(1),
   IMPRIME_RECIBO_PAGAR         VARCHAR2(20),
@@ -37,7 +36,6 @@ ALTER TABLE KALVO_FIS.EMPRESA ADD (CODIGO_INDICE NUMBER(4));
 -- A supplier's trade name, person type (J company, F person), situation (A active, I inactive,
 -- B blocked) and bank account.
 ALTER TABLE KALVO_MAT.FORNECEDOR ADD (
-  NOME_FANTASIA               VARCHAR2(60),
   TIPO_PESSOA                 VARCHAR2(1),
   SITUACAO                    VARCHAR2(1),
   CODIGO_BANCO                NUMBER(4),
@@ -436,6 +434,8 @@ CREATE TABLE KALVO_MAT.PARAMETRO_MATERIAIS (
   CODIGO_EMPRESA              NUMBER(4) NOT NULL,
   COMPLEMENTO_TITULO          VARCHAR2(10),
   SEQUENCIAL_ESPECIE_DEFAULT  NUMBER(6),
+  CODIGO_TIPO_LIGACAO         NUMBER(2),
+  CODIGO_GRUPO_TENSAO         NUMBER(2),
   CONSTRAINT PK_PARAMETRO_MATERIAIS PRIMARY KEY (CODIGO_EMPRESA)
 );
 

@@ -470,35 +470,60 @@ bool RegistroAlterado(const plat::db::DataSet* query)
 
 // ---- Audit and errors ----
 
-void GravaLogAcao(const QString& observacao, const QString& acao, const QString& nomeForm)
+namespace {
+
+// Whether an action is audited: the log is on (ativa_log_auditoria 0), the user is not the
+// schema owner and a list screen exists.
+bool auditaAcao()
 {
     const Variant ativa = LeConfiguracao(QStringLiteral("ativa_log_auditoria"));
     double valor = 1;
-    if (ativa.isEmptyOrNull()) return;
+    if (ativa.isEmptyOrNull()) return false;
     try {
         valor = ativa.toDouble();
     } catch (const ConversionError&) {
-        return;
+        return false;
     }
-    if (valor != 0) return;
-    if (UsuarioAtual() == u"KALVO" || !ExisteTelaLista) return;
+    if (valor != 0) return false;
+    return UsuarioAtual() != u"KALVO" && ExisteTelaLista;
+}
+
+void insereLogAcao(const QString& observacao, const QString& acao, const QString& nomeForm, bool propria)
+{
     Query q;
     q.sql.beginUpdate();
-    for (const char* linha : {"begin",
-                              " begin",
-                              "  insert into KALVO.LOG_KALVO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)",
-                              "    values (USER, sysdate, :form, :action, :log ); ",
-                              "  commit;",
-                              " EXCEPTION WHEN others THEN",
-                              "   null;",
-                              " end;",
-                              "end;"})
-        q.sql.add(QString::fromUtf8(linha));
+    if (propria) {
+        for (const char* linha : {"begin",
+                                  " begin",
+                                  "  insert into KALVO.LOG_KALVO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)",
+                                  "    values (USER, sysdate, :form, :action, :log ); ",
+                                  "  commit;",
+                                  " EXCEPTION WHEN others THEN",
+                                  "   null;",
+                                  " end;",
+                                  "end;"})
+            q.sql.add(QString::fromUtf8(linha));
+    } else {
+        q.sql.add(QStringLiteral("insert into KALVO.LOG_KALVO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"));
+        q.sql.add(QStringLiteral("  values (USER, sysdate, :form, :action, :log)"));
+    }
     q.sql.endUpdate();
     q.param(QStringLiteral("form")).setAsString(nomeForm);
     q.param(QStringLiteral("action")).setAsString(acao);
     q.param(QStringLiteral("log")).setAsString(observacao);
     q.execSql();
+}
+
+} // namespace
+
+void GravaLogAcao(const QString& observacao, const QString& acao, const QString& nomeForm)
+{
+    if (auditaAcao()) insereLogAcao(observacao, acao, nomeForm, true);
+}
+
+void GravaLogAcaoNaTransacao(const QString& observacao, const QString& acao, const QString& nomeForm)
+{
+    if (auditaAcao()) insereLogAcao(observacao, acao, nomeForm, false);
 }
 
 QString TraduzMensagemErro(const QString& texto)

@@ -104,6 +104,9 @@ bool RegistroAlterado(const plat::db::DataSet* query);
 // One row of KALVO.LOG_KALVO when ativa_log_auditoria is 0, the user is not the schema owner
 // and a list screen exists; written in a block with its own commit, errors ignored.
 void GravaLogAcao(const QString& observacao, const QString& acao, const QString& nomeForm);
+// The same row inside the caller's transaction: no commit of its own, so it is kept or rolled
+// back with the caller's work; a failed insert reaches the caller.
+void GravaLogAcaoNaTransacao(const QString& observacao, const QString& acao, const QString& nomeForm);
 // The database's translation of an error text; the text itself when that is blank.
 QString TraduzMensagemErro(const QString& texto);
 

@@ -146,6 +146,13 @@ void HabilitaEdicaoControle(QWidget* c, int flag)
 
 void HabilitaEdicaoCampo(QWidget* controle, bool habilitar) { HabilitaEdicaoControle(controle, habilitar ? 1 : 0); }
 
+void HabilitaComCor(QWidget* controle, bool habilitar)
+{
+    if (!controle) return;
+    controle->setEnabled(habilitar);
+    setColor(controle, habilitar ? corEditavel() : corSomenteLeitura());
+}
+
 void HabilitaDiferimento(const QString& codigoSituacao, DbEdit* edit, int flag)
 {
     if (!edit) return;

@@ -38,6 +38,8 @@ void HabilitaEdicao(QWidget* container, int modo);
 // their tab stop so the text can still be scrolled).
 void HabilitaEdicaoControle(QWidget* controle, int flag);
 void HabilitaEdicaoCampo(QWidget* controle, bool habilitar);
+// Enables the control painted white, or disables it painted in the menu colour.
+void HabilitaComCor(QWidget* controle, bool habilitar);
 // Enables the deferral edit (flag 1) or disables it, writing 0 into its field (any other flag).
 // Flag -1 with a code reads the situation's "diferimento" flag; an unknown situation reads 0.
 // Writing the field needs the dataset in edit or insert; otherwise its error reaches the caller.

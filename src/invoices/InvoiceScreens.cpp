@@ -2,6 +2,9 @@
 
 #include "frame/ScreenRegistry.h"
 #include "invoices/U_NotasEntrada.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
+#include "invoices/U_NotasEntradaDetalheOutraTributacao.h"
+#include "invoices/U_NotasEntradaDetalheTributacao.h"
 #include "platform/ui/Form.h"
 
 namespace invoices {
@@ -10,6 +13,21 @@ void registerScreens()
 {
     ScreenRegistry::add(QStringLiteral("F_NotasEntrada"),
                         [] { return plat::ui::createForm(U_NotasEntrada::F_NotasEntrada); });
+    // Needs the list: it binds to the list's invoice row.
+    ScreenRegistry::add(QStringLiteral("F_NotasEntradaDetalhe"),
+                        [] { return plat::ui::createForm(U_NotasEntradaDetalhe::F_NotasEntradaDetalhe); });
+    // The detail's tax dialogs bind to the detail's data sources by name: the detail creates
+    // them once; opened by name they come up on whatever detail exists.
+    ScreenRegistry::add(QStringLiteral("F_NotasEntradaDetalheTributacao"), []() -> plat::ui::Form* {
+        using namespace U_NotasEntradaDetalheTributacao;
+        if (F_NotasEntradaDetalheTributacao) return F_NotasEntradaDetalheTributacao;
+        return plat::ui::createForm(F_NotasEntradaDetalheTributacao);
+    });
+    ScreenRegistry::add(QStringLiteral("F_NotasEntradaDetalheOutraTributacao"), []() -> plat::ui::Form* {
+        using namespace U_NotasEntradaDetalheOutraTributacao;
+        if (F_NotasEntradaDetalheOutraTributacao) return F_NotasEntradaDetalheOutraTributacao;
+        return plat::ui::createForm(F_NotasEntradaDetalheOutraTributacao);
+    });
 }
 
 } // namespace invoices

@@ -3,7 +3,9 @@
 
 namespace invoices {
 
-// Registers "F_NotasEntrada" (the incoming-invoice list, created as U_NotasEntrada::F_NotasEntrada).
+// Registers "F_NotasEntrada" (the incoming-invoice list, created as U_NotasEntrada::F_NotasEntrada),
+// "F_NotasEntradaDetalhe" (its detail) and the detail's tax dialogs "F_NotasEntradaDetalheTributacao" and
+// "F_NotasEntradaDetalheOutraTributacao".
 void registerScreens();
 
 } // namespace invoices

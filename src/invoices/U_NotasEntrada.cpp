@@ -10,7 +10,9 @@
 #include "engine/connection.h"
 #include "frame/C_EntryGrid.h"
 #include "frame/C_Global_Form.h"
+#include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/db/DataSource.h"
@@ -20,6 +22,7 @@
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -311,8 +314,6 @@ namespace {
 
 const char* const NotaNaoEncontrada =
     "A nota selecionada na lista não foi encontrada no conjunto filtrado. Execute a consulta novamente.";
-const char* const DetalheIndisponivel =
-    "A tela de detalhe da nota de entrada ainda não está disponível nesta versão.";
 
 Variant valor(plat::db::DataSet& ds, const char* campo)
 {
@@ -365,6 +366,8 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     Q_ConfigKalvo = C_EntryGrid::NovaQuery(this, "Q_ConfigKalvo", {QStringLiteral("SELECT CODIGO_PAIS_EMPRESA FROM KALVO.CONFIG_KALVO")});
     Q_NotaEntradaParametro = C_EntryGrid::NovaQuery(this, "Q_NotaEntradaParametro", {
         QStringLiteral("SELECT mascara_numero_documento FROM KALVO_MAT.NOTA_ENTRADA_PARAMETROS WHERE codigo_empresa = :codigo_empresa")});
+    Q_Categoria = C_EntryGrid::NovaQuery(this, "Q_Categoria", {
+        QStringLiteral("SELECT atualiza_estoque_entrada FROM KALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE sequencial_categoria_entrada = :sequencial_categoria_entrada")});
     Q_Historico = C_EntryGrid::NovaQuery(this, "Q_Historico", {
         QStringLiteral("SELECT COUNT(*) QTDE FROM KALVO_MAT.HISTORICO_ALTERACAO_NF_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA")});
     SP_DESCRICAO_SITUACAO_TELAS = new plat::db::StoredProc(this);
@@ -377,6 +380,8 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     for (QWidget* w : std::initializer_list<QWidget*>{B_Novo, B_Exclui}) w->setVisible(false);
     for (MenuItem* m : {Novo1, Exclui1, Permisses1}) m->setVisible(false);
     B_Print->setText(QStringLiteral("&Imprimir"));
+    Imprime1->setText(QStringLiteral("&Imprimir"));
+    Altera1->setShortcutText(QStringLiteral("Ctrl+Enter"));
 
     auto botao = [&](const char* nome, const QString& caption) {
         return C_Global_Form::AdicionaBotao(*ToolBar1, C_Global_Form::EstiloBarra::Antigo,
@@ -513,12 +518,14 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     events(btnSelecionarTodos).onClick = [this](QWidget*) { MarcaNotas(1); };
     events(btnDesmarcarTodos).onClick = [this](QWidget*) { MarcaNotas(0); };
     events(btnInverterSelecao).onClick = [this](QWidget*) { MarcaNotas(-1); };
-    events(gridNotas).onDblClick = [this](QWidget*) { B_Altera->click(); };
+    gridNotas->onDoubleClick = [this](plat::ui::grid::DataGrid&) { if (B_Altera->isEnabled()) B_Altera->click(); };
     MainTable = Q_Nota_Entrada;
 }
 
 TF_NotasEntrada::~TF_NotasEntrada()
 {
+    // The detail lives as long as the list.
+    delete detalhe_.data();
     if (F_NotasEntrada == this) F_NotasEntrada = nullptr;
 }
 
@@ -526,6 +533,21 @@ void TF_NotasEntrada::FormCreate()
 {
     TF_EntryGrid2::FormCreate();
     MainTable = Q_Nota_Entrada;
+    // Created once through the registry; it binds to this screen's invoice data source.
+    detalhe();
+}
+
+U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe& TF_NotasEntrada::detalhe()
+{
+    if (!detalhe_) detalhe_ = ScreenRegistry::create(QStringLiteral("F_NotasEntradaDetalhe"));
+    auto* d = dynamic_cast<U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe*>(detalhe_.data());
+    if (!d) throw std::runtime_error("F_NotasEntradaDetalhe não é a tela de detalhe da nota de entrada.");
+    return *d;
+}
+
+U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe* TF_NotasEntrada::Detalhe() const
+{
+    return dynamic_cast<U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe*>(detalhe_.data());
 }
 
 double TF_NotasEntrada::EmpresaSelecionada() const
@@ -697,7 +719,63 @@ void TF_NotasEntrada::B_AlteraClick()
 {
     TF_EntryGrid2::B_AlteraClick();
     exigeNotaDoGrid();
-    plat::ui::messageDlg(QString::fromUtf8(DetalheIndisponivel), plat::ui::MsgType::Information);
+    U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe& d = detalhe();
+    Q_Categoria->close();
+    Q_Categoria->params.byName(QStringLiteral("sequencial_categoria_entrada")).setValue(valor(*Q_Nota_Entrada, "SEQUENCIAL_CATEGORIA_ENTRADA"));
+    Q_Categoria->open();
+    const bool empresa = Q_Categoria->isEmpty() || Q_Categoria->field(0).asString() != u"N";
+    d.DBEdit5->setEnabled(empresa);
+    d.b_empresa->setEnabled(empresa);
+    const plat::db::Bookmark marca = Q_Nota_Entrada->bookmark();
+    d.AlteraRegistro(*Q_Nota_Entrada);
+    aposRolarNota();
+    Q_Nota_Entrada->gotoBookmark(marca);
+}
+
+void TF_NotasEntrada::mostraFalha(const FalhaValidacao& falha)
+{
+    plat::ui::messageDlg(falha.mensagem, falha.advertencia ? plat::ui::MsgType::Warning : plat::ui::MsgType::Error);
+    if (auto* d = Detalhe(); d && d->isVisible()) d->FocaControle(falha.controleFoco, falha.mudaParaDados);
+}
+
+void TF_NotasEntrada::validaPlanoUnificado()
+{
+    U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe* detalhe = Detalhe();
+    if (!detalhe || detalhe->plano_contas_unificado != 1) return;
+    Query& n = *Q_Nota_Entrada;
+    U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe& d = *detalhe;
+    d.verifica_conta_contabil(valor(n, "CODIGO_EMPENHO"));
+    Query& conta = *d.Q_ContaContabil;
+    const bool temConta = conta.active() && !conta.isEmpty();
+    auto erro = [this](const char* m) {
+        mostraFalha(FalhaValidacao{QString::fromUtf8(m), false, QString(), false, true});
+        plat::abortSilently();
+    };
+    if (temConta && conta.field(QStringLiteral("POSSUI_OBJETO_CUSTO")).asInteger() >= 1) {
+        Query q(this);
+        q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_GER.OBJETO_CUSTO O, KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X"),
+                      QStringLiteral(" WHERE O.CODIGO_OBJETO_CUSTO = :objeto AND O.ATIVO = 1"),
+                      QStringLiteral("   AND X.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO AND X.CODIGO_CONTA_CONTABIL = :conta")});
+        q.params.byName(QStringLiteral("objeto")).setValue(valor(n, "CODIGO_OBJETO_CUSTO"));
+        q.params.byName(QStringLiteral("conta")).setValue(conta.field(QStringLiteral("CODIGO_CONTA_CONTABIL")).value());
+        q.open();
+        if (q.field(0).asInteger() == 0) erro("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ");
+    }
+    const int centro = temConta ? conta.field(QStringLiteral("POSSUI_CENTRO_CUSTO")).asInteger() : 0;
+    if (centro == 0 && !valor(n, "CODIGO_OBJETO_CUSTO").isNull()) n.field(QStringLiteral("CODIGO_OBJETO_CUSTO")).setValue(Variant::null());
+    if (!texto(n, "CODIGO_EMPENHO").trimmed().isEmpty()) {
+        Query q(this);
+        q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_GER.EMPENHO E, KALVO_FIS.CONTA_CONTABIL C"),
+                      QStringLiteral(" WHERE E.CODIGO_EMPENHO = :empenho AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1"),
+                      QStringLiteral("   AND C.CONTA = E.CODIGO_EMPENHO"),
+                      QStringLiteral("   AND (C.CODIGO_EMPRESA = :empresa OR C.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM KALVO_FIS.FILIAL F WHERE F.CODIGO_FILIAL = :empresa))"),
+                      QStringLiteral("   AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0")});
+        q.params.byName(QStringLiteral("empenho")).setValue(texto(n, "CODIGO_EMPENHO"));
+        q.params.byName(QStringLiteral("empresa")).setValue(valor(n, "CODIGO_EMPRESA"));
+        q.open();
+        if (q.field(0).asInteger() == 0)
+            erro("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É necessário configurá-la no cadastro de Plano de Contas! ");
+    }
 }
 
 void TF_NotasEntrada::b_executaClick()
@@ -734,7 +812,7 @@ void TF_NotasEntrada::antesDeGravar()
     if (!valor(n, "DATA_ENTRADA").isNull()) nota.dataEntrada = numero(n, "DATA_ENTRADA");
     nota.chaveAcesso = texto(n, "CHAVE_ACESSO_NFE");
     // The detail's access-key edit decides the key checks; without the detail it is not enabled.
-    nota.chaveAcessoHabilitada = ChaveAcessoHabilitada && ChaveAcessoHabilitada();
+    nota.chaveAcessoHabilitada = Detalhe() && Detalhe()->DBEdit_ChaveAcessoNFe->isEnabled();
 
     Query gravado(this);
     gravado.sql.assign({
@@ -759,9 +837,9 @@ void TF_NotasEntrada::antesDeGravar()
     }
     gravado.close();
 
-    auto falhou = [](const std::optional<FalhaValidacao>& falha) {
+    auto falhou = [this](const std::optional<FalhaValidacao>& falha) {
         if (!falha) return;
-        plat::ui::messageDlg(falha->mensagem, falha->advertencia ? plat::ui::MsgType::Warning : plat::ui::MsgType::Error);
+        mostraFalha(*falha);
         plat::abortSilently();
     };
     falhou(ValidaModeloENumeracao(nota));
@@ -814,6 +892,8 @@ void TF_NotasEntrada::antesDeGravar()
                                                                  q.field(QStringLiteral("DATA_FATURAMENTO")).asFloat()};
     }
 
+    validaPlanoUnificado();
+
     // A changed category must keep its print and asset-control flags.
     plat::db::Field& categoria = n.field(QStringLiteral("SEQUENCIAL_CATEGORIA_ENTRADA"));
     const Variant antiga = categoria.oldValue();
@@ -835,14 +915,13 @@ void TF_NotasEntrada::antesDeGravar()
 
     std::vector<FalhaValidacao> avisos;
     const std::optional<FalhaValidacao> falha = ValidaDatasCategoriaEChave(nota, &avisos);
-    for (const FalhaValidacao& a : avisos)
-        plat::ui::messageDlg(a.mensagem, plat::ui::MsgType::Warning);
+    for (const FalhaValidacao& a : avisos) mostraFalha(a);
     falhou(falha);
     if (!nota.chaveAcessoHabilitada) return;
 
     // The state of the sender must be registered with its tax-authority code.
-    auto advertencia = [](const QString& m) {
-        plat::ui::messageDlg(m, plat::ui::MsgType::Warning);
+    auto advertencia = [this](const QString& m, const char* foco = "") {
+        mostraFalha(FalhaValidacao{m, true, QString::fromLatin1(foco), true, true});
         plat::abortSilently();
     };
     const QString uf = texto(n, "UF_CLIENTE_FORNECEDOR");
@@ -869,7 +948,7 @@ void TF_NotasEntrada::antesDeGravar()
     U_KALVO::ValidaChaveAcesso(nota.chaveAcesso, orgao, cnpj,
                                plat::DateTime(nota.dataEmissao.value_or(0)), inteiro(nota.modeloDocumento),
                                inteiro(nota.serie), inteiro(nota.notaEntrada), QString(), divergencias);
-    if (!divergencias.isEmpty()) advertencia(divergencias);
+    if (!divergencias.isEmpty()) advertencia(divergencias, "DBEdit_ChaveAcessoNFe");
 }
 
 void TF_NotasEntrada::aposGravar()

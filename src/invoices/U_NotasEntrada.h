@@ -5,13 +5,16 @@
 #include <optional>
 #include <vector>
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include "frame/C_EntryGrid2.h"
 
-namespace plat::db { class DataSource; class Query; class StoredProc; class UpdateSql; }
-namespace plat::ui { class CheckBox; class ComboBox; class MenuItem; class ToolButton; }
+namespace plat::db { class DataSet; class DataSource; class Query; class StoredProc; class UpdateSql; }
+namespace plat::ui { class CheckBox; class ComboBox; class Form; class MenuItem; class ToolButton; }
 class QDateEdit;
+
+namespace U_NotasEntradaDetalhe { class TF_NotasEntradaDetalhe; }
 
 namespace U_NotasEntrada {
 
@@ -89,6 +92,7 @@ public:
     plat::db::Query* Q_ConfigKalvo;
     plat::db::Query* Q_NotaEntradaParametro;
     plat::db::Query* Q_Historico;
+    plat::db::Query* Q_Categoria;
     plat::db::StoredProc* SP_DESCRICAO_SITUACAO_TELAS;
     plat::ui::ComboBox* Combo_Empresa;
     QDateEdit* AdrockDateTimeEdit1;
@@ -112,8 +116,8 @@ public:
     plat::ui::MenuItem* CartaCorreo1;
     plat::ui::MenuItem* Histrico1;
 
-    // Whether the detail's access-key edit is enabled (set by the detail; none: not enabled).
-    std::function<bool()> ChaveAcessoHabilitada;
+    // The invoice detail, created once with the list.
+    U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe* Detalhe() const;
 
     // The selected company's code (0 for "<Todas>").
     double EmpresaSelecionada() const;
@@ -139,6 +143,13 @@ private:
     void exigeNotaDoGrid();
     void antesDeGravar();
     void aposGravar();
+    // Check of the unified chart of accounts (commitments are ledger accounts).
+    void validaPlanoUnificado();
+    // A failed check's message, then the detail's page and control it names.
+    void mostraFalha(const FalhaValidacao& falha);
+
+    U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe& detalhe();
+    QPointer<plat::ui::Form> detalhe_;
 };
 
 extern TF_NotasEntrada* F_NotasEntrada;

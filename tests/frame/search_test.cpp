@@ -177,7 +177,7 @@ TEST_F(SearchDialogs, CallersQueryKeepsTheAcceptedRowAndCancelReturnsNull)
     modal->then([&](Form&) {
         EXPECT_TRUE(dlg->Word_Search->text().isEmpty());
         EXPECT_TRUE(dlg->Pesquisar1->isEnabled());
-        EXPECT_EQ(dlg->Query->recordCount(), 7);
+        EXPECT_EQ(dlg->Query->recordCount(), 9);
         dlg->RadioButton2->setChecked(true);
         plat::ui::typeText(dlg->Word_Search, " avila");
         plat::ui::pressEnter(dlg->Word_Search);   // searches and moves to the grid
@@ -256,7 +256,7 @@ TEST_F(SearchDialogs, FailedOrderingSaysSoAndPutsTheQueryBack)
         clickTitle(dlg->DBGrid1, 0);
         EXPECT_EQ(dlg->Query->sql.text(), sql);
         EXPECT_TRUE(dlg->Query->active());
-        EXPECT_EQ(dlg->Query->recordCount(), 7);
+        EXPECT_EQ(dlg->Query->recordCount(), 9);
         dlg->B_Cancela->click();
     });
     dialogs->expect(plat::ui::MsgType::Error, "Erro no filtro!");
@@ -585,9 +585,9 @@ TEST_F(MultiSelect, ActiveFilterListsActiveRowsAndPaintsInactiveOnesRed)
         EXPECT_TRUE(dlg()->cxGrid1->view()->isColumnHidden(TF_PesquisaGlobal5Report::ColunaSelecao));
         EXPECT_TRUE(dlg()->cxGrid1->view()->isColumnHidden(TF_PesquisaGlobal5Report::ColunaAtivo));
         EXPECT_EQ(dlg()->ComboBox1->count(), 2);   // the active column is no field choice
-        EXPECT_EQ(q->recordCount(), 4);
+        EXPECT_EQ(q->recordCount(), 7);
         dlg()->chkInativos->setChecked(true);
-        ASSERT_EQ(q->recordCount(), 6);
+        ASSERT_EQ(q->recordCount(), 9);
         const int descricao = dlg()->cxGrid1->columnOf("DESCRICAO");
         EXPECT_EQ(dlg()->cxGrid1->cellStyle(5, descricao).text, QColor(Qt::red));
         EXPECT_EQ(dlg()->cxGrid1->cellStyle(0, descricao).text, QColor(Qt::black));
@@ -614,7 +614,7 @@ TEST_F(MultiSelect, MentioningAtivoTurnsTheFilterOnOnlyWhenTheQueryHasTheColumn)
     p.Sql = "SELECT CODIGO_MATERIAL CODIGO, DESCRICAO, ATIVO FROM KALVO_MAT.MATERIAL WHERE ativo IS NOT NULL";
     modal->then([&](Form&) {
         EXPECT_TRUE(dlg()->pnlAtivo->isVisible());
-        EXPECT_EQ(dlg()->Query->recordCount(), 4);
+        EXPECT_EQ(dlg()->Query->recordCount(), 7);
         dlg()->B_Cancela->click();
     });
     EXPECT_FALSE(dlg()->Open().has_value());
@@ -624,7 +624,7 @@ TEST_F(MultiSelect, MentioningAtivoTurnsTheFilterOnOnlyWhenTheQueryHasTheColumn)
     p.Sql = "SELECT ID_ENTIDADE CODIGO, NOME FROM KALVO_VEN.ENTIDADE WHERE NOME <> 'ATIVO'";
     modal->then([&](Form&) {
         EXPECT_FALSE(dlg()->pnlAtivo->isVisible());
-        EXPECT_EQ(dlg()->Query->recordCount(), 7);
+        EXPECT_EQ(dlg()->Query->recordCount(), 9);
         dlg()->B_Cancela->click();
     });
     EXPECT_FALSE(dlg()->Open().has_value());

@@ -140,17 +140,8 @@ struct BuscaCase {
 };
 void PrintTo(const BuscaCase& c, std::ostream* os) { *os << c.nome; }
 
-class BuscaCampoCasos : public ComBanco, public ::testing::WithParamInterface<BuscaCase> {
-protected:
-    void SetUp() override
-    {
-        ComBanco::SetUp();
-        // The country table of the company's country look-up.
-        conn().execute("CREATE TABLE KALVO_FIS.PAIS (ID_PAIS NUMBER(5), CODIGO_PAIS VARCHAR2(5), NOME VARCHAR2(60))");
-        conn().execute("INSERT INTO KALVO_FIS.PAIS VALUES (1058, '01058', 'Brasil')");
-        conn().execute("INSERT INTO KALVO_FIS.PAIS VALUES (5860, '05860', 'Paraguai')");
-    }
-};
+// The company's country look-up reads the demo's country table (Brazil: code 55).
+class BuscaCampoCasos : public ComBanco, public ::testing::WithParamInterface<BuscaCase> {};
 
 TEST_P(BuscaCampoCasos, ReadsFirstColumnByBoundKey)
 {
@@ -189,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Chaves, BuscaCampoCasos, ::testing::Values(
     BuscaCase{"EmptyKey", "KALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", Variant(), nullptr},
     BuscaCase{"NullColumn", "KALVO_FIN.CLIENTE", "UF", "CODIGO_CLIENTE", "", Variant(1004), nullptr},
     BuscaCase{"CompanyCountryOverTwoTables", "kalvo_fis.pais, kalvo_fis.empresa", "pais.codigo_pais",
-              "empresa.codigo_empresa", "pais.id_pais = empresa.id_pais", Variant(1), "01058"},
+              "empresa.codigo_empresa", "pais.id_pais = empresa.id_pais", Variant(1), "55"},
     BuscaCase{"AliasedTable", "KALVO_FIS.EMPRESA E", "E.CIDADE", "E.CODIGO_EMPRESA", "E.UF = 'MT'", Variant(2),
               "Rondonópolis"},
     BuscaCase{"ExpressionField", "KALVO_FIN.CLIENTE", "nvl(UF,'x')", "CODIGO_CLIENTE", "", Variant(1004), "x"},

@@ -9,6 +9,8 @@
 #include "frame/Rotinas.h"
 #include "frame/LibraryTestSupport.h"
 #include "invoices/U_NotasEntrada.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
+#include "platform/ui/DbControls.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -230,12 +232,41 @@ TEST_F(NotasEntradaTest, HistoryFlagIsRaisedInTheCacheWhenAHistoryRowAppears)
     EXPECT_TRUE(tela->Q_Nota_Entrada->updatesPending());
 }
 
-TEST_F(NotasEntradaTest, OpeningAnInvoiceSaysTheDetailIsNotAvailable)
+TEST_F(NotasEntradaTest, OpeningAnInvoiceShowsTheDetailOnTheGridsRowAndComesBackToIt)
 {
     executa(1, true, true, true);
     ASSERT_TRUE(tela->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", 2));
-    dialogs->answer(plat::ui::Result::Ok, QString::fromUtf8("A tela de detalhe da nota de entrada ainda não está disponível nesta versão."));
-    tela->B_Altera->click();
+    // Alter, Ctrl+Enter and a double click on the grid open the same invoice.
+    for (int vez = 0; vez < 3; ++vez) {
+        int aberta = 0;
+        modal->then([&](plat::ui::Form&) {
+            aberta = tela->Q_Nota_Entrada->field("SEQUENCIAL_NOTA_ENTRADA").asInteger();
+            EXPECT_EQ(tela->Q_Nota_Entrada->state(), plat::db::DataSetState::Edit);
+            tela->Detalhe()->B_Sair->click();
+        }, "F_NotasEntradaDetalhe");
+        if (vez == 0) tela->B_Altera->click();
+        else if (vez == 1) tela->Altera1->trigger();
+        else tela->gridNotas->onDoubleClick(*tela->gridNotas);
+        EXPECT_EQ(aberta, 2) << vez;
+        EXPECT_EQ(tela->Q_Nota_Entrada->state(), plat::db::DataSetState::Browse);
+        EXPECT_EQ(tela->Q_Nota_Entrada->field("SEQUENCIAL_NOTA_ENTRADA").asInteger(), 2);
+    }
+    EXPECT_EQ(tela->Altera1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    EXPECT_EQ(tela->Imprime1->text(), "&Imprimir");
+}
+
+TEST_F(NotasEntradaTest, CompanyEditOfTheDetailFollowsTheCategorysStockFlag)
+{
+    executa(1, true, true, true);
+    for (auto [nota, habilitada] : {std::pair{2, true}, std::pair{12, false}}) {
+        ASSERT_TRUE(tela->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+        modal->then([&, habilitada = habilitada](plat::ui::Form&) {
+            EXPECT_EQ(tela->Detalhe()->DBEdit5->isEnabled(), habilitada);
+            EXPECT_EQ(tela->Detalhe()->b_empresa->isEnabled(), habilitada);
+            tela->Detalhe()->B_Sair->click();
+        });
+        tela->B_Altera->click();
+    }
 }
 
 TEST_F(NotasEntradaTest, FilterNarrowsOnlyTheInvoiceDatasetAndOpeningThenRefusesOtherRows)
@@ -259,9 +290,13 @@ TEST_F(NotasEntradaTest, FilterNarrowsOnlyTheInvoiceDatasetAndOpeningThenRefuses
     dialogs->answer(plat::ui::Result::Ok, QString::fromUtf8("A nota selecionada na lista não foi encontrada no conjunto filtrado. Execute a consulta novamente."));
     tela->B_Altera->click();
     EXPECT_EQ(dialogs->texts().size(), 1);
-    // The filtered invoice itself opens (as far as this build goes).
+    // The filtered invoice itself opens.
     ASSERT_TRUE(tela->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", 1));
-    dialogs->answer(plat::ui::Result::Ok, QString::fromUtf8("ainda não está disponível"));
+    modal->then([&](plat::ui::Form&) {
+        // Its category keeps no carrier data on the header: the show cleared it.
+        dialogs->expect(plat::ui::MsgType::Confirmation, "Dados alterados. Deseja gravar o registro?", plat::ui::Result::No);
+        tela->Detalhe()->B_Sair->click();
+    }, "F_NotasEntradaDetalhe");
     tela->B_Altera->click();
 }
 
@@ -400,7 +435,7 @@ class ChaveTest : public NotasEntradaTest, public ::testing::WithParamInterface<
 TEST_P(ChaveTest, KeyChecksRunWhileTheKeyEditIsEnabled)
 {
     const CasoChave& c = GetParam();
-    tela->ChaveAcessoHabilitada = [] { return true; };
+    tela->Detalhe()->DBEdit_ChaveAcessoNFe->setEnabled(true);
     executa(1, true, true, true);
     ASSERT_TRUE(tela->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", 2));
     auto& n = *tela->Q_Nota_Entrada;
@@ -427,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(Chaves, ChaveTest, ::testing::Values(
 TEST_F(NotasEntradaTest, KeyCheckNeedsTheStateTaxAuthorityCode)
 {
     host->execute("UPDATE KALVO_MAT.ESTADO SET CODIGO_ORGAO_SEFAZ = NULL WHERE UF = 'GO'");
-    tela->ChaveAcessoHabilitada = [] { return true; };
+    tela->Detalhe()->DBEdit_ChaveAcessoNFe->setEnabled(true);
     executa(1, true, true, true);
     ASSERT_TRUE(tela->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", 2));
     auto& n = *tela->Q_Nota_Entrada;

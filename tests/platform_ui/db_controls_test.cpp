@@ -314,4 +314,43 @@ TEST_F(DbRadioGroupTest, ReadOnlyGroupGivesTheChoiceBack)
     EXPECT_TRUE(cliques.isEmpty());
 }
 
+// A radio group over a numeric code: the record's value shows without a click, a user's choice
+// writes the value (putting the dataset in edit) and runs the click handler once.
+class DbRadioGroupCodeTest : public uitest::ScreenTest {};
+
+TEST_F(DbRadioGroupCodeTest, RecordValueShowsQuietlyAndAUsersChoiceWritesIt)
+{
+    Form form(nullptr, "F_Radio");
+    auto* q = new plat::db::DataSet(&form);
+    q->addField("TIPO", FieldType::Integer);
+    q->openClientOnly();
+    for (int v : {2, 7}) {
+        q->append();
+        q->field("TIPO").setAsInteger(v);
+        q->post();
+    }
+    q->first();
+    auto* ds = new plat::db::DataSource(&form);
+    ds->setDataSet(q);
+    auto* grupo = new DbRadioGroup("Tipo", &form);
+    grupo->setItems({"Um", "Dois", "Onze"}, {"1", "2", "11"});
+    int cliques = 0;
+    events(grupo).onClick = [&](QWidget*) { ++cliques; };
+    grupo->setDataSource(ds);
+    grupo->setDataField("TIPO");
+    ASSERT_TRUE(showAndActivate(&form));
+    EXPECT_EQ(grupo->itemIndex(), 1);
+    q->next();   // 7 is none of the values
+    EXPECT_EQ(grupo->itemIndex(), -1);
+    EXPECT_EQ(cliques, 0);
+    grupo->item(2)->click();
+    EXPECT_EQ(cliques, 1);
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    EXPECT_EQ(q->field("TIPO").asInteger(), 11);
+    q->post();
+    q->first();
+    EXPECT_EQ(grupo->itemIndex(), 1);
+    EXPECT_EQ(cliques, 1);
+}
+
 } // namespace

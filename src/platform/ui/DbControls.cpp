@@ -1,5 +1,7 @@
 #include "platform/ui/DbControls.h"
 #include <QKeyEvent>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include "platform/db/DataSet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Handlers.h"

@@ -169,6 +169,9 @@ public:
     QString dataField() const { return link_.fieldName(); }
     plat::db::Field* field() const { return link_.field(); }
     void setValues(const QStringList& values) { values_ = values; refresh(); }
+    // The items' captions and the values they stand for.
+    using RadioGroup::setItems;
+    void setItems(const QStringList& items, const QStringList& values) { RadioGroup::setItems(items); setValues(values); }
     QStringList values() const { return values_; }
     // The value of the chosen item ("" when none).
     QString value() const;

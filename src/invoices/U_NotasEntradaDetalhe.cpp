@@ -1,0 +1,1705 @@
+// The invoice detail: built once by the list, shown modally per invoice over the list's invoice
+// row. The show steps decide which tabs, panels and party fields each invoice gets; the exit
+// rules of the header keep names and dependent fields in step with the codes typed.
+#include "invoices/U_NotasEntradaDetalhe.h"
+
+#include <QDate>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include "frame/C_EntryGrid.h"
+#include "frame/C_Global_Form.h"
+#include "frame/C_PesquisaGlobal.h"
+#include "frame/C_PesquisaGlobal5.h"
+#include "frame/ScreenRegistry.h"
+#include "frame/U_KALVO.h"
+#include "frame/U_KALVO_Interface.h"
+#include "invoices/U_NotasEntradaDetalhe_Impostos.h"
+#include "invoices/U_NotasEntrada.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Formats.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DbControls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Handlers.h"
+#include "platform/ui/grid/DataGrid.h"
+
+namespace U_NotasEntradaDetalhe {
+
+using plat::Variant;
+using plat::db::Query;
+using namespace plat::ui;
+
+TF_NotasEntradaDetalhe* F_NotasEntradaDetalhe = nullptr;
+
+namespace {
+
+using C_EntryGrid::NovaFonte;
+using C_EntryGrid::NovaQuery;
+
+// The data source of the list by its global name.
+plat::db::DataSource* fonteDaLista()
+{
+    if (auto* s = plat::db::findDataSource(QStringLiteral("F_NotasEntrada.DS_Nota_Entrada"))) return s;
+    throw std::runtime_error("A tela F_NotasEntrada precisa existir antes de F_NotasEntradaDetalhe.");
+}
+
+QStringList sqlPermitidas(const QString& campos)
+{
+    return {QStringLiteral("SELECT /*PRG# 6774*/ ") + campos,
+            QStringLiteral("  FROM KALVO_MAT.CATEGORIA_NOTA_ENTRADA C"),
+            QStringLiteral(" WHERE C.ATIVA = 1"),
+            QStringLiteral("   AND (C.UTILIZA_PERMISSAO_USUARIO = 0 OR (C.UTILIZA_PERMISSAO_USUARIO = 1 AND EXISTS ("),
+            QStringLiteral("        SELECT 1 FROM KALVO_MAT.CATEGORIA_ENTRADA_USUARIO U"),
+            QStringLiteral("         WHERE U.SEQUENCIAL_CATEGORIA_ENTRADA = C.SEQUENCIAL_CATEGORIA_ENTRADA AND U.USUARIO = USER)))")};
+}
+
+// One row of a statement with bound parameters; nullptr when there is none.
+std::unique_ptr<Query> linha(const QStringList& sql, std::initializer_list<std::pair<const char*, Variant>> binds)
+{
+    auto q = std::make_unique<Query>();
+    q->sql.assign(sql);
+    for (const auto& [nome, v] : binds) q->params.byName(QString::fromLatin1(nome)).setValue(v);
+    q->open();
+    if (q->isEmpty()) return nullptr;
+    return q;
+}
+
+double numeroDe(const plat::db::Field& f) { return f.isNull() ? 0.0 : f.asFloat(); }
+
+void pinta(QWidget* w, bool habilitado) { U_KALVO::HabilitaComCor(w, habilitado); }
+
+// F3 in a search edit belongs to the edit (it opens the edit's search), not to a shortcut of
+// another screen's menu.
+class ReservaF3 : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3) {
+            e->accept();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+void somenteLeitura(DbEdit* e, bool leitura)
+{
+    e->setReadOnly(leitura);
+    setColor(e, leitura ? colors::btnFace() : colors::window());
+}
+
+} // namespace
+
+TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& name) : TF_DetailGrid2(owner, name)
+{
+    setCaption(QStringLiteral("Detalhes Nota Entrada"));
+    resize(1060, 720);
+    DS_Nota_Entrada = fonteDaLista();
+
+    Q_Parametros = NovaQuery(this, "Q_Parametros", {
+        QStringLiteral("SELECT /*PRG #1754*/ P.CODIGO_EMPRESA, NVL(P.VERSAO_XML_NFE, '3.10') VERSAO_XML_NFE"),
+        QStringLiteral("  FROM KALVO_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+    Q_ModalidadeFrete = NovaQuery(this, "Q_ModalidadeFrete", {
+        QStringLiteral("SELECT /*PRG# 6774*/ M.CODIGO_MODALIDADE_FRETE,"),
+        QStringLiteral("       M.CODIGO_MODALIDADE_FRETE || ' - ' || SUBSTR(M.DESCRICAO, 1, 120) DESCRICAO,"),
+        QStringLiteral("       DECODE(M.CODIGO_MODALIDADE_FRETE, 0, 'C', 1, 'F', TO_CHAR(M.CODIGO_MODALIDADE_FRETE)) CODIGO"),
+        QStringLiteral("  FROM KALVO_FIS.MODALIDADE_FRETE_NFE M"),
+        QStringLiteral(" WHERE (M.CODIGO_MODALIDADE_FRETE IN (0, 1, 2, 3, 4, 9) OR TO_NUMBER(SUBSTR(:VERSAO_XML_NFE, 1, 1)) > 3)"),
+        QStringLiteral(" ORDER BY M.CODIGO_MODALIDADE_FRETE")});
+    Q_Vencimentos_Nota = NovaQuery(this, "Q_Vencimentos_Nota", {
+        QStringLiteral("SELECT /*PRG# 6774*/ V.SEQUENCIAL_TITULO_PAGAR FROM KALVO_MAT.VENCIMENTOS_NOTA V"),
+        QStringLiteral(" WHERE V.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral("UNION"),
+        QStringLiteral("SELECT T.SEQUENCIAL_TITULO_PAGAR FROM KALVO_FIN.TITULO_PAGAR T"),
+        QStringLiteral(" WHERE T.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM KALVO_MAT.VENCIMENTOS_NOTA V2 WHERE V2.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)")});
+    Q_Titulo_Pagar = NovaQuery(this, "Q_Titulo_Pagar", {
+        QStringLiteral("SELECT /*PRG# 6774*/ T.* FROM KALVO_FIN.V_TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral(" ORDER BY T.DATA_VENCIMENTO")});
+    const QStringList ufs{QStringLiteral("SELECT /*PRG# 6774*/ CAST(NULL AS VARCHAR2(2)) UF, CAST(NULL AS VARCHAR2(40)) NOME FROM DUAL"),
+                          QStringLiteral("UNION ALL SELECT E.UF, E.NOME FROM KALVO_MAT.ESTADO E"),
+                          QStringLiteral("ORDER BY 1 NULLS FIRST")};
+    Q_UF = NovaQuery(this, "Q_UF", ufs);
+    Q_UF_Destino = NovaQuery(this, "Q_UF_Destino", ufs);
+    Q_ContaContabil = NovaQuery(this, "Q_ContaContabil", {
+        QStringLiteral("SELECT /*PRG# 6774*/ C.CODIGO_CONTA_CONTABIL, NVL(C.POSSUI_CENTRO_CUSTO, 0) POSSUI_CENTRO_CUSTO,"),
+        QStringLiteral("       (SELECT COUNT(*) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) POSSUI_OBJETO_CUSTO,"),
+        QStringLiteral("       CASE WHEN (SELECT COUNT(*) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) = 1"),
+        QStringLiteral("            THEN (SELECT MIN(X.CODIGO_OBJETO_CUSTO) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) END CODIGO_OBJETO_CUSTO,"),
+        QStringLiteral("       (SELECT O.DESCRICAO FROM KALVO_GER.OBJETO_CUSTO O WHERE O.CODIGO_OBJETO_CUSTO ="),
+        QStringLiteral("         (SELECT MIN(X.CODIGO_OBJETO_CUSTO) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL"),
+        QStringLiteral("           HAVING COUNT(*) = 1)) DESCRICAO"),
+        QStringLiteral("  FROM KALVO_FIS.CONTA_CONTABIL C"),
+        QStringLiteral(" WHERE C.CONTA = :CODIGO_EMPENHO"),
+        QStringLiteral("   AND (C.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+        QStringLiteral("        OR C.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM KALVO_FIS.FILIAL F WHERE F.CODIGO_FILIAL = :CODIGO_EMPRESA))")});
+    Q_TipoLigacao = NovaQuery(this, "Q_TipoLigacao", {QStringLiteral("SELECT /*PRG# 6774*/ CODIGO, DESCRICAO FROM KALVO_FIS.V_TIPO_LIGACAO ORDER BY CODIGO")});
+    Q_GrupoTensao = NovaQuery(this, "Q_GrupoTensao", {QStringLiteral("SELECT /*PRG# 6774*/ CODIGO, DESCRICAO FROM KALVO_FIS.V_GRUPO_TENSAO ORDER BY CODIGO")});
+
+    Q_Item_Entrada = NovaQuery(this, "Q_Item_Entrada", {
+        QStringLiteral("SELECT /*PRG# 6774*/ I.*,"),
+        QStringLiteral("       CASE WHEN I.CUSTO_MEDIO > 0 THEN I.CUSTO_MEDIO ELSE I.VALOR_UNITARIO END CUSTO_MEDIO_1,"),
+        QStringLiteral("       SUBSTR(TRIM(TO_CHAR(I.CODIGO_MATERIAL, '000009')) || ' - ' || I.NOME_MATERIAL, 1, 200) MATERIAL,"),
+        QStringLiteral("       SUBSTR(TRIM(TO_CHAR(I.CODIGO_ALMOXARIFADO, '0009')) || ' - ' || I.NOME_ALMOXARIFADO, 1, 50) ALMOXARIFADO,"),
+        QStringLiteral("       NVL(I.NCM, N.NCM) NCM_ITEM,"),
+        QStringLiteral("       CASE WHEN I.DIFERENCIAL_ALIQUOTA > 0 AND NVL(I.ALIQUOTA_ESTADO_ORIGEM, 0) = 0 AND I.ALIQUOTA_ICMS_INTERNO > 0"),
+        QStringLiteral("            THEN I.ALIQUOTA_ICMS_INTERNO - I.DIFERENCIAL_ALIQUOTA END ALIQUOTAESTADOORIGEM"),
+        QStringLiteral("  FROM KALVO_MAT.V_ITEM_ENTRADA I"),
+        QStringLiteral(" INNER JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = I.ID_ITEM_NOTA"),
+        QStringLiteral(" WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral(" ORDER BY I.SEQUENCIAL_ITEM_ENTRADA")});
+    Q_ItemNotaServico = NovaQuery(this, "Q_ItemNotaServico", {
+        QStringLiteral("SELECT /*PRG# 6774*/ D.ID_ITEM_DESCRICAO_NOTA, D.SEQUENCIAL_NOTA_ENTRADA, D.ID_ITEM_NOTA, SUBSTR(D.DESCRICAO, 1, 250) DESCRICAO,"),
+        QStringLiteral("       D.UNIDADE, D.PESO, D.QUANTIDADE, D.VALOR_UNITARIO, D.ALIQUOTA_ICMS, D.REDUCAO_ICMS,"),
+        QStringLiteral("       (SELECT SUM(X.QUANTIDADE) FROM KALVO_PEC.ITEM_DESCRICAO_NOTA X WHERE X.SEQUENCIAL_NOTA_ENTRADA = D.SEQUENCIAL_NOTA_ENTRADA) QUANTIDADE_TOTAL,"),
+        QStringLiteral("       CASE WHEN D.UNIDADE = 'KG' THEN D.VALOR_UNITARIO * D.PESO ELSE D.VALOR_UNITARIO * D.QUANTIDADE END VALOR_TOTAL,"),
+        QStringLiteral("       NVL(D.NCM, N.NCM) NCM"),
+        QStringLiteral("  FROM KALVO_PEC.ITEM_DESCRICAO_NOTA D"),
+        QStringLiteral(" INNER JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = D.ID_ITEM_NOTA"),
+        QStringLiteral(" WHERE D.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral(" ORDER BY D.ID_ITEM_DESCRICAO_NOTA")});
+    Q_ItemEspecieNota = NovaQuery(this, "Q_ItemEspecieNota", {
+        QStringLiteral("SELECT /*PRG# 6774*/ I.ID_ITEM_ESPECIE_NOTA, I.SEQUENCIAL_NOTA_ENTRADA, I.ID_ESPECIE_GADO, NVL(E.DESCRICAO, I.ESPECIE) DESCRICAO,"),
+        QStringLiteral("       I.UNIDADE, I.QUANTIDADE, I.VALOR_UNITARIO, I.VALOR_TOTAL, I.QUANTIDADE * I.VALOR_UNITARIO \"TOTAL DOS PRODUTOS\","),
+        QStringLiteral("       I.ALIQUOTA_ICMS, NVL(I.NCM, N.NCM) NCM"),
+        QStringLiteral("  FROM KALVO_PEC.ITEM_ESPECIE_NOTA I"),
+        QStringLiteral("  LEFT JOIN KALVO_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = I.ID_ESPECIE_GADO"),
+        QStringLiteral(" INNER JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = I.ID_ITEM_NOTA"),
+        QStringLiteral(" WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral(" ORDER BY I.ID_ITEM_ESPECIE_NOTA")});
+    Q_Item_Devolucao = NovaQuery(this, "Q_Item_Devolucao", {
+        QStringLiteral("SELECT /*PRG# 6774*/ DI.ID_DEVOLUCAO_CLIENTE_ITEM, DC.ID_DEVOLUCAO_CLIENTE, P.CODIGO_PRODUTO, P.DESCRICAO DESCRICAO_FATURAMENTO,"),
+        QStringLiteral("       P.CODIGO_UNIDADE_MEDIDA UNIDADE, DI.QUANTIDADE, DI.PESO, DI.VALOR_UNITARIO, DN.NOTA_SAIDA,"),
+        QStringLiteral("       CASE WHEN P.CODIGO_UNIDADE_MEDIDA = 'KG' AND NVL(DI.PESO, 0) <> 0 THEN ROUND(DI.VALOR_UNITARIO * DI.PESO, 2)"),
+        QStringLiteral("            ELSE ROUND(DI.VALOR_UNITARIO * DI.QUANTIDADE, 2) END VALOR_TOTAL,"),
+        QStringLiteral("       NVL(DI.NCM, N.NCM) NCM"),
+        QStringLiteral("  FROM KALVO_VEN.DEVOLUCAO_CLIENTE DC"),
+        QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE = DC.ID_DEVOLUCAO_CLIENTE"),
+        QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM DI ON DI.ID_DEVOLUCAO_CLIENTE_NOTA = DN.ID_DEVOLUCAO_CLIENTE_NOTA"),
+        QStringLiteral("  LEFT JOIN KALVO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = DI.SEQUENCIAL_PRODUTO"),
+        QStringLiteral("  LEFT JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = DI.ID_ITEM_NOTA"),
+        QStringLiteral(" WHERE DC.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral(" ORDER BY DI.ID_DEVOLUCAO_CLIENTE_ITEM, P.DESCRICAO")});
+    for (Query* q : {Q_Item_Entrada, Q_ItemNotaServico, Q_ItemEspecieNota, Q_Item_Devolucao}) q->cachedUpdates = true;
+    DS_Item_Entrada = NovaFonte(this, "DS_Item_Entrada", Q_Item_Entrada);
+    DS_ItemNotaServico = NovaFonte(this, "DS_ItemNotaServico", Q_ItemNotaServico);
+    DS_ItemEspecieNota = NovaFonte(this, "DS_ItemEspecieNota", Q_ItemEspecieNota);
+    DS_Item_Devolucao = NovaFonte(this, "DS_Item_Devolucao", Q_Item_Devolucao);
+
+    // The editor never inserts an invoice.
+    B_Novo->setVisible(false);
+    Novo1->setVisible(false);
+
+    montaCabecalho();
+    montaDados();
+    montaItens();
+    ligaEventos();
+
+    onCreate = [this](Form&) { FormCreate(); };
+    onShow = [this](Form&) { FormShow(); };
+    onClose = [this](Form&, CloseAction& action) { FormClose(action); };
+    onDestroy = [this](Form&) { FormDestroy(); };
+}
+
+TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe()
+{
+    abaImpostos_.reset();
+    if (F_NotasEntradaDetalhe == this) F_NotasEntradaDetalhe = nullptr;
+}
+
+Query* TF_NotasEntradaDetalhe::notaEntrada() const
+{
+    return static_cast<Query*>(DS_Nota_Entrada->dataSet());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the screen.
+
+void TF_NotasEntradaDetalhe::montaCabecalho()
+{
+    auto* tela = C_Global_Form::LayoutTela(*this);
+    PanelCabecalho = new Panel(this);
+    PanelCabecalho->setObjectName(QStringLiteral("PanelCabecalho"));
+    auto* g = new QGridLayout(PanelCabecalho);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(3);
+
+    auto edit = [&](const char* nome, const char* campo, int largura = 0) {
+        auto* e = new DbEdit(PanelCabecalho);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setDataSource(DS_Nota_Entrada);
+        e->setDataField(QString::fromLatin1(campo));
+        if (largura) e->setFixedWidth(largura);
+        return e;
+    };
+    auto nomeRO = [&](const char* nome, const char* campo) {
+        DbEdit* e = edit(nome, campo);
+        somenteLeitura(e, true);
+        e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    auto botao = [&](const char* nome, const QString& dica = {}) {
+        auto* b = new ToolButton(QStringLiteral("..."), PanelCabecalho);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (!dica.isEmpty()) b->setHint(dica);
+        return b;
+    };
+    auto rotulo = [&](const QString& t, const char* nome = nullptr) {
+        auto* l = new Label(t, PanelCabecalho);
+        if (nome) l->setObjectName(QString::fromLatin1(nome));
+        return l;
+    };
+
+    DBEdit5 = edit("DBEdit5", "CODIGO_EMPRESA", 50);
+    b_empresa = botao("b_empresa");
+    DBEdit28 = edit("DBEdit28", "SEQUENCIAL_CATEGORIA_ENTRADA", 50);
+    b_categoria = botao("b_categoria");
+    DBEdit4 = edit("DBEdit4", "NOTA_ENTRADA", 90);
+    DBEdit25 = edit("DBEdit25", "DOCUMENTO", 90);
+    LabelComplemento = rotulo(QStringLiteral("a"), "LabelComplemento");
+    DBEdit30 = edit("DBEdit30", "NUMERO_COMPLEMENTO", 90);
+    LabelParte = rotulo(QStringLiteral("Fornecedor"), "LabelParte");
+    DBEdit1 = edit("DBEdit1", "CGC_FORNECEDOR", 130);
+    b_fornecedor = botao("b_fornecedor");
+    DBEditRazaoSocial = nomeRO("DBEditRazaoSocial", "RAZAO_SOCIAL_FORNECEDOR");
+    DBEdit32 = edit("DBEdit32", "ID_PROPRIEDADE_RURAL", 50);
+    SpeedButton5 = botao("SpeedButton5", QStringLiteral("Consulta Propriedade Rural"));
+    DBEdit_ChaveAcessoNFe = edit("DBEdit_ChaveAcessoNFe", "CHAVE_ACESSO_NFE");
+    // Enabled per invoice by its document model (ExibeChaveAcesso); the list's key checks follow it.
+    pinta(DBEdit_ChaveAcessoNFe, false);
+
+    int r = 0;
+    g->addWidget(rotulo(QStringLiteral("Empresa")), r, 0);
+    g->addWidget(DBEdit5, r, 1);
+    g->addWidget(b_empresa, r, 2);
+    g->addWidget(nomeRO("DBEditRazaoEmpresa", "RAZAO_SOCIAL_EMPRESA"), r, 3, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("Categoria")), r, 6);
+    g->addWidget(DBEdit28, r, 7);
+    g->addWidget(b_categoria, r, 8);
+    g->addWidget(nomeRO("DBEditNomeCategoria", "NOME_CATEGORIA"), r, 9, 1, 3);
+    ++r;
+    auto* numeros = new QHBoxLayout;
+    numeros->addWidget(DBEdit4);
+    numeros->addWidget(DBEdit25);
+    numeros->addWidget(LabelComplemento);
+    numeros->addWidget(DBEdit30);
+    numeros->addStretch(1);
+    g->addWidget(rotulo(QStringLiteral("Nota")), r, 0);
+    g->addLayout(numeros, r, 1, 1, 5);
+    g->addWidget(LabelParte, r, 6);
+    g->addWidget(DBEdit1, r, 7, 1, 1);
+    g->addWidget(b_fornecedor, r, 8);
+    g->addWidget(DBEditRazaoSocial, r, 9, 1, 3);
+    ++r;
+    g->addWidget(rotulo(QStringLiteral("Propriedade")), r, 0);
+    g->addWidget(DBEdit32, r, 1);
+    g->addWidget(SpeedButton5, r, 2);
+    g->addWidget(nomeRO("DBEditPropriedade", "PROPRIEDADE_RURAL"), r, 3, 1, 3);
+    g->addWidget(rotulo(QStringLiteral("Chave Acesso")), r, 6);
+    g->addWidget(DBEdit_ChaveAcessoNFe, r, 7, 1, 5);
+
+    GroupBoxSituacao = new GroupBox(QString::fromUtf8("Situação"), PanelCabecalho);
+    GroupBoxSituacao->setObjectName(QStringLiteral("GroupBoxSituacao"));
+    auto* gs = new QFormLayout(GroupBoxSituacao);
+    auto* sit = new DbEdit(GroupBoxSituacao);
+    sit->setObjectName(QStringLiteral("DBEditSituacao"));
+    sit->setDataSource(DS_Nota_Entrada);
+    sit->setDataField(QStringLiteral("DESCRICAO_SITUACAO"));
+    somenteLeitura(sit, true);
+    auto* senha = new DbEdit(GroupBoxSituacao);
+    senha->setObjectName(QStringLiteral("DBEditSenha"));
+    senha->setDataSource(DS_Nota_Entrada);
+    senha->setDataField(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"));
+    somenteLeitura(senha, true);
+    gs->addRow(sit);
+    gs->addRow(QStringLiteral("Senha"), senha);
+    g->addWidget(GroupBoxSituacao, 0, 12, 3, 1);
+    g->setColumnStretch(3, 2);
+    g->setColumnStretch(9, 3);
+    GroupBoxSituacao->setMaximumWidth(220);
+
+    PnlControleTimbrado = new Panel(PanelCabecalho);
+    PnlControleTimbrado->setObjectName(QStringLiteral("PnlControleTimbrado"));
+    auto* gt = new QHBoxLayout(PnlControleTimbrado);
+    gt->setContentsMargins(0, 0, 0, 0);
+    DBETimbrado = new DbEdit(PnlControleTimbrado);
+    DBETimbrado->setObjectName(QStringLiteral("DBETimbrado"));
+    DBETimbrado->setDataSource(DS_Nota_Entrada);
+    DBETimbrado->setDataField(QStringLiteral("NUMERO_TIMBRADO"));
+    somenteLeitura(DBETimbrado, true);
+    auto* validade = new DbEdit(PnlControleTimbrado);
+    validade->setObjectName(QStringLiteral("DBEValidade"));
+    validade->setDataSource(DS_Nota_Entrada);
+    validade->setDataField(QStringLiteral("DATA_VALIDADE"));
+    DBCBFormaPagamento = new DbComboBox(PnlControleTimbrado);
+    DBCBFormaPagamento->setObjectName(QStringLiteral("DBCBFormaPagamento"));
+    DBCBFormaPagamento->addItems({QStringLiteral("CONTADO"), QStringLiteral("CREDITO")});
+    DBCBFormaPagamento->setDataSource(DS_Nota_Entrada);
+    DBCBFormaPagamento->setDataField(QStringLiteral("FORMA_PAGAMENTO"));
+    gt->addWidget(new Label(QString::fromUtf8("Nº Timbrado"), PnlControleTimbrado));
+    gt->addWidget(DBETimbrado);
+    gt->addWidget(new Label(QStringLiteral("Validade"), PnlControleTimbrado));
+    gt->addWidget(validade);
+    gt->addWidget(new Label(QStringLiteral("Forma Pagamento"), PnlControleTimbrado));
+    gt->addWidget(DBCBFormaPagamento);
+    gt->addStretch(1);
+    g->addWidget(PnlControleTimbrado, 3, 0, 1, 13);
+    tela->addWidget(PanelCabecalho);
+
+    PageControl1 = new PageControl(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = PageControl1->addSheet(QStringLiteral("TabSheet1"), QStringLiteral("Dados"));
+    TabSheetItens = PageControl1->addSheet(QStringLiteral("TabSheetItens"), QStringLiteral("Itens"));
+    TabSheetServicos = PageControl1->addSheet(QStringLiteral("TabSheetServicos"), QStringLiteral("Itens"));
+    TabSheetItensNota = PageControl1->addSheet(QStringLiteral("TabSheetItensNota"), QStringLiteral("Itens"));
+    TabSheetEspecie = PageControl1->addSheet(QStringLiteral("TabSheetEspecie"), QStringLiteral("Itens"));
+    TabSheetDevolucao = PageControl1->addSheet(QStringLiteral("TabSheetDevolucao"), QStringLiteral("Itens"));
+    TabSheetImpostos = PageControl1->addSheet(QStringLiteral("TabSheetImpostos"), QStringLiteral("Impostos"));
+    TabSheetRateioFrete = PageControl1->addSheet(QStringLiteral("TabSheetRateioFrete"), QStringLiteral("Rateio de Frete"));
+    TabSheetFinanceiro = PageControl1->addSheet(QStringLiteral("TabSheetFinanceiro"), QStringLiteral("Financeiro"));
+    tela->addWidget(PageControl1, 1);
+}
+
+void TF_NotasEntradaDetalhe::montaDados()
+{
+    auto* v = new QVBoxLayout(TabSheet1);
+    v->setContentsMargins(4, 4, 4, 4);
+    Panel3 = new Panel(TabSheet1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* g = new QGridLayout(Panel3);
+    g->setContentsMargins(4, 4, 4, 4);
+    g->setVerticalSpacing(3);
+    auto edit = [&](QWidget* pai, const char* nome, const char* campo, int largura = 0) {
+        auto* e = new DbEdit(pai);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setDataSource(DS_Nota_Entrada);
+        e->setDataField(QString::fromLatin1(campo));
+        if (largura) e->setFixedWidth(largura);
+        return e;
+    };
+    auto botao = [&](QWidget* pai, const char* nome, const QString& dica = {}) {
+        auto* b = new ToolButton(QStringLiteral("..."), pai);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setFocusPolicy(Qt::NoFocus);
+        if (!dica.isEmpty()) b->setHint(dica);
+        return b;
+    };
+    auto lookup = [&](QWidget* pai, const char* nome, const char* campo, Query* lista, const char* chave, const char* texto) {
+        auto* c = new DbLookupCombo(pai);
+        c->setObjectName(QString::fromLatin1(nome));
+        c->keyField = QString::fromLatin1(chave);
+        c->listField = QString::fromLatin1(texto);
+        c->setListSource(NovaFonte(this, (QByteArray("DS_") + nome).constData(), lista));
+        c->setDataSource(DS_Nota_Entrada);
+        c->setDataField(QString::fromLatin1(campo));
+        return c;
+    };
+    auto par = [&](QGridLayout* grade, int linha, int coluna, const QString& rotulo, QWidget* w) {
+        grade->addWidget(new Label(rotulo, w->parentWidget()), linha, coluna);
+        grade->addWidget(w, linha, coluna + 1);
+    };
+
+    DBEdit37 = edit(Panel3, "DBEdit37", "TOTAL_PRODUTOS", 110);
+    DBEdit39 = edit(Panel3, "DBEdit39", "DESCONTOS", 110);
+    DBEdit42 = edit(Panel3, "DBEdit42", "VALOR_TOTAL", 110);
+    DBEditSubstituicao = edit(Panel3, "DBEditSubstituicao", "SUBSTITUICAO_ICMS", 110);
+    DBDateEdit3 = edit(Panel3, "DBDateEdit3", "DATA_ENTRADA", 90);
+    DBDateEdit5 = edit(Panel3, "DBDateEdit5", "DATA_EMISSAO", 90);
+    DBEdit44 = edit(Panel3, "DBEdit44", "SERIE", 50);
+    DBEdit50 = edit(Panel3, "DBEdit50", "CODIGO_INDICE", 50);
+    SpeedButton8 = botao(Panel3, "SpeedButton8");
+    DBEdtModeloDocumento = edit(Panel3, "DBEdtModeloDocumento", "CODIGO_MODELO_DOCUMENTO", 40);
+    B_ModeloDocumento = botao(Panel3, "B_ModeloDocumento");
+    DBLookupUF = lookup(Panel3, "DBLookupUF", "UF", Q_UF, "UF", "UF");
+    DBLookupUFDestino = lookup(Panel3, "DBLookupUFDestino", "UF_DESTINO", Q_UF_Destino, "UF", "UF");
+    LabelUFDestino = new Label(QStringLiteral("UF Destino"), Panel3);
+    LabelUFDestino->setObjectName(QStringLiteral("LabelUFDestino"));
+
+    par(g, 0, 0, QStringLiteral("Total Produtos"), DBEdit37);
+    par(g, 1, 0, QStringLiteral("Descontos"), DBEdit39);
+    par(g, 2, 0, QStringLiteral("Frete"), edit(Panel3, "DBEdit38", "FRETE", 110));
+    par(g, 3, 0, QString::fromUtf8("Despesas Acessórias"), edit(Panel3, "DBEdit40", "DESPESAS_ACESSORIAS", 110));
+    par(g, 4, 0, QStringLiteral("Valor Total"), DBEdit42);
+    par(g, 0, 2, QStringLiteral("Data Entrada"), DBDateEdit3);
+    par(g, 1, 2, QString::fromUtf8("Data Emissão"), DBDateEdit5);
+    par(g, 2, 2, QString::fromUtf8("Espécie"), edit(Panel3, "DBEdit43", "ESPECIE", 60));
+    par(g, 3, 2, QString::fromUtf8("Série"), DBEdit44);
+    par(g, 4, 2, QStringLiteral("Valor IPI"), edit(Panel3, "DBEdit45", "VALOR_IPI", 110));
+    par(g, 0, 4, QString::fromUtf8("Valor Serviço"), edit(Panel3, "DBEdit41", "VALOR_SERVICO", 110));
+    par(g, 1, 4, QString::fromUtf8("Substituição ICMS"), DBEditSubstituicao);
+    auto* indice = new QHBoxLayout;
+    indice->addWidget(DBEdit50);
+    indice->addWidget(SpeedButton8);
+    auto* descIndice = edit(Panel3, "DBEditDescricaoIndice", "DESCRICAO_INDICE");
+    somenteLeitura(descIndice, true);
+    indice->addWidget(descIndice);
+    g->addWidget(new Label(QStringLiteral("Moeda"), Panel3), 2, 4);
+    g->addLayout(indice, 2, 5);
+    par(g, 3, 4, QStringLiteral("UF"), DBLookupUF);
+    auto* modelo = new QHBoxLayout;
+    modelo->addWidget(DBEdtModeloDocumento);
+    modelo->addWidget(B_ModeloDocumento);
+    auto* descModelo = edit(Panel3, "DBEditDescricaoModelo", "DESCRICAO_MODELO_DOCUMENTO");
+    somenteLeitura(descModelo, true);
+    modelo->addWidget(descModelo);
+    g->addWidget(new Label(QStringLiteral("Modelo Documento"), Panel3), 4, 4);
+    g->addLayout(modelo, 4, 5);
+    g->addWidget(LabelUFDestino, 5, 4);
+    g->addWidget(DBLookupUFDestino, 5, 5);
+    g->setColumnStretch(6, 1);
+    v->addWidget(Panel3);
+
+    pnlEmpenho = new Panel(TabSheet1);
+    pnlEmpenho->setObjectName(QStringLiteral("pnlEmpenho"));
+    auto* ge = new QHBoxLayout(pnlEmpenho);
+    ge->setContentsMargins(4, 0, 4, 0);
+    LabelEmpenho = new Label(QStringLiteral("Empenho"), pnlEmpenho);
+    LabelEmpenho->setObjectName(QStringLiteral("LabelEmpenho"));
+    DBEdit46 = edit(pnlEmpenho, "DBEdit46", "CODIGO_EMPENHO", 90);
+    SpeedButton6 = botao(pnlEmpenho, "SpeedButton6");
+    DBEdit47 = edit(pnlEmpenho, "DBEdit47", "CODIGO_OBJETO_CUSTO", 70);
+    SpeedButton7 = botao(pnlEmpenho, "SpeedButton7");
+    auto* descEmpenho = edit(pnlEmpenho, "DBEditDescricaoEmpenho", "DESCRICAO_EMPENHO");
+    auto* descObjeto = edit(pnlEmpenho, "DBEditDescricaoObjeto", "DESCRICAO_OBJETO_CUSTO");
+    somenteLeitura(descEmpenho, true);
+    somenteLeitura(descObjeto, true);
+    ge->addWidget(LabelEmpenho);
+    ge->addWidget(DBEdit46);
+    ge->addWidget(SpeedButton6);
+    ge->addWidget(descEmpenho, 1);
+    ge->addWidget(new Label(QString::fromUtf8("Código Objeto Custo"), pnlEmpenho));
+    ge->addWidget(DBEdit47);
+    ge->addWidget(SpeedButton7);
+    ge->addWidget(descObjeto, 1);
+    v->addWidget(pnlEmpenho);
+
+    pnlNotaEnergiaEletrica = new Panel(TabSheet1);
+    pnlNotaEnergiaEletrica->setObjectName(QStringLiteral("pnlNotaEnergiaEletrica"));
+    auto* gn = new QHBoxLayout(pnlNotaEnergiaEletrica);
+    gn->setContentsMargins(4, 0, 4, 0);
+    DBLookupTipoLigacao = lookup(pnlNotaEnergiaEletrica, "DBLookupTipoLigacao", "CODIGO_TIPO_LIGACAO", Q_TipoLigacao, "CODIGO", "DESCRICAO");
+    DBLookupGrupoTensao = lookup(pnlNotaEnergiaEletrica, "DBLookupGrupoTensao", "CODIGO_GRUPO_TENSAO", Q_GrupoTensao, "CODIGO", "DESCRICAO");
+    gn->addWidget(new Label(QString::fromUtf8("Tipo Ligação"), pnlNotaEnergiaEletrica));
+    gn->addWidget(DBLookupTipoLigacao, 1);
+    gn->addWidget(new Label(QString::fromUtf8("Grupo Tensão"), pnlNotaEnergiaEletrica));
+    gn->addWidget(DBLookupGrupoTensao, 1);
+    v->addWidget(pnlNotaEnergiaEletrica);
+
+    GroupBoxComplemento = new GroupBox(QStringLiteral("Complemento"), TabSheet1);
+    GroupBoxComplemento->setObjectName(QStringLiteral("GroupBoxComplemento"));
+    auto* gc = new QVBoxLayout(GroupBoxComplemento);
+    gc->setContentsMargins(4, 2, 4, 2);
+    PnlTransportadora = new Panel(GroupBoxComplemento);
+    PnlTransportadora->setObjectName(QStringLiteral("PnlTransportadora"));
+    auto* gtr = new QGridLayout(PnlTransportadora);
+    gtr->setContentsMargins(0, 0, 0, 0);
+    DBLookupModalidadeFrete = lookup(PnlTransportadora, "DBLookupModalidadeFrete", "TIPO_FRETE", Q_ModalidadeFrete,
+                                     "CODIGO_MODALIDADE_FRETE", "DESCRICAO");
+    LabelTransportadora = new Label(QStringLiteral("Transportadora"), PnlTransportadora);
+    LabelTransportadora->setObjectName(QStringLiteral("LabelTransportadora"));
+    DBEdit52 = edit(PnlTransportadora, "DBEdit52", "SEQUENCIAL_TRANSPORTADORA", 60);
+    SpeedButton10 = botao(PnlTransportadora, "SpeedButton10", QStringLiteral("Consulta Transportadora"));
+    DBEditRazaoTransportadora = edit(PnlTransportadora, "DBEditRazaoTransportadora", "RAZAO_SOCIAL_TRANSPORTADORA");
+    somenteLeitura(DBEditRazaoTransportadora, true);
+    LabelPlaca = new Label(QString::fromUtf8("Placa Veículo / UF"), PnlTransportadora);
+    LabelPlaca->setObjectName(QStringLiteral("LabelPlaca"));
+    DBEditPlaca = edit(PnlTransportadora, "DBEditPlaca", "PLACA_VEICULO", 80);
+    DBEditUFPlaca = edit(PnlTransportadora, "DBEditUFPlaca", "UF_PLACA", 36);
+    LabelModalidadeTransporte = new Label(QStringLiteral("Modalidade Transporte"), PnlTransportadora);
+    LabelModalidadeTransporte->setObjectName(QStringLiteral("LabelModalidadeTransporte"));
+    DBEdit17 = edit(PnlTransportadora, "DBEdit17", "CODIGO_MODALIDADE_TRANSPORTE", 40);
+    b_modalidade = botao(PnlTransportadora, "b_modalidade");
+    DBEditDescricaoModalidade = edit(PnlTransportadora, "DBEditDescricaoModalidade", "DESCRICAO_MODALIDADE_TRANSP");
+    somenteLeitura(DBEditDescricaoModalidade, true);
+    DBEdit19 = edit(PnlTransportadora, "DBEdit19", "ORIGEM_FRETE", 70);
+    btnCidadeOrigem = botao(PnlTransportadora, "btnCidadeOrigem");
+    DBEdit22 = edit(PnlTransportadora, "DBEdit22", "DESTINO_FRETE", 70);
+    btnCidadeDestino = botao(PnlTransportadora, "btnCidadeDestino");
+    auto* cidOrig = edit(PnlTransportadora, "DBEditCidadeOrigem", "CID_ORIG_DESC");
+    auto* cidDest = edit(PnlTransportadora, "DBEditCidadeDestino", "CID_DEST_DESC");
+    somenteLeitura(cidOrig, true);
+    somenteLeitura(cidDest, true);
+    gtr->addWidget(new Label(QStringLiteral("Modalidade Frete"), PnlTransportadora), 0, 0);
+    gtr->addWidget(DBLookupModalidadeFrete, 0, 1, 1, 3);
+    gtr->addWidget(LabelTransportadora, 0, 4);
+    gtr->addWidget(DBEdit52, 0, 5);
+    gtr->addWidget(SpeedButton10, 0, 6);
+    gtr->addWidget(DBEditRazaoTransportadora, 0, 7);
+    gtr->addWidget(LabelPlaca, 1, 0);
+    gtr->addWidget(DBEditPlaca, 1, 1);
+    gtr->addWidget(DBEditUFPlaca, 1, 2);
+    gtr->addWidget(LabelModalidadeTransporte, 1, 4);
+    gtr->addWidget(DBEdit17, 1, 5);
+    gtr->addWidget(b_modalidade, 1, 6);
+    gtr->addWidget(DBEditDescricaoModalidade, 1, 7);
+    gtr->addWidget(new Label(QString::fromUtf8("Município Origem"), PnlTransportadora), 2, 0);
+    gtr->addWidget(DBEdit19, 2, 1);
+    gtr->addWidget(btnCidadeOrigem, 2, 2);
+    gtr->addWidget(cidOrig, 2, 3);
+    gtr->addWidget(new Label(QString::fromUtf8("Município Destino"), PnlTransportadora), 2, 4);
+    gtr->addWidget(DBEdit22, 2, 5);
+    gtr->addWidget(btnCidadeDestino, 2, 6);
+    gtr->addWidget(cidDest, 2, 7);
+    gtr->setColumnStretch(7, 1);
+    gc->addWidget(PnlTransportadora);
+
+    PnlComplemento = new Panel(GroupBoxComplemento);
+    PnlComplemento->setObjectName(QStringLiteral("PnlComplemento"));
+    auto* gp = new QHBoxLayout(PnlComplemento);
+    gp->setContentsMargins(0, 0, 0, 0);
+    LabelOrdemCompra = new Label(QStringLiteral("Ordem Compra"), PnlComplemento);
+    LabelOrdemCompra->setObjectName(QStringLiteral("LabelOrdemCompra"));
+    DBEdit51 = edit(PnlComplemento, "DBEdit51", "ID_ORDEM_COMPRA_GADO", 70);
+    SpeedButton9 = botao(PnlComplemento, "SpeedButton9");
+    gp->addWidget(LabelOrdemCompra);
+    gp->addWidget(DBEdit51);
+    gp->addWidget(SpeedButton9);
+    gp->addWidget(new Label(QStringLiteral("Peso Bruto"), PnlComplemento));
+    gp->addWidget(edit(PnlComplemento, "DBEditPesoBruto", "PESO_BRUTO", 100));
+    gp->addWidget(new Label(QString::fromUtf8("Peso Líquido"), PnlComplemento));
+    gp->addWidget(edit(PnlComplemento, "DBEditPesoLiquido", "PESO_LIQUIDO", 100));
+    gp->addWidget(new Label(QString::fromUtf8("Espécie Volumes"), PnlComplemento));
+    gp->addWidget(edit(PnlComplemento, "DBEditEspecieVolumes", "ESPECIE_VOLUMES", 120));
+    gp->addStretch(1);
+    gc->addWidget(PnlComplemento);
+    v->addWidget(GroupBoxComplemento);
+
+    auto* memos = new QHBoxLayout;
+    auto memo = [&](const char* nome, const char* campo, const QString& titulo) {
+        auto* grupo = new GroupBox(titulo, TabSheet1);
+        auto* l = new QVBoxLayout(grupo);
+        l->setContentsMargins(2, 2, 2, 2);
+        auto* m = new DbMemo(grupo);
+        m->setObjectName(QString::fromLatin1(nome));
+        m->setDataSource(DS_Nota_Entrada);
+        m->setDataField(QString::fromLatin1(campo));
+        // Tab leaves the memo instead of inserting a tab.
+        m->setTabChangesFocus(true);
+        l->addWidget(m);
+        memos->addWidget(grupo);
+        return m;
+    };
+    DBMemoObservacao = memo("DBMemoObservacao", "OBSERVACOES", QString::fromUtf8("Observação"));
+    DBMemoObservacaoLivro = memo("DBMemoObservacaoLivro", "OBSERVACAO_MANUAL_LIVRO", QString::fromUtf8("Observação Livro Fiscal"));
+    v->addLayout(memos, 1);
+}
+
+void TF_NotasEntradaDetalhe::montaItens()
+{
+    auto aba = [&](TabSheet* tab, const char* nomeGrade, plat::db::DataSource* fonte, const char* nomeBotao,
+                   std::initializer_list<std::pair<const char*, const char*>> colunas, ToolButton*& botao) {
+        auto* v = new QVBoxLayout(tab);
+        v->setContentsMargins(2, 2, 2, 2);
+        auto* barra = new ToolBar(tab);
+        botao = barra->addButton(QString::fromLatin1(nomeBotao), QStringLiteral("&Modifica"), QStringLiteral("Modifica o item"));
+        v->addWidget(barra);
+        auto* grade = new grid::DataGrid(tab);
+        grade->setObjectName(QString::fromLatin1(nomeGrade));
+        grade->setReadOnly(true);
+        grade->allowInsert = false;
+        grade->allowDelete = false;
+        for (const auto& [caption, campo] : colunas) grade->addColumn(QString::fromLatin1(campo), QString::fromUtf8(caption));
+        grade->setDataSource(fonte);
+        v->addWidget(grade, 1);
+        return grade;
+    };
+    DBGrid3 = aba(TabSheetItens, "DBGrid3", DS_Item_Entrada, "b_modifica_item",
+                  {{"Material", "MATERIAL"}, {"Cód Fabricante", "CODIGO_MATERIAL_FORNECEDOR"}, {"Nota Remessa", "NOTA_REMESSA"},
+                   {"Almox.", "ALMOXARIFADO"}, {"Quantidade", "QUANTIDADE_CONVERSAO"}, {"Und", "UNIDADE_ENTRADA"},
+                   {"Unitário", "VALOR_UNITARIO_ITEM"}, {"Valor Total", "VALOR_TOTAL"}, {"ICMS", "ICMS"},
+                   {"% Desconto", "PERCENTUAL_DESCONTO"}, {"Desconto", "VALOR_DESCONTO"}, {"% Acréscimo", "PERCENTUAL_ACRESCIMO"},
+                   {"Acréscimo", "VALOR_ACRESCIMO"}, {"Custo Médio", "CUSTO_MEDIO_1"}},
+                  b_modifica_item);
+    DBGrid10 = aba(TabSheetServicos, "DBGrid10", DS_Item_Entrada, "SpeedButton1",
+                   {{"Serviço", "MATERIAL"}, {"Almox.", "ALMOXARIFADO"}, {"Quantidade", "QUANTIDADE_CONVERSAO"},
+                    {"Und", "UNIDADE_ENTRADA"}, {"Unitário", "VALOR_UNITARIO_ITEM"}, {"Valor Total", "VALOR_TOTAL"},
+                    {"ICMS", "ICMS"}, {"% Desconto", "PERCENTUAL_DESCONTO"}, {"Desconto", "VALOR_DESCONTO"},
+                    {"% Acréscimo", "PERCENTUAL_ACRESCIMO"}, {"Acréscimo", "VALOR_ACRESCIMO"}, {"Custo Médio", "CUSTO_MEDIO_1"}},
+                   SpeedButton1);
+    DBGrid1 = aba(TabSheetItensNota, "DBGrid1", DS_ItemNotaServico, "SpeedButton2",
+                  {{"Produto", "DESCRICAO"}, {"Unid", "UNIDADE"}, {"Peso", "PESO"}, {"Quantidade", "QUANTIDADE"},
+                   {"Valor Unitário", "VALOR_UNITARIO"}, {"Valor Total", "VALOR_TOTAL"}, {"Alíquota ICMS", "ALIQUOTA_ICMS"},
+                   {"Redução ICMS", "REDUCAO_ICMS"}},
+                  SpeedButton2);
+    DBGrid2 = aba(TabSheetEspecie, "DBGrid2", DS_ItemEspecieNota, "SpeedButton3",
+                  {{"Produto", "DESCRICAO"}, {"Unid", "UNIDADE"}, {"Quantidade", "QUANTIDADE"}, {"Valor Unitário", "VALOR_UNITARIO"},
+                   {"Valor Total", "VALOR_TOTAL"}, {"Alíquota ICMS", "ALIQUOTA_ICMS"}},
+                  SpeedButton3);
+    DBGrid8 = aba(TabSheetDevolucao, "DBGrid8", DS_Item_Devolucao, "b_modifica_item_devolucao",
+                  {{"Produto", "CODIGO_PRODUTO"}, {"Descrição", "DESCRICAO_FATURAMENTO"}, {"Quantidade", "QUANTIDADE"},
+                   {"Peso", "PESO"}, {"Unid", "UNIDADE"}, {"Valor Unitário", "VALOR_UNITARIO"}, {"Valor Total", "VALOR_TOTAL"}},
+                  b_modifica_item_devolucao);
+
+    auto formatos = [](plat::db::DataSet& ds, std::initializer_list<const char*> campos, const char* formato) {
+        for (const char* c : campos)
+            if (plat::db::Field* f = ds.findField(QString::fromLatin1(c))) f->displayFormat = QString::fromLatin1(formato);
+    };
+    Q_Item_Entrada->afterOpen = [this, formatos](plat::db::DataSet& ds) {
+        formatos(ds, {"VALOR_TOTAL", "VALOR_MERCADORIA", "VALOR_DESCONTO", "VALOR_ACRESCIMO", "PERCENTUAL_DESCONTO",
+                      "PERCENTUAL_ACRESCIMO", "VALOR_ICMS_ST"}, "###,###,##0.00");
+        formatos(ds, {"QUANTIDADE_CONVERSAO", "ICMS"}, "###,###,##0.0000");
+        formatos(ds, {"VALOR_UNITARIO"}, "###,##0.0000000");
+        formatos(ds, {"VALOR_UNITARIO_ITEM"}, ",0.0000000");
+        formatos(ds, {"CUSTO_MEDIO", "CUSTO_MEDIO_1"}, "###,##0.000000");
+        b_modifica_item->setEnabled(!ds.isEmpty());
+    };
+    Q_ItemNotaServico->afterOpen = [formatos](plat::db::DataSet& ds) {
+        formatos(ds, {"QUANTIDADE", "VALOR_UNITARIO", "ALIQUOTA_ICMS", "REDUCAO_ICMS"}, "##,###,##0.00");
+        formatos(ds, {"PESO"}, "##,###,##0.000");
+        formatos(ds, {"VALOR_TOTAL"}, ",0.00");
+    };
+    Q_ItemEspecieNota->afterOpen = [formatos](plat::db::DataSet& ds) {
+        formatos(ds, {"QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL", "TOTAL DOS PRODUTOS", "ALIQUOTA_ICMS"}, "##,###,##0.00");
+    };
+    Q_Item_Devolucao->afterOpen = [formatos](plat::db::DataSet& ds) {
+        formatos(ds, {"VALOR_UNITARIO", "VALOR_TOTAL"}, ",0.00");
+        formatos(ds, {"QUANTIDADE"}, "###,###,##0.0000");
+        formatos(ds, {"PESO"}, ",0.000");
+    };
+}
+
+void TF_NotasEntradaDetalhe::ligaEventos()
+{
+    auto saida = [this](QWidget* w, void (TF_NotasEntradaDetalhe::*regra)()) {
+        events(w).onExit = [this, regra](QWidget*) { (this->*regra)(); };
+    };
+    saida(DBEdit5, &TF_NotasEntradaDetalhe::saidaEmpresa);
+    saida(DBEdit28, &TF_NotasEntradaDetalhe::saidaCategoria);
+    saida(DBEdit1, &TF_NotasEntradaDetalhe::saidaParte);
+    saida(DBEdit32, &TF_NotasEntradaDetalhe::saidaPropriedade);
+    saida(DBEdit52, &TF_NotasEntradaDetalhe::saidaTransportadora);
+    saida(DBEdit50, &TF_NotasEntradaDetalhe::saidaIndice);
+    saida(DBEdit46, &TF_NotasEntradaDetalhe::saidaEmpenho);
+    saida(DBEdit47, &TF_NotasEntradaDetalhe::saidaObjetoCusto);
+    saida(DBEdit17, &TF_NotasEntradaDetalhe::saidaModalidadeTransporte);
+    saida(DBEdtModeloDocumento, &TF_NotasEntradaDetalhe::saidaModeloDocumento);
+    saida(DBETimbrado, &TF_NotasEntradaDetalhe::saidaTimbrado);
+    saida(DBEdit39, &TF_NotasEntradaDetalhe::saidaDescontos);
+    events(DBEdit19).onExit = [this](QWidget*) { saidaCidade(true); };
+    events(DBEdit22).onExit = [this](QWidget*) { saidaCidade(false); };
+
+    ligaPesquisa(DBEdit5, b_empresa, [this] {
+        pesquisa(DBEdit5, {QString::fromUtf8("SELECT /*PRG# 6774*/ empresa.codigo_empresa \"Código Empresa\", empresa.razao_social \"Razão Social\""),
+                           QStringLiteral("  FROM KALVO_FIS.empresa WHERE KALVO.permissao_empresa(empresa.codigo_empresa) = 1"),
+                           QStringLiteral(" ORDER BY 1")}, 1, false, false);
+    }, true);
+    ligaPesquisa(DBEdit28, b_categoria, [this] {
+        pesquisa(DBEdit28, sqlPermitidas(QString::fromUtf8("C.descricao \"Descrição\", C.Sequencial_Categoria_Entrada \"Código\"")) +
+                 QStringList{QStringLiteral(" ORDER BY 1")}, 2, false, false);
+    }, true);
+    ligaPesquisa(DBEdit1, b_fornecedor, [this] {
+        if (modoCliente())
+            pesquisa(DBEdit1, {QString::fromUtf8("SELECT /*PRG# 6774*/ razao_social \"Razão Social\", codigo_cliente \"Código\", cgc_cpf \"CGC\", nome_fantasia \"Fantasia\""),
+                               QStringLiteral("  FROM KALVO_FIN.Cliente")}, 3, true, true);
+        else
+            pesquisa(DBEdit1, {QString::fromUtf8("SELECT /*PRG# 6774*/ razao_social \"Razão Social\", codigo_fornecedor \"Código\", cgc \"CGC\", nome_fantasia \"Fantasia\""),
+                               QStringLiteral("  FROM KALVO_MAT.Fornecedor")}, 3, true, true);
+    }, true);
+    ligaPesquisa(DBEdit32, SpeedButton5, [this] {
+        const Variant entidade = valor("ID_ENTIDADE");
+        pesquisa(DBEdit32, {QString::fromUtf8("SELECT /*PRG# 6774*/ id_propriedade_rural \"Propriedade Rural\", descricao \"Descrição\", cep \"Cep\","),
+                            QString::fromUtf8("       endereco || ' ' || numero \"Endereço\", telefone \"Telefone\""),
+                            QStringLiteral("  FROM KALVO_PEC.propriedade_rural WHERE id_entidade = ") +
+                                QString::number(entidade.isNull() ? 0.0 : entidade.toDouble(), 'f', 0)}, 1, true, true);
+    }, true);
+    ligaPesquisa(DBEdit51, SpeedButton9, [this] {
+        QStringList sql{QStringLiteral("SELECT /*PRG# 6774*/ o.id_ordem_compra_gado \"Ordem Compra\", e.nome \"Pecuarista\""),
+                        QStringLiteral("  FROM KALVO_PEC.ordem_compra_gado o INNER JOIN KALVO_VEN.entidade e ON e.id_entidade = o.id_entidade_proprietario"),
+                        QStringLiteral(" WHERE o.situacao <> 'CA'")};
+        const double fornecedor = numero("CODIGO_FORNECEDOR");
+        if (fornecedor != 0) sql << QStringLiteral("   AND e.codigo_entidade = ") + QString::number(fornecedor, 'f', 0);
+        pesquisa(DBEdit51, sql, 1, true, true);
+    }, true);
+    ligaPesquisa(DBEdit52, SpeedButton10, [this] {
+        pesquisa(DBEdit52, {QString::fromUtf8("SELECT /*PRG# 6774*/ sequencial_transportadora \"Código\", Razao_Social \"Razão Social\""),
+                            QStringLiteral("  FROM KALVO_VEN.transportadora")}, 1, true, true);
+    }, true);
+    ligaPesquisa(DBEdit50, SpeedButton8, [this] {
+        pesquisa(DBEdit50, {QString::fromUtf8("SELECT /*PRG# 6774*/ descricao \"Descrição\", codigo_indice \"Código\" FROM KALVO_FIN.indice ORDER BY 1")},
+                 2, false, false);
+    }, true);
+    ligaPesquisa(DBEdit46, SpeedButton6, [this] {
+        QStringList sql{QString::fromUtf8("SELECT /*PRG# 6774*/ E.\"Descrição\", E.\"Código\" FROM ("),
+                        QString::fromUtf8("SELECT descricao \"Descrição\", Codigo_Empenho \"Código\" FROM KALVO_GER.Empenho"),
+                        QStringLiteral(" WHERE ativo = 1 AND tipo_empenho_financeiro = 1) E")};
+        if (plano_contas_unificado == 1) {
+            const QString empresa = QString::number(numero("CODIGO_EMPRESA"), 'f', 0);
+            sql << QString::fromUtf8(" WHERE EXISTS (SELECT 1 FROM KALVO_FIS.conta_contabil c WHERE c.conta = E.\"Código\"")
+                << QStringLiteral("   AND (c.codigo_empresa = ") + empresa +
+                       QStringLiteral(" OR c.codigo_empresa IN (SELECT f.codigo_empresa FROM KALVO_FIS.filial f WHERE f.codigo_filial = ") + empresa + QStringLiteral("))")
+                << QStringLiteral("   AND KALVO_FIS.pkg_conta_contabil.possui_filhos(c.codigo_conta_contabil) = 0)");
+        }
+        sql << QStringLiteral(" ORDER BY 1");
+        pesquisa(DBEdit46, sql, 2, false, false);
+    }, true);
+    ligaPesquisa(DBEdit47, SpeedButton7, [this] {
+        QStringList sql{QString::fromUtf8("SELECT /*PRG# 6774*/ o.descricao \"Descrição\", o.Codigo_Objeto_Custo \"Código\" FROM KALVO_GER.Objeto_Custo o"),
+                        QStringLiteral(" WHERE o.Ativo = 1")};
+        Variant conta;
+        if (plano_contas_unificado == 1) {
+            verifica_conta_contabil(valor("CODIGO_EMPENHO"));
+            if (Q_ContaContabil->active() && !Q_ContaContabil->isEmpty() &&
+                Q_ContaContabil->field(QStringLiteral("POSSUI_OBJETO_CUSTO")).asInteger() > 1) {
+                conta = Q_ContaContabil->field(QStringLiteral("CODIGO_CONTA_CONTABIL")).value();
+                sql << QStringLiteral("   AND o.codigo_objeto_custo IN (SELECT x.codigo_objeto_custo FROM KALVO_FIS.conta_contabil_objeto_custo x")
+                    << QStringLiteral("        WHERE x.codigo_conta_contabil = :codigo_conta_contabil)");
+            }
+        }
+        sql << QStringLiteral(" ORDER BY 1");
+        auto* dlg = C_PesquisaGlobal::F_PesquisaGlobal;
+        dlg->Query->close();
+        dlg->Query->sql.assign(sql);
+        if (!conta.isNull()) dlg->Query->params.byName(QStringLiteral("codigo_conta_contabil")).setValue(conta);
+        dlg->ResultField = 2;
+        dlg->WordSearch = false;
+        const Variant r = dlg->Open();
+        if (r.isNull()) return;
+        garanteEdicao();
+        define("CODIGO_OBJETO_CUSTO", r);
+        DBEdit47->setText(r.toString());
+        saidaObjetoCusto();
+    }, true);
+    ligaPesquisa(DBEdit17, b_modalidade, [this] {
+        auto* dlg = C_PesquisaGlobal::F_PesquisaGlobal;
+        dlg->Query->close();
+        dlg->Query->sql.assign({QString::fromUtf8("SELECT /*PRG#4407*/ codigo_modalidade_transporte \"Código\", descricao \"Descrição\""),
+                                QStringLiteral("  FROM KALVO_MAT.MODALIDADE_TRANSPORTE WHERE UPPER(descricao) LIKE UPPER(:WordSearch)"),
+                                QStringLiteral(" ORDER BY 1")});
+        dlg->ResultField = 1;
+        dlg->WordSearch = true;
+        Result = dlg->Open();
+        if (Result.isNull()) return;
+        garanteEdicao();
+        define("CODIGO_MODALIDADE_TRANSPORTE", Result);
+        saidaModalidadeTransporte();
+    }, true);
+    ligaPesquisa(DBEdtModeloDocumento, B_ModeloDocumento, [this] {
+        auto* dlg = C_PesquisaGlobal::F_PesquisaGlobal;
+        dlg->Query->close();
+        dlg->Query->sql.assign({QString::fromUtf8("SELECT /*PRG #1498*/ Codigo \"Código\", Descricao \"Descrição\""),
+                                QStringLiteral("  FROM KALVO_FIS.modelo_documento_efd WHERE UPPER(Descricao) LIKE UPPER(:WordSearch)"),
+                                QStringLiteral(" ORDER BY 1")});
+        dlg->ResultField = 1;
+        dlg->WordSearch = true;
+        const Variant r = dlg->Open();
+        if (r.isNull()) return;
+        garanteEdicao();
+        define("CODIGO_MODELO_DOCUMENTO", r);
+        saidaModeloDocumento();
+    }, true, true);
+    const QStringList cidades{QString::fromUtf8("SELECT /*PRG# 6774*/ id_cidade \"Código\", Descricao \"Cidade\", UF FROM KALVO_FIN.cidade")};
+    ligaPesquisa(DBEdit19, btnCidadeOrigem, [this, cidades] { pesquisa(DBEdit19, cidades, 1, true, true); }, true);
+    ligaPesquisa(DBEdit22, btnCidadeDestino, [this, cidades] { pesquisa(DBEdit22, cidades, 1, true, true); }, false);
+
+    // A page chosen by the code (the show, a failed check) is no tab change of the user's.
+    PageControl1->onChange = [this](PageControl&) {
+        if (!trocandoAba_) runHandler(this, [this] { PageControl1Change(); });
+    };
+    Q_Vencimentos_Nota->afterOpen = [this](plat::db::DataSet&) { aposVencimentos(); };
+    Q_Vencimentos_Nota->afterClose = [this](plat::db::DataSet&) { aposVencimentos(); };
+
+    events(b_modifica_item).onClick = [this](QWidget*) { modificaItem(b_modifica_item, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    events(SpeedButton1).onClick = [this](QWidget*) { modificaItem(SpeedButton1, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    events(SpeedButton2).onClick = [this](QWidget*) { modificaItem(SpeedButton2, *Q_ItemNotaServico, "F_NotasEntradaDetalheItemNota"); };
+    events(SpeedButton3).onClick = [this](QWidget*) { modificaItem(SpeedButton3, *Q_ItemEspecieNota, "F_NotasEntradaDetalheItemEspecie"); };
+    events(b_modifica_item_devolucao).onClick = [this](QWidget*) {
+        modificaItem(b_modifica_item_devolucao, *Q_Item_Devolucao, "F_NotasEntradaDetalheItemDevolucao");
+    };
+    DBGrid3->onDoubleClick = [this](grid::DataGrid&) { b_modifica_item->click(); };
+    DBGrid10->onDoubleClick = [this](grid::DataGrid&) { SpeedButton1->click(); };
+    DBGrid8->onDoubleClick = [this](grid::DataGrid&) { b_modifica_item_devolucao->click(); };
+}
+
+void TF_NotasEntradaDetalhe::ligaPesquisa(DbEdit* edit, ToolButton* botao, const std::function<void()>& busca, bool f3, bool semTeste)
+{
+    events(botao).onClick = [busca](QWidget*) { busca(); };
+    if (!f3) return;
+    static const char* const nomeFiltro = "ReservaF3";
+    auto* filtro = findChild<ReservaF3*>(QString::fromLatin1(nomeFiltro), Qt::FindDirectChildrenOnly);
+    if (!filtro) {
+        filtro = new ReservaF3(this);
+        filtro->setObjectName(QString::fromLatin1(nomeFiltro));
+    }
+    edit->installEventFilter(filtro);
+    events(edit).onKeyDown = [botao, semTeste](QWidget*, int& key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_F3) return;
+        if (semTeste || botao->isEnabled()) botao->click();
+    };
+}
+
+void TF_NotasEntradaDetalhe::pesquisa(DbEdit* edit, const QStringList& sql, int coluna, bool cinco, bool palavras)
+{
+    Variant r;
+    if (cinco) {
+        // The words are searched in the name column (the first one when the result is not),
+        // "Contendo" as the operator.
+        const int campoBusca = coluna == 1 ? 2 : 1;
+        r = C_PesquisaGlobal5::F_PesquisaGlobal5->Open(sql.join(QLatin1Char('\n')), coluna, campoBusca, 3,
+                                                       palavras ? C_PesquisaGlobal5::pgWordSearch : C_PesquisaGlobal5::pgSingle,
+                                                       QString());
+    } else {
+        auto* dlg = C_PesquisaGlobal::F_PesquisaGlobal;
+        dlg->Query->close();
+        dlg->Query->sql.assign(sql);
+        dlg->ResultField = coluna;
+        dlg->WordSearch = palavras;
+        r = dlg->Open();
+    }
+    if (r.isNull()) return;
+    garanteEdicao();
+    plat::db::Field* f = edit->field();
+    if (!f) return;
+    f->setValue(r);
+    // The chosen value runs the edit's exit rule at once.
+    if (ControlEvents* ev = findEvents(edit); ev && ev->onExit) ev->onExit(edit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers over the invoice row.
+
+bool TF_NotasEntradaDetalhe::editando() const
+{
+    const auto s = notaEntrada()->state();
+    return s == plat::db::DataSetState::Edit || s == plat::db::DataSetState::Insert;
+}
+
+void TF_NotasEntradaDetalhe::garanteEdicao()
+{
+    if (!editando()) notaEntrada()->edit();
+}
+
+Variant TF_NotasEntradaDetalhe::valor(const char* campo) const
+{
+    plat::db::Field* f = notaEntrada()->findField(QString::fromLatin1(campo));
+    return f ? f->value() : Variant::null();
+}
+
+QString TF_NotasEntradaDetalhe::texto(const char* campo) const
+{
+    plat::db::Field* f = notaEntrada()->findField(QString::fromLatin1(campo));
+    return f && !f->isNull() ? f->asString() : QString();
+}
+
+double TF_NotasEntradaDetalhe::numero(const char* campo) const
+{
+    plat::db::Field* f = notaEntrada()->findField(QString::fromLatin1(campo));
+    return f ? numeroDe(*f) : 0.0;
+}
+
+void TF_NotasEntradaDetalhe::define(const char* campo, const Variant& v)
+{
+    // Writing the value a field already holds would leave a viewed invoice "changed".
+    plat::db::Field& f = notaEntrada()->field(QString::fromLatin1(campo));
+    if (f.isNull() == v.isNull() && (v.isNull() || f.value() == v)) return;
+    garanteEdicao();
+    f.setValue(v);
+}
+
+void TF_NotasEntradaDetalhe::reabre(Query& q, const char* parametro, const Variant& v)
+{
+    q.close();
+    if (parametro) q.params.byName(QString::fromLatin1(parametro)).setValue(v);
+    q.open();
+}
+
+bool TF_NotasEntradaDetalhe::modoCliente() const { return modoClienteAtivo_; }
+
+// ---------------------------------------------------------------------------------------------
+// Creation, show and close.
+
+void TF_NotasEntradaDetalhe::FormCreate()
+{
+    TF_DetailGrid2::FormCreate();
+    // The item editors come with their own screens; the tax and freight tabs are a component.
+    impostosCria();
+}
+
+void TF_NotasEntradaDetalhe::FormDestroy()
+{
+    try {
+        SetarNotaSuprimento(0);
+    } catch (const std::exception&) {
+        // The connection may already be gone when the library unloads.
+    }
+}
+
+void TF_NotasEntradaDetalhe::FormShow()
+{
+    Query& n = *notaEntrada();
+    const Variant chave = valor("SEQUENCIAL_NOTA_ENTRADA");
+    const bool devolucao = texto("DESC_ORIGEM") == u"DEVOLUCAO";
+    const QString origem = texto("ORIGEM");
+    const bool fe = origem == u"F" || origem == u"E";
+
+    // 1.
+    dif_mercadoria = 0;
+    ExibeChaveAcesso();
+    pinta(DBEditSubstituicao, false);
+    ativaPagina(TabSheet1);
+    FirstTabField = DBEdit28;
+    TF_DetailGrid2::FormShow();
+    // 2.
+    reabre(*Q_Parametros, "CODIGO_EMPRESA", valor("CODIGO_EMPRESA"));
+    // 3.
+    const Variant gerar = U_KALVO::LeConfiguracao(QStringLiteral("GERAR_ITEM_ENTRADA"));
+    GERAR_ITEM_ENTRADA = gerar.isEmptyOrNull() ? 0 : int(gerar.toDouble());
+    alterou_tributacao = false;
+    // 4.
+    modoClienteAtivo_ = devolucao;
+    LabelParte->setText(devolucao ? QStringLiteral("Cliente") : QStringLiteral("Fornecedor"));
+    DBEdit1->setDataField(devolucao ? QStringLiteral("CGC_CLIENTE") : QStringLiteral("CGC_FORNECEDOR"));
+    DBEditRazaoSocial->setDataField(devolucao ? QStringLiteral("RAZAO_SOCIAL_CLIENTE") : QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"));
+    if (devolucao) B_Sair->setEnabled(true);
+    // 5.
+    reabre(*Q_Titulo_Pagar, "SEQUENCIAL_NOTA_ENTRADA", chave);
+    reabre(*Q_Vencimentos_Nota, "SEQUENCIAL_NOTA_ENTRADA", chave);
+    reabre(*Q_Item_Entrada, "SEQUENCIAL_NOTA_ENTRADA", chave);
+    reabre(*Q_UF, nullptr, Variant());
+    impostosReabre();
+    // 6.
+    auto configuracao = [](const char* nome) {
+        const Variant v = U_KALVO::LeConfiguracao(QString::fromLatin1(nome));
+        return v.isEmptyOrNull() ? 0 : int(v.toDouble());
+    };
+    const bool documento = configuracao("Documento_Nota_Entrada") == 1;
+    DBEdit25->setVisible(documento);
+    if (documento) setTabOrder(DBEdit25, DBEdit30);
+    const bool complemento = configuracao("VISUALIZA_NUMERO_COMPLEMENTO") == 1;
+    DBEdit30->setVisible(complemento);
+    LabelComplemento->setVisible(complemento);
+    pnlEmpenho->setVisible(configuracao("Utiliza_Objeto_Custo_Entrada") == 1);
+    // 7.
+    reabre(*Q_TipoLigacao, nullptr, Variant());
+    reabre(*Q_GrupoTensao, nullptr, Variant());
+    ConfiguraNotaEnergiaEletrica();
+    // 8.
+    if (n.state() == plat::db::DataSetState::Edit) numero_antigo = int(numero("NOTA_ENTRADA"));
+    // 9.
+    Panel3->setEnabled(origem != u"R");
+    // 10.
+    int suprimento = 0;
+    for (TabSheet* t : {TabSheetItens, TabSheetServicos, TabSheetItensNota, TabSheetEspecie, TabSheetDevolucao})
+        PageControl1->setTabVisible(t, false);
+    Q_ItemNotaServico->close();
+    Q_ItemEspecieNota->close();
+    Q_Item_Devolucao->close();
+    if (!devolucao) {
+        impostosIncluirExcluir(true);
+        if (!fe) {
+            PageControl1->setTabVisible(TabSheetItens, true);
+            GroupBoxComplemento->setVisible(true);
+            PnlComplemento->setVisible(true);
+            suprimento = 1;
+        } else if (numero("AUTOMATICA") != 0) {
+            PageControl1->setTabVisible(TabSheetEspecie, true);
+            reabre(*Q_ItemEspecieNota, "SEQUENCIAL_NOTA_ENTRADA", chave);
+        } else {
+            PageControl1->setTabVisible(TabSheetItensNota, true);
+            reabre(*Q_ItemNotaServico, "SEQUENCIAL_NOTA_ENTRADA", chave);
+        }
+    } else {
+        PageControl1->setTabVisible(TabSheetDevolucao, true);
+        impostosIncluirExcluir(false);
+        reabre(*Q_Item_Devolucao, "SEQUENCIAL_NOTA_ENTRADA", chave);
+    }
+    // 11.
+    MostraFolders();
+    SetarNotaSuprimento(suprimento);
+    // 12.
+    const bool autorizado = usuario_autorizado_alterar_notas();
+    if (fe) {
+        pinta(DBEdit32, true);
+        SpeedButton5->setEnabled(true);
+        pinta(DBEdit37, autorizado);
+        pinta(DBEdit42, autorizado);
+    } else if (origem == u"D" && texto("SITUACAO_NFE") != u"A") {
+        U_KALVO::HabilitaControles(Panel3, true);
+        pinta(DBEdit32, false);
+        SpeedButton5->setEnabled(false);
+        GroupBoxComplemento->setVisible(false);
+        pinta(DBEdit37, autorizado);
+        pinta(DBEdit42, autorizado);
+    } else if (origem == u"D") {
+        U_KALVO::HabilitaControles(Panel3, false);
+    } else if (!devolucao) {
+        pinta(DBEdit32, false);
+        SpeedButton5->setEnabled(false);
+        pinta(DBEdit37, true);
+        pinta(DBEdit42, true);
+    }
+    // 13.
+    Valida_UF_Destino();
+    // 14.
+    plano_contas_unificado = configuracao("plano_contas_unificado");
+    if (n.state() == plat::db::DataSetState::Edit && plano_contas_unificado == 1) verifica_conta_contabil(valor("CODIGO_EMPENHO"));
+    LabelEmpenho->setText(plano_contas_unificado == 1 ? QString::fromUtf8("Conta Contábil") : QStringLiteral("Empenho"));
+    // 15.
+    v_AlterouQuery = false;
+    v_ConfirmaAlteracao = false;
+    // 16.
+    if (PageControl1->tabVisible(TabSheetDevolucao)) impostosBloqueiaDevolucao();
+    // 17. The distribution of the tab "Financeiro" comes with its own tab.
+    PageControl1->setTabVisible(TabSheetFinanceiro,
+                                origem == u"M" && !U_KALVO::LeConfiguracao(QStringLiteral("Data_Sistema_Custo_NE")).isEmptyOrNull());
+    // 18.
+    new_descontos = old_descontos = numero("DESCONTOS");
+    // 19.
+    const Variant pais = paisDaEmpresa();
+    const bool paraguai = !pais.isEmptyOrNull() && int(pais.toDouble()) == 5860;
+    PnlControleTimbrado->setVisible(paraguai);
+    if (const int icms = DBGrid3->columnOf(QStringLiteral("ICMS")); icms >= 0) {
+        DBGrid3->column(icms).caption = paraguai ? QStringLiteral("IVA") : QStringLiteral("ICMS");
+        DBGrid3->columnsChanged();
+    }
+    impostosPais(paraguai);
+}
+
+void TF_NotasEntradaDetalhe::FormClose(CloseAction& action)
+{
+    TF_DetailGrid2::FormClose(action);
+    if (abaImpostos_ && abaImpostos_->alterou_tributacao) alterou_tributacao = true;
+    if (alterou_tributacao) {
+        Query bloco;
+        bloco.sql.assign({QStringLiteral("BEGIN"), QStringLiteral(" KALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO(:SEQUENCIAL_NOTA);"),
+                          QStringLiteral("END;")});
+        bloco.params.byName(QStringLiteral("SEQUENCIAL_NOTA")).setValue(valor("SEQUENCIAL_NOTA_ENTRADA"));
+        bloco.execSql();
+    }
+    if (action != CloseAction::None && !VerificaDistribuicaoCusto()) action = CloseAction::None;
+}
+
+bool TF_NotasEntradaDetalhe::VerificaDistribuicaoCusto()
+{
+    // The cost distribution and its totals come with the tab "Financeiro": nothing to compare yet.
+    return true;
+}
+
+void TF_NotasEntradaDetalhe::ativaPagina(TabSheet* pagina)
+{
+    trocandoAba_ = true;
+    PageControl1->setActivePage(pagina);
+    trocandoAba_ = false;
+}
+
+void TF_NotasEntradaDetalhe::FocaControle(const QString& nome, bool mudaParaDados)
+{
+    if (mudaParaDados) ativaPagina(TabSheet1);
+    if (nome.isEmpty()) return;
+    if (auto* w = findChild<QWidget*>(nome); w && w->isVisible() && canFocus(w)) setActiveControl(w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routines of the show.
+
+void TF_NotasEntradaDetalhe::MostraFolders()
+{
+    const bool devolucao = texto("DESC_ORIGEM") == u"DEVOLUCAO";
+    const QString origem = texto("ORIGEM");
+    const bool fe = origem == u"F" || origem == u"E";
+    const Variant categoria = valor("SEQUENCIAL_CATEGORIA_ENTRADA");
+    // 1. Visibilities are applied once at the end: hiding a panel that stays visible would take
+    // the focus away from a control in it.
+    bool grupo = false, transportadoraVisivel = false, complementoVisivel = false;
+    // 2.
+    if (editando()) {
+        auto c = linha(sqlPermitidas(QStringLiteral("C.descricao, C.nota_transferencia_icms, NVL(C.possui_regime_especial, 0) possui_regime_especial")) +
+                           QStringList{QStringLiteral("   AND C.Sequencial_Categoria_Entrada = :categoria")},
+                       {{"categoria", categoria}});
+        if (c) {
+            define("NOME_CATEGORIA", c->field(QStringLiteral("DESCRICAO")).value());
+            vnotaTransferenciaICMS = numeroDe(c->field(QStringLiteral("NOTA_TRANSFERENCIA_ICMS")));
+            V_PossuiRegimeEspecial = numeroDe(c->field(QStringLiteral("POSSUI_REGIME_ESPECIAL")));
+        } else if (notaEntrada()->findField(QStringLiteral("NOME_CATEGORIA"))) {
+            define("NOME_CATEGORIA", QString());
+        }
+    }
+    // 3.
+    auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(servicos, 0) servicos, NVL(frete, 0) frete, NVL(estoque, 0) estoque,"),
+                    QStringLiteral("       NVL(livro_fiscal, 0) livro_fiscal, NVL(conta_debito, 0) conta_debito,"),
+                    QStringLiteral("       NVL(objeto_custo_item_nota_entrada, 0) objeto_custo_item_nota_entrada, NVL(devolucao, 0) devolucao,"),
+                    QStringLiteral("       NVL(imprime_nota_devolucao, 0) imprime_nota_devolucao, NVL(registro_88_grf, 0) registro_88_grf,"),
+                    QStringLiteral("       NVL(importacao, 0) importacao, NVL(nota_complemento, 0) nota_complemento"),
+                    QStringLiteral("  FROM KALVO_MAT.Categoria_Nota_Entrada WHERE Sequencial_Categoria_Entrada = :categoria")},
+                   {{"categoria", categoria}});
+    if (!c) return;
+    auto flag = [&](const char* nome) { return c->field(QString::fromLatin1(nome)).asInteger(); };
+    // 4.
+    if (editando() && notaEntrada()->findField(QStringLiteral("IMPRIME_NOTA"))) define("IMPRIME_NOTA", flag("imprime_nota_devolucao"));
+    // 5.
+    if (devolucao) {
+        PageControl1->setTabVisible(TabSheetItens, false);
+        PageControl1->setTabVisible(TabSheetDevolucao, true);
+        PageControl1->setTabVisible(TabSheetItensNota, false);
+        PageControl1->setTabVisible(TabSheetEspecie, false);
+    } else if (flag("estoque") != 1 && flag("nota_complemento") != 1) {
+        PageControl1->setTabVisible(TabSheetItens, false);
+    } else if (!fe) {
+        PageControl1->setTabVisible(TabSheetItens, true);
+    } else {
+        PageControl1->setTabVisible(TabSheetItens, false);
+        const bool especie = numero("AUTOMATICA") != 0;
+        PageControl1->setTabVisible(TabSheetEspecie, especie);
+        PageControl1->setTabVisible(TabSheetItensNota, !especie);
+    }
+    // 6.
+    grupo = true;
+    const bool importacao = flag("importacao") == 1;
+    const bool grf = flag("registro_88_grf") == 1 && origem == u"M";
+    auto transporteCompleto = [&](bool on) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelModalidadeTransporte, DBEdit17, b_modalidade, DBEditDescricaoModalidade})
+            w->setVisible(on);
+    };
+    auto transportadora = [&](bool on) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelTransportadora, DBEdit52, SpeedButton10, DBEditRazaoTransportadora,
+                                                          LabelPlaca, DBEditPlaca, DBEditUFPlaca})
+            w->setVisible(on);
+    };
+    if (!fe && !importacao && !grf) {
+        grupo = false;
+        if (editando()) {
+            for (const char* campo : {"CODIGO_MODALIDADE_TRANSPORTE", "SEQUENCIAL_TRANSPORTADORA", "PLACA_VEICULO", "UF_PLACA",
+                                      "DESCRICAO_MODALIDADE_TRANSP", "RAZAO_SOCIAL_TRANSPORTADORA", "PESO_LIQUIDO", "PESO_BRUTO"})
+                if (notaEntrada()->findField(QString::fromLatin1(campo)) && !valor(campo).isNull()) define(campo, Variant::null());
+        }
+    } else if (!fe) {
+        transportadoraVisivel = true;
+        transportadora(true);
+        transporteCompleto(true);
+        U_KALVO::HabilitaControles(PnlTransportadora, true);
+        complementoVisivel = true;
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelOrdemCompra, DBEdit51, SpeedButton9}) w->setVisible(!importacao);
+    } else {
+        transportadoraVisivel = true;
+        transportadora(true);
+        transporteCompleto(false);
+        U_KALVO::HabilitaControles(PnlTransportadora, false);
+    }
+    // 7.
+    Q_ModalidadeFrete->close();
+    Q_ModalidadeFrete->params.byName(QStringLiteral("VERSAO_XML_NFE"))
+        .setValue(Q_Parametros->isEmpty() ? Variant(QStringLiteral("3.10")) : Q_Parametros->field(QStringLiteral("VERSAO_XML_NFE")).value());
+    Q_ModalidadeFrete->open();
+    if (flag("frete") == 1 && !transportadoraVisivel) {
+        grupo = true;
+        transportadoraVisivel = true;
+        transportadora(false);
+        transporteCompleto(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{DBEdit19, btnCidadeOrigem, DBEdit22, btnCidadeDestino}) w->setVisible(false);
+        U_KALVO::HabilitaControles(PnlTransportadora, false);
+    } else {
+        for (QWidget* w : std::initializer_list<QWidget*>{DBEdit19, btnCidadeOrigem, DBEdit22, btnCidadeDestino}) w->setVisible(true);
+    }
+    GroupBoxComplemento->setVisible(grupo);
+    PnlTransportadora->setVisible(transportadoraVisivel);
+    PnlComplemento->setVisible(complementoVisivel);
+    PnlComplemento->setMaximumHeight(complementoVisivel ? 67 : 0);
+    // 8.
+    PageControl1->setTabVisible(TabSheetRateioFrete, false);
+    // 9.
+    const int livro = flag("livro_fiscal"), debito = flag("conta_debito");
+    PageControl1->setTabVisible(TabSheetImpostos, livro != 0 || debito != 0);
+    impostosGrupos(livro == 1, (debito == 1 && origem == u"M") || fe || devolucao, debito == 1 || fe || devolucao);
+    // 10.
+    const Variant objeto = U_KALVO::LeConfiguracao(QStringLiteral("Utiliza_Objeto_Custo_Entrada"));
+    if (!objeto.isEmptyOrNull() && int(objeto.toDouble()) == 1 && flag("objeto_custo_item_nota_entrada") == 1) pnlEmpenho->setVisible(false);
+    // 11.
+    const bool cliente = devolucao || flag("devolucao") == 1;
+    modoClienteAtivo_ = cliente;
+    LabelParte->setText(cliente ? QStringLiteral("Cliente") : QStringLiteral("Fornecedor"));
+    DBEdit1->setDataField(cliente ? QStringLiteral("CGC_CLIENTE") : QStringLiteral("CGC_FORNECEDOR"));
+    DBEditRazaoSocial->setDataField(cliente ? QStringLiteral("RAZAO_SOCIAL_CLIENTE") : QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"));
+    const char* limpa = cliente ? "CGC_FORNECEDOR" : "CGC_CLIENTE";
+    // An empty text is null in the database.
+    define(limpa, Variant::null());
+    // 12.
+    const bool servicos = (flag("servicos") == 1 && !PageControl1->tabVisible(TabSheetItensNota) && !PageControl1->tabVisible(TabSheetEspecie)) ||
+                          (flag("frete") == 1 && !PageControl1->tabVisible(TabSheetDevolucao) &&
+                           !PageControl1->tabVisible(TabSheetItensNota) && !PageControl1->tabVisible(TabSheetEspecie));
+    PageControl1->setTabVisible(TabSheetServicos, servicos);
+    if (servicos) PageControl1->setTabVisible(TabSheetItens, false);
+    // Only the grid on display follows the items (both show the same dataset).
+    DBGrid10->setDataSource(servicos ? DS_Item_Entrada : nullptr);
+}
+
+void TF_NotasEntradaDetalhe::Valida_UF_Destino()
+{
+    vRealizaApontamentoRetornoNotaRemessa = 0;
+    auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(frete, 0) frete, NVL(informar_equipamento_item, 0) informar_equipamento_item,"),
+                    QStringLiteral("       NVL(REALIZAR_APONTAMENTO_RET_REM, 0) REALIZAR_APONTAMENTO_RET_REM"),
+                    QStringLiteral("  FROM KALVO_MAT.Categoria_Nota_Entrada WHERE Sequencial_Categoria_Entrada = :categoria")},
+                   {{"categoria", valor("SEQUENCIAL_CATEGORIA_ENTRADA")}});
+    if (!c) return;
+    vRealizaApontamentoRetornoNotaRemessa = c->field(QStringLiteral("REALIZAR_APONTAMENTO_RET_REM")).asInteger();
+    const bool frete = c->field(QStringLiteral("FRETE")).asInteger() == 1;
+    LabelUFDestino->setVisible(frete);
+    DBLookupUFDestino->setVisible(frete);
+    if (frete) {
+        reabre(*Q_UF_Destino, nullptr, Variant());
+    } else {
+        Q_UF_Destino->close();
+        if (!valor("UF_DESTINO").isNull()) {
+            garanteEdicao();
+            define("UF_DESTINO", Variant::null());
+        }
+    }
+}
+
+void TF_NotasEntradaDetalhe::ExibeChaveAcesso()
+{
+    const Variant eletronico = U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIS.MODELO_DOCUMENTO_EFD"), QStringLiteral("ELETRONICO"),
+                                                   QStringLiteral("ID_MODELO_DOCUMENTO_EFD"), QString(), valor("ID_MODELO_DOCUMENTO_EFD"));
+    const bool habilita = numero("IMPRIME_NOTA") == 0 && !eletronico.isEmptyOrNull() && eletronico.toDouble() == 1;
+    pinta(DBEdit_ChaveAcessoNFe, habilita);
+}
+
+void TF_NotasEntradaDetalhe::verifica_conta_contabil(const Variant& codigo_empenho)
+{
+    Q_ContaContabil->close();
+    Q_ContaContabil->params.byName(QStringLiteral("CODIGO_EMPENHO")).setValue(codigo_empenho.isNull() ? Variant::null() : Variant(codigo_empenho.toString()));
+    Q_ContaContabil->params.byName(QStringLiteral("CODIGO_EMPRESA")).setValue(valor("CODIGO_EMPRESA"));
+    Q_ContaContabil->open();
+    garanteEdicao();
+    const bool tem = !Q_ContaContabil->isEmpty();
+    const int centro = tem ? Q_ContaContabil->field(QStringLiteral("POSSUI_CENTRO_CUSTO")).asInteger() : 0;
+    const int objetos = tem ? Q_ContaContabil->field(QStringLiteral("POSSUI_OBJETO_CUSTO")).asInteger() : 0;
+    if (centro == 1 && objetos == 1) {
+        define("CODIGO_OBJETO_CUSTO", Q_ContaContabil->field(QStringLiteral("CODIGO_OBJETO_CUSTO")).value());
+        if (notaEntrada()->findField(QStringLiteral("DESCRICAO_OBJETO_CUSTO")))
+            define("DESCRICAO_OBJETO_CUSTO", Q_ContaContabil->field(QStringLiteral("DESCRICAO")).value());
+        SpeedButton7->setEnabled(false);
+        somenteLeitura(DBEdit47, true);
+    } else if (centro != 0) {
+        SpeedButton7->setEnabled(true);
+        somenteLeitura(DBEdit47, false);
+    } else {
+        define("CODIGO_OBJETO_CUSTO", Variant::null());
+        if (notaEntrada()->findField(QStringLiteral("DESCRICAO_OBJETO_CUSTO"))) define("DESCRICAO_OBJETO_CUSTO", Variant::null());
+        SpeedButton7->setEnabled(false);
+        somenteLeitura(DBEdit47, true);
+    }
+}
+
+bool TF_NotasEntradaDetalhe::usuario_autorizado_alterar_notas()
+{
+    auto f = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(ALTERAR_VALOR_NOTA, 0) ALTERAR_VALOR_NOTA FROM KALVO_RH.FUNCIONARIO"),
+                    QStringLiteral(" WHERE USERNAME = TRIM(USER)")}, {});
+    return f && f->field(0).asInteger() == 1;
+}
+
+bool TF_NotasEntradaDetalhe::validar_emissao_compra()
+{
+    auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(validar_emissao_ordem_compra, 0) FROM KALVO_MAT.categoria_nota_entrada"),
+                    QStringLiteral(" WHERE sequencial_categoria_entrada = :categoria")},
+                   {{"categoria", valor("SEQUENCIAL_CATEGORIA_ENTRADA")}});
+    return c && c->field(0).asInteger() == 1;
+}
+
+void TF_NotasEntradaDetalhe::SetarNotaSuprimento(int v_nota_suprimento)
+{
+    Query bloco;
+    bloco.sql.assign({QStringLiteral("Begin"), QStringLiteral("  Kalvo_mat.pkg_nota_entrada.set_nota_suprimento(:p_nota_suprimento);"),
+                      QStringLiteral("commit;"), QStringLiteral("End;")});
+    bloco.params.byName(QStringLiteral("p_nota_suprimento")).setValue(v_nota_suprimento);
+    bloco.execSql();
+}
+
+void TF_NotasEntradaDetalhe::ConfiguraNotaEnergiaEletrica()
+{
+    const QString modelo = texto("CODIGO_MODELO_DOCUMENTO").trimmed();
+    const bool energia = modelo == u"06" || modelo == u"28" || modelo == u"29";
+    auto zera = [&](const char* campo, const Variant& v) { define(campo, v); };
+    if (!energia) {
+        // Null already means none: only a filled value is set to 0.
+        for (const char* campo : {"CODIGO_TIPO_LIGACAO", "CODIGO_GRUPO_TENSAO"})
+            if (numero(campo) != 0) zera(campo, 0);
+        pnlNotaEnergiaEletrica->setVisible(false);
+        return;
+    }
+    pnlNotaEnergiaEletrica->setVisible(true);
+    auto p = linha({QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM KALVO_MAT.PARAMETRO_MATERIAIS"),
+                    QStringLiteral(" WHERE CODIGO_EMPRESA = :empresa")},
+                   {{"empresa", valor("CODIGO_EMPRESA")}});
+    if (!p) return;
+    for (const char* campo : {"CODIGO_TIPO_LIGACAO", "CODIGO_GRUPO_TENSAO"}) {
+        const plat::db::Field& param = p->field(QString::fromLatin1(campo));
+        if (numero(campo) == 0 && !param.isNull() && param.asFloat() > 0) zera(campo, param.value());
+    }
+}
+
+void TF_NotasEntradaDetalhe::MostraPlacaVeiculo(bool visible)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelPlaca, DBEditPlaca, DBEditUFPlaca}) w->setVisible(visible);
+}
+
+void TF_NotasEntradaDetalhe::aposVencimentos()
+{
+    if (!Q_Vencimentos_Nota->active()) return;
+    if (texto("DESC_ORIGEM") == u"DEVOLUCAO" || texto("SITUACAO_NFE") == u"A") return;
+    auto item = linha({QStringLiteral("SELECT /*PRG# 6774*/ 1 FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :seq"),
+                       QStringLiteral("   AND SEQUENCIAL_MATERIAL IS NOT NULL AND ROWNUM = 1")},
+                      {{"seq", valor("SEQUENCIAL_NOTA_ENTRADA")}});
+    DBDateEdit3->setEnabled(Q_Vencimentos_Nota->isEmpty() && !item);
+}
+
+void TF_NotasEntradaDetalhe::PageControl1Change()
+{
+    // The distribution datasets come with the tab "Financeiro".
+    if (PageControl1->activePage() == TabSheetImpostos) impostosTrocaAba();
+    DBGrid3->setDataSource(nullptr);
+    DBGrid3->setDataSource(DS_Item_Entrada);
+}
+
+void TF_NotasEntradaDetalhe::modificaItem(ToolButton* botao, Query& q, const char* editor)
+{
+    if (!botao->isEnabled()) return;
+    if (!q.active() || q.isEmpty()) plat::abortSilently();
+    // The item editors are screens of their own; until one is registered the registry says so.
+    plat::ui::Form* f = ScreenRegistry::create(QString::fromLatin1(editor));
+    if (auto* d = dynamic_cast<C_DetailGrid::TF_DetailGrid*>(f)) d->AlteraRegistro(q);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exit rules of the header.
+
+void TF_NotasEntradaDetalhe::saidaEmpresa()
+{
+    if (!editando()) return;
+    define("RAZAO_SOCIAL_EMPRESA", U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIS.Empresa"), QStringLiteral("Razao_Social"),
+                                                       QStringLiteral("codigo_empresa"), QString(), valor("CODIGO_EMPRESA")));
+}
+
+void TF_NotasEntradaDetalhe::saidaCategoria()
+{
+    garanteEdicao();
+    MostraFolders();
+    Valida_UF_Destino();
+    ExibeChaveAcesso();
+}
+
+void TF_NotasEntradaDetalhe::saidaParte()
+{
+    if (!editando()) return;
+    auto limpa = [&](std::initializer_list<const char*> campos) {
+        for (const char* c : campos) define(c, Variant::null());
+    };
+    if (modoCliente()) {
+        define("CODIGO_FORNECEDOR", Variant::null());
+        limpa({"RAZAO_SOCIAL_FORNECEDOR", "NOME_CLIENTE_FORNECEDOR", "CODIGO_CLIENTE_FORNECEDOR"});
+        auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ codigo_cliente, Razao_Social FROM KALVO_FIN.cliente WHERE cgc_cpf = :cgc ORDER BY codigo_cliente")},
+                       {{"cgc", texto("CGC_CLIENTE")}});
+        if (c) {
+            define("CODIGO_CLIENTE", c->field(0).value());
+            define("CODIGO_CLIENTE_FORNECEDOR", c->field(0).value());
+            define("RAZAO_SOCIAL_CLIENTE", c->field(1).value());
+            define("NOME_CLIENTE_FORNECEDOR", c->field(1).value());
+        } else {
+            define("CODIGO_CLIENTE", Variant::null());
+            limpa({"CODIGO_CLIENTE_FORNECEDOR", "RAZAO_SOCIAL_CLIENTE", "NOME_CLIENTE_FORNECEDOR"});
+        }
+        return;
+    }
+    limpa({"RAZAO_SOCIAL_CLIENTE", "NOME_CLIENTE_FORNECEDOR", "CODIGO_CLIENTE_FORNECEDOR"});
+    define("CODIGO_CLIENTE", Variant::null());
+    auto f = linha({QStringLiteral("SELECT /*PRG# 6774*/ codigo_fornecedor, Razao_Social, id_entidade FROM KALVO_MAT.Fornecedor WHERE cgc = :cgc"),
+                    QStringLiteral(" ORDER BY codigo_fornecedor")},
+                   {{"cgc", texto("CGC_FORNECEDOR")}});
+    if (f) {
+        define("CODIGO_FORNECEDOR", f->field(0).value());
+        define("CODIGO_CLIENTE_FORNECEDOR", f->field(0).value());
+        define("RAZAO_SOCIAL_FORNECEDOR", f->field(1).value());
+        define("NOME_CLIENTE_FORNECEDOR", f->field(1).value());
+        define("ID_ENTIDADE", f->field(2).value());
+    } else {
+        define("CODIGO_FORNECEDOR", Variant::null());
+        limpa({"CODIGO_CLIENTE_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR", "NOME_CLIENTE_FORNECEDOR", "ID_ENTIDADE"});
+    }
+}
+
+void TF_NotasEntradaDetalhe::saidaPropriedade()
+{
+    if (!editando()) return;
+    const Variant id = valor("ID_PROPRIEDADE_RURAL");
+    if (id.isNull() || id.toDouble() == 0) return;
+    define("PROPRIEDADE_RURAL", U_KALVO::BuscaCampo(QStringLiteral("KALVO_PEC.PROPRIEDADE_RURAL"), QStringLiteral("DESCRICAO"),
+                                                    QStringLiteral("ID_PROPRIEDADE_RURAL"), QString(), id));
+}
+
+void TF_NotasEntradaDetalhe::saidaTransportadora()
+{
+    if (!editando()) return;
+    const Variant t = valor("SEQUENCIAL_TRANSPORTADORA");
+    if (!t.isNull() && t.toDouble() == 0) return;
+    define("RAZAO_SOCIAL_TRANSPORTADORA", U_KALVO::BuscaCampo(QStringLiteral("KALVO_VEN.TRANSPORTADORA"), QStringLiteral("RAZAO_SOCIAL"),
+                                                              QStringLiteral("SEQUENCIAL_TRANSPORTADORA"), QString(), t));
+}
+
+void TF_NotasEntradaDetalhe::saidaIndice()
+{
+    if (!editando()) return;
+    define("DESCRICAO_INDICE", U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIN.indice"), QStringLiteral("descricao"),
+                                                   QStringLiteral("codigo_indice"), QString(), valor("CODIGO_INDICE")));
+}
+
+void TF_NotasEntradaDetalhe::saidaEmpenho()
+{
+    if (!editando()) return;
+    const Variant codigo = valor("CODIGO_EMPENHO");
+    if (notaEntrada()->findField(QStringLiteral("DESCRICAO_EMPENHO")))
+        define("DESCRICAO_EMPENHO", U_KALVO::BuscaCampo(QStringLiteral("KALVO_GER.Empenho"), QStringLiteral("Descricao"),
+                                                        QStringLiteral("codigo_empenho"), QString(), codigo));
+    if (DBEdit46->text().trimmed().isEmpty()) return;
+    if (plano_contas_unificado == 1) verifica_conta_contabil(codigo);
+    auto e = linha({QStringLiteral("SELECT /*PRG# 6774*/ ativo, tipo_empenho_financeiro FROM KALVO_GER.Empenho WHERE codigo_empenho = :codigo")},
+                   {{"codigo", codigo.toString()}});
+    if (!e) return;
+    auto falha = [this](const char* mensagem) {
+        messageDlg(QString::fromUtf8(mensagem), MsgType::Warning);
+        FocaControle(QStringLiteral("DBEdit46"), false);
+        plat::abortSilently();
+    };
+    if (numeroDe(e->field(0)) == 0) falha("Empenho Desativado!!");
+    if (numeroDe(e->field(1)) == 0) falha("Empenho não ativado para Financeiro!!");
+}
+
+void TF_NotasEntradaDetalhe::saidaObjetoCusto()
+{
+    if (!editando()) return;
+    const Variant codigo = valor("CODIGO_OBJETO_CUSTO");
+    if (notaEntrada()->findField(QStringLiteral("DESCRICAO_OBJETO_CUSTO")))
+        define("DESCRICAO_OBJETO_CUSTO", U_KALVO::BuscaCampo(QStringLiteral("KALVO_GER.Objeto_Custo"), QStringLiteral("Descricao"),
+                                                             QStringLiteral("codigo_objeto_custo"), QString(), codigo));
+    if (DBEdit47->text().trimmed().isEmpty()) return;
+    const Variant ativo = U_KALVO::BuscaCampo(QStringLiteral("KALVO_GER.Objeto_Custo"), QStringLiteral("ativo"),
+                                              QStringLiteral("codigo_objeto_custo"), QString(), codigo);
+    if (ativo.isEmptyOrNull() || ativo.toDouble() == 0) {
+        messageDlg(QString::fromUtf8("Objeto de Custo não esta Ativo!!"), MsgType::Warning);
+        FocaControle(QStringLiteral("DBEdit47"), false);
+        plat::abortSilently();
+    }
+}
+
+void TF_NotasEntradaDetalhe::saidaModalidadeTransporte()
+{
+    if (notaEntrada()->state() != plat::db::DataSetState::Edit) return;
+    const QString codigo = texto("CODIGO_MODALIDADE_TRANSPORTE").trimmed();
+    if (codigo.isEmpty()) {
+        define("ID_MODALIDADE_TRANSPORTE", Variant::null());
+        define("DESCRICAO_MODALIDADE_TRANSP", QString());
+        define("UTILIZA_PLACA", 0);
+        return;
+    }
+    auto m = linha({QStringLiteral("SELECT /*PRG#4407*/ id_modalidade_transporte, descricao, NVL(utiliza_placa, 0) utiliza_placa"),
+                    QStringLiteral("  FROM KALVO_MAT.modalidade_transporte WHERE codigo_modalidade_transporte = :codigo")},
+                   {{"codigo", codigo}});
+    if (!m) {
+        messageDlg(QString::fromUtf8("Modalidade de Transporte não encontrada!"), MsgType::Warning);
+        FocaControle(QStringLiteral("DBEdit17"), false);
+        plat::abortSilently();
+    }
+    define("ID_MODALIDADE_TRANSPORTE", m->field(0).value());
+    define("DESCRICAO_MODALIDADE_TRANSP", m->field(1).value());
+    define("UTILIZA_PLACA", m->field(2).value());
+    MostraPlacaVeiculo(m->field(2).asInteger() == 1);
+}
+
+void TF_NotasEntradaDetalhe::saidaModeloDocumento()
+{
+    const QString codigo = texto("CODIGO_MODELO_DOCUMENTO").trimmed();
+    auto limpa = [this] {
+        garanteEdicao();
+        define("DESCRICAO_MODELO_DOCUMENTO", Variant::null());
+        define("ID_MODELO_DOCUMENTO_EFD", Variant::null());
+    };
+    if (codigo.isEmpty()) {
+        if (!valor("DESCRICAO_MODELO_DOCUMENTO").isNull() || !valor("ID_MODELO_DOCUMENTO_EFD").isNull()) limpa();
+    } else {
+        auto m = linha({QStringLiteral("SELECT /*PRG #1754*/ Descricao, id_modelo_documento_efd FROM KALVO_FIS.modelo_documento_efd"),
+                        QStringLiteral(" WHERE codigo = :codigo")},
+                       {{"codigo", codigo}});
+        if (!m) {
+            limpa();
+            messageDlg(QString::fromUtf8("Modelo do Documento inválido ou não cadastrado!"), MsgType::Warning);
+            FocaControle(QStringLiteral("DBEdtModeloDocumento"), true);
+            plat::abortSilently();
+        }
+        if (!(valor("ID_MODELO_DOCUMENTO_EFD") == m->field(1).value())) {
+            garanteEdicao();
+            define("DESCRICAO_MODELO_DOCUMENTO", m->field(0).value());
+            define("ID_MODELO_DOCUMENTO_EFD", m->field(1).value());
+        }
+        ConfiguraNotaEnergiaEletrica();
+    }
+    ExibeChaveAcesso();
+}
+
+void TF_NotasEntradaDetalhe::saidaCidade(bool origem)
+{
+    if (!editando()) return;
+    const Variant id = valor(origem ? "ORIGEM_FRETE" : "DESTINO_FRETE");
+    define(origem ? "CID_ORIG_DESC" : "CID_DEST_DESC",
+           U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIN.cidade"), QStringLiteral("descricao"), QStringLiteral("id_cidade"), QString(), id));
+}
+
+void TF_NotasEntradaDetalhe::saidaTimbrado()
+{
+    if (!editando()) return;
+    const Variant numeroTimbrado = valor("NUMERO_TIMBRADO");
+    if (numeroTimbrado.isNull()) {
+        define("ID_CONTROLE_TIMBRADO", Variant::null());
+        define("DATA_VALIDADE", Variant::null());
+        return;
+    }
+    auto t = linha({QStringLiteral("SELECT /*PRG# 6774*/ id_controle_timbrado, data_validade FROM KALVO_FIS.controle_timbrado"),
+                    QStringLiteral(" WHERE codigo_fornecedor = :fornecedor AND numero_timbrado = :numero")},
+                   {{"fornecedor", valor("CODIGO_FORNECEDOR")}, {"numero", numeroTimbrado.toString()}});
+    if (!t) {
+        messageDlg(QString::fromUtf8("Número Timbrado inválido ou não cadastrado! Por favor, verifique!"), MsgType::Error);
+        plat::abortSilently();
+    }
+    define("ID_CONTROLE_TIMBRADO", t->field(0).value());
+    define("DATA_VALIDADE", t->field(1).value());
+}
+
+void TF_NotasEntradaDetalhe::saidaDescontos()
+{
+    new_descontos = numero("DESCONTOS");
+    if (new_descontos == old_descontos || (new_descontos <= 0 && old_descontos <= 0)) return;
+    auto r = linha({QStringLiteral("SELECT /*PRG# 6774*/ MAX(NVL(tributacao_alterada_manual, 0)) maior, COUNT(tributacao_alterada_manual) qtde"),
+                    QStringLiteral("  FROM KALVO_MAT.item_entrada WHERE sequencial_nota_entrada = :seq")},
+                   {{"seq", valor("SEQUENCIAL_NOTA_ENTRADA")}});
+    if (!r || r->field(1).asInteger() <= 0) return;
+    if (numeroDe(r->field(0)) != 1) {
+        rateioValor();
+        return;
+    }
+    if (messageDlg(QString::fromUtf8("Existem tributações que foram alteradas manualmente, devido a essa alteração as tributações "
+                                     "serão reprocessadas e as alterações manuais serão perdidas, deseja continuar?"),
+                   MsgType::Warning, Btn::YesNo) == Result::Yes) {
+        rateioValor();
+    } else {
+        garanteEdicao();
+        define("DESCONTOS", old_descontos);
+    }
+}
+
+void TF_NotasEntradaDetalhe::rateioValor()
+{
+    garanteEdicao();
+    TF_DetailGrid2::Grava();
+    garanteEdicao();
+    Query bloco;
+    bloco.sql.assign({QStringLiteral("begin "), QStringLiteral(" kalvo_mat.pkg_tributacao_entrada.gera_rateio_itens( :p_sequencial_nota_entrada); "),
+                      QStringLiteral("end; ")});
+    bloco.params.byName(QStringLiteral("p_sequencial_nota_entrada")).setValue(valor("SEQUENCIAL_NOTA_ENTRADA"));
+    bloco.execSql();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving.
+
+void TF_NotasEntradaDetalhe::Grava()
+{
+    Query& n = *notaEntrada();
+    garanteEdicao();
+    // Leaving the field being edited runs its exit rule.
+    if (canFocus(DBEdit1)) setActiveControl(DBEdit1);
+    const int novo = int(numero("NOTA_ENTRADA"));
+    plat::db::Database* db = n.database();
+    bool abriu = false;
+    if (novo != numero_antigo) {
+        auto u = linha({QStringLiteral("select /*PRG# 6774*/ user from dual")}, {});
+        Usuario = u ? u->field(0).asString() : QString();
+        const QString log = QStringLiteral("(Alteração) Numero Antigo da Nota: ") + QString::number(numero_antigo) +
+                            QStringLiteral(" - ") + QStringLiteral("Numero Novo da Nota: ") + QString::number(novo) +
+                            QString::fromUtf8(" - Usuário: ") + Usuario + QStringLiteral(" - Data: ") +
+                            U_KALVO::DataHoraServidor().toQDate().toString(QStringLiteral("dd/MM/yyyy"));
+        // The audit row belongs to the save: written in its transaction, gone when it fails.
+        if (db && !db->inTransaction()) {
+            db->startTransaction();
+            abriu = true;
+        }
+        try {
+            U_KALVO::GravaLogAcaoNaTransacao(log, QStringLiteral("update"), QStringLiteral("F_NotasEntradaDetalhe"));
+        } catch (...) {
+            if (abriu && db->inTransaction()) db->rollback();
+            throw;
+        }
+    }
+    TF_DetailGrid2::Grava();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tax and freight tabs ("Impostos", "Rateio de Frete"): their datasets, grids, buttons and
+// row dialogs are a component of their own, built on the two pages; the show steps reach it here.
+
+void TF_NotasEntradaDetalhe::impostosCria()
+{
+    if (abaImpostos_) return;
+    abaImpostos_ = std::make_unique<AbaImpostos>(*this, *TabSheetImpostos, *TabSheetRateioFrete);
+    abaImpostos_->CriaEditores();
+    abaImpostos_->MudaAba = [this] { PageControl1Change(); };
+    abaImpostos_->AbaDevolucaoVisivel = [this] { return PageControl1->tabVisible(TabSheetDevolucao); };
+}
+
+void TF_NotasEntradaDetalhe::impostosReabre()
+{
+    const Variant pais = U_KALVO::BuscaCampo(QStringLiteral("kalvo_fis.pais, kalvo_fis.empresa"), QStringLiteral("pais.codigo_pais"),
+                                             QStringLiteral("empresa.codigo_empresa"), QStringLiteral("pais.id_pais = empresa.id_pais"),
+                                             valor("CODIGO_EMPRESA"));
+    abaImpostos_->Abre(valor("SEQUENCIAL_NOTA_ENTRADA"), int(numero("EH_FRETE")), pais.isEmptyOrNull() ? 0 : int(pais.toDouble()));
+}
+
+void TF_NotasEntradaDetalhe::impostosIncluirExcluir(bool habilita)
+{
+    abaImpostos_->b_adiciona_outros_impostos->setEnabled(habilita);
+    abaImpostos_->b_del_tributacao->setEnabled(habilita);
+    if (!habilita) {
+        abaImpostos_->AdicionaOutros1->setEnabled(false);
+        abaImpostos_->ExcluiOutros1->setEnabled(false);
+    }
+}
+
+void TF_NotasEntradaDetalhe::impostosBloqueiaDevolucao()
+{
+    abaImpostos_->b_adiciona_outros_impostos->setEnabled(false);
+    abaImpostos_->b_modifica_outros_impostos->setEnabled(false);
+    abaImpostos_->ModificaOutros1->setEnabled(false);
+}
+
+void TF_NotasEntradaDetalhe::impostosPais(bool pais5860)
+{
+    abaImpostos_->GrpTributacao->setTitle(pais5860 ? QStringLiteral("IVA") : QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"));
+    abaImpostos_->b_update_tributacao->setEnabled(!pais5860);
+    abaImpostos_->ModificaTributacao1->setEnabled(!pais5860);
+}
+
+void TF_NotasEntradaDetalhe::impostosGrupos(bool icms, bool icmsAlto, bool outros)
+{
+    abaImpostos_->MostraGrupos(icms, icms && icmsAlto ? 253 : 0, outros);
+}
+
+void TF_NotasEntradaDetalhe::impostosTrocaAba() { abaImpostos_->ReabreTributacao(); }
+
+Variant TF_NotasEntradaDetalhe::paisDaEmpresa() const
+{
+    // The configuration row the list read on its show.
+    if (auto* q = plat::db::findDataSet(QStringLiteral("F_NotasEntrada.Q_ConfigKalvo")); q && q->active() && !q->isEmpty())
+        return q->field(QStringLiteral("CODIGO_PAIS_EMPRESA")).value();
+    return U_KALVO::LeConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+}
+
+} // namespace U_NotasEntradaDetalhe
