@@ -365,11 +365,13 @@ QObject* findControl(const QString& name)
 
 bool writeScreenshot(const QString& path, QWidget* main, QString& error)
 {
-    // The visible windows, the host's first, painted where they stand.
+    // The visible windows, the host's first and a modal one last, painted where they stand.
     QList<QWidget*> windows;
     if (main && main->isVisible()) windows << main;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !windows.contains(w) && !w->testAttribute(Qt::WA_DontShowOnScreen)) windows << w;
+    // A modal screen stands above the others.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && windows.removeOne(modal)) windows << modal;
     if (windows.isEmpty()) {
         error = QStringLiteral("no window to grab");
         return false;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
+#include "engine/connection.h"
 #include "host/HostApp.h"
 
 namespace host {
@@ -22,7 +23,7 @@ struct Syntax {
 const Syntax kSyntax[] = {
     {"open", 1, 2, false},   {"click", 1, 1, false},     {"dblclick", 1, 1, false}, {"set", 1, 2, true},
     {"key", 2, 2, false},    {"row", 2, 2, false},       {"answer", 1, -1, false},  {"print", 1, 1, false},
-    {"wait", 1, 1, false},   {"screenshot", 1, 1, true}, {"quit", 0, 0, false},
+    {"wait", 1, 1, false},   {"screenshot", 1, 1, true}, {"sql", 2, 2, true},       {"quit", 0, 0, false},
 };
 
 QString where(const Step& s)
@@ -186,6 +187,11 @@ void ScriptRunner::run(const Step& step)
             if (!value) throw std::runtime_error(first.toStdString() + " shows no text");
         }
         out(first + u'=' + QString::fromUtf8(value));
+    } else if (c == u"sql") {
+        // The first column of the first row of the query on the company database.
+        if (!connection) throw std::runtime_error("no company database for sql");
+        const engine::Value v = connection->scalar(step.args.value(1).toStdString());
+        out(first + u'=' + QString::fromStdString(v.asText()));
     } else if (c == u"screenshot") {
         QString why;
         if (!writeScreenshot(first, main_, why)) throw std::runtime_error(why.toStdString());

@@ -9,6 +9,7 @@
 //   row GRID N              makes row N (from 1) of the grid current
 //   answer BUTTON...        queues the answers to the next dialogs (Yes, No, OK, Cancel, ...)
 //   print NAME              NAME=text of the control, or of Form.Dataset.FIELD / Form.Grid.FIELD
+//   sql NAME QUERY          NAME=first column of the first row of QUERY on the company database
 //   wait MS | screenshot FILE | quit
 // Blank lines and lines starting with # are skipped. Controls are found by objectName on the
 // active screen first, then on every open screen; "Form.Control" names the screen.
@@ -22,6 +23,7 @@
 #include <QStringList>
 
 class QWidget;
+namespace engine { class Connection; }
 
 namespace host {
 
@@ -48,6 +50,8 @@ public:
     void start(std::function<void(int exitCode)> done);
     // After the last step: quit when true (offscreen), else leave the windows to the user.
     bool quitAtEnd = true;
+    // The company database the sql step reads.
+    engine::Connection* connection = nullptr;
     // Pause between steps so that the screens settle (paint, layouts, posted events).
     int settleMs = 60;
 

@@ -137,6 +137,7 @@ int main(int argc, char** argv)
         // timer, and timers also fire inside a modal loop).
         host::ScriptRunner runner(library, &window, steps);
         runner.quitAtEnd = offscreen;
+        runner.connection = conn.get();
         if (synced && !steps.isEmpty()) {
             runner.start([&exitCode](int code) {
                 if (code != host::Ok) exitCode = code;

@@ -313,6 +313,9 @@ void TF_NotasEntradaDetalhe::montaCabecalho()
     gs->addRow(sit);
     gs->addRow(QStringLiteral("Senha"), senha);
     g->addWidget(GroupBoxSituacao, 0, 12, 3, 1);
+    g->setColumnStretch(3, 2);
+    g->setColumnStretch(9, 3);
+    GroupBoxSituacao->setMaximumWidth(220);
 
     PnlControleTimbrado = new Panel(PanelCabecalho);
     PnlControleTimbrado->setObjectName(QStringLiteral("PnlControleTimbrado"));

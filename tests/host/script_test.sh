@@ -26,9 +26,6 @@ print F_NotasEntrada.gridNotas.NOTA_ENTRADA
 print F_NotasEntrada.gridNotas.SELECAO
 row gridNotas 2
 print F_NotasEntrada.qryGrid.SELECAO
-# the detail is not built yet: its message is answered and reported
-answer OK
-click B_Altera
 quit
 SCRIPT
     run "$work/script"
@@ -39,9 +36,22 @@ SCRIPT
     [ -n "$count" ] && [ "$count" -gt 1 ] || fail "footer count '$count'"
     [ "$ticked" = "$count" ] || fail "ticked $ticked of $count"
     [ "$(value F_NotasEntrada.qryGrid.SELECAO)" = 1 ] || fail "row 2 not ticked"
-    grep -qxF 'dialog Information "A tela de detalhe da nota de entrada ainda não está disponível nesta versão." -> OK' "$work/out" \
-        || fail "the detail's message was not reported"
-    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "unexpected dialogs"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+DetailRenumbersTheCattlePurchase)
+    # The tax department's user (the schema owner's actions are not audited).
+    export KALVO_HOST_USER=FISCAL
+    dia=$(date -d '-2 days' +%d/%m/%Y)
+    sed "s|DIA|$dia|g" "$(dirname "$0")/renumera_compra_gado.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.gridNotas.NOTA_ENTRADA)" = 1 ] || fail "the day's list should hold only the cattle purchase"
+    [ "$(value ANTES)" = 1212 ] || fail "the cattle purchase is not invoice 1212"
+    [ "$(value F_NotasEntradaDetalhe.LabelParte)" = Fornecedor ] || fail "the detail did not show the supplier"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 1213 ] || fail "the list does not hold the new number"
+    [ "$(value AUDITORIA)" = 1 ] || fail "audit rows: $(value AUDITORIA)"
+    [ "$(value GRAVADA)" = 1213 ] || fail "the database does not hold the new number"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 UnknownControlEndsWithCodeThree)
     # From standard input; the step after the missing control never runs.

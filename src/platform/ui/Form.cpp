@@ -402,8 +402,9 @@ QList<Form*> applicationForms()
 
 void destroyApplicationForms()
 {
-    const QList<Form*> forms = applicationForms();
-    for (Form* f : forms) delete f;
+    // Guarded: a form may free another one it owns the lifetime of (a list its detail).
+    const QList<QPointer<Form>> forms = appForms();
+    for (const QPointer<Form>& f : forms) delete f.data();
 }
 
 } // namespace plat::ui

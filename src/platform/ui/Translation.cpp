@@ -16,8 +16,10 @@ int& current()
 }
 QList<Translation*>& all()
 {
-    static QList<Translation*> list;
-    return list;
+    // Never freed: forms (and their translations) may go while the process's statics are
+    // being destroyed, when a library is unloaded.
+    static auto* list = new QList<Translation*>;
+    return *list;
 }
 } // namespace
 
