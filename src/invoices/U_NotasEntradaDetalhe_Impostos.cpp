@@ -114,6 +114,15 @@ MenuItem* itemDaGrade(PopupMenu* menu, QWidget* grade, const char* nome, const Q
 
 bool vazio(const Query& q) { return !q.active() || q.isEmpty(); }
 
+// The page's column layout: the one it has, or a new one.
+QBoxLayout* colunaDe(QWidget& pagina)
+{
+    if (auto* l = qobject_cast<QBoxLayout*>(pagina.layout())) return l;
+    auto* l = new QVBoxLayout(&pagina);
+    l->setContentsMargins(4, 4, 4, 4);
+    return l;
+}
+
 } // namespace
 
 // ---- SQL ----
@@ -246,8 +255,7 @@ void AbaImpostos::criaDatasets()
 
 void AbaImpostos::criaControles(QWidget& abaImpostos, QWidget& abaFrete)
 {
-    auto* pagina = new QVBoxLayout(&abaImpostos);
-    pagina->setContentsMargins(4, 4, 4, 4);
+    QBoxLayout* pagina = colunaDe(abaImpostos);
 
     GrpTributacao = new GroupBox(QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"), &abaImpostos);
     GrpTributacao->setObjectName(QStringLiteral("GrpTributacao"));
@@ -290,8 +298,7 @@ void AbaImpostos::criaControles(QWidget& abaImpostos, QWidget& abaFrete)
     lo->addWidget(DBGrid5, 1);
     pagina->addWidget(GrpOutrosImpostos, 1);
 
-    auto* frete = new QVBoxLayout(&abaFrete);
-    frete->setContentsMargins(4, 4, 4, 4);
+    QBoxLayout* frete = colunaDe(abaFrete);
     auto* bf = new QHBoxLayout;
     b_modifica_frete = novoBotao(&abaFrete, bf, "b_modifica_frete", QStringLiteral("Modifica"));
     bf->addStretch(1);

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <QDate>
+#include <QDateEdit>
 #include <QVBoxLayout>
 #include "frame/C_PesquisaGlobal.h"
 #include "frame/LibraryTestSupport.h"
+#include "invoices/U_NotasEntrada.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalheOutraTributacao.h"
 #include "invoices/U_NotasEntradaDetalheTributacao.h"
 #include "invoices/U_NotasEntradaDetalhe_Impostos.h"
@@ -41,15 +45,23 @@ const char* const RetencaoNaoPermitida =
     "Atenção! Este tipo de retenção não é permitido para este imposto! Verifique o cadastro de Tipo Imposto!";
 const char* const NaturezaObrigatoria = "É obrigatório informar a Natureza de Operação! Por favor Verifique!";
 
-class DetalheImpostosTest : public librarytest::LibraryTest {
+// The demo company database handed to the library, the fiscal user on company 1.
+class BancoDemo : public librarytest::LibraryTest {
 protected:
-    DetalheImpostosTest() : LibraryTest(true)
+    BancoDemo() : LibraryTest(true)
     {
         erpdb::registerInvoiceRoutines();
         erpdb::registerPermissionsRoutines();
         sync();
         host->session().user = "FISCAL";
         host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
+    }
+};
+
+class DetalheImpostosTest : public BancoDemo {
+protected:
+    DetalheImpostosTest()
+    {
 
         // The list's invoice dataset, as far as the dialogs read it.
         lista = new Form(nullptr, QStringLiteral("F_NotasEntrada"));
@@ -680,6 +692,63 @@ TEST_F(DetalheImpostosTest, LeavingTheTaxTypeMovesOnToTheRetentionCodeItAsksFor)
         dlg->B_Sair->click();
     }, "F_NotasEntradaDetalheOutraTributacao");
     aba->b_adiciona_outros_impostos->click();
+}
+
+} // namespace
+
+namespace {
+
+// The invoice detail itself as the host: the list creates it, the component fills its pages.
+class DetalheRealTest : public BancoDemo {
+protected:
+    DetalheRealTest()
+    {
+        lista = plat::ui::createForm(U_NotasEntrada::F_NotasEntrada);
+        lista->show();
+        lista->SelecionaEmpresa(0);
+        lista->AdrockDateTimeEdit1->setDate(QDate::currentDate().addDays(-200));
+        lista->AdrockDateTimeEdit2->setDate(QDate::currentDate());
+        lista->b_executa->click();
+        detalhe = lista->Detalhe();
+        aba = std::make_unique<AbaImpostos>(*detalhe, *detalhe->TabSheetImpostos, *detalhe->TabSheetRateioFrete);
+        aba->CriaEditores();
+    }
+    ~DetalheRealTest() override
+    {
+        aba.reset();
+        delete lista;
+        processDeferredDeletes();
+    }
+
+    U_NotasEntrada::TF_NotasEntrada* lista = nullptr;
+    U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe* detalhe = nullptr;
+    std::unique_ptr<AbaImpostos> aba;
+};
+
+TEST_F(DetalheRealTest, TheDetailHostsTheTabsAndTheChecksReadTheListsInvoice)
+{
+    ASSERT_NE(detalhe, nullptr);
+    ASSERT_TRUE(lista->qryGrid->locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), 19));
+    Query& nota = *lista->Q_Nota_Entrada;
+    ASSERT_EQ(nota.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger(), 19);
+    aba->Abre(19, nota.field(QStringLiteral("EH_FRETE")).asInteger(), 55);
+    EXPECT_EQ(plat::db::findComponent(QStringLiteral("F_NotasEntradaDetalhe.Q_Grid_Tributacao")), aba->Q_Grid_Tributacao);
+    EXPECT_EQ(F_NotasEntradaDetalheOutraTributacao->DataSource, aba->DS_Outra_Tributacao);
+    EXPECT_EQ(F_NotasEntradaDetalheTributacao->DataSource, aba->ds_grid_tributacao);
+    EXPECT_EQ(F_NotasEntradaDetalheTributacao->owner(), detalhe);
+    EXPECT_TRUE(detalhe->TabSheetImpostos->isAncestorOf(aba->DBGrid5));
+    EXPECT_TRUE(detalhe->TabSheetRateioFrete->isAncestorOf(aba->DBGrid6));
+    EXPECT_EQ(aba->Q_Grid_Tributacao->recordCount(), 1);
+    EXPECT_EQ(aba->Q_Frete_Nota->recordCount(), 3);
+    EXPECT_EQ(U_NotasEntradaDetalheOutraTributacao::CategoriaNota().toInt(), 80);
+    // FETHAB is limited to cattle and fuel: not for the freight bill's category.
+    Query& q = *aba->Q_Outra_Tributacao;
+    q.insert();
+    q.field(QStringLiteral("CODIGO_TIPO_IMPOSTO")).setValue(10);
+    q.field(QStringLiteral("CODIGO_NATUREZA_OPERACAO")).setValue(2353);
+    dialogs->expect(MsgType::Error, TipoInvalido);
+    EXPECT_THROW(q.post(), plat::SilentAbort);
+    q.cancel();
 }
 
 } // namespace
