@@ -312,6 +312,26 @@ int main(int argc, char** argv)
         const plat::db::Param* p = tela->qryGrid->params.find(QString::fromStdString(name));
         values.push_back(p ? p->toEngine() : engine::Value());
     }
+    if (qEnvironmentVariableIsSet("BENCH_PLAN")) {
+        // Where the time goes: the plan SQLite makes of the grid's query, then each of the
+        // list's queries opened on its own (the grid's sort included). BENCH_PLAN=2 stops here.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn->handle(), ("EXPLAIN QUERY PLAN " + tr->sql).c_str(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                std::printf("plan %d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                            reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        for (plat::db::Query* q : {tela->Q_Nota_Entrada, tela->qryGrid}) {
+            q->close();
+            auto a = Clock::now();
+            q->open();
+            std::printf("plan open %s %.3f s, %d rows held\n", q->objectName().toStdString().c_str(), seconds(a, Clock::now()),
+                        q->fetchedCount());
+            std::printf("plan Q_Nota_Entrada holds %d rows\n", tela->Q_Nota_Entrada->fetchedCount());
+        }
+        std::fflush(stdout);
+        if (qEnvironmentVariableIntValue("BENCH_PLAN") == 2) return 0;
+    }
     std::size_t rawRows = 0, rawChars = 0;
     double rawSum = 0;
     auto prepare = [&](const std::string& text) {
@@ -373,10 +393,33 @@ int main(int argc, char** argv)
     }
     const int rows = tela->qryGrid->recordCount();
     freeScreen(tela);
+    // The first page a sort of every row gives: the query's rows in its own order, sorted stably
+    // on the situation (case-insensitive, nulls first).
+    std::vector<std::pair<std::string, std::string>> sorted;   // (key, row) in the grid's order
+    {
+        sqlite3_stmt* st = prepare(tr->sql);
+        int keyCol = -1, seqCol = -1, devCol = -1;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const std::string name = sqlite3_column_name(st, c);
+            if (name == "DESC_SITUACAO") keyCol = c;
+            if (name == "SEQUENCIAL_NOTA_ENTRADA" && seqCol < 0) seqCol = c;
+            if (name == "ID_DEVOLUCAO_CLIENTE") devCol = c;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto text = [&](int c) {
+                const unsigned char* t = sqlite3_column_text(st, c);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            sorted.emplace_back(QString::fromStdString(text(keyCol)).toLower().toStdString(), text(seqCol) + "/" + text(devCol));
+        }
+        sqlite3_finalize(st);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
 
     // (b) A fresh screen: Executa until the grid has painted its first page.
     double firstPage = 1e9;
     int modelRows = 0, paintsSeen = 0;
+    bool sameOrder = false;
     for (int round = 0; round < 3; ++round) {
         TF_NotasEntrada* t = newScreen();
         QTableView* view = t->gridNotas->view();
@@ -393,6 +436,15 @@ int main(int argc, char** argv)
         firstPage = std::min(firstPage, seconds(a, Clock::now()));
         paintsSeen = counter.paints;
         modelRows = t->gridNotas->model().rowCount();
+        // The rows shown are those of a sort of every row, in the same order.
+        auto& q = *t->qryGrid;
+        const int seqField = q.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).index();
+        const int devField = q.field(QStringLiteral("ID_DEVOLUCAO_CLIENTE")).index();
+        sameOrder = true;
+        for (int r = 0; r < std::min(modelRows, 100) && r < int(sorted.size()); ++r)
+            if (q.valueAt(r, seqField).toString().toStdString() + "/" + q.valueAt(r, devField).toString().toStdString() !=
+                sorted[std::size_t(r)].second)
+                sameOrder = false;
         view->viewport()->removeEventFilter(&counter);
         freeScreen(t);
     }
@@ -402,7 +454,8 @@ int main(int argc, char** argv)
     std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s\n", rawTime, tableTime);
     std::printf("bench_invoice_list Executa opens both queries %.3f s; qryGrid reads every row %.3f s\n", openTime,
                 fullTime);
-    std::printf("bench_invoice_list first page: %d grid rows, %d paints\n", modelRows, paintsSeen);
+    std::printf("bench_invoice_list first page: %d grid rows, %d paints, first 100 as a sort of every row: %s\n", modelRows,
+                paintsSeen, sameOrder ? "yes" : "NO");
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
     std::printf("bench_invoice_list peak_kib %ld\n", peakKib());
     std::printf("bench_invoice_list ratio %.2f\n", fullTime / tableTime);
