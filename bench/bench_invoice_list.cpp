@@ -1,6 +1,6 @@
 // The incoming-invoice list over 100,000 invoices: (a) reading every row of the grid's query into
-// its dataset, against stepping a table that holds the same rows and columns straight on SQLite
-// (reading every column); (b) the time from Executa until the grid has painted its first page,
+// a dataset under the grid's sort, against stepping a table that holds the same rows and columns
+// straight on SQLite (reading every column); (b) the time from Executa until the grid has painted its first page,
 // with the grid's initial sort. Prints "bench_invoice_list first_page_s X.XXX",
 // "bench_invoice_list peak_kib N", then "bench_invoice_list ratio X.XX" last.
 #include <sqlite3.h>
@@ -22,6 +22,7 @@
 #include "plugin/LibraryMain.h"
 #include "invoices/U_NotasEntrada.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -371,7 +372,7 @@ int main(int argc, char** argv)
     std::size_t tableRows = 0;
     auto tableRun = [&] { tableRows = stepAll(prepare("SELECT * FROM BENCH_LISTA")); };
 
-    double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, openTime = 1e9;
+    double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, plainTime = 1e9, openTime = 1e9;
     for (int round = 0; round < 3; ++round) {
         auto a = Clock::now();
         rawRun();
@@ -383,13 +384,28 @@ int main(int argc, char** argv)
         tela->b_executaClick();   // Q_Nota_Entrada, then qryGrid: what the button runs
         openTime = std::min(openTime, seconds(a, Clock::now()));
         QApplication::processEvents();
-        // Every row of the grid's query, read into its dataset.
-        tela->qryGrid->close();
-        a = Clock::now();
-        tela->qryGrid->open();
-        tela->qryGrid->fetchRest();
-        fullTime = std::min(fullTime, seconds(a, Clock::now()));
-        QApplication::processEvents();
+        // Every row of the grid's query read into a dataset under the grid's sort (without the
+        // screen, whose handlers also move Q_Nota_Entrada), and read in the query's own order.
+        for (bool sorted : {true, false}) {
+            plat::db::Query q;
+            q.setDatabase(tela->qryGrid->database());
+            q.sql.add(QString::fromStdString(sql));
+            for (int i = 0; i < tela->qryGrid->params.count(); ++i)
+                if (plat::db::Param* p = q.params.find(tela->qryGrid->params[i].name()))
+                    p->setValue(tela->qryGrid->params[i].value());
+            plat::db::DataSource src;
+            src.setDataSet(&q);
+            plat::ui::grid::DataSetModel m;
+            m.setDataSource(&src);
+            std::vector<plat::ui::grid::Column> cols(1);
+            cols[0].fieldName = QStringLiteral("DESC_SITUACAO");
+            m.setColumns(cols);
+            a = Clock::now();
+            q.open();
+            if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
+            q.fetchRest();
+            (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, seconds(a, Clock::now()));
+        }
     }
     const int rows = tela->qryGrid->recordCount();
     freeScreen(tela);
@@ -452,8 +468,8 @@ int main(int argc, char** argv)
     std::printf("bench_invoice_list rows listed %d of %lld, %d columns (table rows %zu, query rows %zu, checksum %.0f)\n",
                 rows, total, columns, tableRows, rawRows, rawSum);
     std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s\n", rawTime, tableTime);
-    std::printf("bench_invoice_list Executa opens both queries %.3f s; qryGrid reads every row %.3f s\n", openTime,
-                fullTime);
+    std::printf("bench_invoice_list Executa opens both queries %.3f s; the grid query reads every row %.3f s under the "
+                "grid's sort, %.3f s in its own order\n", openTime, fullTime, plainTime);
     std::printf("bench_invoice_list first page: %d grid rows, %d paints, first 100 as a sort of every row: %s\n", modelRows,
                 paintsSeen, sameOrder ? "yes" : "NO");
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);

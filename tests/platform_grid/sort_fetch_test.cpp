@@ -160,7 +160,8 @@ TEST_F(SortOnDemand, FewValuedColumnIsReadGroupByGroup)
         if (const char* t = sqlite3_sql(static_cast<sqlite3_stmt*>(st))) static_cast<std::vector<std::string>*>(ctx)->push_back(t);
         return 0;
     }, &statements);
-    for (bool desc : {false, true}) {
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool desc = pass % 2 == 1, all = pass >= 2;   // scrolling on, or every row at once
         Query q;
         open(q, sql);
         DataSource src;
@@ -182,7 +183,11 @@ TEST_F(SortOnDemand, FewValuedColumnIsReadGroupByGroup)
                                           [](const std::string& t) { return t.find("SORT_SEQ_") != std::string::npos; });
         EXPECT_GE(groups, 1);
         EXPECT_LT(groups, 4) << "the first rows come before every group is read";
-        EXPECT_EQ(viewIds(m), fullSort("SITUACAO", desc, false, sql));
+        if (all) {
+            q.last();
+            EXPECT_FALSE(q.fetchPending());
+        }
+        EXPECT_EQ(viewIds(m), fullSort("SITUACAO", desc, false, sql)) << (all ? "read at once" : "scrolled");
     }
     sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr);
 }

@@ -224,7 +224,7 @@ void DataSet::fetchUpTo(std::int64_t rows)
     try {
         while (std::int64_t(order_.size()) < rows) {
             if (!cursorRowReady_ && !cursor_->next()) {
-                if (auto following = nextCursor_ ? nextCursor_() : nullptr) {
+                if (auto following = nextCursor_ ? nextCursor_(rows == INT64_MAX) : nullptr) {
                     cursor_ = std::move(following);
                     continue;
                 }

@@ -215,8 +215,8 @@ protected:
     // Takes the statement of an open: stores its first rows and keeps it to read the rest on
     // demand; firstRowReady when next() already gave the first row.
     // A cursor read in parts gives `next`: called when a statement has no rows left, it returns
-    // the statement that follows (null when none).
-    using NextCursor = std::function<std::unique_ptr<engine::Statement>()>;
+    // the statement that follows (null when none); `rest` when every row is wanted now.
+    using NextCursor = std::function<std::unique_ptr<engine::Statement>(bool rest)>;
     void startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
                     bool firstRowReady, NextCursor next = {});
     // Stores a row given as values (one per result column).

@@ -299,12 +299,14 @@ const QString kSortRowsParam = QStringLiteral("SORT_ROWS_");
 
 } // namespace
 
-QString Query::orderedText() const
+QString Query::orderedText() const { return orderField_.isEmpty() ? sql.text() : sortedText({}); }
+
+QString Query::sortedText(const QString& condition) const
 {
-    if (orderField_.isEmpty()) return sql.text();
     const Field& f = field(orderField_);
-    return QStringLiteral("SELECT * FROM (SELECT Q_.*, ROWNUM %1 FROM (\n").arg(kSortSeq) + sql.text() +
-           QStringLiteral(") Q_) ORDER BY %1%2, %3").arg(sortKey(f, columnName(f)), sortDirection(orderDesc_), kSortSeq);
+    return QStringLiteral("SELECT * FROM (SELECT Q_.*, ROWNUM %1 FROM (\n").arg(kSortSeq) + sql.text() + QStringLiteral("\n) Q_)") +
+           (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) +
+           QStringLiteral(" ORDER BY %1%2, %3").arg(sortKey(f, columnName(f)), sortDirection(orderDesc_), kSortSeq);
 }
 
 // A column with few distinct values (a situation, a kind) is read group by group: the distinct
@@ -331,7 +333,23 @@ bool Query::openByGroups()
     const QString rows = QStringLiteral("SELECT * FROM (SELECT Q_.*, 0 %1 FROM (\n").arg(kSortSeq) + sql.text() +
                          QStringLiteral("\n) Q_ WHERE ") + key;
     const QString limit = QStringLiteral(") WHERE ROWNUM <= :") + kSortRowsParam;
-    NextCursor next = [this, ks, rows, limit, first = true]() mutable -> std::unique_ptr<engine::Statement> {
+    // Every row wanted at once (a count, a sum, the end): the groups still to read come in one
+    // statement, sorted whole, instead of one pass over the query per group.
+    const bool desc = orderDesc_;
+    NextCursor next = [this, ks, rows, limit, key, desc, first = true,
+                       done = false](bool rest) mutable -> std::unique_ptr<engine::Statement> {
+        if (done) return nullptr;
+        if (!first && rest) {
+            done = true;
+            const engine::Value k = ks->column(0);
+            if (k.isNull() && desc) return nullptr;   // nulls come last
+            const QString cond = k.isNull() ? key + QStringLiteral(" IS NOT NULL")
+                                 : desc     ? QStringLiteral("(%1 < :%2 OR %1 IS NULL)").arg(key, kSortKeyParam)
+                                            : QStringLiteral("%1 > :%2").arg(key, kSortKeyParam);
+            auto st = prepareStatement(sortedText(cond));
+            if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
+            return st;
+        }
         if (!first && !ks->next()) return nullptr;
         first = false;
         const engine::Value k = ks->column(0);
@@ -340,7 +358,7 @@ bool Query::openByGroups()
         st->bind(st->paramIndex(kSortRowsParam.toStdString()), ks->column(1));
         return st;
     };
-    auto st = next();
+    auto st = next(false);
     if (st->columnCount() - 1 != columnCount()) throw DatabaseError(objectName() + ": the columns changed");
     startFetch(std::move(st), database()->connectionPtr(), false, std::move(next));
     return true;
