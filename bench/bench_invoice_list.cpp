@@ -1,6 +1,6 @@
 // The incoming-invoice list over 100,000 invoices: (a) reading every row of the grid's query into
-// its dataset, against stepping a table that holds the same rows and columns straight on SQLite
-// (reading every column); (b) the time from Executa until the grid has painted its first page,
+// a dataset under the grid's sort, against stepping a table that holds the same rows and columns
+// straight on SQLite (reading every column); (b) the time from Executa until the grid has painted its first page,
 // with the grid's initial sort. Prints "bench_invoice_list first_page_s X.XXX",
 // "bench_invoice_list peak_kib N", then "bench_invoice_list ratio X.XX" last.
 #include <sqlite3.h>
@@ -22,6 +22,7 @@
 #include "plugin/LibraryMain.h"
 #include "invoices/U_NotasEntrada.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -307,6 +308,26 @@ int main(int argc, char** argv)
         const plat::db::Param* p = tela->qryGrid->params.find(QString::fromStdString(name));
         values.push_back(p ? p->toEngine() : engine::Value());
     }
+    if (qEnvironmentVariableIsSet("BENCH_PLAN")) {
+        // Where the time goes: the plan SQLite makes of the grid's query, then each of the
+        // list's queries opened on its own (the grid's sort included). BENCH_PLAN=2 stops here.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn->handle(), ("EXPLAIN QUERY PLAN " + tr->sql).c_str(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                std::printf("plan %d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                            reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        for (plat::db::Query* q : {tela->Q_Nota_Entrada, tela->qryGrid}) {
+            q->close();
+            auto a = Clock::now();
+            q->open();
+            std::printf("plan open %s %.3f s, %d rows held\n", q->objectName().toStdString().c_str(), seconds(a, Clock::now()),
+                        q->fetchedCount());
+            std::printf("plan Q_Nota_Entrada holds %d rows\n", tela->Q_Nota_Entrada->fetchedCount());
+        }
+        std::fflush(stdout);
+        if (qEnvironmentVariableIntValue("BENCH_PLAN") == 2) return 0;
+    }
     std::size_t rawRows = 0, rawChars = 0;
     double rawSum = 0;
     auto prepare = [&](const std::string& text) {
@@ -346,7 +367,7 @@ int main(int argc, char** argv)
     std::size_t tableRows = 0;
     auto tableRun = [&] { tableRows = stepAll(prepare("SELECT * FROM BENCH_LISTA")); };
 
-    double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, openTime = 1e9;
+    double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, plainTime = 1e9, openTime = 1e9;
     for (int round = 0; round < 3; ++round) {
         auto a = Clock::now();
         rawRun();
@@ -358,20 +379,58 @@ int main(int argc, char** argv)
         tela->b_executaClick();   // Q_Nota_Entrada, then qryGrid: what the button runs
         openTime = std::min(openTime, seconds(a, Clock::now()));
         QApplication::processEvents();
-        // Every row of the grid's query, read into its dataset.
-        tela->qryGrid->close();
-        a = Clock::now();
-        tela->qryGrid->open();
-        tela->qryGrid->fetchRest();
-        fullTime = std::min(fullTime, seconds(a, Clock::now()));
-        QApplication::processEvents();
+        // Every row of the grid's query read into a dataset under the grid's sort (without the
+        // screen, whose handlers also move Q_Nota_Entrada), and read in the query's own order.
+        for (bool sorted : {true, false}) {
+            plat::db::Query q;
+            q.setDatabase(tela->qryGrid->database());
+            q.sql.add(QString::fromStdString(sql));
+            for (int i = 0; i < tela->qryGrid->params.count(); ++i)
+                if (plat::db::Param* p = q.params.find(tela->qryGrid->params[i].name()))
+                    p->setValue(tela->qryGrid->params[i].value());
+            plat::db::DataSource src;
+            src.setDataSet(&q);
+            plat::ui::grid::DataSetModel m;
+            m.setDataSource(&src);
+            std::vector<plat::ui::grid::Column> cols(1);
+            cols[0].fieldName = QStringLiteral("DESC_SITUACAO");
+            m.setColumns(cols);
+            a = Clock::now();
+            q.open();
+            if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
+            q.fetchRest();
+            (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, seconds(a, Clock::now()));
+        }
     }
     const int rows = tela->qryGrid->recordCount();
     freeScreen(tela);
+    // The first page a sort of every row gives: the query's rows in its own order, sorted stably
+    // on the situation (case-insensitive, nulls first).
+    std::vector<std::pair<std::string, std::string>> sorted;   // (key, row) in the grid's order
+    {
+        sqlite3_stmt* st = prepare(tr->sql);
+        int keyCol = -1, seqCol = -1, devCol = -1;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const std::string name = sqlite3_column_name(st, c);
+            if (name == "DESC_SITUACAO") keyCol = c;
+            if (name == "SEQUENCIAL_NOTA_ENTRADA" && seqCol < 0) seqCol = c;
+            if (name == "ID_DEVOLUCAO_CLIENTE") devCol = c;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto text = [&](int c) {
+                const unsigned char* t = sqlite3_column_text(st, c);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            sorted.emplace_back(QString::fromStdString(text(keyCol)).toLower().toStdString(), text(seqCol) + "/" + text(devCol));
+        }
+        sqlite3_finalize(st);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
 
     // (b) A fresh screen: Executa until the grid has painted its first page.
     double firstPage = 1e9;
     int modelRows = 0, paintsSeen = 0;
+    bool sameOrder = false;
     for (int round = 0; round < 3; ++round) {
         TF_NotasEntrada* t = newScreen();
         QTableView* view = t->gridNotas->view();
@@ -388,6 +447,15 @@ int main(int argc, char** argv)
         firstPage = std::min(firstPage, seconds(a, Clock::now()));
         paintsSeen = counter.paints;
         modelRows = t->gridNotas->model().rowCount();
+        // The rows shown are those of a sort of every row, in the same order.
+        auto& q = *t->qryGrid;
+        const int seqField = q.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).index();
+        const int devField = q.field(QStringLiteral("ID_DEVOLUCAO_CLIENTE")).index();
+        sameOrder = true;
+        for (int r = 0; r < std::min(modelRows, 100) && r < int(sorted.size()); ++r)
+            if (q.valueAt(r, seqField).toString().toStdString() + "/" + q.valueAt(r, devField).toString().toStdString() !=
+                sorted[std::size_t(r)].second)
+                sameOrder = false;
         view->viewport()->removeEventFilter(&counter);
         freeScreen(t);
     }
@@ -395,9 +463,10 @@ int main(int argc, char** argv)
     std::printf("bench_invoice_list rows listed %d of %lld, %d columns (table rows %zu, query rows %zu, checksum %.0f)\n",
                 rows, total, columns, tableRows, rawRows, rawSum);
     std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s\n", rawTime, tableTime);
-    std::printf("bench_invoice_list Executa opens both queries %.3f s; qryGrid reads every row %.3f s\n", openTime,
-                fullTime);
-    std::printf("bench_invoice_list first page: %d grid rows, %d paints\n", modelRows, paintsSeen);
+    std::printf("bench_invoice_list Executa opens both queries %.3f s; the grid query reads every row %.3f s under the "
+                "grid's sort, %.3f s in its own order\n", openTime, fullTime, plainTime);
+    std::printf("bench_invoice_list first page: %d grid rows, %d paints, first 100 as a sort of every row: %s\n", modelRows,
+                paintsSeen, sameOrder ? "yes" : "NO");
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
     std::printf("bench_invoice_list peak_kib %ld\n", peakKib());
     std::printf("bench_invoice_list ratio %.2f\n", fullTime / tableTime);

@@ -218,7 +218,20 @@ struct FromInfo {
 // What a FROM item shows to the expressions of its query: its alias and typed columns.
 struct SourceCol {
     std::string name, hint;
+    bool plain = false;   // a stored column passed on unchanged (its declared type's affinity)
+    bool free = false;    // a computed value without affinity (a call, a literal, an operation)
 };
+
+// Whether SQLite gives the translated expression no affinity: anything but a column, a CAST, a
+// scalar sub-select or a COLLATE (a parenthesised or signed text may hide one: not counted).
+bool withoutAffinity(const Expr& x)
+{
+    if (x.column || x.star || x.text.empty()) return false;
+    std::size_t f = x.text.find_first_not_of(" \t\r\n");
+    if (f == npos || x.text[f] == '(' || x.text[f] == '+' || x.text[f] == '"') return false;
+    std::string u = toUpper(x.text.substr(f));
+    return u.rfind("CAST", 0) != 0 && u.find("COLLATE") == npos;
+}
 struct Source {
     std::string alias;   // upper case, as columns qualify it
     std::vector<SourceCol> cols;
@@ -442,6 +455,7 @@ private:
     std::string selectHint_;           // same, of the first branch of the select just translated
     std::vector<Scope> scopes_;        // FROM items of the queries being translated, innermost last
     std::vector<SourceCol> itemCols_, selectCols_;   // output columns: last select list, first branch
+    std::vector<std::pair<std::vector<SourceCol>, bool>> branchCols_;   // of each branch of that select
     bool itemColsKnown_ = false, selectColsKnown_ = false;
     std::string lastStorage_;          // stored table the last resolveTable named ("" when none)
     const std::vector<SourceCol>* lastFixed_ = nullptr;   // its columns when the engine defines them
@@ -496,6 +510,7 @@ private:
     std::vector<std::string> targetHints(const Node* list);
     std::string columnHint(const std::string& column) const;
     std::string select(const Nodes& v, std::size_t b, std::size_t e, bool top);
+    bool distributeOverUnion(const Nodes& v, std::size_t b, std::size_t e, Nodes& out);
     std::string branch(const Nodes& v, std::size_t b, std::size_t e, bool top, bool compound, bool sorted,
                        std::string& limit);
     std::string selectList(const Nodes& v, std::size_t b, std::size_t e, bool top);
@@ -1030,9 +1045,14 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
     std::size_t bodyEnd = order != npos ? order : tailStart;
     branches.emplace_back(s, bodyEnd);
     bool compound = branches.size() > 1;
+    if (branches.size() == 1 && order == npos && fetch == npos && forUpd == npos) {
+        Nodes copies;
+        if (distributeOverUnion(v, b, e, copies)) return select(copies, 0, copies.size(), top);
+    }
     std::string r, limit, firstHint;
     std::vector<SourceCol> firstCols;
     bool firstKnown = false;
+    std::vector<std::pair<std::vector<SourceCol>, bool>> branchCols;
     for (std::size_t k = 0; k < branches.size(); ++k) {
         auto [bb, be] = branches[k];
         if (k) r += seps[k - 1];
@@ -1045,6 +1065,7 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
                 for (auto& x : g.kids)
                     if (isKw(x, "ORDER") || isKw(x, "ROWNUM")) unsupported("ORDER BY or ROWNUM in a parenthesised branch of a compound query");
             r += g.lead + select(g.kids, 0, g.kids.size(), top && k == 0) + keepComments(g.closeLead);
+            branchCols.emplace_back(selectCols_, selectColsKnown_);
             if (k == 0) {
                 firstHint = selectHint_;
                 firstCols = selectCols_;
@@ -1053,6 +1074,7 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
             continue;
         }
         r += branch(v, bb, be, top && k == 0, compound, order != npos, lim);
+        branchCols.emplace_back(itemCols_, itemColsKnown_);
         if (k == 0) {
             firstHint = itemHint_;
             firstCols = itemCols_;
@@ -1104,11 +1126,194 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
     selectHint_ = firstHint;
     selectCols_ = std::move(firstCols);
     selectColsKnown_ = firstKnown;
+    branchCols_ = std::move(branchCols);
     if (forUpd != npos) {
         // FOR UPDATE [OF ...] [NOWAIT | WAIT n | SKIP LOCKED]: one writer in SQLite, nothing to lock.
         for (std::size_t k = forUpd; k < e; ++k) r += keepComments(v[k].lead);
     }
     return r;
+}
+
+namespace {
+
+// Names a query's text may use as columns: "Q.NAME" under the qualifier, bare names alone.
+void columnNamesUsed(const Nodes& v, const std::string& qualifier, std::set<std::string>& qualified,
+                     std::set<std::string>& bare)
+{
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Node& n = v[i];
+        if (n.kind != Node::Atom) {
+            columnNamesUsed(n.kids, qualifier, qualified, bare);
+            continue;
+        }
+        if (!isNameTok(n) || (i > 0 && isOp(v[i - 1], "."))) continue;
+        if (i + 2 < v.size() && isOp(v[i + 1], ".") && isNameTok(v[i + 2])) {
+            if (upperName(n) == qualifier) qualified.insert(upperName(v[i + 2]));
+            continue;
+        }
+        if (i + 1 < v.size() && v[i + 1].kind == Node::Paren) continue;   // a function
+        bare.insert(upperName(n));
+    }
+}
+
+// A word of the query's own level (sub-selects not searched).
+bool wordAtLevel(const Nodes& v, std::size_t b, std::size_t e, std::initializer_list<std::string_view> words)
+{
+    for (std::size_t i = b; i < e; ++i) {
+        const Node& n = v[i];
+        if (n.kind == Node::Atom) {
+            if (n.tok->kind == Tok::Identifier && inList(n.tok->text, words) && !(i > b && isOp(v[i - 1], ".")))
+                return true;
+        } else if (!isSubquery(n) && wordAtLevel(n.kids, 0, n.kids.size(), words)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// SELECT ... FROM (A UNION ALL B) V LEFT JOIN T ON ... WHERE ...: SQLite cannot flatten a compound
+// sub-select that has joins of its own (nor one whose branches give a column different
+// affinities), so it would copy every row of it first, every column computed. The outer query
+// distributes over UNION ALL (the sub-select leads the joins, and the outer query neither groups,
+// nor sorts, nor counts its rows), so it becomes
+//   SELECT ... FROM (A) V LEFT JOIN T ON ... WHERE ... UNION ALL SELECT ... FROM (B) V LEFT JOIN T ...
+// which SQLite flattens branch by branch. Only where the result is provably the same: every
+// branch shows the same column names, and each column the outer query names is, in every branch,
+// a stored column of the same kind (the same comparisons, the same affinity).
+bool Translator::distributeOverUnion(const Nodes& v, std::size_t b, std::size_t e, Nodes& out)
+{
+    if (b >= e || !isKw(v[b], "SELECT")) return false;
+    std::size_t from = npos, wh = npos;
+    for (std::size_t i = b + 1; i < e; ++i) {
+        const Node& n = v[i];
+        if (n.kind != Node::Atom || n.tok->kind != Tok::Identifier) continue;
+        if (n.tok->is("FROM") && from == npos) from = i;
+        else if (n.tok->is("WHERE") && wh == npos) wh = i;
+        else if (inList(n.tok->text, {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "MODEL", "INTO", "UNION",
+                                      "MINUS", "INTERSECT", "EXCEPT", "FOR", "FETCH", "OFFSET"}))
+            return false;
+    }
+    if (from == npos || from + 1 >= e || (wh != npos && wh < from)) return false;
+    if (kwAt(v, b + 1, from, "DISTINCT") || kwAt(v, b + 1, from, "UNIQUE") || isAggregate(v, b + 1, from)) return false;
+    if (wordAtLevel(v, b, e, {"ROWNUM", "OVER", "LEVEL", "PRIOR"})) return false;
+    if (wh != npos && hasOuterMarks(v, wh + 1, e)) return false;
+    const Node& sub = v[from + 1];
+    if (!isSubquery(sub) || isKw(sub.kids[0], "WITH")) return false;
+    // The FROM clause: the sub-select, its alias, then joins that keep its rows on their left.
+    std::size_t i = from + 2, fe = wh != npos ? wh : e;
+    std::string alias;
+    if (i < fe && isNameTok(v[i]) && !(v[i].tok->kind == Tok::Identifier && (isKeyword(*v[i].tok) || endsTableRef(v[i])))) {
+        alias = upperName(v[i]);
+        ++i;
+    }
+    if (alias.empty()) return false;
+    while (i < fe) {
+        if (isKw(v[i], "LEFT")) {
+            ++i;
+            if (kwAt(v, i, fe, "OUTER")) ++i;
+        } else if (isKw(v[i], "INNER")) {
+            ++i;
+        }
+        if (!kwAt(v, i, fe, "JOIN")) return false;
+        ++i;
+        std::size_t on = i;
+        while (on < fe && !isKw(v[on], "ON")) {
+            if (isOp(v[on], ",") || isJoinStart(v[on]) || isKw(v[on], "USING")) return false;
+            ++on;
+        }
+        if (on >= fe) return false;
+        i = on + 1;
+        while (i < fe && !isOp(v[i], ",") && !isJoinStart(v[i])) ++i;
+        if (i < fe && isOp(v[i], ",")) return false;
+    }
+    // The compound: UNION ALL only, nothing that closes the whole. A sub-select that becomes one
+    // (an outer query distributed over its own UNION ALL) counts as one.
+    Nodes distributed;
+    bool compound = false;
+    for (const Node& n : sub.kids)
+        if (isKw(n, "UNION") || isKw(n, "MINUS") || isKw(n, "INTERSECT") || isKw(n, "EXCEPT")) compound = true;
+    if (!compound && !distributeOverUnion(sub.kids, 0, sub.kids.size(), distributed)) return false;
+    const Nodes& g = compound ? sub.kids : distributed;
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    std::size_t s = 0;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        if (isKw(g[k], "UNION")) {
+            if (!kwAt(g, k + 1, g.size(), "ALL")) return false;
+            parts.emplace_back(s, k);
+            s = k + 2;
+            ++k;
+        } else if (g[k].kind == Node::Atom && g[k].tok->kind == Tok::Identifier &&
+                   inList(g[k].tok->text, {"MINUS", "INTERSECT", "EXCEPT", "ORDER", "FETCH", "OFFSET", "FOR"})) {
+            return false;
+        }
+    }
+    parts.emplace_back(s, g.size());
+    if (parts.size() < 2) return false;
+    for (auto [pb, pe] : parts)
+        if (pb >= pe) return false;
+    // The columns of each branch, as the translation sees them.
+    std::vector<std::pair<std::vector<SourceCol>, bool>> cols;
+    try {
+        Translation scratch;
+        Translator probe(src_, cat_, scratch);
+        probe.paramIndex_ = paramIndex_;
+        probe.cteNames_ = cteNames_;
+        probe.scopes_ = scopes_;
+        probe.select(g, 0, g.size(), false);
+        cols = std::move(probe.branchCols_);
+    } catch (const std::exception&) {
+        return false;   // the translation proper reports it
+    }
+    if (cols.size() != parts.size()) return false;
+    for (auto& [c, known] : cols) {
+        if (!known || c.size() != cols[0].first.size()) return false;
+        for (std::size_t k = 0; k < c.size(); ++k)
+            if (c[k].name.empty() || c[k].name != cols[0].first[k].name) return false;
+    }
+    std::set<std::string> qualified, bare;
+    Nodes outer(v.begin() + std::ptrdiff_t(b), v.begin() + std::ptrdiff_t(from + 1));
+    outer.insert(outer.end(), v.begin() + std::ptrdiff_t(from + 2), v.begin() + std::ptrdiff_t(e));
+    columnNamesUsed(outer, alias, qualified, bare);
+    qualified.insert(bare.begin(), bare.end());
+    auto kind = [](const std::string& hint) { return hint == "DATE" ? std::string("NUMBER") : hint; };
+    for (const std::string& name : qualified) {
+        std::size_t at = npos;
+        for (std::size_t k = 0; k < cols[0].first.size(); ++k)
+            if (cols[0].first[k].name == name) {
+                if (at != npos) return false;   // a name two columns share
+                at = k;
+            }
+        if (at == npos) continue;
+        const SourceCol& first = cols[0].first[at];
+        for (auto& [c, known] : cols) {
+            if (first.free && c[at].free) continue;
+            if (!c[at].plain || c[at].hint.empty() || kind(c[at].hint) != kind(first.hint)) return false;
+        }
+    }
+    // One copy of the outer query per branch.
+    out.clear();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        auto [pb, pe] = parts[k];
+        if (k) {
+            out.push_back(g[pb - 2]);
+            out.push_back(g[pb - 1]);
+        }
+        const std::size_t at = out.size();
+        out.insert(out.end(), v.begin() + std::ptrdiff_t(b), v.begin() + std::ptrdiff_t(from + 1));
+        if (k && out[at].lead.empty()) out[at].lead = "\n";
+        Node copy = sub;
+        if (pe == pb + 1 && isSubquery(g[pb])) {
+            copy.kids = g[pb].kids;
+            copy.closeLead = g[pb].closeLead;
+        } else {
+            copy.kids.assign(g.begin() + std::ptrdiff_t(pb), g.begin() + std::ptrdiff_t(pe));
+        }
+        out.push_back(std::move(copy));
+        out.insert(out.end(), v.begin() + std::ptrdiff_t(from + 2), v.begin() + std::ptrdiff_t(e));
+    }
+    return true;
 }
 
 std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, bool top, bool compound, bool sorted,
@@ -1250,7 +1455,7 @@ std::string Translator::selectList(const Nodes& v, std::size_t b, std::size_t e,
             if (heading.empty() && exprEnd > s && v[s].tok->pos < nodeEnd(v[exprEnd - 1]) &&
                 nodeEnd(v[exprEnd - 1]) <= src_.size())
                 heading = headingOf(src_.substr(v[s].tok->pos, nodeEnd(v[exprEnd - 1]) - v[s].tok->pos));
-            cols.push_back({heading, single ? one.hint : ""});
+            cols.push_back({heading, single ? one.hint : "", single && one.column, single && withoutAffinity(one)});
         }
         if (alias) {
             if (asKw) r += asKw->lead + "AS";
@@ -1409,7 +1614,7 @@ std::string Translator::tableRef(const Nodes& v, std::size_t& i, std::size_t e, 
             src.cols = *lastFixed_;
             src.known = true;
         } else if (!lastStorage_.empty() && cat_.tableColumns) {
-            for (auto& c : cat_.tableColumns(lastStorage_)) src.cols.push_back({c.name, hintOfType(c.type)});
+            for (auto& c : cat_.tableColumns(lastStorage_)) src.cols.push_back({c.name, hintOfType(c.type), true});
             src.known = !src.cols.empty();
         }
     } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include "engine/connection.h"
+#include "tests/engine/query_plan.h"
 
 using engine::Connection;
 
@@ -25,17 +26,7 @@ protected:
         c->execute("INSERT INTO KALVO.S VALUES (2, '9', 10)");
         c->execute("INSERT INTO KALVO.S VALUES (3, '010', 15)");
     }
-    // The plan's steps, one detail per line.
-    std::string plan(const std::string& oracleSql)
-    {
-        sqlite3_stmt* st = nullptr;
-        const std::string text = "EXPLAIN QUERY PLAN " + c->translationOf(oracleSql)->sql;
-        EXPECT_EQ(sqlite3_prepare_v2(c->handle(), text.c_str(), -1, &st, nullptr), SQLITE_OK) << text;
-        std::string out;
-        while (sqlite3_step(st) == SQLITE_ROW) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "\n";
-        sqlite3_finalize(st);
-        return out;
-    }
+    std::string plan(const std::string& oracleSql) { return queryPlan(*c, oracleSql); }
     std::shared_ptr<Connection> c;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include "tests/engine/query_plan.h"
 
 #include <map>
 #include <memory>
@@ -648,6 +649,75 @@ INSTANTIATE_TEST_SUITE_P(EngineQueries, EngineRuns, ::testing::Values(
                "EMISSAO,DATE,7,Y|ID,NUMBER,22,N|UF,VARCHAR2,2,Y|VALOR,NUMBER,22,N"},
     EngineCase{"SELECT COUNT(*) FROM SYS.ALL_TAB_COLUMNS C WHERE C.OWNER = 'KALVO_MAT' AND C.COLUMN_NAME = :c",
                "2", {"UF"}}));
+
+// An outer query joined to a UNION ALL sub-select: copied into each branch (which SQLite then
+// flattens) only where the result is provably the same; the rows never change.
+struct PushCase {
+    const char* name;
+    const char* oracle;
+    const char* rows;
+    bool pushed;   // one copy of the outer query per branch
+};
+void PrintTo(const PushCase& c, std::ostream* os) { *os << c.name; }
+class UnionAllJoins : public EngineDb, public ::testing::WithParamInterface<PushCase> {
+protected:
+    std::string plan(const std::string& sql) { return queryPlan(*c_, sql); }
+};
+
+TEST_P(UnionAllJoins, PushesTheOuterJoinIntoEachBranchOnlyWhereTheResultIsTheSame)
+{
+    const PushCase& p = GetParam();
+    const std::string sql = c_->translationOf(p.oracle)->sql;
+    EXPECT_EQ(rows(p.oracle), p.rows) << sql;
+    // Flattened, SQLite reads each branch's rows straight; otherwise it copies the sub-select.
+    const std::string steps = plan(p.oracle);
+    const bool copies = steps.find("CO-ROUTINE") != std::string::npos || steps.find("MATERIALIZE") != std::string::npos;
+    EXPECT_EQ(copies, !p.pushed) << sql << "\n" << steps;
+}
+
+// (EXTRA is a stored column in one branch and a number in the other: SQLite does not flatten that)
+#define UNION_OF_NOTES "(SELECT ID, UF, ID EXTRA FROM KALVO_FIS.NOTA WHERE ID < 3 UNION ALL SELECT NOTA ID, UF, 0 EXTRA " \
+                       "FROM KALVO_MAT.ITEM I WHERE I.PRODUTO <> 'AVE') V "
+INSTANTIATE_TEST_SUITE_P(Cases, UnionAllJoins, ::testing::Values(
+    PushCase{"PlainColumns", "SELECT V.*, ES.NOME FROM " UNION_OF_NOTES "LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF",
+             "1,SP,1,São Paulo|2,RS,2,Rio Grande do Sul|1,SP,0,São Paulo|2,SP,0,São Paulo", true},
+    PushCase{"ConditionsAndCorrelatedSubSelect",
+             "SELECT V.ID, NVL(ES.NOME, '-') NOME, (SELECT COUNT(*) FROM KALVO_MAT.ITEM X WHERE X.UF = ES.UF AND X.NOTA = V.ID) N "
+             "FROM " UNION_OF_NOTES "LEFT OUTER JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF AND ES.ATIVO = 'S' "
+             "WHERE V.ID >= 1 AND V.UF <> 'XX'", "1,São Paulo,2|2,-,0|1,São Paulo,2|2,São Paulo,1", true},
+    PushCase{"NamesDifferBetweenBranches",
+             "SELECT V.ID, ES.NOME FROM (SELECT ID, UF, ID X FROM KALVO_FIS.NOTA WHERE ID = 1 UNION ALL SELECT NOTA, UF, 0 "
+             "FROM KALVO_MAT.ITEM WHERE NOTA = 2) V LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF", "1,São Paulo|2,São Paulo", false},
+    PushCase{"JoinedColumnComputedInABranch",
+             "SELECT V.ID, ES.NOME FROM (SELECT ID, UF FROM KALVO_FIS.NOTA WHERE ID = 2 UNION ALL SELECT NOTA ID, 'S' || 'P' UF "
+             "FROM KALVO_MAT.ITEM WHERE NOTA = 2) V LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF", "2,Rio Grande do Sul|2,São Paulo", false},
+    PushCase{"NoJoinButAffinitiesDiffer",
+             "SELECT Q.* FROM (SELECT ID, UF, 'SP' K FROM KALVO_FIS.NOTA WHERE ID < 3 UNION ALL SELECT NOTA ID, UF, "
+             "SUBSTR(UF, 1, 2) K FROM KALVO_MAT.ITEM WHERE NOTA = 2 UNION ALL SELECT 0 ID, 'SP' UF, LOWER('SP') K FROM "
+             "KALVO_MAT.ESTADO WHERE UF = 'RS') Q WHERE UPPER(Q.K) = 'SP'", "1,SP,SP|2,RS,SP|2,SP,SP|0,SP,sp", true},
+    PushCase{"OverAnOuterQueryDistributedItself",
+             "SELECT X.ID, X.NOME FROM (SELECT V.*, NVL(ES.NOME, 'nenhum') NOME FROM " UNION_OF_NOTES
+             "LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF AND ES.ATIVO = 'S') X WHERE X.NOME LIKE 'n%' OR X.ID = 2",
+             "2,nenhum|2,São Paulo", true},
+    PushCase{"NoJoinComparedColumnOfMixedKinds",
+             "SELECT Q.* FROM (SELECT ID, UF FROM KALVO_FIS.NOTA WHERE ID = 1 UNION ALL SELECT 2, 'SP' FROM DUAL) Q "
+             "WHERE Q.ID >= 1", "1,SP|2,SP", false},
+    PushCase{"Distinct", "SELECT DISTINCT V.UF, ES.NOME FROM " UNION_OF_NOTES "LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF",
+             "SP,São Paulo|RS,Rio Grande do Sul", false},
+    PushCase{"Count", "SELECT COUNT(*), COUNT(ES.NOME) FROM " UNION_OF_NOTES "LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF",
+             "4,4", false},
+    PushCase{"Rownum", "SELECT V.ID, ES.NOME FROM " UNION_OF_NOTES "LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF WHERE ROWNUM <= 3",
+             "1,São Paulo|2,Rio Grande do Sul|1,São Paulo", false},
+    PushCase{"SortedOuterQuery", "SELECT V.ID, ES.NOME FROM " UNION_OF_NOTES "LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF "
+             "ORDER BY V.ID DESC, 2", "2,Rio Grande do Sul|2,São Paulo|1,São Paulo|1,São Paulo", false},
+    PushCase{"UnionWithoutAll",
+             "SELECT V.ID, ES.NOME FROM (SELECT ID, UF FROM KALVO_FIS.NOTA WHERE ID = 1 UNION SELECT NOTA ID, UF FROM "
+             "KALVO_MAT.ITEM) V LEFT JOIN KALVO_MAT.ESTADO ES ON ES.UF = V.UF", "1,São Paulo|2,São Paulo", false},
+    PushCase{"UnionOnTheOptionalSide",
+             "SELECT ES.UF, V.ID FROM KALVO_MAT.ESTADO ES LEFT JOIN (SELECT ID, UF FROM KALVO_FIS.NOTA WHERE ID = 9 UNION ALL "
+             "SELECT NOTA ID, UF FROM KALVO_MAT.ITEM WHERE NOTA = 9) V ON V.UF = ES.UF ORDER BY 1", "RS,null|SP,null", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef UNION_OF_NOTES
 
 // Oracle's errors where SQLite would stay silent or say something else.
 struct EngineFailCase {

@@ -1,6 +1,7 @@
 // A grid sorted on a list that reads its rows on demand: the dataset orders them, and the rows
 // come in the very order a sort of every row gives (ties in the query's order, nulls, case).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -47,10 +48,10 @@ protected:
         c.commit();
     }
 
-    void open(Query& q)
+    void open(Query& q, const char* sql = kSql)
     {
         q.setDatabase(&db);
-        q.sql.add(kSql);
+        q.sql.add(sql);
         q.cachedUpdates = true;
         q.open();
     }
@@ -62,10 +63,10 @@ protected:
         if (field.isEmpty()) return fullSort(QStringLiteral("ID"), false, true);
         return fullSort(field, desc, false);
     }
-    std::vector<int> fullSort(const QString& field, bool desc, bool unsorted)
+    std::vector<int> fullSort(const QString& field, bool desc, bool unsorted, const char* sql = kSql)
     {
         Query q;
-        open(q);
+        open(q, sql);
         q.fetchRest();
         std::vector<int> ids;
         std::vector<Variant> keys;
@@ -143,6 +144,53 @@ INSTANTIATE_TEST_SUITE_P(Sorts, SortedByTheDataSet,
                          [](const ::testing::TestParamInfo<SortCase>& i) {
                              return std::string(i.param.field) + (i.param.desc ? "Descending" : "Ascending");
                          });
+
+// A column of a few values computed over a UNION ALL with a join of its own (a situation, say):
+// the rows come key by key, each group in the query's order, as a stable sort of every row
+// orders them, and the first rows come before the other groups are read.
+TEST_F(SortOnDemand, FewValuedColumnIsReadGroupByGroup)
+{
+    const char* const sql =
+        "SELECT V.ID, V.NOME, CASE WHEN P.ID IS NULL THEN 'Sem par' WHEN MOD(P.ID, 3) = 0 THEN NULL "
+        "ELSE DECODE(MOD(V.ID, 4), 0, 'fechada', 1, 'Aberta', 'FECHADA') END SITUACAO "
+        "FROM (SELECT ID, NOME FROM KALVO.S WHERE VALOR > 2 UNION ALL SELECT ID, NOME FROM KALVO.S WHERE NVL(VALOR, 0) <= 2) V "
+        "LEFT JOIN KALVO.S P ON P.ID = V.ID * 2";
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(db.connection().handle(), SQLITE_TRACE_STMT, [](unsigned, void* ctx, void* st, void*) {
+        if (const char* t = sqlite3_sql(static_cast<sqlite3_stmt*>(st))) static_cast<std::vector<std::string>*>(ctx)->push_back(t);
+        return 0;
+    }, &statements);
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool desc = pass % 2 == 1, all = pass >= 2;   // scrolling on, or every row at once
+        Query q;
+        open(q, sql);
+        DataSource src;
+        src.setDataSet(&q);
+        DataSetModel m;
+        m.setDataSource(&src);
+        std::vector<Column> cols;
+        for (const char* f : {"ID", "NOME", "SITUACAO"}) {
+            Column c;
+            c.fieldName = f;
+            cols.push_back(c);
+        }
+        m.setColumns(cols);
+        statements.clear();
+        m.sortBy(m.columnOf("SITUACAO"), desc ? SortState::Descending : SortState::Ascending);
+        EXPECT_TRUE(m.sortedByDataSet());
+        EXPECT_TRUE(q.fetchPending());
+        const auto groups = std::count_if(statements.begin(), statements.end(),
+                                          [](const std::string& t) { return t.find("SORT_SEQ_") != std::string::npos; });
+        EXPECT_GE(groups, 1);
+        EXPECT_LT(groups, 4) << "the first rows come before every group is read";
+        if (all) {
+            q.last();
+            EXPECT_FALSE(q.fetchPending());
+        }
+        EXPECT_EQ(viewIds(m), fullSort("SITUACAO", desc, false, sql)) << (all ? "read at once" : "scrolled");
+    }
+    sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr);
+}
 
 // Sorts the dataset cannot take (changes in its cache, a calculated field, a query that orders
 // itself) read every row and sort in the view, with the same result.

@@ -198,9 +198,10 @@ void DataSet::storeRow(engine::Statement& st)
 }
 
 void DataSet::startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
-                         bool firstRowReady)
+                         bool firstRowReady, NextCursor next)
 {
     cursor_ = std::move(st);
+    nextCursor_ = std::move(next);
     cursorConn_ = std::move(conn);
     cursorRowReady_ = firstRowReady;
     if (cursorConn_) cursorConn_->addPendingReader(this, [this] { fetchRest(); });
@@ -211,6 +212,7 @@ void DataSet::endFetch()
 {
     if (cursorConn_) cursorConn_->removePendingReader(this);
     cursor_.reset();
+    nextCursor_ = nullptr;
     cursorConn_.reset();
     cursorRowReady_ = false;
 }
@@ -222,6 +224,10 @@ void DataSet::fetchUpTo(std::int64_t rows)
     try {
         while (std::int64_t(order_.size()) < rows) {
             if (!cursorRowReady_ && !cursor_->next()) {
+                if (auto following = nextCursor_ ? nextCursor_(rows == INT64_MAX) : nullptr) {
+                    cursor_ = std::move(following);
+                    continue;
+                }
                 endFetch();
                 // Everything is read: the storage keeps no room to grow.
                 kinds_.cut();

@@ -214,8 +214,11 @@ protected:
     void setupFields(const std::vector<ColumnInfo>& columns);
     // Takes the statement of an open: stores its first rows and keeps it to read the rest on
     // demand; firstRowReady when next() already gave the first row.
+    // A cursor read in parts gives `next`: called when a statement has no rows left, it returns
+    // the statement that follows (null when none); `rest` when every row is wanted now.
+    using NextCursor = std::function<std::unique_ptr<engine::Statement>(bool rest)>;
     void startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
-                    bool firstRowReady);
+                    bool firstRowReady, NextCursor next = {});
     // Stores a row given as values (one per result column).
     void storeValues(const std::vector<Variant>& values);
     void replaceCurrentBase(const std::vector<Variant>& values);
@@ -321,6 +324,7 @@ protected:
     // The open statement while rows are still to read; its connection is kept alive with it.
     std::shared_ptr<engine::Connection> cursorConn_;
     std::unique_ptr<engine::Statement> cursor_;
+    NextCursor nextCursor_;
     bool cursorRowReady_ = false;                    // the cursor's current row is not stored yet
     bool rereading_ = false;
 };

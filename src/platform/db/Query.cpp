@@ -278,18 +278,90 @@ bool ordersItself(const QString& sql)
 
 } // namespace
 
-QString Query::orderedText() const
+namespace {
+
+// The value a grid sorts a column's rows by: texts case-insensitively, an empty text as a null.
+QString sortKey(const Field& f, const QString& col)
 {
-    if (orderField_.isEmpty()) return sql.text();
+    if (f.dataType() != FieldType::String) return col;
+    return QStringLiteral("CASE WHEN LENGTH(%1) > 0 THEN LOWER(%1) END").arg(col);
+}
+
+QString sortDirection(bool descending)
+{
+    return descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST");
+}
+
+// At most this many distinct sort keys are read group by group; more are sorted whole.
+constexpr int kMaxSortGroups = 12;
+const QString kSortKeyParam = QStringLiteral("SORT_KEY_");
+const QString kSortRowsParam = QStringLiteral("SORT_ROWS_");
+
+} // namespace
+
+QString Query::orderedText() const { return orderField_.isEmpty() ? sql.text() : sortedText({}); }
+
+QString Query::sortedText(const QString& condition) const
+{
     const Field& f = field(orderField_);
-    const QString col = columnName(f);
-    // Texts sort case-insensitively, as grids compare them; empty texts are nulls.
-    const bool text = f.dataType() == FieldType::String;
-    const QString key = text ? QStringLiteral("LOWER(%1)").arg(col) : col;
-    return QStringLiteral("SELECT * FROM (SELECT Q_.*, ROWNUM %1 FROM (\n").arg(kSortSeq) + sql.text() +
-           QStringLiteral(") Q_) ORDER BY %1%2, %3").arg(key, orderDesc_ ? QStringLiteral(" DESC NULLS LAST")
-                                                                           : QStringLiteral(" NULLS FIRST"),
-                                                            kSortSeq);
+    return QStringLiteral("SELECT * FROM (SELECT Q_.*, ROWNUM %1 FROM (\n").arg(kSortSeq) + sql.text() + QStringLiteral("\n) Q_)") +
+           (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) +
+           QStringLiteral(" ORDER BY %1%2, %3").arg(sortKey(f, columnName(f)), sortDirection(orderDesc_), kSortSeq);
+}
+
+// A column with few distinct values (a situation, a kind) is read group by group: the distinct
+// keys and their row counts first, in the grid's order, then the rows of each key in turn, each
+// group in the query's own order and left as soon as its last row is read. That is the order of
+// a stable sort of the query's rows, and the first rows come without sorting (or computing)
+// every row. The key statement stays open until the last group is read, so every group sees the
+// database as it was at the open.
+bool Query::openByGroups()
+{
+    if (params.find(kSortKeyParam) || params.find(kSortRowsParam)) return false;
+    const Field& f = field(orderField_);
+    const QString key = sortKey(f, columnName(f));
+    const QString keys =
+        QStringLiteral("SELECT K_, N_, COUNT(*) OVER () G_ FROM (SELECT K_, COUNT(*) N_ FROM (SELECT %1 K_ FROM (\n").arg(key) +
+        sql.text() + QStringLiteral("\n) Q_) GROUP BY K_) ORDER BY K_%1").arg(sortDirection(orderDesc_));
+    std::shared_ptr<engine::Statement> ks;
+    try {
+        ks = prepareStatement(keys);
+        if (!ks->next() || ks->column(2).asInteger() > kMaxSortGroups) return false;
+    } catch (const std::exception&) {
+        return false;   // the whole sort then says what is wrong
+    }
+    const QString rows = QStringLiteral("SELECT * FROM (SELECT Q_.*, 0 %1 FROM (\n").arg(kSortSeq) + sql.text() +
+                         QStringLiteral("\n) Q_ WHERE ") + key;
+    const QString limit = QStringLiteral(") WHERE ROWNUM <= :") + kSortRowsParam;
+    // Every row wanted at once (a count, a sum, the end): the groups still to read come in one
+    // statement, sorted whole, instead of one pass over the query per group.
+    const bool desc = orderDesc_;
+    NextCursor next = [this, ks, rows, limit, key, desc, first = true,
+                       done = false](bool rest) mutable -> std::unique_ptr<engine::Statement> {
+        if (done) return nullptr;
+        if (!first && rest) {
+            done = true;
+            const engine::Value k = ks->column(0);
+            if (k.isNull() && desc) return nullptr;   // nulls come last
+            const QString cond = k.isNull() ? key + QStringLiteral(" IS NOT NULL")
+                                 : desc     ? QStringLiteral("(%1 < :%2 OR %1 IS NULL)").arg(key, kSortKeyParam)
+                                            : QStringLiteral("%1 > :%2").arg(key, kSortKeyParam);
+            auto st = prepareStatement(sortedText(cond));
+            if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
+            return st;
+        }
+        if (!first && !ks->next()) return nullptr;
+        first = false;
+        const engine::Value k = ks->column(0);
+        auto st = prepareStatement(rows + (k.isNull() ? QStringLiteral(" IS NULL") : QStringLiteral(" = :") + kSortKeyParam) + limit);
+        if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
+        st->bind(st->paramIndex(kSortRowsParam.toStdString()), ks->column(1));
+        return st;
+    };
+    auto st = next(false);
+    if (st->columnCount() - 1 != columnCount()) throw DatabaseError(objectName() + ": the columns changed");
+    startFetch(std::move(st), database()->connectionPtr(), false, std::move(next));
+    return true;
 }
 
 bool Query::orderBy(const QString& name, bool descending)
@@ -330,6 +402,7 @@ bool Query::orderBy(const QString& name, bool descending)
 void Query::doOpen()
 {
     const bool ordered = !orderField_.isEmpty();
+    if (ordered && rereading() && openByGroups()) return;
     auto st = prepareStatement(orderedText());
     if (!st->isQuery()) throw DatabaseError(objectName() + ": Error creating cursor handle");
     const int n = st->columnCount() - (ordered ? 1 : 0);

@@ -96,6 +96,8 @@ private:
     std::unique_ptr<engine::Statement> prepareStatement(const QString& text) const;
     std::unique_ptr<engine::Statement> prepareStatement() const;
     QString orderedText() const;                     // the SQL wrapped in the dataset's order
+    QString sortedText(const QString& condition) const;   // same, of the rows meeting a condition
+    bool openByGroups();                             // the order read one sort key at a time
     long long rowsAffected_ = 0;
 };
 
