@@ -710,24 +710,23 @@ protected:
         lista->AdrockDateTimeEdit2->setDate(QDate::currentDate());
         lista->b_executa->click();
         detalhe = lista->Detalhe();
-        aba = std::make_unique<AbaImpostos>(*detalhe, *detalhe->TabSheetImpostos, *detalhe->TabSheetRateioFrete);
-        aba->CriaEditores();
+        aba = detalhe ? detalhe->abaImpostos() : nullptr;
     }
     ~DetalheRealTest() override
     {
-        aba.reset();
         delete lista;
         processDeferredDeletes();
     }
 
     U_NotasEntrada::TF_NotasEntrada* lista = nullptr;
     U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe* detalhe = nullptr;
-    std::unique_ptr<AbaImpostos> aba;
+    AbaImpostos* aba = nullptr;   // the detail's own component
 };
 
 TEST_F(DetalheRealTest, TheDetailHostsTheTabsAndTheChecksReadTheListsInvoice)
 {
     ASSERT_NE(detalhe, nullptr);
+    ASSERT_NE(aba, nullptr);
     ASSERT_TRUE(lista->qryGrid->locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), 19));
     Query& nota = *lista->Q_Nota_Entrada;
     ASSERT_EQ(nota.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger(), 19);
