@@ -1639,7 +1639,13 @@ void TF_NotasEntradaDetalhe::Grava()
             throw;
         }
     }
-    TF_DetailGrid2::Grava();
+    try {
+        TF_DetailGrid2::Grava();
+    } catch (...) {
+        // An exit rule may refuse before the save's own transaction begins: the audit row goes too.
+        if (abriu && db->inTransaction()) db->rollback();
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

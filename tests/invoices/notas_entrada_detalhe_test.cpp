@@ -244,6 +244,30 @@ TEST_F(NotasEntradaDetalheTest, FailedSaveWritesNoAuditRowLeavesTheDatabaseAndKe
     EXPECT_EQ(host->scalar("SELECT NOTA_ENTRADA FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 35").asInteger(), 1299);
 }
 
+TEST_F(NotasEntradaDetalheTest, SaveRefusedByAnExitRuleWritesNoAuditRowAndLeavesNoTransaction)
+{
+    host->execute("UPDATE KALVO_MAT.CATEGORIA_NOTA_ENTRADA SET IMPORTACAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 40");
+    const long long antes = auditoria();
+    abre(12, [&](TF_NotasEntradaDetalhe& d) {
+        const int numero = int(nota().field("NOTA_ENTRADA").asInteger());
+        digita(d, d.DBEdit4, QString::number(numero + 1));
+        // The cost object typed last is left by the save itself, and its exit rule refuses it.
+        plat::ui::focus(d.DBEdit47);
+        ASSERT_EQ(d.activeControl(), d.DBEdit47);
+        d.DBEdit47->selectAll();
+        plat::ui::typeText(d.DBEdit47, "999");
+        dialogs->expect(MsgType::Warning, QString::fromUtf8("Objeto de Custo não esta Ativo!!"));
+        d.B_Grava->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_FALSE(nota().database()->inTransaction()) << "the audit row's transaction is gone with the refusal";
+        EXPECT_EQ(auditoria(), antes);
+        EXPECT_EQ(nota().field("NOTA_ENTRADA").asInteger(), numero + 1) << "the edits stay";
+        nota().cancel();
+        sair(d);
+    });
+    EXPECT_EQ(auditoria(), antes);
+}
+
 TEST_F(NotasEntradaDetalheTest, ClosingWithChangesAsksAndNoCancelsThem)
 {
     abre(35, [&](TF_NotasEntradaDetalhe& d) {
