@@ -1,6 +1,9 @@
 -- The invoice detail: configuration and category flags it reads, the look-ups of its header, the
 -- items its tabs show, the payable titles of an invoice and the energy and freight lists.
 
+-- The payment form of the stamp panel is kept as its text ("CONTADO", "CREDITO").
+ALTER TABLE KALVO_MAT.NOTA_ENTRADA MODIFY (FORMA_PAGAMENTO VARCHAR2(10));
+
 -- Installation switches of the detail (1 = on): automatic item generation, the unified chart of
 -- accounts (commitments are ledger accounts), the document number field, the complement number,
 -- the cost object of the header, and the date the cost distribution of invoices started.

@@ -191,6 +191,19 @@ TEST_F(NotasEntradaDetalheTest, CountryCodeDecidesTheStampPanelAndTheIvaCaption)
     }
 }
 
+TEST_F(NotasEntradaDetalheTest, StampPanelStoresThePaymentFormItShows)
+{
+    host->execute("UPDATE KALVO.CONFIG_KALVO SET CODIGO_PAIS_EMPRESA = 5860");
+    abre(35, [&](TF_NotasEntradaDetalhe& d) {
+        plat::ui::focus(d.DBCBFormaPagamento);
+        d.DBCBFormaPagamento->setCurrentIndex(1);   // "CREDITO"
+        d.B_Grava->click();
+        EXPECT_FALSE(d.isVisible()) << textosErro.join("; ").toStdString();
+    });
+    EXPECT_EQ(host->scalar("SELECT FORMA_PAGAMENTO FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 35").asText(), "CREDITO");
+    EXPECT_EQ(host->scalar("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE OWNER = 'KALVO_MAT' AND TABLE_NAME = 'NOTA_ENTRADA' AND COLUMN_NAME = 'FORMA_PAGAMENTO'").asText(), "VARCHAR2");
+}
+
 TEST_F(NotasEntradaDetalheTest, RenumberedInvoiceSavedWritesExactlyOneAuditRow)
 {
     const long long antes = auditoria();
