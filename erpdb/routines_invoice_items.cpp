@@ -172,8 +172,10 @@ void registerInvoiceItemRoutines()
             engine::Connection& c = ctx.connection;
             const Value id(args[0].asReal()), seq(args[1].asReal());
             const double produtos = real(c.scalar(
-                "SELECT NVL(SUM(ROUND(I.VALOR_UNITARIO * I.QUANTIDADE, 2)), 0) FROM KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM I "
+                "SELECT NVL(SUM(CASE WHEN P.CODIGO_UNIDADE_MEDIDA = 'KG' AND NVL(I.PESO, 0) <> 0 THEN ROUND(I.VALOR_UNITARIO * I.PESO, 2) "
+                "ELSE ROUND(I.VALOR_UNITARIO * I.QUANTIDADE, 2) END), 0) FROM KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM I "
                 "INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA N ON N.ID_DEVOLUCAO_CLIENTE_NOTA = I.ID_DEVOLUCAO_CLIENTE_NOTA "
+                "LEFT JOIN KALVO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
                 "WHERE N.ID_DEVOLUCAO_CLIENTE = :id", {id}));
             const double adicionais = real(c.scalar(
                 "SELECT NVL(VALOR_FRETE, 0) + NVL(VALOR_SEGURO, 0) FROM KALVO_VEN.DEVOLUCAO_CLIENTE WHERE ID_DEVOLUCAO_CLIENTE = :id", {id}));

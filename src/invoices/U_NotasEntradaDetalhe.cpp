@@ -3,6 +3,7 @@
 // rules of the header keep names and dependent fields in step with the codes typed.
 #include "invoices/U_NotasEntradaDetalhe.h"
 
+#include <array>
 #include <QDate>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -210,8 +211,20 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
         QStringLiteral(" WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
         QStringLiteral(" ORDER BY I.ID_ITEM_ESPECIE_NOTA")});
     Q_Item_Devolucao = NovaQuery(this, "Q_Item_Devolucao", {
-        QStringLiteral("SELECT /*PRG# 6774*/ DI.ID_DEVOLUCAO_CLIENTE_ITEM, DC.ID_DEVOLUCAO_CLIENTE, P.CODIGO_PRODUTO, P.DESCRICAO DESCRICAO_FATURAMENTO,"),
-        QStringLiteral("       P.CODIGO_UNIDADE_MEDIDA UNIDADE, DI.QUANTIDADE, DI.PESO, DI.VALOR_UNITARIO, DN.NOTA_SAIDA,"),
+        QStringLiteral("SELECT /*PRG# 6774*/ DI.ID_DEVOLUCAO_CLIENTE_ITEM, DI.ID_DEVOLUCAO_CLIENTE_NOTA, DI.ID_ITEM_NOTA, DC.ID_DEVOLUCAO_CLIENTE,"),
+        QStringLiteral("       DI.SEQUENCIAL_PRODUTO, P.CODIGO_PRODUTO, P.DESCRICAO DESCRICAO_FATURAMENTO, P.CODIGO_UNIDADE_MEDIDA UNIDADE,"),
+        QStringLiteral("       P.ID_CLASSIFICACAO_FISCAL, P.CODIGO_MATERIAL, NVL(M.UTILIZA_LOTE_VALIDADE, 'N') UTILIZA_LOTE_VALIDADE,"),
+        QStringLiteral("       DI.QUANTIDADE, DI.PESO, DI.VALOR_UNITARIO, DN.NOTA_SAIDA, DI.CODIGO_ALMOXARIFADO, DI.CODIGO_NATUREZA_OPERACAO,"),
+        QStringLiteral("       NO.NOME DESCRICAO_NATUREZA_OPERACAO, DI.SITUACAO_TRIBUTARIA_ICMS, SI.DESCRICAO DESCRICAO_SITUACAO_ICMS,"),
+        QStringLiteral("       SI.CODIGO_TIPO_TRIBUTACAO TIPO_TRIBUTACAO_ICMS, SI.SUBSTITUICAO_TRIBUTARIA, DI.ALIQUOTA_ICMS_NFE, DI.BASE_CALCULO_ICMS,"),
+        QStringLiteral("       DI.REDUCAO_BASE_ICMS, DI.VALOR_ICMS, DI.BASE_CALCULO_ICMS_ST, DI.ALIQUOTA_ICMS_ST, DI.REDUCAO_BASE_ICMS_ST, DI.VALOR_ICMS_ST,"),
+        QStringLiteral("       DI.SITUACAO_TRIBUTARIA_IPI, SP.DESCRICAO DESCRICAO_SITUACAO_IPI, SP.CODIGO_TIPO_TRIBUTACAO TIPO_TRIBUTACAO_IPI,"),
+        QStringLiteral("       DI.ALIQUOTA_IPI_NFE, DI.BASE_CALCULO_IPI, DI.VALOR_IPI, DI.SITUACAO_TRIBUTARIA_PIS, DI.SITUACAO_TRIBUTARIA_COFINS,"),
+        QStringLiteral("       SPC.DESCRICAO DESCRICAO_SITUACAO_PIS_COFINS, SPC.CODIGO_TIPO_TRIBUTACAO TIPO_TRIBUTACAO_PIS_COFINS,"),
+        QStringLiteral("       DI.ALIQUOTA_PIS, DI.ALIQUOTA_COFINS, DI.BASE_CALCULO_PIS, DI.BASE_CALCULO_COFINS, DI.VALOR_PIS, DI.VALOR_COFINS,"),
+        QStringLiteral("       DI.VALOR_FRETE, DI.VALOR_SEGURO, DI.PERCENTUAL_DESCONTO_ICMS_ISENTO, DI.VALOR_DESCONTO_ICMS_ISENTO, DI.BASE_ICMS_ISENTO_OUTRAS,"),
+        QStringLiteral("       DI.CODIGO_BASE_CREDITO, BC.DESCRICAO DESCRICAO_BASE_CREDITO, DI.CODIGO_TIPO_CREDITO, TC.DESCRICAO DESCRICAO_TIPO_CREDITO,"),
+        QStringLiteral("       DI.ICMS_DIFERIDO,"),
         QStringLiteral("       CASE WHEN P.CODIGO_UNIDADE_MEDIDA = 'KG' AND NVL(DI.PESO, 0) <> 0 THEN ROUND(DI.VALOR_UNITARIO * DI.PESO, 2)"),
         QStringLiteral("            ELSE ROUND(DI.VALOR_UNITARIO * DI.QUANTIDADE, 2) END VALOR_TOTAL,"),
         QStringLiteral("       NVL(DI.NCM, N.NCM) NCM"),
@@ -219,6 +232,13 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
         QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE = DC.ID_DEVOLUCAO_CLIENTE"),
         QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM DI ON DI.ID_DEVOLUCAO_CLIENTE_NOTA = DN.ID_DEVOLUCAO_CLIENTE_NOTA"),
         QStringLiteral("  LEFT JOIN KALVO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = DI.SEQUENCIAL_PRODUTO"),
+        QStringLiteral("  LEFT JOIN KALVO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL"),
+        QStringLiteral("  LEFT JOIN KALVO_MAT.NATUREZA_OPERACAO NO ON NO.CODIGO_NATUREZA_OPERACAO = DI.CODIGO_NATUREZA_OPERACAO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA SI ON SI.CODIGO_SITUACAO_TRIBUTARIA = DI.SITUACAO_TRIBUTARIA_ICMS"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_IPI SP ON SP.CODIGO_SITUACAO_IPI = DI.SITUACAO_TRIBUTARIA_IPI"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SPC ON SPC.CODIGO_SITUACAO_PIS_COFINS = DI.SITUACAO_TRIBUTARIA_PIS"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.BASE_CREDITO_PIS_COFINS BC ON BC.CODIGO_CREDITO = DI.CODIGO_BASE_CREDITO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.TIPO_CREDITO_PIS_COFINS TC ON TC.CODIGO_CREDITO = DI.CODIGO_TIPO_CREDITO"),
         QStringLiteral("  LEFT JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = DI.ID_ITEM_NOTA"),
         QStringLiteral(" WHERE DC.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
         QStringLiteral(" ORDER BY DI.ID_DEVOLUCAO_CLIENTE_ITEM, P.DESCRICAO")});
@@ -716,9 +736,13 @@ void TF_NotasEntradaDetalhe::montaItens()
         formatos(ds, {"REDUCAO_BASE_ICMS", "ALIQUOTA_PIS", "ALIQUOTA_COFINS"}, "##,###,##0.0000");
     };
     Q_Item_Devolucao->afterOpen = [formatos](plat::db::DataSet& ds) {
-        formatos(ds, {"VALOR_UNITARIO", "VALOR_TOTAL"}, ",0.00");
+        formatos(ds, {"VALOR_UNITARIO", "VALOR_TOTAL", "ALIQUOTA_ICMS_NFE", "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS",
+                      "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "REDUCAO_BASE_ICMS_ST", "VALOR_ICMS_ST", "ALIQUOTA_IPI_NFE", "BASE_CALCULO_IPI",
+                      "VALOR_IPI", "BASE_CALCULO_PIS", "BASE_CALCULO_COFINS", "VALOR_PIS", "VALOR_COFINS", "VALOR_SEGURO",
+                      "PERCENTUAL_DESCONTO_ICMS_ISENTO", "VALOR_DESCONTO_ICMS_ISENTO", "BASE_ICMS_ISENTO_OUTRAS"}, ",0.00");
         formatos(ds, {"QUANTIDADE"}, "###,###,##0.0000");
         formatos(ds, {"PESO"}, ",0.000");
+        formatos(ds, {"VALOR_FRETE", "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ICMS_DIFERIDO"}, ",0.0000");
     };
 }
 
@@ -1923,7 +1947,27 @@ void TF_NotasEntradaDetalhe::montaDatasetsItens()
     Upd_ItemEspecieNota->deleteSql.assign({QStringLiteral("delete /*PRG# 6774*/ from KALVO_PEC.ITEM_ESPECIE_NOTA"),
                                            QStringLiteral(" where ID_ITEM_ESPECIE_NOTA = :OLD_ID_ITEM_ESPECIE_NOTA")});
 
+    // Customer-return items: modify only.
+    Upd_Item_Devolucao = novoUpdate(Q_Item_Devolucao, "Upd_Item_Devolucao");
+    QStringList r{QStringLiteral("update /*PRG# 6774*/ KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM"),
+                  QStringLiteral("   set ID_DEVOLUCAO_CLIENTE_ITEM = :ID_DEVOLUCAO_CLIENTE_ITEM,"),
+                  QStringLiteral("       SITUACAO_TRIBUTARIA_COFINS = :SITUACAO_TRIBUTARIA_PIS,"),
+                  QStringLiteral("       BASE_CALCULO_COFINS = :BASE_CALCULO_PIS,"),
+                  QStringLiteral("       VALOR_DESCONTO_ICMS_ISENTO = ROUND(:VALOR_DESCONTO_ICMS_ISENTO, 2),"),
+                  QStringLiteral("       BASE_ICMS_ISENTO_OUTRAS = ROUND(:BASE_ICMS_ISENTO_OUTRAS, 2),")};
+    r << atribuicoes({"ID_DEVOLUCAO_CLIENTE_NOTA", "ID_ITEM_NOTA", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "VALOR_UNITARIO", "CODIGO_ALMOXARIFADO",
+                      "PESO", "CODIGO_NATUREZA_OPERACAO", "SITUACAO_TRIBUTARIA_ICMS", "ALIQUOTA_ICMS_NFE", "BASE_CALCULO_ICMS",
+                      "REDUCAO_BASE_ICMS", "VALOR_ICMS", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "REDUCAO_BASE_ICMS_ST", "VALOR_ICMS_ST",
+                      "SITUACAO_TRIBUTARIA_IPI", "ALIQUOTA_IPI_NFE", "BASE_CALCULO_IPI", "VALOR_IPI", "SITUACAO_TRIBUTARIA_PIS",
+                      "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "BASE_CALCULO_PIS", "VALOR_PIS", "VALOR_COFINS", "VALOR_FRETE", "VALOR_SEGURO",
+                      "PERCENTUAL_DESCONTO_ICMS_ISENTO", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "NCM", "ICMS_DIFERIDO"}, false);
+    r = semVirgulaFinal(r);
+    r << QStringLiteral(" where ID_DEVOLUCAO_CLIENTE_ITEM = :OLD_ID_DEVOLUCAO_CLIENTE_ITEM");
+    Upd_Item_Devolucao->modifySql.assign(r);
+
     Q_Item_Entrada->beforePost = [this](plat::db::DataSet&) { validaItemEntrada(); };
+    Q_Item_Devolucao->beforePost = [this](plat::db::DataSet&) { validaItemDevolucao(); };
+    Q_Item_Devolucao->afterPost = [this](plat::db::DataSet&) { aplicaImediato(*Q_Item_Devolucao); };
     Q_Item_Entrada->afterPost = [this](plat::db::DataSet&) { aposGravarItemEntrada(); };
     Q_ItemNotaServico->beforePost = [this](plat::db::DataSet&) { validaItemNotaServico(); };
     Q_ItemEspecieNota->beforePost = [this](plat::db::DataSet&) { validaItemEspecieNota(); };
@@ -1947,21 +1991,28 @@ void TF_NotasEntradaDetalhe::montaControlesItem()
     auto* painel = new QWidget(this);
     painel->setObjectName(QStringLiteral("PnlConferenciaItem"));
     painel->hide();
-    auto edita = [&](const char* campo) {
-        auto* e = new DbEdit(painel);
-        e->setObjectName(QStringLiteral("ItemConf_") + QString::fromLatin1(campo));
-        e->setDataSource(DS_Item_Entrada);
-        e->setDataField(QString::fromLatin1(campo));
-        return e;
+    // Rate and value edits of ICMS, IPI, PIS and COFINS, in that order.
+    auto edita = [painel](ControlesItem& c, plat::db::DataSource* fonte, const char* prefixo, std::array<const char*, 8> campos) {
+        std::array<DbEdit*, 8> e{};
+        for (size_t i = 0; i < campos.size(); ++i) {
+            e[i] = new DbEdit(painel);
+            e[i]->setObjectName(QString::fromLatin1(prefixo) + QString::fromLatin1(campos[i]));
+            e[i]->setDataSource(fonte);
+            e[i]->setDataField(QString::fromLatin1(campos[i]));
+        }
+        c.aliquotaIcms = e[0];
+        c.valorIcms = e[1];
+        c.aliquotaIpi = e[2];
+        c.valorIpi = e[3];
+        c.aliquotaPis = e[4];
+        c.valorPis = e[5];
+        c.aliquotaCofins = e[6];
+        c.valorCofins = e[7];
     };
-    controlesItem.aliquotaIcms = edita("ICMS");
-    controlesItem.valorIcms = edita("VALOR_ICMS_NFE");
-    controlesItem.aliquotaIpi = edita("IPI");
-    controlesItem.valorIpi = edita("VALOR_IPI_NFE");
-    controlesItem.aliquotaPis = edita("ALIQUOTA_PERCENTUAL_PIS");
-    controlesItem.valorPis = edita("VALOR_PIS");
-    controlesItem.aliquotaCofins = edita("ALIQUOTA_PERCENTUAL_COFINS");
-    controlesItem.valorCofins = edita("VALOR_COFINS");
+    edita(controlesItem, DS_Item_Entrada, "ItemConf_",
+          {"ICMS", "VALOR_ICMS_NFE", "IPI", "VALOR_IPI_NFE", "ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_COFINS"});
+    edita(controlesDevolucao, DS_Item_Devolucao, "DevConf_",
+          {"ALIQUOTA_ICMS_NFE", "VALOR_ICMS", "ALIQUOTA_IPI_NFE", "VALOR_IPI", "ALIQUOTA_PIS", "VALOR_PIS", "ALIQUOTA_COFINS", "VALOR_COFINS"});
 }
 
 void TF_NotasEntradaDetalhe::validaNcm(const QString& NCM)
@@ -2172,6 +2223,29 @@ void TF_NotasEntradaDetalhe::aposGravarItemEspecieNota()
                   QStringLiteral("   kalvo_mat.pkg_tributacao_entrada.gera_tributacao_resumida(:p_sequencial_nota_entrada);"),
                   QStringLiteral("   commit; "), QStringLiteral(" end; ")},
                  {{"p_sequencial_nota_entrada", valor("SEQUENCIAL_NOTA_ENTRADA")}});
+}
+
+void TF_NotasEntradaDetalhe::validaItemDevolucao()
+{
+    namespace R = U_RegrasTributarias;
+    Query& q = *Q_Item_Devolucao;
+    const ControlesItem& c = controlesDevolucao;
+    auto f = [&q](const char* n) -> plat::db::Field& { return q.field(QString::fromLatin1(n)); };
+    const double cfop = numeroDe(f("CODIGO_NATUREZA_OPERACAO"));
+    if (!R::ValidaCFOPEntrada(cfop)) plat::abortSilently();
+    validaDiferimento(q);
+    if (!R::ValidaBaseCreditoPisCofins(c.descricaoBaseCredito, cfop, numeroDe(f("CODIGO_BASE_CREDITO")))) plat::abortSilently();
+    if (!R::ValidaTipoCreditoPisCofins(c.descricaoTipoCredito, cfop, numeroDe(f("CODIGO_TIPO_CREDITO")))) plat::abortSilently();
+    if (!R::ValidaTributacaoICMS(f("SITUACAO_TRIBUTARIA_ICMS").asString(), true, c.aliquotaIcms, vnotaTransferenciaICMS, c.valorIcms,
+                                 nullptr, texto("SEQUENCIAL_CATEGORIA_ENTRADA"), V_PossuiRegimeEspecial))
+        plat::abortSilently();
+    if (!R::ValidaTributacaoIPI(f("SITUACAO_TRIBUTARIA_IPI").asString(), true, c.aliquotaIpi, c.valorIpi, nullptr)) plat::abortSilently();
+    if (!R::ValidaTributacaoPisCofins(f("SITUACAO_TRIBUTARIA_PIS").asString(), true, c.aliquotaPis, c.valorPis, c.aliquotaCofins,
+                                      c.valorCofins, nullptr, nullptr))
+        plat::abortSilently();
+    f("SEQUENCIAL_PRODUTO").setValue(U_KALVO::BuscaCampo(QStringLiteral("KALVO_VEN.Produto"), QStringLiteral("Sequencial_Produto"),
+                                                         QStringLiteral("codigo_produto"), QString(), f("CODIGO_PRODUTO").value()));
+    validaNcm(f("NCM").asString());
 }
 
 void TF_NotasEntradaDetalhe::AtualizaValorNota()

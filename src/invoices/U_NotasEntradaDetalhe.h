@@ -155,6 +155,7 @@ public:
     plat::db::UpdateSql* Upd_Item_Entrada;
     plat::db::UpdateSql* Upd_ItemNotaServico;
     plat::db::UpdateSql* Upd_ItemEspecieNota;
+    plat::db::UpdateSql* Upd_Item_Devolucao;
 
     // The item editor's controls the before-post checks read, zero and focus. An open editor
     // puts its own here; until then they are the screen's hidden edits on the item row.
@@ -261,6 +262,7 @@ private:
     void validaItemNotaServico();
     void validaItemEspecieNota();
     void aposGravarItemEspecieNota();
+    void validaItemDevolucao();
     void validaDiferimento(plat::db::DataSet& q);
     void aplicaImediato(plat::db::Query& q);
     void executaBloco(const QStringList& sql, std::initializer_list<std::pair<const char*, plat::Variant>> binds);

@@ -202,4 +202,51 @@ TEST_F(ItensDetalheTest, UnchangedRowRunsNoTaxGeneration)
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
 }
 
+TEST_F(ItensDetalheTest, NewFreeDescriptionRowTakesItsKeysFromTheSequenceAndTheInvoice)
+{
+    abre(13, [&](TF_NotasEntradaDetalhe& d) {
+        plat::db::Query& q = *d.Q_ItemNotaServico;
+        q.append();
+        EXPECT_GE(q.field("ID_ITEM_DESCRICAO_NOTA").asFloat(), 100000.0);
+        EXPECT_EQ(q.field("SEQUENCIAL_NOTA_ENTRADA").asInteger(), 13);
+        q.cancel();
+        d.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+TEST_F(ItensDetalheTest, ReturnRowIsCheckedWrittenAndTheInvoiceRecomputedOnlyFromABrowsingRow)
+{
+    host->execute("UPDATE KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM SET CODIGO_NATUREZA_OPERACAO = 1201, CODIGO_BASE_CREDITO = 12, "
+                  "CODIGO_TIPO_CREDITO = 101, SITUACAO_TRIBUTARIA_ICMS = '040', SITUACAO_TRIBUTARIA_IPI = '03', SITUACAO_TRIBUTARIA_PIS = '98'");
+    host->execute("UPDATE KALVO_MAT.NOTA_ENTRADA SET VALOR_TOTAL = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = 4");
+    abre(4, [&](TF_NotasEntradaDetalhe& d) {
+        plat::db::Query& q = *d.Q_Item_Devolucao;
+        q.first();
+        q.edit();
+        q.field("VALOR_FRETE").setValue(plat::Variant(12.5));
+        // A half-edited row is never saved by the recomputation.
+        d.CalculaValores();
+        EXPECT_EQ(naBase("SELECT VALOR_TOTAL FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 4"), 1.0);
+        // An empty NCM is unregistered.
+        const plat::Variant ncm = q.field("NCM").value();
+        q.field("NCM").clear();
+        dialogs->expect(MsgType::Error, QString::fromUtf8("NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"));
+        EXPECT_THROW(q.post(), plat::SilentAbort);
+        q.field("NCM").setValue(ncm);
+        plat::db::Database* db = q.database();
+        db->startTransaction();
+        q.post();
+        db->commit();
+        EXPECT_EQ(naBase("SELECT VALOR_FRETE FROM KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM WHERE ID_DEVOLUCAO_CLIENTE_ITEM = 1"), 12.5);
+        d.CalculaValores();
+        // 286.4 kg x 38.90 + 150 kg x 10.70 and the freight.
+        EXPECT_NEAR(naBase("SELECT VALOR_TOTAL FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 4"), 11140.96 + 1605.0 + 12.5, 0.005);
+        EXPECT_NEAR(d.notaEntrada()->field("VALOR_TOTAL").asFloat(), 11140.96 + 1605.0 + 12.5, 0.005);
+        d.notaEntrada()->cancel();
+        d.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
 } // namespace
