@@ -887,6 +887,17 @@ void TF_NotasEntradaDetalhe::ligaEventos()
     Q_Vencimentos_Nota->afterClose = [this](plat::db::DataSet&) { aposVencimentos(); };
 
     events(b_modifica_item).onClick = [this](QWidget*) { modificaItem(b_modifica_item, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    // The material grids: several rows can be selected, a title orders by its column, a double
+    // click modifies the row (the return grid too).
+    for (grid::DataGrid* g : {DBGrid3, DBGrid10}) {
+        g->setMultiSelect(true);
+        g->onTitleClick = [](grid::DataGrid& grade, int coluna) { C_PesquisaGlobal::OrdenaGridPorTitulo(grade, coluna); };
+    }
+    DBGrid3->onDoubleClick = [this](grid::DataGrid&) { modificaItem(b_modifica_item, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    DBGrid10->onDoubleClick = [this](grid::DataGrid&) { modificaItem(SpeedButton1, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    DBGrid8->onDoubleClick = [this](grid::DataGrid&) {
+        modificaItem(b_modifica_item_devolucao, *Q_Item_Devolucao, "F_NotasEntradaDetalheItemDevolucao");
+    };
     events(SpeedButton1).onClick = [this](QWidget*) { modificaItem(SpeedButton1, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
     events(SpeedButton2).onClick = [this](QWidget*) { modificaItem(SpeedButton2, *Q_ItemNotaServico, "F_NotasEntradaDetalheItemNota"); };
     events(SpeedButton3).onClick = [this](QWidget*) { modificaItem(SpeedButton3, *Q_ItemEspecieNota, "F_NotasEntradaDetalheItemEspecie"); };
