@@ -96,6 +96,7 @@ void registerPermissionsRoutines();
 void registerInvoiceRoutines();
 void registerTaxRuleRoutines();
 void registerPayablesRoutines();
+void registerInvoiceItemRoutines();
 
 void registerRoutines()
 {
@@ -107,6 +108,7 @@ void registerRoutines()
         registerInvoiceRoutines();
         registerTaxRuleRoutines();
         registerPayablesRoutines();
+        registerInvoiceItemRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

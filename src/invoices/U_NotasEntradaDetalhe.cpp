@@ -3,12 +3,14 @@
 // rules of the header keep names and dependent fields in step with the codes typed.
 #include "invoices/U_NotasEntradaDetalhe.h"
 
+#include <array>
 #include <QDate>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include "frame/C_DetailGrid.h"
 #include "frame/C_EntryGrid.h"
 #include "frame/C_Global_Form.h"
 #include "frame/C_PesquisaGlobal.h"
@@ -18,6 +20,7 @@
 #include "frame/U_KALVO_Interface.h"
 #include "invoices/U_NotasEntradaDetalhe_Impostos.h"
 #include "invoices/U_NotasEntrada.h"
+#include "invoice_items/U_RegrasTributarias.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
 #include "platform/db/DataSource.h"
@@ -155,33 +158,73 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
         QStringLiteral("       SUBSTR(TRIM(TO_CHAR(I.CODIGO_ALMOXARIFADO, '0009')) || ' - ' || I.NOME_ALMOXARIFADO, 1, 50) ALMOXARIFADO,"),
         QStringLiteral("       NVL(I.NCM, N.NCM) NCM_ITEM,"),
         QStringLiteral("       CASE WHEN I.DIFERENCIAL_ALIQUOTA > 0 AND NVL(I.ALIQUOTA_ESTADO_ORIGEM, 0) = 0 AND I.ALIQUOTA_ICMS_INTERNO > 0"),
-        QStringLiteral("            THEN I.ALIQUOTA_ICMS_INTERNO - I.DIFERENCIAL_ALIQUOTA END ALIQUOTAESTADOORIGEM"),
+        QStringLiteral("            THEN I.ALIQUOTA_ICMS_INTERNO - I.DIFERENCIAL_ALIQUOTA END ALIQUOTAESTADOORIGEM,"),
+        QStringLiteral("       NO.OPERACAO, NO.TIPO_NATUREZA, S.CODIGO_TIPO_TRIBUTACAO"),
         QStringLiteral("  FROM KALVO_MAT.V_ITEM_ENTRADA I"),
         QStringLiteral(" INNER JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = I.ID_ITEM_NOTA"),
+        QStringLiteral("  LEFT JOIN KALVO_MAT.NATUREZA_OPERACAO NO ON NO.CODIGO_NATUREZA_OPERACAO = I.CODIGO_NATUREZA_OPERACAO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA S ON S.CODIGO_SITUACAO_TRIBUTARIA = I.CODIGO_SITUACAO_TRIBUTARIA"),
         QStringLiteral(" WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
         QStringLiteral(" ORDER BY I.SEQUENCIAL_ITEM_ENTRADA")});
     Q_ItemNotaServico = NovaQuery(this, "Q_ItemNotaServico", {
         QStringLiteral("SELECT /*PRG# 6774*/ D.ID_ITEM_DESCRICAO_NOTA, D.SEQUENCIAL_NOTA_ENTRADA, D.ID_ITEM_NOTA, SUBSTR(D.DESCRICAO, 1, 250) DESCRICAO,"),
-        QStringLiteral("       D.UNIDADE, D.PESO, D.QUANTIDADE, D.VALOR_UNITARIO, D.ALIQUOTA_ICMS, D.REDUCAO_ICMS,"),
+        QStringLiteral("       D.UNIDADE, D.PESO, D.QUANTIDADE, D.VALOR_UNITARIO, D.VALOR_TOTAL_ITEM, D.ALIQUOTA_ICMS, D.REDUCAO_ICMS, D.VALOR_ICMS,"),
+        QStringLiteral("       D.CODIGO_SITUACAO_TRIBUTARIA, D.ALIQUOTA_IPI, D.VALOR_IPI, D.SITUACAO_TRIBUTARIA_IPI, D.SITUACAO_TRIBUTARIA_PIS,"),
+        QStringLiteral("       D.SITUACAO_TRIBUTARIA_COFINS, D.BASE_CALCULO_PIS, D.BASE_CALCULO_COFINS, D.ALIQUOTA_PIS, D.ALIQUOTA_COFINS, D.VALOR_PIS,"),
+        QStringLiteral("       D.VALOR_COFINS, D.ID_CLASSIFICACAO_FISCAL, D.CODIGO_TIPO_CREDITO, D.CODIGO_BASE_CREDITO, D.CREDITO_PRESUMIDO_PIS_COFINS,"),
+        QStringLiteral("       D.ICMS_DIFERIDO, D.CODIGO_NATUREZA_OPERACAO, NO.NOME DESCRICAO_NATUREZA_OPERACAO, SI.DESCRICAO DESCRICAO_SITUACAO_ICMS,"),
+        QStringLiteral("       SP.DESCRICAO DESCRICAO_SITUACAO_IPI, SPC.DESCRICAO DESCRICAO_SITUACAO_PIS_COFINS, CF.CODIGO_NCM CODIGO_CLASSIFICACAO_FISCAL,"),
+        QStringLiteral("       SUBSTR(CF.DESCRICAO, 1, 250) DESCRICAO_CLASSIFICACAO_FISCAL, BC.DESCRICAO DESCRICAO_BASE_CREDITO, TC.DESCRICAO DESCRICAO_TIPO_CREDITO,"),
         QStringLiteral("       (SELECT SUM(X.QUANTIDADE) FROM KALVO_PEC.ITEM_DESCRICAO_NOTA X WHERE X.SEQUENCIAL_NOTA_ENTRADA = D.SEQUENCIAL_NOTA_ENTRADA) QUANTIDADE_TOTAL,"),
         QStringLiteral("       CASE WHEN D.UNIDADE = 'KG' THEN D.VALOR_UNITARIO * D.PESO ELSE D.VALOR_UNITARIO * D.QUANTIDADE END VALOR_TOTAL,"),
         QStringLiteral("       NVL(D.NCM, N.NCM) NCM"),
         QStringLiteral("  FROM KALVO_PEC.ITEM_DESCRICAO_NOTA D"),
         QStringLiteral(" INNER JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = D.ID_ITEM_NOTA"),
+        QStringLiteral("  LEFT JOIN KALVO_MAT.NATUREZA_OPERACAO NO ON NO.CODIGO_NATUREZA_OPERACAO = D.CODIGO_NATUREZA_OPERACAO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA SI ON SI.CODIGO_SITUACAO_TRIBUTARIA = D.CODIGO_SITUACAO_TRIBUTARIA"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_IPI SP ON SP.CODIGO_SITUACAO_IPI = D.SITUACAO_TRIBUTARIA_IPI"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SPC ON SPC.CODIGO_SITUACAO_PIS_COFINS = D.SITUACAO_TRIBUTARIA_PIS"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.CLASSIFICACAO_FISCAL CF ON CF.ID_CLASSIFICACAO_FISCAL = D.ID_CLASSIFICACAO_FISCAL"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.BASE_CREDITO_PIS_COFINS BC ON BC.CODIGO_CREDITO = D.CODIGO_BASE_CREDITO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.TIPO_CREDITO_PIS_COFINS TC ON TC.CODIGO_CREDITO = D.CODIGO_TIPO_CREDITO"),
         QStringLiteral(" WHERE D.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
         QStringLiteral(" ORDER BY D.ID_ITEM_DESCRICAO_NOTA")});
     Q_ItemEspecieNota = NovaQuery(this, "Q_ItemEspecieNota", {
-        QStringLiteral("SELECT /*PRG# 6774*/ I.ID_ITEM_ESPECIE_NOTA, I.SEQUENCIAL_NOTA_ENTRADA, I.ID_ESPECIE_GADO, NVL(E.DESCRICAO, I.ESPECIE) DESCRICAO,"),
+        QStringLiteral("SELECT /*PRG# 6774*/ I.ID_ITEM_ESPECIE_NOTA, I.SEQUENCIAL_NOTA_ENTRADA, I.ID_ITEM_NOTA, I.ID_ESPECIE_GADO, NVL(E.DESCRICAO, I.ESPECIE) DESCRICAO,"),
         QStringLiteral("       I.UNIDADE, I.QUANTIDADE, I.VALOR_UNITARIO, I.VALOR_TOTAL, I.QUANTIDADE * I.VALOR_UNITARIO \"TOTAL DOS PRODUTOS\","),
-        QStringLiteral("       I.ALIQUOTA_ICMS, NVL(I.NCM, N.NCM) NCM"),
+        QStringLiteral("       I.ALIQUOTA_ICMS, I.CODIGO_SITUACAO_TRIBUTARIA, I.CODIGO_NATUREZA_OPERACAO, I.BASE_CALCULO_ICMS, I.REDUCAO_BASE_ICMS, I.VALOR_ICMS,"),
+        QStringLiteral("       I.BASE_CALCULO_ICMS_ST, I.ALIQUOTA_ICMS_ST, I.VALOR_ICMS_ST, I.SITUACAO_TRIBUTARIA_IPI, I.BASE_CALCULO_IPI, I.ALIQUOTA_IPI,"),
+        QStringLiteral("       I.VALOR_IPI, I.CODIGO_BASE_CREDITO, I.CODIGO_TIPO_CREDITO, I.SITUACAO_TRIBUTARIA_PIS, I.BASE_CALCULO_PIS, I.ALIQUOTA_PIS,"),
+        QStringLiteral("       I.ALIQUOTA_COFINS, I.VALOR_PIS, I.VALOR_COFINS, I.CREDITO_PRESUMIDO_PIS_COFINS, NVL(I.ICMS_DIFERIDO, 0) ICMS_DIFERIDO,"),
+        QStringLiteral("       NO.NOME DESCRICAO_NATUREZA_OPERACAO, SI.DESCRICAO DESCRICAO_SITUACAO_ICMS, SP.DESCRICAO DESCRICAO_SITUACAO_IPI,"),
+        QStringLiteral("       SPC.DESCRICAO DESCRICAO_SITUACAO_PIS_COFINS, BC.DESCRICAO DESCRICAO_BASE_CREDITO, TC.DESCRICAO DESCRICAO_TIPO_CREDITO,"),
+        QStringLiteral("       NVL(I.NCM, N.NCM) NCM"),
         QStringLiteral("  FROM KALVO_PEC.ITEM_ESPECIE_NOTA I"),
         QStringLiteral("  LEFT JOIN KALVO_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = I.ID_ESPECIE_GADO"),
         QStringLiteral(" INNER JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = I.ID_ITEM_NOTA"),
+        QStringLiteral("  LEFT JOIN KALVO_MAT.NATUREZA_OPERACAO NO ON NO.CODIGO_NATUREZA_OPERACAO = I.CODIGO_NATUREZA_OPERACAO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA SI ON SI.CODIGO_SITUACAO_TRIBUTARIA = I.CODIGO_SITUACAO_TRIBUTARIA"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_IPI SP ON SP.CODIGO_SITUACAO_IPI = I.SITUACAO_TRIBUTARIA_IPI"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SPC ON SPC.CODIGO_SITUACAO_PIS_COFINS = I.SITUACAO_TRIBUTARIA_PIS"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.BASE_CREDITO_PIS_COFINS BC ON BC.CODIGO_CREDITO = I.CODIGO_BASE_CREDITO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.TIPO_CREDITO_PIS_COFINS TC ON TC.CODIGO_CREDITO = I.CODIGO_TIPO_CREDITO"),
         QStringLiteral(" WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
         QStringLiteral(" ORDER BY I.ID_ITEM_ESPECIE_NOTA")});
     Q_Item_Devolucao = NovaQuery(this, "Q_Item_Devolucao", {
-        QStringLiteral("SELECT /*PRG# 6774*/ DI.ID_DEVOLUCAO_CLIENTE_ITEM, DC.ID_DEVOLUCAO_CLIENTE, P.CODIGO_PRODUTO, P.DESCRICAO DESCRICAO_FATURAMENTO,"),
-        QStringLiteral("       P.CODIGO_UNIDADE_MEDIDA UNIDADE, DI.QUANTIDADE, DI.PESO, DI.VALOR_UNITARIO, DN.NOTA_SAIDA,"),
+        QStringLiteral("SELECT /*PRG# 6774*/ DI.ID_DEVOLUCAO_CLIENTE_ITEM, DI.ID_DEVOLUCAO_CLIENTE_NOTA, DI.ID_ITEM_NOTA, DC.ID_DEVOLUCAO_CLIENTE,"),
+        QStringLiteral("       DI.SEQUENCIAL_PRODUTO, P.CODIGO_PRODUTO, P.DESCRICAO DESCRICAO_FATURAMENTO, P.CODIGO_UNIDADE_MEDIDA UNIDADE,"),
+        QStringLiteral("       P.ID_CLASSIFICACAO_FISCAL, P.CODIGO_MATERIAL, NVL(M.UTILIZA_LOTE_VALIDADE, 'N') UTILIZA_LOTE_VALIDADE,"),
+        QStringLiteral("       DI.QUANTIDADE, DI.PESO, DI.VALOR_UNITARIO, DN.NOTA_SAIDA, DI.CODIGO_ALMOXARIFADO, DI.CODIGO_NATUREZA_OPERACAO,"),
+        QStringLiteral("       NO.NOME DESCRICAO_NATUREZA_OPERACAO, DI.SITUACAO_TRIBUTARIA_ICMS, SI.DESCRICAO DESCRICAO_SITUACAO_ICMS,"),
+        QStringLiteral("       SI.CODIGO_TIPO_TRIBUTACAO TIPO_TRIBUTACAO_ICMS, SI.SUBSTITUICAO_TRIBUTARIA, DI.ALIQUOTA_ICMS_NFE, DI.BASE_CALCULO_ICMS,"),
+        QStringLiteral("       DI.REDUCAO_BASE_ICMS, DI.VALOR_ICMS, DI.BASE_CALCULO_ICMS_ST, DI.ALIQUOTA_ICMS_ST, DI.REDUCAO_BASE_ICMS_ST, DI.VALOR_ICMS_ST,"),
+        QStringLiteral("       DI.SITUACAO_TRIBUTARIA_IPI, SP.DESCRICAO DESCRICAO_SITUACAO_IPI, SP.CODIGO_TIPO_TRIBUTACAO TIPO_TRIBUTACAO_IPI,"),
+        QStringLiteral("       DI.ALIQUOTA_IPI_NFE, DI.BASE_CALCULO_IPI, DI.VALOR_IPI, DI.SITUACAO_TRIBUTARIA_PIS, DI.SITUACAO_TRIBUTARIA_COFINS,"),
+        QStringLiteral("       SPC.DESCRICAO DESCRICAO_SITUACAO_PIS_COFINS, SPC.CODIGO_TIPO_TRIBUTACAO TIPO_TRIBUTACAO_PIS_COFINS,"),
+        QStringLiteral("       DI.ALIQUOTA_PIS, DI.ALIQUOTA_COFINS, DI.BASE_CALCULO_PIS, DI.BASE_CALCULO_COFINS, DI.VALOR_PIS, DI.VALOR_COFINS,"),
+        QStringLiteral("       DI.VALOR_FRETE, DI.VALOR_SEGURO, DI.PERCENTUAL_DESCONTO_ICMS_ISENTO, DI.VALOR_DESCONTO_ICMS_ISENTO, DI.BASE_ICMS_ISENTO_OUTRAS,"),
+        QStringLiteral("       DI.CODIGO_BASE_CREDITO, BC.DESCRICAO DESCRICAO_BASE_CREDITO, DI.CODIGO_TIPO_CREDITO, TC.DESCRICAO DESCRICAO_TIPO_CREDITO,"),
+        QStringLiteral("       DI.ICMS_DIFERIDO,"),
         QStringLiteral("       CASE WHEN P.CODIGO_UNIDADE_MEDIDA = 'KG' AND NVL(DI.PESO, 0) <> 0 THEN ROUND(DI.VALOR_UNITARIO * DI.PESO, 2)"),
         QStringLiteral("            ELSE ROUND(DI.VALOR_UNITARIO * DI.QUANTIDADE, 2) END VALOR_TOTAL,"),
         QStringLiteral("       NVL(DI.NCM, N.NCM) NCM"),
@@ -189,6 +232,13 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
         QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE = DC.ID_DEVOLUCAO_CLIENTE"),
         QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM DI ON DI.ID_DEVOLUCAO_CLIENTE_NOTA = DN.ID_DEVOLUCAO_CLIENTE_NOTA"),
         QStringLiteral("  LEFT JOIN KALVO_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = DI.SEQUENCIAL_PRODUTO"),
+        QStringLiteral("  LEFT JOIN KALVO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL"),
+        QStringLiteral("  LEFT JOIN KALVO_MAT.NATUREZA_OPERACAO NO ON NO.CODIGO_NATUREZA_OPERACAO = DI.CODIGO_NATUREZA_OPERACAO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA SI ON SI.CODIGO_SITUACAO_TRIBUTARIA = DI.SITUACAO_TRIBUTARIA_ICMS"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_IPI SP ON SP.CODIGO_SITUACAO_IPI = DI.SITUACAO_TRIBUTARIA_IPI"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SPC ON SPC.CODIGO_SITUACAO_PIS_COFINS = DI.SITUACAO_TRIBUTARIA_PIS"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.BASE_CREDITO_PIS_COFINS BC ON BC.CODIGO_CREDITO = DI.CODIGO_BASE_CREDITO"),
+        QStringLiteral("  LEFT JOIN KALVO_FIS.TIPO_CREDITO_PIS_COFINS TC ON TC.CODIGO_CREDITO = DI.CODIGO_TIPO_CREDITO"),
         QStringLiteral("  LEFT JOIN KALVO_NFE.ITEM_NOTA N ON N.ID_ITEM_NOTA = DI.ID_ITEM_NOTA"),
         QStringLiteral(" WHERE DC.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
         QStringLiteral(" ORDER BY DI.ID_DEVOLUCAO_CLIENTE_ITEM, P.DESCRICAO")});
@@ -205,6 +255,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
     montaCabecalho();
     montaDados();
     montaItens();
+    montaDatasetsItens();
+    montaControlesItem();
     ligaEventos();
 
     onCreate = [this](Form&) { FormCreate(); };
@@ -649,26 +701,48 @@ void TF_NotasEntradaDetalhe::montaItens()
             if (plat::db::Field* f = ds.findField(QString::fromLatin1(c))) f->displayFormat = QString::fromLatin1(formato);
     };
     Q_Item_Entrada->afterOpen = [this, formatos](plat::db::DataSet& ds) {
-        formatos(ds, {"VALOR_TOTAL", "VALOR_MERCADORIA", "VALOR_DESCONTO", "VALOR_ACRESCIMO", "PERCENTUAL_DESCONTO",
-                      "PERCENTUAL_ACRESCIMO", "VALOR_ICMS_ST"}, "###,###,##0.00");
-        formatos(ds, {"QUANTIDADE_CONVERSAO", "ICMS"}, "###,###,##0.0000");
+        formatos(ds, {"VALOR_TOTAL", "VALOR_MERCADORIA", "VALOR_IPI", "VALOR_IPI_NFE", "BASE_CALCULO_IPI", "VALOR_DESCONTO",
+                      "VALOR_ACRESCIMO", "PERCENTUAL_DESCONTO", "PERCENTUAL_ACRESCIMO", "BASE_CALCULO_ICMS", "VALOR_ICMS_NFE",
+                      "VALOR_ICMS_ST", "BASE_CALCULO_ICMS_ST", "BASE_CALCULO_ICMS_ST_RETIDO", "BASE_CALCULO_PIS", "BASE_CALCULO_COFINS",
+                      "VALOR_PIS", "VALOR_COFINS", "BASE_CALCULO_ISS", "VALOR_ISS", "VALOR_DIFERENCIAL_ALIQUOTA", "BASE_DIFERENCIAL_ALIQUOTA",
+                      "DIFAL_BASE_ICMS_DESTINO", "DIFAL_VALOR_ICMS_DESTINO", "DIFAL_VALOR_COMBATE_POBREZA", "DIFAL_VALOR_ICMS_INICIO",
+                      "VALOR_FRETE", "VALOR_DESONERACAO", "VALOR_ICMS_DESTACADO_NFE"}, "###,###,##0.00");
+        formatos(ds, {"QUANTIDADE_CONVERSAO", "REDUCAO_ICMS", "ICMS"}, "###,###,##0.0000");
+        formatos(ds, {"QUANTIDADE_UND", "ALIQUOTA_PIS", "ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_PERCENTUAL_COFINS",
+                      "ICMS_DIFERIDO", "ADREMICMSRETEN", "ADREMICMSRET", "PERCENTUAL_DESTINO"}, ",0.0000");
         formatos(ds, {"VALOR_UNITARIO"}, "###,##0.0000000");
         formatos(ds, {"VALOR_UNITARIO_ITEM"}, ",0.0000000");
         formatos(ds, {"CUSTO_MEDIO", "CUSTO_MEDIO_1"}, "###,##0.000000");
+        formatos(ds, {"PERCENTUAL_DESCONTO_ITEM", "VALOR_DESCONTO_ITEM", "ALIQUOTA_ISS", "QBCMONORETEN", "VICMSMONORETEN", "VICMSMONOOP",
+                      "VICMSMONODIF", "QBCMONORET", "VICMSMONORET"}, ",0.00");
+        formatos(ds, {"QUANTIDADE_CAIXA"}, ",0");
+        formatos(ds, {"ALIQUOTA_REDUCAO_ICMS_ST", "ANULACAO_PROPORCIONAL"}, "#0.0000");
+        formatos(ds, {"ALIQUOTA_ICMS_INTERNO", "DIFERENCIAL_ALIQUOTA", "DIFAL_ALIQUOTA_ICMS_DESTINO", "DIFAL_ALIQUOTA_REDUCAO_DESTINO",
+                      "DIFAL_PERCENTUAL_PARTILHA", "DIFAL_PERCENTUAL_POBREZA", "DIFAL_ALIQUOTA_INTERESTADUAL", "ALIQUOTA_ICMS_ST",
+                      "ALIQUOTA_ICMS_ST_RETIDO", "ALIQUOTA_REDUCAO_ICMS_ST_RETIDO", "ALIQUOTA_DESONERACAO", "ALIQUOTA_ESTADO_ORIGEM",
+                      "ALIQUOTAESTADOORIGEM", "VALOR_ICMS_ST_RETIDO"}, "#0.00");
         b_modifica_item->setEnabled(!ds.isEmpty());
     };
     Q_ItemNotaServico->afterOpen = [formatos](plat::db::DataSet& ds) {
-        formatos(ds, {"QUANTIDADE", "VALOR_UNITARIO", "ALIQUOTA_ICMS", "REDUCAO_ICMS"}, "##,###,##0.00");
+        formatos(ds, {"QUANTIDADE", "VALOR_UNITARIO", "ALIQUOTA_ICMS", "REDUCAO_ICMS", "ALIQUOTA_IPI", "ALIQUOTA_PIS", "ALIQUOTA_COFINS",
+                      "ICMS_DIFERIDO"}, "##,###,##0.00");
         formatos(ds, {"PESO"}, "##,###,##0.000");
-        formatos(ds, {"VALOR_TOTAL"}, ",0.00");
+        formatos(ds, {"VALOR_TOTAL", "BASE_CALCULO_PIS", "VALOR_ICMS", "VALOR_IPI", "VALOR_PIS", "VALOR_COFINS"}, ",0.00");
     };
     Q_ItemEspecieNota->afterOpen = [formatos](plat::db::DataSet& ds) {
-        formatos(ds, {"QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL", "TOTAL DOS PRODUTOS", "ALIQUOTA_ICMS"}, "##,###,##0.00");
+        formatos(ds, {"QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL", "TOTAL DOS PRODUTOS", "ALIQUOTA_ICMS", "BASE_CALCULO_ICMS", "VALOR_ICMS",
+                      "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST", "BASE_CALCULO_IPI", "ALIQUOTA_IPI", "VALOR_IPI",
+                      "BASE_CALCULO_PIS", "VALOR_PIS", "VALOR_COFINS", "ICMS_DIFERIDO"}, "##,###,##0.00");
+        formatos(ds, {"REDUCAO_BASE_ICMS", "ALIQUOTA_PIS", "ALIQUOTA_COFINS"}, "##,###,##0.0000");
     };
     Q_Item_Devolucao->afterOpen = [formatos](plat::db::DataSet& ds) {
-        formatos(ds, {"VALOR_UNITARIO", "VALOR_TOTAL"}, ",0.00");
+        formatos(ds, {"VALOR_UNITARIO", "VALOR_TOTAL", "ALIQUOTA_ICMS_NFE", "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS",
+                      "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "REDUCAO_BASE_ICMS_ST", "VALOR_ICMS_ST", "ALIQUOTA_IPI_NFE", "BASE_CALCULO_IPI",
+                      "VALOR_IPI", "BASE_CALCULO_PIS", "BASE_CALCULO_COFINS", "VALOR_PIS", "VALOR_COFINS", "VALOR_SEGURO",
+                      "PERCENTUAL_DESCONTO_ICMS_ISENTO", "VALOR_DESCONTO_ICMS_ISENTO", "BASE_ICMS_ISENTO_OUTRAS"}, ",0.00");
         formatos(ds, {"QUANTIDADE"}, "###,###,##0.0000");
         formatos(ds, {"PESO"}, ",0.000");
+        formatos(ds, {"VALOR_FRETE", "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ICMS_DIFERIDO"}, ",0.0000");
     };
 }
 
@@ -813,6 +887,17 @@ void TF_NotasEntradaDetalhe::ligaEventos()
     Q_Vencimentos_Nota->afterClose = [this](plat::db::DataSet&) { aposVencimentos(); };
 
     events(b_modifica_item).onClick = [this](QWidget*) { modificaItem(b_modifica_item, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    // The material grids: several rows can be selected, a title orders by its column, a double
+    // click modifies the row (the return grid too).
+    for (grid::DataGrid* g : {DBGrid3, DBGrid10}) {
+        g->setMultiSelect(true);
+        g->onTitleClick = [](grid::DataGrid& grade, int coluna) { C_PesquisaGlobal::OrdenaGridPorTitulo(grade, coluna); };
+    }
+    DBGrid3->onDoubleClick = [this](grid::DataGrid&) { modificaItem(b_modifica_item, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    DBGrid10->onDoubleClick = [this](grid::DataGrid&) { modificaItem(SpeedButton1, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
+    DBGrid8->onDoubleClick = [this](grid::DataGrid&) {
+        modificaItem(b_modifica_item_devolucao, *Q_Item_Devolucao, "F_NotasEntradaDetalheItemDevolucao");
+    };
     events(SpeedButton1).onClick = [this](QWidget*) { modificaItem(SpeedButton1, *Q_Item_Entrada, "F_NotasEntradaDetalheItem"); };
     events(SpeedButton2).onClick = [this](QWidget*) { modificaItem(SpeedButton2, *Q_ItemNotaServico, "F_NotasEntradaDetalheItemNota"); };
     events(SpeedButton3).onClick = [this](QWidget*) { modificaItem(SpeedButton3, *Q_ItemEspecieNota, "F_NotasEntradaDetalheItemEspecie"); };
@@ -947,6 +1032,8 @@ void TF_NotasEntradaDetalhe::FormShow()
 
     // 1.
     dif_mercadoria = 0;
+    v_AlterouQuery = false;
+    v_ConfirmaAlteracao = false;
     ExibeChaveAcesso();
     pinta(DBEditSubstituicao, false);
     ativaPagina(TabSheet1);
@@ -1369,7 +1456,30 @@ void TF_NotasEntradaDetalhe::modificaItem(ToolButton* botao, Query& q, const cha
     if (!q.active() || q.isEmpty()) plat::abortSilently();
     // The item editors are screens of their own; until one is registered the registry says so.
     plat::ui::Form* f = ScreenRegistry::create(QString::fromLatin1(editor));
-    if (auto* d = dynamic_cast<C_DetailGrid::TF_DetailGrid*>(f)) d->AlteraRegistro(q);
+    auto* d = dynamic_cast<C_DetailGrid::TF_DetailGrid*>(f);
+    if (!d) return;
+    auto habilita = [f](const char* nome, bool on) {
+        if (auto* w = f->findChild<QWidget*>(QString::fromLatin1(nome))) w->setEnabled(on);
+    };
+    if (&q == Q_Item_Entrada) {
+        habilita("DBEdit11", true);
+        habilita("b_almoxarifado", true);
+        habilita("b_fornecedor", false);
+        q.field(QStringLiteral("CODIGO_MATERIAL")).readOnly = true;
+    } else if (&q == Q_ItemNotaServico) {
+        habilita("DBEdit1", false);
+        d->OnCommit = [](bool) {
+            if (F_NotasEntradaDetalhe) F_NotasEntradaDetalhe->GeraTributacaoGadoAvulsa();
+        };
+    }
+    try {
+        d->AlteraRegistro(q);
+    } catch (...) {
+        if (&q == Q_Item_Devolucao) CalculaValores();
+        throw;
+    }
+    if (&q == Q_Item_Entrada) FinalizaAlteracaoItem();
+    else if (&q == Q_Item_Devolucao) CalculaValores();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1706,6 +1816,516 @@ Variant TF_NotasEntradaDetalhe::paisDaEmpresa() const
     if (auto* q = plat::db::findDataSet(QStringLiteral("F_NotasEntrada.Q_ConfigKalvo")); q && q->active() && !q->isEmpty())
         return q->field(QStringLiteral("CODIGO_PAIS_EMPRESA")).value();
     return U_KALVO::LeConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items: the update statements, the checks before an item row is posted and the steps after.
+
+namespace {
+
+// "COL = :COL" for each column; with nvl the null amounts are stored as 0.
+QStringList atribuicoes(std::initializer_list<const char*> colunas, bool nvl)
+{
+    QStringList l;
+    for (const char* c : colunas) {
+        const QString n = QString::fromLatin1(c);
+        l << (nvl ? QStringLiteral("       %1 = NVL(:%1, 0),").arg(n) : QStringLiteral("       %1 = :%1,").arg(n));
+    }
+    return l;
+}
+
+QStringList insercao(const QString& tabela, std::initializer_list<const char*> colunas)
+{
+    QStringList nomes, valores;
+    for (const char* c : colunas) {
+        nomes << QString::fromLatin1(c);
+        valores << QStringLiteral(":") + QString::fromLatin1(c);
+    }
+    return {QStringLiteral("insert /*PRG# 6774*/ into ") + tabela, QStringLiteral("  (") + nomes.join(QStringLiteral(", ")) + QStringLiteral(")"),
+            QStringLiteral("values"), QStringLiteral("  (") + valores.join(QStringLiteral(", ")) + QStringLiteral(")")};
+}
+
+// The last assignment of a SET list loses its comma.
+QStringList semVirgulaFinal(QStringList l)
+{
+    if (!l.isEmpty() && l.last().endsWith(u',')) l.last().chop(1);
+    return l;
+}
+
+void erroItem(const QString& texto, QWidget* foco = nullptr)
+{
+    plat::ui::messageDlg(texto, MsgType::Error, Btn::Ok);
+    if (foco && foco->isVisible() && foco->isEnabled()) foco->setFocus();
+    plat::abortSilently();
+}
+
+} // namespace
+
+void TF_NotasEntradaDetalhe::montaDatasetsItens()
+{
+    auto novoUpdate = [this](Query* q, const char* nome) {
+        auto* u = new plat::db::UpdateSql(this);
+        u->setObjectName(QString::fromLatin1(nome));
+        q->setUpdateObject(u);
+        return u;
+    };
+
+    // Material and service items: modify and delete, no insert.
+    Upd_Item_Entrada = novoUpdate(Q_Item_Entrada, "Upd_Item_Entrada");
+    QStringList m{QStringLiteral("update /*PRG# 6774*/ KALVO_MAT.ITEM_ENTRADA"), QStringLiteral("   set CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO,")};
+    m << atribuicoes({"CODIGO_MATERIAL", "UTILIZACAO"}, false)
+      << atribuicoes({"QUANTIDADE", "QUANTIDADE_CONFERIDA", "QUANTIDADE_CONVERSAO", "QUANTIDADE_UND"}, true)
+      << atribuicoes({"UNIDADE_ENTRADA", "QUANTIDADE_CAIXA", "CODIGO_UNIDADE_MEDIDA"}, false)
+      << atribuicoes({"VALOR_TOTAL", "VALOR_UNITARIO", "VALOR_MERCADORIA", "VALOR_UNITARIO_ITEM", "PERCENTUAL_DESCONTO",
+                      "VALOR_DESCONTO", "PERCENTUAL_ACRESCIMO", "VALOR_ACRESCIMO", "PERCENTUAL_DESCONTO_ITEM", "VALOR_DESCONTO_ITEM"}, true)
+      << atribuicoes({"APLICACAO_DIRETA", "CODIGO_NATUREZA_OPERACAO"}, false)
+      << atribuicoes({"ICMS", "REDUCAO_ICMS"}, true)
+      << atribuicoes({"CREDITA_ICMS", "CODIGO_SITUACAO_TRIBUTARIA"}, false)
+      << atribuicoes({"BASE_CALCULO_ICMS", "VALOR_ICMS_NFE"}, true)
+      << atribuicoes({"ALIQUOTA_ICMS_INTERNO", "ICMS_DIFERIDO"}, false)
+      << atribuicoes({"VALOR_ICMS_ST", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "ALIQUOTA_REDUCAO_ICMS_ST"}, true)
+      << atribuicoes({"CREDITA_ICMS_ST", "FORMATO_ICMS_ST_RETIDO", "BASE_CALCULO_ICMS_ST_RETIDO", "ALIQUOTA_REDUCAO_ICMS_ST_RETIDO",
+                      "ALIQUOTA_ICMS_ST_RETIDO", "VALOR_ICMS_ST_RETIDO"}, false)
+      << atribuicoes({"IPI", "VALOR_IPI"}, true)
+      << atribuicoes({"CREDITA_IPI", "SITUACAO_TRIBUTARIA_IPI"}, false)
+      << atribuicoes({"BASE_CALCULO_IPI", "VALOR_IPI_NFE"}, true)
+      << atribuicoes({"CREDITA_PIS", "CREDITA_COFINS"}, false)
+      << QStringLiteral("       ALIQUOTA_PIS = :ALIQUOTA_PERCENTUAL_PIS,") << QStringLiteral("       ALIQUOTA_PERCENTUAL_PIS = :ALIQUOTA_PERCENTUAL_PIS,")
+      << QStringLiteral("       ALIQUOTA_COFINS = :ALIQUOTA_PERCENTUAL_COFINS,") << QStringLiteral("       ALIQUOTA_PERCENTUAL_COFINS = :ALIQUOTA_PERCENTUAL_COFINS,")
+      << QStringLiteral("       SITUACAO_TRIBUTARIA_PIS = :SITUACAO_TRIBUTARIA_PIS,") << QStringLiteral("       SITUACAO_TRIBUTARIA_COFINS = :SITUACAO_TRIBUTARIA_PIS,")
+      << atribuicoes({"BASE_CALCULO_PIS", "BASE_CALCULO_COFINS", "VALOR_PIS", "VALOR_COFINS"}, true)
+      << atribuicoes({"CREDITO_PRESUMIDO_PIS_COFINS", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO"}, false)
+      << atribuicoes({"BASE_CALCULO_ISS", "ALIQUOTA_ISS", "VALOR_ISS"}, true)
+      << atribuicoes({"NCM", "IVA_INCISO", "IVA_CAIXA", "DIFERENCIAL_ALIQUOTA", "CREDITA_DIFERENCIAL_ALIQUOTA", "DIFAL_BASE_ICMS_DESTINO",
+                      "DIFAL_ALIQUOTA_ICMS_DESTINO", "DIFAL_VALOR_ICMS_DESTINO", "DIFAL_ALIQUOTA_REDUCAO_DESTINO", "DIFAL_PERCENTUAL_PARTILHA",
+                      "DIFAL_PERCENTUAL_POBREZA", "DIFAL_VALOR_COMBATE_POBREZA", "DIFAL_VALOR_ICMS_INICIO", "DIFAL_ALIQUOTA_INTERESTADUAL",
+                      "BASE_DIFERENCIAL_ALIQUOTA", "LIBERA_BASE_DIF_ALIQUOTA", "FORMA_CALCULO_DIFAL"}, false)
+      << atribuicoes({"ALIQUOTA_ESTADO_ORIGEM", "VALOR_DIFERENCIAL_ALIQUOTA"}, true)
+      << atribuicoes({"LIBERADO_VALOR_ICMS_NFE", "LIBERADO_VALOR_IPI_NFE", "LIBERADO_VALOR_PIS_NFE", "LIBERADO_VALOR_COFINS_NFE",
+                      "LIBERADO_VALOR_ISS", "TRIBUTACAO_ALTERADA_MANUAL", "SEQUENCIAL_NOTA_SAIDA", "ANULACAO_PROPORCIONAL", "OPERACAO_ST_DIEF"}, false)
+      << atribuicoes({"ALIQUOTA_DESONERACAO", "VALOR_DESONERACAO", "LIBERA_VALOR_DESONERACAO"}, true)
+      << atribuicoes({"MOTIVO_DESONERACAO_ICMS", "COD_AJUSTE_ICMS_DESONERADO", "VALOR_ICMS_DESTACADO_NFE", "QBCMONORETEN"}, false)
+      << atribuicoes({"LIBERA_QBCMONORETEN"}, true)
+      << atribuicoes({"ADREMICMSRETEN", "VICMSMONORETEN"}, false)
+      << atribuicoes({"LIBERA_VICMSMONORETEN"}, true)
+      << atribuicoes({"MOTREDADREM", "VICMSMONOOP", "VICMSMONODIF", "QBCMONORET"}, false)
+      << atribuicoes({"LIBERA_QBCMONORET"}, true)
+      << atribuicoes({"ADREMICMSRET", "VICMSMONORET"}, false)
+      << atribuicoes({"LIBERA_VICMSMONORET"}, true)
+      << atribuicoes({"PERCENTUAL_DESTINO", "PERCENTUAL_INDICE_MISTURA"}, false);
+    m = semVirgulaFinal(m);
+    m << QStringLiteral(" where SEQUENCIAL_ITEM_ENTRADA = :OLD_SEQUENCIAL_ITEM_ENTRADA");
+    Upd_Item_Entrada->modifySql.assign(m);
+    Upd_Item_Entrada->deleteSql.assign({QStringLiteral("delete /*PRG# 6774*/ from KALVO_MAT.ITEM_ENTRADA"),
+                                        QStringLiteral(" where SEQUENCIAL_ITEM_ENTRADA = :OLD_SEQUENCIAL_ITEM_ENTRADA")});
+
+    // Free-description items.
+    Upd_ItemNotaServico = novoUpdate(Q_ItemNotaServico, "Upd_ItemNotaServico");
+    const auto colunasDescricao = {"DESCRICAO", "VALOR_UNITARIO", "QUANTIDADE", "UNIDADE", "PESO", "VALOR_TOTAL_ITEM", "ALIQUOTA_ICMS",
+                                   "REDUCAO_ICMS", "VALOR_ICMS", "CODIGO_SITUACAO_TRIBUTARIA", "ALIQUOTA_IPI", "VALOR_IPI",
+                                   "SITUACAO_TRIBUTARIA_IPI", "SITUACAO_TRIBUTARIA_PIS", "SITUACAO_TRIBUTARIA_COFINS", "BASE_CALCULO_PIS",
+                                   "BASE_CALCULO_COFINS", "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "VALOR_PIS", "VALOR_COFINS",
+                                   "ID_CLASSIFICACAO_FISCAL", "CODIGO_TIPO_CREDITO", "CODIGO_BASE_CREDITO", "CREDITO_PRESUMIDO_PIS_COFINS",
+                                   "ICMS_DIFERIDO", "CODIGO_NATUREZA_OPERACAO"};
+    QStringList d{QStringLiteral("update /*PRG# 6774*/ KALVO_PEC.ITEM_DESCRICAO_NOTA"), QStringLiteral("   set NCM = :NCM,")};
+    d << atribuicoes(colunasDescricao, false);
+    d = semVirgulaFinal(d);
+    d << QStringLiteral(" where ID_ITEM_DESCRICAO_NOTA = :OLD_ID_ITEM_DESCRICAO_NOTA");
+    Upd_ItemNotaServico->modifySql.assign(d);
+    Upd_ItemNotaServico->insertSql.assign(insercao(QStringLiteral("KALVO_PEC.ITEM_DESCRICAO_NOTA"),
+        {"ID_ITEM_DESCRICAO_NOTA", "SEQUENCIAL_NOTA_ENTRADA", "DESCRICAO", "VALOR_UNITARIO", "QUANTIDADE", "UNIDADE", "PESO", "VALOR_TOTAL_ITEM",
+         "ALIQUOTA_ICMS", "REDUCAO_ICMS", "VALOR_ICMS", "CODIGO_SITUACAO_TRIBUTARIA", "ALIQUOTA_IPI", "VALOR_IPI", "SITUACAO_TRIBUTARIA_IPI",
+         "SITUACAO_TRIBUTARIA_PIS", "SITUACAO_TRIBUTARIA_COFINS", "BASE_CALCULO_PIS", "BASE_CALCULO_COFINS", "ALIQUOTA_PIS", "ALIQUOTA_COFINS",
+         "VALOR_PIS", "VALOR_COFINS", "ID_CLASSIFICACAO_FISCAL", "CODIGO_TIPO_CREDITO", "CODIGO_BASE_CREDITO", "CREDITO_PRESUMIDO_PIS_COFINS",
+         "ICMS_DIFERIDO", "CODIGO_NATUREZA_OPERACAO"}));
+    Upd_ItemNotaServico->deleteSql.assign({QStringLiteral("delete /*PRG# 6774*/ from KALVO_PEC.ITEM_DESCRICAO_NOTA"),
+                                           QStringLiteral(" where ID_ITEM_DESCRICAO_NOTA = :OLD_ID_ITEM_DESCRICAO_NOTA")});
+
+    // Livestock species.
+    Upd_ItemEspecieNota = novoUpdate(Q_ItemEspecieNota, "Upd_ItemEspecieNota");
+    QStringList e{QStringLiteral("update /*PRG# 6774*/ KALVO_PEC.ITEM_ESPECIE_NOTA"), QStringLiteral("   set NCM = :NCM,"),
+                  QStringLiteral("       SITUACAO_TRIBUTARIA_ICMS = :CODIGO_SITUACAO_TRIBUTARIA,"),
+                  QStringLiteral("       SITUACAO_TRIBUTARIA_COFINS = :SITUACAO_TRIBUTARIA_PIS,")};
+    e << atribuicoes({"ID_ESPECIE_GADO", "QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL", "ALIQUOTA_ICMS", "CODIGO_SITUACAO_TRIBUTARIA", "UNIDADE",
+                      "CODIGO_NATUREZA_OPERACAO", "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS", "BASE_CALCULO_ICMS_ST",
+                      "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST", "SITUACAO_TRIBUTARIA_IPI", "BASE_CALCULO_IPI", "ALIQUOTA_IPI", "VALOR_IPI",
+                      "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "SITUACAO_TRIBUTARIA_PIS", "BASE_CALCULO_PIS", "ALIQUOTA_PIS",
+                      "ALIQUOTA_COFINS", "VALOR_PIS", "VALOR_COFINS", "CREDITO_PRESUMIDO_PIS_COFINS", "ICMS_DIFERIDO"}, false);
+    e = semVirgulaFinal(e);
+    e << QStringLiteral(" where ID_ITEM_ESPECIE_NOTA = :OLD_ID_ITEM_ESPECIE_NOTA");
+    Upd_ItemEspecieNota->modifySql.assign(e);
+    QStringList ie = insercao(QStringLiteral("KALVO_PEC.ITEM_ESPECIE_NOTA"),
+        {"ID_ITEM_ESPECIE_NOTA", "SEQUENCIAL_NOTA_ENTRADA", "ID_ESPECIE_GADO", "QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL", "ALIQUOTA_ICMS",
+         "CODIGO_SITUACAO_TRIBUTARIA", "UNIDADE", "CODIGO_NATUREZA_OPERACAO", "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS",
+         "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST", "SITUACAO_TRIBUTARIA_IPI", "BASE_CALCULO_IPI", "ALIQUOTA_IPI",
+         "VALOR_IPI", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "SITUACAO_TRIBUTARIA_PIS", "BASE_CALCULO_PIS", "ALIQUOTA_PIS",
+         "ALIQUOTA_COFINS", "VALOR_PIS", "VALOR_COFINS", "CREDITO_PRESUMIDO_PIS_COFINS", "ICMS_DIFERIDO"});
+    Upd_ItemEspecieNota->insertSql.assign(ie);
+    Upd_ItemEspecieNota->deleteSql.assign({QStringLiteral("delete /*PRG# 6774*/ from KALVO_PEC.ITEM_ESPECIE_NOTA"),
+                                           QStringLiteral(" where ID_ITEM_ESPECIE_NOTA = :OLD_ID_ITEM_ESPECIE_NOTA")});
+
+    // Customer-return items: modify only.
+    Upd_Item_Devolucao = novoUpdate(Q_Item_Devolucao, "Upd_Item_Devolucao");
+    QStringList r{QStringLiteral("update /*PRG# 6774*/ KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM"),
+                  QStringLiteral("   set ID_DEVOLUCAO_CLIENTE_ITEM = :ID_DEVOLUCAO_CLIENTE_ITEM,"),
+                  QStringLiteral("       SITUACAO_TRIBUTARIA_COFINS = :SITUACAO_TRIBUTARIA_PIS,"),
+                  QStringLiteral("       BASE_CALCULO_COFINS = :BASE_CALCULO_PIS,"),
+                  QStringLiteral("       VALOR_DESCONTO_ICMS_ISENTO = ROUND(:VALOR_DESCONTO_ICMS_ISENTO, 2),"),
+                  QStringLiteral("       BASE_ICMS_ISENTO_OUTRAS = ROUND(:BASE_ICMS_ISENTO_OUTRAS, 2),")};
+    r << atribuicoes({"ID_DEVOLUCAO_CLIENTE_NOTA", "ID_ITEM_NOTA", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "VALOR_UNITARIO", "CODIGO_ALMOXARIFADO",
+                      "PESO", "CODIGO_NATUREZA_OPERACAO", "SITUACAO_TRIBUTARIA_ICMS", "ALIQUOTA_ICMS_NFE", "BASE_CALCULO_ICMS",
+                      "REDUCAO_BASE_ICMS", "VALOR_ICMS", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "REDUCAO_BASE_ICMS_ST", "VALOR_ICMS_ST",
+                      "SITUACAO_TRIBUTARIA_IPI", "ALIQUOTA_IPI_NFE", "BASE_CALCULO_IPI", "VALOR_IPI", "SITUACAO_TRIBUTARIA_PIS",
+                      "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "BASE_CALCULO_PIS", "VALOR_PIS", "VALOR_COFINS", "VALOR_FRETE", "VALOR_SEGURO",
+                      "PERCENTUAL_DESCONTO_ICMS_ISENTO", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "NCM", "ICMS_DIFERIDO"}, false);
+    r = semVirgulaFinal(r);
+    r << QStringLiteral(" where ID_DEVOLUCAO_CLIENTE_ITEM = :OLD_ID_DEVOLUCAO_CLIENTE_ITEM");
+    Upd_Item_Devolucao->modifySql.assign(r);
+
+    Q_Item_Entrada->beforePost = [this](plat::db::DataSet&) { validaItemEntrada(); };
+    Q_Item_Devolucao->beforePost = [this](plat::db::DataSet&) { validaItemDevolucao(); };
+    Q_Item_Devolucao->afterPost = [this](plat::db::DataSet&) { aplicaImediato(*Q_Item_Devolucao); };
+    Q_Item_Entrada->afterPost = [this](plat::db::DataSet&) { aposGravarItemEntrada(); };
+    Q_ItemNotaServico->beforePost = [this](plat::db::DataSet&) { validaItemNotaServico(); };
+    Q_ItemEspecieNota->beforePost = [this](plat::db::DataSet&) { validaItemEspecieNota(); };
+    Q_ItemEspecieNota->afterPost = [this](plat::db::DataSet&) { aposGravarItemEspecieNota(); };
+    // A row the editors' New adds gets its key from the schema's sequence and the invoice's key
+    // (the insert statement writes what the row holds).
+    auto chaves = [this](const char* campo, const char* sequencia) {
+        return [this, campo, sequencia](plat::db::DataSet& ds) {
+            auto s = linha({QStringLiteral("SELECT /*PRG# 6774*/ %1.NEXTVAL ID FROM DUAL").arg(QString::fromLatin1(sequencia))}, {});
+            ds.field(QString::fromLatin1(campo)).setValue(s->field(0).value());
+            ds.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).setValue(valor("SEQUENCIAL_NOTA_ENTRADA"));
+        };
+    };
+    Q_ItemNotaServico->onNewRecord = chaves("ID_ITEM_DESCRICAO_NOTA", "KALVO_PEC.SQ_ITEM_DESCRICAO_NOTA");
+    Q_ItemEspecieNota->onNewRecord = chaves("ID_ITEM_ESPECIE_NOTA", "KALVO_PEC.SQ_ITEM_ESPECIE_NOTA");
+}
+
+// Hidden edits on the material row: what the checks read and zero while no editor is open.
+void TF_NotasEntradaDetalhe::montaControlesItem()
+{
+    auto* painel = new QWidget(this);
+    painel->setObjectName(QStringLiteral("PnlConferenciaItem"));
+    painel->hide();
+    // Rate and value edits of ICMS, IPI, PIS and COFINS, in that order.
+    auto edita = [painel](ControlesItem& c, plat::db::DataSource* fonte, const char* prefixo, std::array<const char*, 8> campos) {
+        std::array<DbEdit*, 8> e{};
+        for (size_t i = 0; i < campos.size(); ++i) {
+            e[i] = new DbEdit(painel);
+            e[i]->setObjectName(QString::fromLatin1(prefixo) + QString::fromLatin1(campos[i]));
+            e[i]->setDataSource(fonte);
+            e[i]->setDataField(QString::fromLatin1(campos[i]));
+        }
+        c.aliquotaIcms = e[0];
+        c.valorIcms = e[1];
+        c.aliquotaIpi = e[2];
+        c.valorIpi = e[3];
+        c.aliquotaPis = e[4];
+        c.valorPis = e[5];
+        c.aliquotaCofins = e[6];
+        c.valorCofins = e[7];
+    };
+    edita(controlesItem, DS_Item_Entrada, "ItemConf_",
+          {"ICMS", "VALOR_ICMS_NFE", "IPI", "VALOR_IPI_NFE", "ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_COFINS"});
+    edita(controlesDevolucao, DS_Item_Devolucao, "DevConf_",
+          {"ALIQUOTA_ICMS_NFE", "VALOR_ICMS", "ALIQUOTA_IPI_NFE", "VALOR_IPI", "ALIQUOTA_PIS", "VALOR_PIS", "ALIQUOTA_COFINS", "VALOR_COFINS"});
+}
+
+void TF_NotasEntradaDetalhe::validaNcm(const QString& NCM)
+{
+    if (NCM.left(2) == u"99") return;
+    bool conhecido = false;
+    if (!NCM.trimmed().isEmpty()) {
+        QString digitos;
+        for (QChar c : NCM)
+            if (c.isDigit()) digitos += c;
+        conhecido = bool(linha({QStringLiteral("SELECT /*PRG #1498*/ t.codigo_ncm FROM KALVO_FIS.classificacao_fiscal t"),
+                                QStringLiteral(" where kalvo.so_numero(t.codigo_ncm) = :ncm ")},
+                               {{"ncm", Variant(digitos)}}));
+    }
+    if (!conhecido)
+        erroItem(QString::fromUtf8("NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"));
+}
+
+void TF_NotasEntradaDetalhe::validaDiferimento(plat::db::DataSet& q)
+{
+    const double diferido = numeroDe(q.field(QStringLiteral("ICMS_DIFERIDO")));
+    const char* texto = nullptr;
+    if (diferido > 100) texto = "Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!";
+    else if (diferido < 0) texto = "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!";
+    if (!texto) return;
+    plat::ui::messageBox(QString::fromUtf8(texto), QString::fromUtf8("Atenção"), Btn::Ok, MsgType::Error);
+    plat::abortSilently();
+}
+
+void TF_NotasEntradaDetalhe::validaItemEntrada()
+{
+    namespace R = U_RegrasTributarias;
+    Query& q = *Q_Item_Entrada;
+    const ControlesItem& c = controlesItem;
+    auto f = [&q](const char* n) -> plat::db::Field& { return q.field(QString::fromLatin1(n)); };
+    auto num = [&](const char* n) { return numeroDe(f(n)); };
+    auto vazio = [&](const char* n) { return f(n).isNull() || num(n) == 0; };
+
+    // 1.-5.
+    f("NCM").setValue(f("NCM_ITEM").value());
+    const double cfop = num("CODIGO_NATUREZA_OPERACAO");
+    if (!R::ValidaCFOPEntrada(cfop)) plat::abortSilently();
+    validaDiferimento(q);
+    if (!R::ValidaBaseCreditoPisCofins(c.descricaoBaseCredito, cfop, num("CODIGO_BASE_CREDITO"))) plat::abortSilently();
+    if (!R::ValidaTipoCreditoPisCofins(c.descricaoTipoCredito, cfop, num("CODIGO_TIPO_CREDITO"))) plat::abortSilently();
+    if (!R::ValidaTributacaoICMS(f("CODIGO_SITUACAO_TRIBUTARIA").asString(), true, c.aliquotaIcms, vnotaTransferenciaICMS,
+                                 c.valorIcms, nullptr, texto("SEQUENCIAL_CATEGORIA_ENTRADA"), V_PossuiRegimeEspecial))
+        plat::abortSilently();
+    if (!R::ValidaTributacaoIPI(f("SITUACAO_TRIBUTARIA_IPI").asString(), true, c.aliquotaIpi, c.valorIpi, nullptr))
+        plat::abortSilently();
+    const QString pis = f("SITUACAO_TRIBUTARIA_PIS").asString();
+    if (!R::ValidaTributacaoPisCofins(pis, true, c.aliquotaPis, c.valorPis, c.aliquotaCofins, c.valorCofins, nullptr, nullptr))
+        plat::abortSilently();
+    if (!R::ValidaPisCofinsPessoaFisica(pis, numero("CODIGO_FORNECEDOR"))) plat::abortSilently();
+    // 6.
+    v_AlterouQuery = U_KALVO::RegistroAlterado(&q);
+    v_ConfirmaAlteracao = false;
+    // 7.
+    if (auto r = linha({QStringLiteral("SELECT /*PRG# 6774*/ KALVO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA(:MATERIAL,:QUANTIDADE,:UNIDADE) QTDE FROM DUAL ")},
+                       {{"MATERIAL", f("CODIGO_MATERIAL").value()}, {"QUANTIDADE", f("QUANTIDADE_UND").value()},
+                        {"UNIDADE", f("UNIDADE_ENTRADA").value()}}))
+        f("QUANTIDADE").setValue(r->field(0).value());
+    else
+        f("QUANTIDADE").setValue(f("QUANTIDADE_CONVERSAO").value());
+    // 8. The batches' total in the stock unit (own batches and those transferred to the item).
+    if (f("UTILIZA_LOTE_VALIDADE").asString() == u"S" && q.state() == plat::db::DataSetState::Edit) {
+        auto t = linha({QStringLiteral("SELECT /*PRG# 6775*/ NVL(SUM(KALVO_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO, X.QUANTIDADE)), 0) QUANTIDADE"),
+                        QStringLiteral("  FROM (SELECT LV.SEQUENCIAL_PRODUTO, LV.QUANTIDADE FROM KALVO_MAT.LOTE_VALIDADE LV"),
+                        QStringLiteral("         WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA"),
+                        QStringLiteral("        UNION ALL"),
+                        QStringLiteral("        SELECT LV.SEQUENCIAL_PRODUTO, LVT.QUANTIDADE FROM KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA LVT"),
+                        QStringLiteral("         INNER JOIN KALVO_MAT.LOTE_VALIDADE LV ON LV.ID_LOTE_VALIDADE = LVT.ID_LOTE_VALIDADE"),
+                        QStringLiteral("         WHERE LVT.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA) X")},
+                       {{"SEQUENCIAL_ITEM_ENTRADA", f("SEQUENCIAL_ITEM_ENTRADA").value()}});
+        const double lote = t ? numeroDe(t->field(0)) : 0.0;
+        if (std::abs(num("QUANTIDADE_UND") - lote) > 0.00005)
+            erroItem(QStringLiteral("Quantidade da Nota divergente da Quantidade do Lote!"));
+    }
+    // 9.
+    if (c.aplicacaoDireta) f("APLICACAO_DIRETA").setValue(Variant(c.aplicacaoDireta->isChecked() ? 1 : 0));
+    // 10.
+    auto st = linha({QStringLiteral("SELECT /*PRG# 6774*/ substituicao_tributaria FROM KALVO_FIS.situacao_tributaria"),
+                     QStringLiteral(" WHERE codigo_situacao_tributaria = :cst")},
+                    {{"cst", f("CODIGO_SITUACAO_TRIBUTARIA").value()}});
+    if (st && numeroDe(st->field(0)) == 1) {
+        if (vazio("BASE_CALCULO_ICMS_ST")) erroItem(QStringLiteral("Informe Base Calculo ICMS ST "), c.baseSt);
+        if (vazio("ALIQUOTA_ICMS_ST")) erroItem(QStringLiteral("Informe Aliquota ICMS ST "), c.aliquotaSt);
+        if (vazio("VALOR_ICMS_ST")) erroItem(QStringLiteral("Informe Valor ICMS ST "), c.valorSt);
+    } else {
+        for (const char* n : {"BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "ALIQUOTA_REDUCAO_ICMS_ST"}) f(n).setValue(Variant(0));
+        const bool semFormato = f("FORMATO_ICMS_ST_RETIDO").isNull() || (num("FORMATO_ICMS_ST_RETIDO") != 1 && num("FORMATO_ICMS_ST_RETIDO") != 2);
+        const double formato = semFormato ? 0 : num("FORMATO_ICMS_ST_RETIDO");
+        const char* msg = nullptr;
+        if (num("VALOR_ICMS_ST") > 0 && semFormato)
+            msg = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é Obrigatório Informar o Formato!";
+        else if (formato == 2 && (vazio("BASE_CALCULO_ICMS_ST_RETIDO") || vazio("ALIQUOTA_ICMS_ST_RETIDO")))
+            msg = "Quando ICMS ST Sem Aproveitamento de Crédito e Formato ICMS/ST Apurado no Momento da Entrada no Estabecimento, é Obrigatório Informar Base de Calculo, Aliquota e Valor!";
+        else if (formato != 0 && vazio("VALOR_ICMS_ST_RETIDO"))
+            msg = "Quando ICMS ST Sem Aproveitamento de Crédito for informado o Formato, é Obrigatório Informar o valor de ICMS ST!";
+        if (msg) erroItem(QString::fromUtf8(msg), c.formatoStRetido);
+    }
+    // 11.
+    if (!f("NCM").isNull()) validaNcm(f("NCM").asString());
+    // 12.
+    if (vRealizaApontamentoRetornoNotaRemessa == 1) {
+        if (vazio("SEQUENCIAL_NOTA_SAIDA"))
+            erroItem(QString::fromUtf8("Operação não permitida! A Categoria Nota Entrada está configurada para Realizar apontamento de Retorno "
+                                       "por Nota de Remessa, portanto, torna-se obrigatório o preenchimento da Nota Remessa!"),
+                     c.notaRemessa);
+    } else {
+        f("SEQUENCIAL_NOTA_SAIDA").clear();
+    }
+    // 13.
+    if (!f("CODIGO_SITUACAO_TRIBUTARIA").isNull()) {
+        auto s = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(codigo_tipo_reducao, 0) codigo_tipo_reducao FROM KALVO_FIS.Situacao_Tributaria"),
+                        QStringLiteral(" WHERE codigo_situacao_tributaria = :cst")},
+                       {{"cst", f("CODIGO_SITUACAO_TRIBUTARIA").value()}});
+        if (!s) erroItem(QString::fromUtf8("Código Situação Tributária ICMS inválido!"));
+        if (numeroDe(s->field(0)) > 0 && num("REDUCAO_ICMS") == 0)
+            erroItem(QString::fromUtf8("Atenção! Para CST de ICMS que utilize Redução da Base de Cálculo, é necessário informar a Aliquota de Redução."),
+                     c.reducaoIcms);
+    }
+    // 14. The invoice's DIFAL form (its column where the invoice's dataset has one).
+    const plat::db::Field* forma = notaEntrada()->findField(QStringLiteral("FORMA_CALCULO_DIFAL"));
+    if (forma && forma->asString() == u"D" && num("DIFERENCIAL_ALIQUOTA") > 0 && num("ALIQUOTA_ICMS_INTERNO") <= 0)
+        erroItem(QString::fromUtf8("Atenção! Para Forma de Base Calculo Dupla é necessário Informar a Aliquota Interna referente ao Diferencial de Alíquota."),
+                 c.aliquotaInterna);
+    // 15.
+    const Variant antigo = f("VALOR_TOTAL").oldValue();
+    dif_mercadoria += num("VALOR_TOTAL") - (antigo.isEmptyOrNull() ? 0.0 : antigo.toDouble());
+}
+
+void TF_NotasEntradaDetalhe::aplicaImediato(Query& q)
+{
+    q.applyUpdates();
+    q.commitUpdates();
+}
+
+void TF_NotasEntradaDetalhe::aposGravarItemEntrada()
+{
+    aplicaImediato(*Q_Item_Entrada);
+    auto st = linha({QStringLiteral("SELECT /*PRG #1754*/ NVL(SUM(valor_icms_st), 0) st FROM KALVO_MAT.item_entrada"),
+                     QStringLiteral(" WHERE sequencial_nota_entrada = :seq")},
+                    {{"seq", valor("SEQUENCIAL_NOTA_ENTRADA")}});
+    garanteEdicao();
+    define("SUBSTITUICAO_ICMS", st ? st->field(0).value() : Variant(0));
+    v_ConfirmaAlteracao = true;
+}
+
+void TF_NotasEntradaDetalhe::executaBloco(const QStringList& sql, std::initializer_list<std::pair<const char*, Variant>> binds)
+{
+    Query bloco;
+    bloco.sql.assign(sql);
+    for (const auto& [nome, v] : binds) bloco.params.byName(QString::fromLatin1(nome)).setValue(v);
+    bloco.execSql();
+}
+
+void TF_NotasEntradaDetalhe::reabreTributacao()
+{
+    abaImpostos_->ReabreTributacao();
+}
+
+void TF_NotasEntradaDetalhe::FinalizaAlteracaoItem()
+{
+    if (!(v_AlterouQuery && v_ConfirmaAlteracao)) return;
+    v_AlterouQuery = false;
+    v_ConfirmaAlteracao = false;
+    garanteEdicao();
+    Grava();
+    garanteEdicao();
+    executaBloco({QStringLiteral("BEGIN"), QStringLiteral(" kalvo_mat.pkg_tributacao_entrada.gera_tributacao_item(:sequencial_nota);"),
+                  QStringLiteral("  COMMIT; "), QStringLiteral("END;")},
+                 {{"sequencial_nota", valor("SEQUENCIAL_NOTA_ENTRADA")}});
+    reabreTributacao();
+}
+
+void TF_NotasEntradaDetalhe::validaItemNotaServico()
+{
+    Query& q = *Q_ItemNotaServico;
+    validaNcm(q.field(QStringLiteral("NCM")).asString());
+    q.field(QStringLiteral("SITUACAO_TRIBUTARIA_COFINS")).setValue(q.field(QStringLiteral("SITUACAO_TRIBUTARIA_PIS")).value());
+    validaDiferimento(q);
+}
+
+void TF_NotasEntradaDetalhe::GeraTributacaoGadoAvulsa()
+{
+    executaBloco({QStringLiteral(" begin "),
+                  QStringLiteral("   kalvo_mat.pkg_tributacao_entrada.gera_trib_gado_avulsa(:p_sequencial_nota_entrada, "),
+                  QStringLiteral("                                                          :p_codigo_empresa);  "),
+                  QStringLiteral(" end; ")},
+                 {{"p_sequencial_nota_entrada", valor("SEQUENCIAL_NOTA_ENTRADA")}, {"p_codigo_empresa", valor("CODIGO_EMPRESA")}});
+    reabreTributacao();
+}
+
+void TF_NotasEntradaDetalhe::validaItemEspecieNota()
+{
+    Query& q = *Q_ItemEspecieNota;
+    validaNcm(q.field(QStringLiteral("NCM")).asString());
+    validaDiferimento(q);
+    if (q.field(QStringLiteral("CODIGO_NATUREZA_OPERACAO")).isNull())
+        erroItem(QString::fromUtf8("Atenção! Não é possível gravar sem informar o \"CFOP\", verifique. !"), controlesItem.cfop);
+}
+
+void TF_NotasEntradaDetalhe::aposGravarItemEspecieNota()
+{
+    aplicaImediato(*Q_ItemEspecieNota);
+    executaBloco({QStringLiteral(" begin "),
+                  QStringLiteral("   kalvo_mat.pkg_tributacao_entrada.gera_tributacao_resumida(:p_sequencial_nota_entrada);"),
+                  QStringLiteral("   commit; "), QStringLiteral(" end; ")},
+                 {{"p_sequencial_nota_entrada", valor("SEQUENCIAL_NOTA_ENTRADA")}});
+}
+
+void TF_NotasEntradaDetalhe::validaItemDevolucao()
+{
+    namespace R = U_RegrasTributarias;
+    Query& q = *Q_Item_Devolucao;
+    const ControlesItem& c = controlesDevolucao;
+    auto f = [&q](const char* n) -> plat::db::Field& { return q.field(QString::fromLatin1(n)); };
+    const double cfop = numeroDe(f("CODIGO_NATUREZA_OPERACAO"));
+    if (!R::ValidaCFOPEntrada(cfop)) plat::abortSilently();
+    validaDiferimento(q);
+    if (!R::ValidaBaseCreditoPisCofins(c.descricaoBaseCredito, cfop, numeroDe(f("CODIGO_BASE_CREDITO")))) plat::abortSilently();
+    if (!R::ValidaTipoCreditoPisCofins(c.descricaoTipoCredito, cfop, numeroDe(f("CODIGO_TIPO_CREDITO")))) plat::abortSilently();
+    if (!R::ValidaTributacaoICMS(f("SITUACAO_TRIBUTARIA_ICMS").asString(), true, c.aliquotaIcms, vnotaTransferenciaICMS, c.valorIcms,
+                                 nullptr, texto("SEQUENCIAL_CATEGORIA_ENTRADA"), V_PossuiRegimeEspecial))
+        plat::abortSilently();
+    if (!R::ValidaTributacaoIPI(f("SITUACAO_TRIBUTARIA_IPI").asString(), true, c.aliquotaIpi, c.valorIpi, nullptr)) plat::abortSilently();
+    if (!R::ValidaTributacaoPisCofins(f("SITUACAO_TRIBUTARIA_PIS").asString(), true, c.aliquotaPis, c.valorPis, c.aliquotaCofins,
+                                      c.valorCofins, nullptr, nullptr))
+        plat::abortSilently();
+    f("SEQUENCIAL_PRODUTO").setValue(U_KALVO::BuscaCampo(QStringLiteral("KALVO_VEN.Produto"), QStringLiteral("Sequencial_Produto"),
+                                                         QStringLiteral("codigo_produto"), QString(), f("CODIGO_PRODUTO").value()));
+    validaNcm(f("NCM").asString());
+}
+
+void TF_NotasEntradaDetalhe::AtualizaValorNota()
+{
+    const Variant id = Q_Item_Devolucao->field(QStringLiteral("ID_DEVOLUCAO_CLIENTE")).value();
+    auto somas = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(SUM(I.valor_seguro), 0) seguro, NVL(SUM(I.valor_frete), 0) frete"),
+                        QStringLiteral("  FROM KALVO_VEN.devolucao_cliente_item I"),
+                        QStringLiteral(" INNER JOIN KALVO_VEN.devolucao_cliente_nota N ON N.id_devolucao_cliente_nota = I.id_devolucao_cliente_nota"),
+                        QStringLiteral(" WHERE N.id_devolucao_cliente = :id_devolucao_cliente")},
+                       {{"id_devolucao_cliente", id}});
+    const double seguro = somas ? numeroDe(somas->field(0)) : 0.0;
+    const double frete = somas ? numeroDe(somas->field(1)) : 0.0;
+    Query& n = *notaEntrada();
+    garanteEdicao();
+    define("FRETE", Variant(frete));
+    n.post();
+    aplicaImediato(n);
+    garanteEdicao();
+    if (frete > 0 || seguro > 0) {
+        Query u;
+        u.sql.assign({QStringLiteral("UPDATE /*PRG# 6774*/ KALVO_VEN.DEVOLUCAO_CLIENTE "),
+                      QStringLiteral("   SET VALOR_FRETE = :frete, VALOR_SEGURO = :seguro"),
+                      QStringLiteral(" WHERE ID_DEVOLUCAO_CLIENTE = :id_devolucao_cliente")});
+        u.params.byName(QStringLiteral("frete")).setValue(Variant(frete));
+        u.params.byName(QStringLiteral("seguro")).setValue(Variant(seguro));
+        u.params.byName(QStringLiteral("id_devolucao_cliente")).setValue(id);
+        u.execSql();
+    }
+}
+
+void TF_NotasEntradaDetalhe::CalculaValores()
+{
+    // Recomputing saves the invoice: never with a return row still being edited.
+    Query& r = *Q_Item_Devolucao;
+    if (!r.active() || r.isEmpty() || r.state() != plat::db::DataSetState::Browse) return;
+    const Variant chave = valor("SEQUENCIAL_NOTA_ENTRADA");
+    const Variant id = r.field(QStringLiteral("ID_DEVOLUCAO_CLIENTE")).value();
+    // 1.-3.
+    garanteEdicao();
+    Grava();
+    AtualizaValorNota();
+    executaBloco({QStringLiteral("begin"),
+                  QStringLiteral("  kalvo_ven.pkg_devolucao_cliente.atualizar_nota(:id_devolucao_cliente, :sequencial_nota_entrada);"),
+                  QStringLiteral("  commit;"), QStringLiteral("end;")},
+                 {{"id_devolucao_cliente", id}, {"sequencial_nota_entrada", chave}});
+    // 4.-5.
+    Query& n = *notaEntrada();
+    n.close();
+    if (U_NotasEntrada::F_NotasEntrada)
+        n.params.byName(QStringLiteral("codigo_empresa")).setValue(Variant(U_NotasEntrada::F_NotasEntrada->EmpresaSelecionada()));
+    n.params.byName(QStringLiteral("chave")).setValue(Variant(0));
+    n.open();
+    n.locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), chave);
+    garanteEdicao();
+    auto total = linha({QStringLiteral("SELECT /*PRG# 6774*/ valor_total FROM KALVO_MAT.nota_entrada WHERE sequencial_nota_entrada = :seq")},
+                       {{"seq", chave}});
+    define("VALOR_TOTAL", total ? total->field(0).value() : Variant());
+    // 6.-7.
+    executaBloco({QStringLiteral("begin"),
+                  QStringLiteral("  kalvo_mat.pkg_tributacao_entrada.gera_tributacao_resumida(:sequencial_nota_entrada);"),
+                  QStringLiteral("  commit;"), QStringLiteral("end;")},
+                 {{"sequencial_nota_entrada", chave}});
+    impostosReabre();
 }
 
 } // namespace U_NotasEntradaDetalhe

@@ -8,8 +8,9 @@
 #include "frame/C_DetailGrid2.h"
 #include "platform/core/Variant.h"
 
-namespace plat::db { class DataSource; class Query; }
+namespace plat::db { class DataSet; class DataSource; class Query; class UpdateSql; }
 namespace plat::ui {
+class CheckBox;
 class DbComboBox;
 class DbEdit;
 class DbLookupCombo;
@@ -151,6 +152,35 @@ public:
     plat::ui::ToolButton* SpeedButton2;
     plat::ui::ToolButton* SpeedButton3;
     plat::ui::ToolButton* b_modifica_item_devolucao;
+    plat::db::UpdateSql* Upd_Item_Entrada;
+    plat::db::UpdateSql* Upd_ItemNotaServico;
+    plat::db::UpdateSql* Upd_ItemEspecieNota;
+    plat::db::UpdateSql* Upd_Item_Devolucao;
+
+    // The item editor's controls the before-post checks read, zero and focus. An open editor
+    // puts its own here; until then they are the screen's hidden edits on the item row.
+    struct ControlesItem {
+        plat::ui::DbEdit* aliquotaIcms = nullptr;     // ICMS
+        plat::ui::DbEdit* valorIcms = nullptr;        // VALOR_ICMS_NFE
+        plat::ui::DbEdit* aliquotaIpi = nullptr;      // IPI
+        plat::ui::DbEdit* valorIpi = nullptr;         // VALOR_IPI_NFE
+        plat::ui::DbEdit* aliquotaPis = nullptr;
+        plat::ui::DbEdit* valorPis = nullptr;
+        plat::ui::DbEdit* aliquotaCofins = nullptr;
+        plat::ui::DbEdit* valorCofins = nullptr;
+        plat::ui::DbText* descricaoBaseCredito = nullptr;
+        plat::ui::DbText* descricaoTipoCredito = nullptr;
+        plat::ui::CheckBox* aplicacaoDireta = nullptr;   // none: the row's value stays
+        QWidget* baseSt = nullptr;
+        QWidget* aliquotaSt = nullptr;
+        QWidget* valorSt = nullptr;
+        QWidget* formatoStRetido = nullptr;
+        QWidget* notaRemessa = nullptr;
+        QWidget* reducaoIcms = nullptr;
+        QWidget* aliquotaInterna = nullptr;
+        QWidget* cfop = nullptr;
+    };
+    ControlesItem controlesItem, controlesDevolucao;
 
     // Screen state.
     int numero_antigo = 0;
@@ -191,6 +221,21 @@ public:
 
     void Grava() override;
 
+    // Items.
+    // An NCM registered as a fiscal classification (compared by its digits); "99..." passes
+    // unchecked. Aborts after the error otherwise (an empty NCM too).
+    void validaNcm(const QString& NCM);
+    // The tax generation of a loose-cattle invoice from its free-description items (the commit
+    // callback of their editor; the editor's save commits), then the tax grid again.
+    void GeraTributacaoGadoAvulsa();
+    // After the material editor closed: a posted row with real changes saves the invoice and
+    // generates its taxes per item.
+    void FinalizaAlteracaoItem();
+    // Return invoices: saves the invoice, recomputes the return's freight and insurance and the
+    // invoice's values and taxes. Only on a return row in browse state (never a half-edited row).
+    void CalculaValores();
+    void AtualizaValorNota();
+
     void FormCreate();
     void FormShow();
     void FormClose(plat::ui::CloseAction& action);
@@ -210,6 +255,18 @@ private:
     void reabre(plat::db::Query& q, const char* parametro, const plat::Variant& v);
     void aposVencimentos();
     void modificaItem(plat::ui::ToolButton* botao, plat::db::Query& q, const char* editor);
+    void montaDatasetsItens();
+    void montaControlesItem();
+    void validaItemEntrada();
+    void aposGravarItemEntrada();
+    void validaItemNotaServico();
+    void validaItemEspecieNota();
+    void aposGravarItemEspecieNota();
+    void validaItemDevolucao();
+    void validaDiferimento(plat::db::DataSet& q);
+    void aplicaImediato(plat::db::Query& q);
+    void executaBloco(const QStringList& sql, std::initializer_list<std::pair<const char*, plat::Variant>> binds);
+    void reabreTributacao();
     // Exit rules.
     void saidaEmpresa();
     void saidaCategoria();

@@ -146,7 +146,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIS.MODALIDADE_FRETE_NFE", "KALVO_MAT.ALMOXARIFADO",
         "KALVO_MAT.ITEM_ENTRADA", "KALVO_NFE.ITEM_NOTA", "KALVO_PEC.ESPECIE_GADO", "KALVO_PEC.ITEM_DESCRICAO_NOTA",
         "KALVO_PEC.ORDEM_COMPRA_GADO", "KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM", "KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA",
-        "KALVO_VEN.PARAMETROS"};
+        "KALVO_VEN.PARAMETROS",
+        // The batches of invoice items.
+        "KALVO_MAT.LOTE_VALIDADE", "KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
