@@ -1391,17 +1391,25 @@ void TF_Titulo_Pagar_Detalhe::b_parcelaClick()
     dialogo->AdrockRadioGroup1Click();
     dialogo->showModal();
     // The dialog tells the key of the last title it created (0 when none or after a stop).
-    const double chaveMostrar = dialogo->v_new_sequencial == 0 ? chave() : dialogo->v_new_sequencial;
+    const double chaveOrigem = chave();
+    double chaveMostrar = dialogo->v_new_sequencial == 0 ? chaveOrigem : dialogo->v_new_sequencial;
     Query& t = *MainTable;
     t.close();
     if (auto* lista = dynamic_cast<C_EntryGrid2::TF_EntryGrid2*>(plat::db::findComponent(QStringLiteral("F_Titulo_Pagar"))))
         if (!lista->GetSQLPrincipal().isEmpty()) t.sql.setText(lista->GetSQLPrincipal());
-    for (const auto& [nome, valor] : std::initializer_list<std::pair<const char*, Variant>>{
-             {"EMPRESA", Variant(0)}, {"USUARIO", Variant(U_KALVO::UsuarioAtual())}, {"CHAVE", Variant(chaveMostrar)},
-             {"ABERTO", Variant(QStringLiteral("S"))}, {"LIQUIDADO", Variant(QStringLiteral("S"))}, {"VENCIDO", Variant(QStringLiteral("S"))}})
-        if (plat::db::Param* p = t.params.find(QString::fromLatin1(nome))) p->setValue(valor);
-    t.open();
-    t.edit();
+    auto abreNaChave = [&](double k) {
+        t.close();
+        for (const auto& [nome, valor] : std::initializer_list<std::pair<const char*, Variant>>{
+                 {"EMPRESA", Variant(0)}, {"USUARIO", Variant(U_KALVO::UsuarioAtual())}, {"CHAVE", Variant(k)},
+                 {"ABERTO", Variant(QStringLiteral("S"))}, {"LIQUIDADO", Variant(QStringLiteral("S"))}, {"VENCIDO", Variant(QStringLiteral("S"))}})
+            if (plat::db::Param* p = t.params.find(QString::fromLatin1(nome))) p->setValue(valor);
+        t.open();
+    };
+    abreNaChave(chaveMostrar);
+    // The list's search criteria (overdue titles only, say) may leave the new title out: the
+    // source is shown then, and an empty dataset is never put into edit (that would insert).
+    if (t.isEmpty() && chaveMostrar != chaveOrigem) abreNaChave(chaveMostrar = chaveOrigem);
+    if (!t.isEmpty()) t.edit();
     reabre(Q_Custo_Titulo_Pagar, QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), chaveMostrar);
     PageControl1->setActivePage(TabSheet1);
     if (DBDateEdit2->isEnabled() && canFocus(DBDateEdit2)) setActiveControl(DBDateEdit2);
