@@ -299,6 +299,8 @@ void TF_GerarParcelasContasPagar::FormShow()
     setNovoSequencial(0);
     cxRadioGroup1->setItemIndex(0);
     Panel2->setVisible(false);
+    // The fixed day is offered afresh from this title's first due date.
+    edtDiaFixo->clear();
 }
 
 void TF_GerarParcelasContasPagar::Edit1Exit()
