@@ -19,7 +19,9 @@
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
+#include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "platform/core/Formats.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
@@ -173,6 +175,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget* owner, const QString& 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe()
 {
     if (F_Titulo_Pagar_Detalhe == this) F_Titulo_Pagar_Detalhe = nullptr;
+    // The installment dialog lives as long as its detail.
+    delete U_GerarParcelasContasPagar::F_GerarParcelasContasPagar;
 }
 
 void TF_Titulo_Pagar_Detalhe::criaComponentes()
@@ -1371,32 +1375,80 @@ void TF_Titulo_Pagar_Detalhe::b_parcelaClick()
         if (canFocus(DBEdit4)) setActiveControl(DBEdit4);
         plat::abortSilently();
     }
-    // The installment dialog is a screen of its own: without it nothing is saved.
-    if (!ScreenRegistry::contains(QString::fromLatin1(NomeParcelas))) ScreenRegistry::create(QString::fromLatin1(NomeParcelas));
     Field* baixa = MainTable->findField(QStringLiteral("DATA_BAIXA"));
-    if ((!baixa || baixa->isNull()) && editando()) {
-        detalheGravando = this;
-        Grava();
-    }
-    Form* dialogo = ScreenRegistry::create(QString::fromLatin1(NomeParcelas));
+    if ((!baixa || baixa->isNull()) && editando()) GravaTitulo();
+    auto* dialogo = dynamic_cast<U_GerarParcelasContasPagar::TF_GerarParcelasContasPagar*>(
+        ScreenRegistry::create(QString::fromLatin1(NomeParcelas)));
+    if (!dialogo) plat::abortSilently();
+    dialogo->Edit1->setText(QStringLiteral("1"));
+    dialogo->Label7->setText(plat::formatFloat(QStringLiteral("##,###,##0.00"), MainTable->field(QStringLiteral("VALOR")).asFloat()));
+    Field* original = MainTable->findField(QStringLiteral("DATA_VENCIMENTO_ORIGINAL"));
+    dialogo->cxDateEdit1->setText(original && !original->isNull() ? original->value().toDateTime().datePart().toString() : QString());
+    for (QWidget* w : {static_cast<QWidget*>(dialogo->Label5), static_cast<QWidget*>(dialogo->Label6),
+                       static_cast<QWidget*>(dialogo->Label8), static_cast<QWidget*>(dialogo->DBText1)})
+        w->setVisible(false);
+    dialogo->AdrockRadioGroup1->setItemIndex(U_GerarParcelasContasPagar::ProjecaoDias);
+    dialogo->AdrockRadioGroup1Click();
     dialogo->showModal();
-    // The dialog tells the key of the first title it created (0 when none).
-    const QVariant novo = dialogo->property("v_new_sequencial");
-    const double chaveMostrar = !novo.isValid() || novo.toDouble() == 0 ? chave() : novo.toDouble();
+    // The dialog tells the key of the last title it created (0 when none or after a stop).
+    const double chaveOrigem = chave();
+    double chaveMostrar = dialogo->v_new_sequencial == 0 ? chaveOrigem : dialogo->v_new_sequencial;
     Query& t = *MainTable;
     t.close();
     if (auto* lista = dynamic_cast<C_EntryGrid2::TF_EntryGrid2*>(plat::db::findComponent(QStringLiteral("F_Titulo_Pagar"))))
         if (!lista->GetSQLPrincipal().isEmpty()) t.sql.setText(lista->GetSQLPrincipal());
-    for (const auto& [nome, valor] : std::initializer_list<std::pair<const char*, Variant>>{
-             {"EMPRESA", Variant(0)}, {"USUARIO", Variant(U_KALVO::UsuarioAtual())}, {"CHAVE", Variant(chaveMostrar)},
-             {"ABERTO", Variant(QStringLiteral("S"))}, {"LIQUIDADO", Variant(QStringLiteral("S"))}, {"VENCIDO", Variant(QStringLiteral("S"))}})
-        if (plat::db::Param* p = t.params.find(QString::fromLatin1(nome))) p->setValue(valor);
-    t.open();
-    t.edit();
+    auto abreNaChave = [&](double k) {
+        t.close();
+        for (const auto& [nome, valor] : std::initializer_list<std::pair<const char*, Variant>>{
+                 {"EMPRESA", Variant(0)}, {"USUARIO", Variant(U_KALVO::UsuarioAtual())}, {"CHAVE", Variant(k)},
+                 {"ABERTO", Variant(QStringLiteral("S"))}, {"LIQUIDADO", Variant(QStringLiteral("S"))}, {"VENCIDO", Variant(QStringLiteral("S"))}})
+            if (plat::db::Param* p = t.params.find(QString::fromLatin1(nome))) p->setValue(valor);
+        t.open();
+    };
+    abreNaChave(chaveMostrar);
+    // The list's search criteria (overdue titles only, say) may leave the new title out: the
+    // source is shown then, and an empty dataset is never put into edit (that would insert).
+    if (t.isEmpty() && chaveMostrar != chaveOrigem) abreNaChave(chaveMostrar = chaveOrigem);
+    if (!t.isEmpty()) t.edit();
     reabre(Q_Custo_Titulo_Pagar, QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), chaveMostrar);
     PageControl1->setActivePage(TabSheet1);
     if (DBDateEdit2->isEnabled() && canFocus(DBDateEdit2)) setActiveControl(DBDateEdit2);
     gerou_parcela = 1;
+}
+
+void TF_Titulo_Pagar_Detalhe::GravaTitulo()
+{
+    detalheGravando = this;
+    Grava();
+}
+
+void TF_Titulo_Pagar_Detalhe::Verifica_Rateio()
+{
+    if (!AtivaOuDesativa || !MainTable || !MainTable->active()) return;
+    Query& t = *MainTable;
+    const double valor = t.field(QStringLiteral("VALOR")).asFloat();
+    if (valor == 0) return;
+    Query e;
+    e.sql.assign({QStringLiteral("SELECT /*PRG #4044*/ NVL(MAX(OBRIGATORIO_RATEIO_CUSTO_PAGAR), 0) OBRIGATORIO"),
+                  QStringLiteral("  FROM KALVO_FIN.ESPECIE_TITULO WHERE SEQUENCIAL_ESPECIE_TITULO = :sequencial_especie_titulo")});
+    e.params.byName(QStringLiteral("sequencial_especie_titulo")).setValue(t.field(QStringLiteral("SEQUENCIAL_ESPECIE_TITULO")).value());
+    e.open();
+    if (e.field(QStringLiteral("OBRIGATORIO")).asFloat() != 1) return;
+    Query s;
+    s.sql.assign({QStringLiteral("SELECT /*PRG #4044*/ SUM(VALOR) TOTAL FROM KALVO_FIN.CUSTO_TITULO_PAGAR "),
+                  QStringLiteral(" WHERE SEQUENCIAL_TITULO_PAGAR = :sequencial_titulo ")});
+    s.params.byName(QStringLiteral("sequencial_titulo")).setValue(chave());
+    s.open();
+    const QString mascara = QStringLiteral("##,###,###,##0.00");
+    const QString total = plat::formatFloat(mascara, s.isEmpty() ? 0.0 : s.field(QStringLiteral("TOTAL")).asFloat());
+    const QString titulo = plat::formatFloat(mascara, valor);
+    if (total == titulo) return;
+    if (auto* p = U_GerarParcelasContasPagar::F_GerarParcelasContasPagar) p->v_new_sequencial = 0;
+    if (!editando()) t.edit();
+    messageDlg(QStringLiteral("O total do rateio custo ( ") + total + QStringLiteral(" ) não confere com o \r\n") +
+                   QStringLiteral("valor do título ( ") + titulo + QStringLiteral(" ) !"),
+               MsgType::Error);
+    plat::abortSilently();
 }
 
 void TF_Titulo_Pagar_Detalhe::PageControl1Change()

@@ -218,6 +218,11 @@ public:
     // Posts MainTable and applies its cached updates in the caller's transaction (no transaction
     // of its own); on failure the row goes back to edit and the error is raised again.
     void Gravar(plat::db::Query& tabela);
+    // Saves the title (the base's save with this detail's commit step).
+    void GravaTitulo();
+    // Refuses a title whose stored distribution does not total its current value, for species
+    // that demand a distribution (editing mode and a value other than 0 only).
+    void Verifica_Rateio();
     // Editing-mode rules (AtivaOuDesativa).
     void AtivaDesativaControle();
     // An approved or visa-given forecast may still become "Outras Despesas".

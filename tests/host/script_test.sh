@@ -114,6 +114,33 @@ SCRIPT
     [ "$(value VENCIDO)" = 0 ] || fail "the title is still overdue"
     ! grep -q '^dialog ' "$work/out" || fail "unexpected dialogs"
     ;;
+PayableTitleInstallmentsAreGenerated)
+    # Two more installments of the overdue demo title, 30 days apart, from its detail's button.
+    cat >"$work/script" <<'SCRIPT'
+open F_Titulo_Pagar
+click CheckBox3
+set Word_Search 1176-NF/1
+click B_Pesquisa
+click B_Altera
+click b_parcela
+print Edit1
+set Edit1 2
+answer Yes OK
+click B_OK
+sql NUMEROS SELECT LISTAGG(NUMERO_TITULO || '=' || VALOR || '=' || TO_CHAR(DATA_VENCIMENTO - DATA_EMISSAO), ' ') WITHIN GROUP (ORDER BY NUMERO_TITULO) FROM KALVO_FIN.TITULO_PAGAR WHERE NUMERO_TITULO IN ('1176-1/1', '1176-2/1')
+click F_GerarParcelasContasPagar.B_Sair
+print F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value Edit1)" = 1 ] || fail "the count does not start at 1"
+    [ "$(grep -c '^dialog ' "$work/out")" = 2 ] || fail "dialogs other than the question and the success"
+    grep -q '^dialog Information "Parcelas geradas com sucesso !"' "$work/out" || fail "no success message"
+    [ -n "$(value NUMEROS)" ] && [ "$(value NUMEROS | wc -w)" = 2 ] || fail "titles created: '$(value NUMEROS)'"
+    # The list searches overdue titles only: the detail comes back on the source.
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "the detail does not show the source"
+    ;;
 SqlStepReadsTheStoredValue)
     printf 'sql EMPRESA SELECT RAZAO_SOCIAL FROM KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1\nsql NADA SELECT 1 FROM DUAL WHERE 1 = 0\nquit\n' >"$work/script"
     run "$work/script"
