@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include "frame/C_PesquisaGlobal.h"
 #include "frame/LibraryTestSupport.h"
+#include "invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalheOutraTributacao.h"
@@ -703,12 +704,7 @@ class DetalheRealTest : public BancoDemo {
 protected:
     DetalheRealTest()
     {
-        lista = plat::ui::createForm(U_NotasEntrada::F_NotasEntrada);
-        lista->show();
-        lista->SelecionaEmpresa(0);
-        lista->AdrockDateTimeEdit1->setDate(QDate::currentDate().addDays(-200));
-        lista->AdrockDateTimeEdit2->setDate(QDate::currentDate());
-        lista->b_executa->click();
+        lista = invoicestest::abreListaNotas();
         detalhe = lista->Detalhe();
         aba = detalhe ? detalhe->abaImpostos() : nullptr;
     }

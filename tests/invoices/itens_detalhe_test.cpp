@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include "frame/LibraryTestSupport.h"
+#include "invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/core/Variant.h"
@@ -55,12 +56,7 @@ protected:
     void abre(int sequencial, const std::function<void(TF_NotasEntradaDetalhe&)>& acao)
     {
         if (!lista) {
-            lista = plat::ui::createForm(U_NotasEntrada::F_NotasEntrada);
-            lista->show();
-            lista->SelecionaEmpresa(0);
-            lista->AdrockDateTimeEdit1->setDate(QDate::currentDate().addDays(-200));
-            lista->AdrockDateTimeEdit2->setDate(QDate::currentDate());
-            lista->b_executa->click();
+            lista = invoicestest::abreListaNotas();
         }
         ASSERT_TRUE(lista->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", sequencial)) << sequencial;
         modal->then([&](Form&) { acao(*lista->Detalhe()); }, "F_NotasEntradaDetalhe");

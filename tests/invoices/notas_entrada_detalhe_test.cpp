@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include "frame/LibraryTestSupport.h"
+#include "invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalhe_Impostos.h"
@@ -49,12 +50,7 @@ protected:
 
     void abreLista()
     {
-        lista = plat::ui::createForm(U_NotasEntrada::F_NotasEntrada);
-        lista->show();
-        lista->SelecionaEmpresa(0);
-        lista->AdrockDateTimeEdit1->setDate(QDate::currentDate().addDays(-200));
-        lista->AdrockDateTimeEdit2->setDate(QDate::currentDate());
-        lista->b_executa->click();
+        lista = invoicestest::abreListaNotas();
     }
 
     // Opens the invoice from the list; the action runs on the shown detail.
