@@ -23,7 +23,6 @@
 #include <QStringList>
 
 class QWidget;
-namespace engine { class Connection; }
 
 namespace host {
 
