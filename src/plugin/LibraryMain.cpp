@@ -15,6 +15,7 @@
 #include "frame/U_Listagem5.h"
 #include "frame/U_KALVO.h"
 #include "frame/ScreenRegistry.h"
+#include "invoice_items/ItemScreens.h"
 #include "invoices/InvoiceScreens.h"
 #include "payables/PayableScreens.h"
 #include "platform/core/DateTime.h"
@@ -100,6 +101,7 @@ void CarregaBiblioteca()
     U_Listagem5::InstalaImpressorListagem();
     // Every system library registers its screens; the exports and the screens open them by name.
     invoices::registerScreens();
+    invoice_items::registerScreens();
     payables::registerScreens();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
