@@ -3,8 +3,10 @@
 #include "frame/ScreenRegistry.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
+#include "invoices/U_NotasEntradaDetalheCusto.h"
 #include "invoices/U_NotasEntradaDetalheOutraTributacao.h"
 #include "invoices/U_NotasEntradaDetalheTributacao.h"
+#include "invoices/U_NotasEntradaFrete.h"
 #include "platform/ui/Form.h"
 
 namespace invoices {
@@ -27,6 +29,16 @@ void registerScreens()
         using namespace U_NotasEntradaDetalheOutraTributacao;
         if (F_NotasEntradaDetalheOutraTributacao) return F_NotasEntradaDetalheOutraTributacao;
         return plat::ui::createForm(F_NotasEntradaDetalheOutraTributacao);
+    });
+    ScreenRegistry::add(QStringLiteral("F_NotasEntradaFrete"), []() -> plat::ui::Form* {
+        using namespace U_NotasEntradaFrete;
+        if (F_NotasEntradaFrete) return F_NotasEntradaFrete;
+        return plat::ui::createForm(F_NotasEntradaFrete);
+    });
+    ScreenRegistry::add(QStringLiteral("F_NotasEntradaDetalheCusto"), []() -> plat::ui::Form* {
+        using namespace U_NotasEntradaDetalheCusto;
+        if (F_NotasEntradaDetalheCusto) return F_NotasEntradaDetalheCusto;
+        return plat::ui::createForm(F_NotasEntradaDetalheCusto);
     });
 }
 

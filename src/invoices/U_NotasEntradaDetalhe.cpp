@@ -18,7 +18,10 @@
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
+#include "invoices/U_NotasEntradaDetalheCusto.h"
+#include "invoices/U_NotasEntradaDetalhe_Financeiro.h"
 #include "invoices/U_NotasEntradaDetalhe_Impostos.h"
+#include "invoices/U_NotasEntradaFrete.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoice_items/U_RegrasTributarias.h"
 #include "platform/core/DateTime.h"
@@ -136,18 +139,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
                           QStringLiteral("ORDER BY 1 NULLS FIRST")};
     Q_UF = NovaQuery(this, "Q_UF", ufs);
     Q_UF_Destino = NovaQuery(this, "Q_UF_Destino", ufs);
-    Q_ContaContabil = NovaQuery(this, "Q_ContaContabil", {
-        QStringLiteral("SELECT /*PRG# 6774*/ C.CODIGO_CONTA_CONTABIL, NVL(C.POSSUI_CENTRO_CUSTO, 0) POSSUI_CENTRO_CUSTO,"),
-        QStringLiteral("       (SELECT COUNT(*) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) POSSUI_OBJETO_CUSTO,"),
-        QStringLiteral("       CASE WHEN (SELECT COUNT(*) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) = 1"),
-        QStringLiteral("            THEN (SELECT MIN(X.CODIGO_OBJETO_CUSTO) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) END CODIGO_OBJETO_CUSTO,"),
-        QStringLiteral("       (SELECT O.DESCRICAO FROM KALVO_GER.OBJETO_CUSTO O WHERE O.CODIGO_OBJETO_CUSTO ="),
-        QStringLiteral("         (SELECT MIN(X.CODIGO_OBJETO_CUSTO) FROM KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL"),
-        QStringLiteral("           HAVING COUNT(*) = 1)) DESCRICAO"),
-        QStringLiteral("  FROM KALVO_FIS.CONTA_CONTABIL C"),
-        QStringLiteral(" WHERE C.CONTA = :CODIGO_EMPENHO"),
-        QStringLiteral("   AND (C.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-        QStringLiteral("        OR C.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM KALVO_FIS.FILIAL F WHERE F.CODIGO_FILIAL = :CODIGO_EMPRESA))")});
+    Q_ContaContabil = NovaQuery(this, "Q_ContaContabil", U_NotasEntradaDetalheCusto::SqlContaContabil());
     Q_TipoLigacao = NovaQuery(this, "Q_TipoLigacao", {QStringLiteral("SELECT /*PRG# 6774*/ CODIGO, DESCRICAO FROM KALVO_FIS.V_TIPO_LIGACAO ORDER BY CODIGO")});
     Q_GrupoTensao = NovaQuery(this, "Q_GrupoTensao", {QStringLiteral("SELECT /*PRG# 6774*/ CODIGO, DESCRICAO FROM KALVO_FIS.V_GRUPO_TENSAO ORDER BY CODIGO")});
 
@@ -268,6 +260,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QWidget* owner, const QString& na
 TF_NotasEntradaDetalhe::~TF_NotasEntradaDetalhe()
 {
     abaImpostos_.reset();
+    abaFinanceiro_.reset();
+    delete U_NotasEntradaFrete::F_NotasEntradaFrete;
     if (F_NotasEntradaDetalhe == this) F_NotasEntradaDetalhe = nullptr;
 }
 
@@ -837,7 +831,7 @@ void TF_NotasEntradaDetalhe::ligaEventos()
         auto* dlg = C_PesquisaGlobal::F_PesquisaGlobal;
         dlg->Query->close();
         dlg->Query->sql.assign(sql);
-        if (!conta.isNull()) dlg->Query->params.byName(QStringLiteral("codigo_conta_contabil")).setValue(conta);
+        if (!conta.isEmptyOrNull()) dlg->Query->params.byName(QStringLiteral("codigo_conta_contabil")).setValue(conta);
         dlg->ResultField = 2;
         dlg->WordSearch = false;
         const Variant r = dlg->Open();
@@ -1009,8 +1003,10 @@ bool TF_NotasEntradaDetalhe::modoCliente() const { return modoClienteAtivo_; }
 void TF_NotasEntradaDetalhe::FormCreate()
 {
     TF_DetailGrid2::FormCreate();
-    // The item editors come with their own screens; the tax and freight tabs are a component.
+    // The item editors come with their own screens; the tax and freight tabs are a component,
+    // and so is the tab "Financeiro".
     impostosCria();
+    financeiroCria();
 }
 
 void TF_NotasEntradaDetalhe::FormDestroy()
@@ -1139,9 +1135,11 @@ void TF_NotasEntradaDetalhe::FormShow()
     v_ConfirmaAlteracao = false;
     // 16.
     if (PageControl1->tabVisible(TabSheetDevolucao)) impostosBloqueiaDevolucao();
-    // 17. The distribution of the tab "Financeiro" comes with its own tab.
+    // 17.
     PageControl1->setTabVisible(TabSheetFinanceiro,
                                 origem == u"M" && !U_KALVO::LeConfiguracao(QStringLiteral("Data_Sistema_Custo_NE")).isEmptyOrNull());
+    abaFinanceiro_->ConfiguraGrade(plano_contas_unificado, PageControl1->tabVisible(TabSheetItens));
+    abaFinanceiro_->Abre(chave);
     // 18.
     new_descontos = old_descontos = numero("DESCONTOS");
     // 19.
@@ -1171,8 +1169,13 @@ void TF_NotasEntradaDetalhe::FormClose(CloseAction& action)
 
 bool TF_NotasEntradaDetalhe::VerificaDistribuicaoCusto()
 {
-    // The cost distribution and its totals come with the tab "Financeiro": nothing to compare yet.
-    return true;
+    if (!abaFinanceiro_ ||
+        abaFinanceiro_->VerificaDistribuicao(numero("VALOR_TOTAL") + dif_mercadoria, PageControl1->activePage() == TabSheetFinanceiro))
+        return true;
+    ativaPagina(TabSheetFinanceiro);
+    if (canFocus(abaFinanceiro_->DBGrid9)) setActiveControl(abaFinanceiro_->DBGrid9);
+    garanteEdicao();
+    return false;
 }
 
 void TF_NotasEntradaDetalhe::ativaPagina(TabSheet* pagina)
@@ -1444,7 +1447,7 @@ void TF_NotasEntradaDetalhe::aposVencimentos()
 
 void TF_NotasEntradaDetalhe::PageControl1Change()
 {
-    // The distribution datasets come with the tab "Financeiro".
+    abaFinanceiro_->Reabre();
     if (PageControl1->activePage() == TabSheetImpostos) impostosTrocaAba();
     DBGrid3->setDataSource(nullptr);
     DBGrid3->setDataSource(DS_Item_Entrada);
@@ -1769,6 +1772,24 @@ void TF_NotasEntradaDetalhe::impostosCria()
     abaImpostos_->CriaEditores();
     abaImpostos_->MudaAba = [this] { PageControl1Change(); };
     abaImpostos_->AbaDevolucaoVisivel = [this] { return PageControl1->tabVisible(TabSheetDevolucao); };
+}
+
+void TF_NotasEntradaDetalhe::financeiroCria()
+{
+    if (abaFinanceiro_) return;
+    abaFinanceiro_ = std::make_unique<AbaFinanceiro>(*this, *TabSheetFinanceiro);
+    abaFinanceiro_->Nota = [this] { return notaEntrada(); };
+    abaFinanceiro_->GravaNota = [this] {
+        Grava();
+        garanteEdicao();
+    };
+    abaFinanceiro_->PlanoContas = [this] { return plano_contas_unificado; };
+    // The freight dialog before the cost-distribution one, as the editors are made.
+    if (!U_NotasEntradaFrete::F_NotasEntradaFrete) plat::ui::createForm(U_NotasEntradaFrete::F_NotasEntradaFrete);
+    abaFinanceiro_->CriaEditores();
+    abaImpostos_->EditaFrete = [](Query& q) {
+        if (U_NotasEntradaFrete::F_NotasEntradaFrete) U_NotasEntradaFrete::F_NotasEntradaFrete->AlteraRegistro(q);
+    };
 }
 
 void TF_NotasEntradaDetalhe::impostosReabre()

@@ -2,7 +2,8 @@
 // The record editor of one incoming invoice: the header of the list's invoice row (bound to
 // "F_NotasEntrada.DS_Nota_Entrada"), what each category and origin shows, the header look-ups
 // and their exit rules, the item tabs, saving with the renumbering audit and the close checks.
-// The tax and freight tabs are a component of their own (U_NotasEntradaDetalhe_Impostos).
+// The tax and freight tabs are a component of their own (U_NotasEntradaDetalhe_Impostos), and
+// so is the tab "Financeiro" (U_NotasEntradaDetalhe_Financeiro).
 #include <memory>
 #include <QString>
 #include "frame/C_DetailGrid2.h"
@@ -28,6 +29,7 @@ namespace plat::ui::grid { class DataGrid; }
 namespace U_NotasEntradaDetalhe {
 
 class AbaImpostos;
+class AbaFinanceiro;
 
 class TF_NotasEntradaDetalhe : public C_DetailGrid2::TF_DetailGrid2 {
 public:
@@ -197,6 +199,8 @@ public:
 
     // The tax and freight tabs ("Impostos", "Rateio de Frete").
     AbaImpostos* abaImpostos() const { return abaImpostos_.get(); }
+    // The tab "Financeiro" (the invoice's financial distribution).
+    AbaFinanceiro* abaFinanceiro() const { return abaFinanceiro_.get(); }
 
     void MostraFolders();
     void Valida_UF_Destino();
@@ -208,8 +212,8 @@ public:
     void SetarNotaSuprimento(int v_nota_suprimento);
     void ConfiguraNotaEnergiaEletrica();
     void MostraPlacaVeiculo(bool visible);
-    // The close-time check of the cost distribution; it comes with the tab "Financeiro".
-    // False keeps the screen open.
+    // The close-time check of the cost distribution: with the tab "Financeiro" on display, the
+    // distributed value must match the invoice's. False keeps the screen open.
     bool VerificaDistribuicaoCusto();
     // Reopens the distribution datasets and, on the tax tab, the tax grid; re-attaches the
     // material grid.
@@ -297,6 +301,10 @@ private:
     void impostosTrocaAba();
     plat::Variant paisDaEmpresa() const;
     std::unique_ptr<AbaImpostos> abaImpostos_;
+
+    // The tab "Financeiro" and the freight-row dialog.
+    void financeiroCria();
+    std::unique_ptr<AbaFinanceiro> abaFinanceiro_;
 
     void ativaPagina(plat::ui::TabSheet* pagina);
     bool modoClienteAtivo_ = false;

@@ -9,6 +9,7 @@
 #include "frame/U_KALVO_Interface.h"
 #include "frame/C_PesquisaGlobal.h"
 #include "frame/C_PesquisaGlobal2.h"
+#include "invoices/ConsultaVinculada.h"
 #include "platform/core/Formats.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -27,6 +28,7 @@ using namespace plat::ui;
 using plat::Variant;
 using plat::db::DataSetState;
 using plat::db::Query;
+using invoices::Consulta;
 
 TF_NotasEntradaDetalheOutraTributacao* F_NotasEntradaDetalheOutraTributacao = nullptr;
 
@@ -54,19 +56,6 @@ double numeroDe(const Variant& v)
     double d = 0;
     return plat::tryStrToFloat(v.toString().trimmed(), d) ? d : 0;
 }
-
-// A query on the shared session with its parameters bound, opened.
-struct Consulta {
-    Query q;
-    Consulta(const QStringList& sql, std::initializer_list<std::pair<const char*, Variant>> valores)
-    {
-        q.sql.assign(sql);
-        for (const auto& [nome, valor] : valores) q.param(QString::fromLatin1(nome)).setValue(valor);
-        q.open();
-    }
-    bool vazia() const { return q.isEmpty(); }
-    Variant operator[](const char* campo) const { return q.field(QString::fromLatin1(campo)).value(); }
-};
 
 const char* const RetencaoNaoPermitida =
     "Atenção! Este tipo de retenção não é permitido para este imposto! Verifique o cadastro de Tipo Imposto!";
@@ -440,23 +429,13 @@ void TF_NotasEntradaDetalheOutraTributacao::btnNaturezaClick()
     plat::db::DataSet* ds = linha();
     auto* dlg = C_PesquisaGlobal2::F_PesquisaGlobal2;
     if (!ds || !dlg) return;
-    // The invoice enters the search bound: its query binds it before every open.
-    const Variant nota = valorDe(ds, "SEQUENCIAL_NOTA_ENTRADA");
-    auto antes = dlg->Query->beforeOpen;
-    dlg->Query->beforeOpen = [nota](plat::db::DataSet& d) {
-        if (plat::db::Param* p = static_cast<Query&>(d).params.find(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))) p->setValue(nota);
-    };
-    struct Restaura {
-        Query* q;
-        plat::db::DataSet::Event antes;
-        ~Restaura() { q->beforeOpen = std::move(antes); }
-    } restaura{dlg->Query, std::move(antes)};
-    const Variant escolha = dlg->Open(
+    // The invoice enters the search bound.
+    const Variant escolha = invoices::PesquisaVinculada(
         QStringLiteral("SELECT DISTINCT N.CODIGO_NATUREZA_OPERACAO \"Código\", N.NOME \"Descrição\""
                        " FROM KALVO_MAT.NATUREZA_OPERACAO N"
                        " INNER JOIN KALVO_MAT.ITEM_ENTRADA I ON I.CODIGO_NATUREZA_OPERACAO = N.CODIGO_NATUREZA_OPERACAO"
                        " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"),
-        1, 2, 1, C_PesquisaGlobal2::pgWordSearch);
+        1, 2, {{"SEQUENCIAL_NOTA_ENTRADA", valorDe(ds, "SEQUENCIAL_NOTA_ENTRADA")}});
     if (escolha.isNull()) return;
     if (!editando()) ds->edit();
     ds->field(QStringLiteral("CODIGO_NATUREZA_OPERACAO")).setValue(escolha);

@@ -14,11 +14,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include "frame/ScreenRegistry.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Form.h"
@@ -216,6 +218,18 @@ QString textoDaColuna(const plat::ui::grid::DataGrid& g, const QString& campo, b
     return atual >= 0 && atual < g.rowCount() ? g.displayText(atual, col) : QString();
 }
 
+// A click on a page's tab, as the user selects it: the page control's change handler runs.
+void clicaAba(plat::ui::TabSheet* pagina)
+{
+    QObject* p = pagina->parent();
+    while (p && !qobject_cast<QTabWidget*>(p)) p = p->parent();
+    auto* abas = qobject_cast<QTabWidget*>(p);
+    const int i = abas ? abas->indexOf(pagina) : -1;
+    if (i < 0 || !abas->isTabVisible(i) || !abas->isTabEnabled(i))
+        falha(QStringLiteral("the page %1 is not shown").arg(pagina->objectName()));
+    abas->setCurrentIndex(i);
+}
+
 QObject* filho(QObject* raiz, const QString& nome)
 {
     for (QObject* o : raiz->findChildren<QObject*>())
@@ -259,6 +273,7 @@ extern "C" KALVO_EXPORT void KalvoDemo_Acao(void* control, const char* action, c
     const QString arg = QString::fromUtf8(argument ? argument : "");
     if (acao == u"click") {
         if (auto* a = qobject_cast<QAction*>(o)) a->trigger();
+        else if (auto* pagina = dynamic_cast<plat::ui::TabSheet*>(o)) clicaAba(pagina);
         else plat::ui::click(widget(o, action));
     } else if (acao == u"dblclick") {
         if (plat::ui::grid::DataGrid* g = gradeDe(o)) {

@@ -148,7 +148,11 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PEC.ORDEM_COMPRA_GADO", "KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM", "KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA",
         "KALVO_VEN.PARAMETROS",
         // The batches of invoice items.
-        "KALVO_MAT.LOTE_VALIDADE", "KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA"};
+        "KALVO_MAT.LOTE_VALIDADE", "KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA",
+        // The financial distribution of incoming invoices.
+        "KALVO_MAT.NOTA_ENTRADA_CUSTO", "KALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "KALVO_GER.GRUPO_EMPENHO",
+        "KALVO_GER.EMPENHO_CONTA", "KALVO_GER.OBJETO_CUSTO_FUNCIONARIO", "KALVO_GER.TABELA_RATEIO",
+        "KALVO_GER.TABELA_RATEIO_ITEM"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

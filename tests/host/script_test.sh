@@ -53,6 +53,21 @@ DetailRenumbersTheCattlePurchase)
     [ "$(value GRAVADA)" = 1213 ] || fail "the database does not hold the new number"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+DetailDistributesThePackagingPurchase)
+    # The tax department's user, who may charge the deboning cost object.
+    export KALVO_HOST_USER=FISCAL
+    dia=$(date +%d/%m/%Y)
+    sed -e "s|DIA|$dia|g" -e "s|LINHA|2|" "$(dirname "$0")/distribui_embalagens.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 88431 ] || fail "row 2 is not the packaging purchase"
+    [ "$(value F_NotasEntradaDetalhe.Q_DistribuicaoCusto.VALOR)" = 23518.4 ] || fail "the new row does not propose the invoice value"
+    [ "$(value F_NotasEntradaDetalheCusto.DBText3)" = EMBALAGENS ] || fail "the commitment did not give its account"
+    [ -n "$(value F_NotasEntradaDetalhe.DBTextDistribuido)" ] || fail "no distributed total shown"
+    [ "$(value F_NotasEntradaDetalhe.Q_Total_Custo.A_DISTRIBUIR)" = 3518.4 ] || fail "remainder $(value F_NotasEntradaDetalhe.Q_Total_Custo.A_DISTRIBUIR)"
+    [ "$(value DISTRIBUIDO)" = 20000 ] || fail "stored total $(value DISTRIBUIDO)"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 UnknownControlEndsWithCodeThree)
     # From standard input; the step after the missing control never runs.
     printf 'open notas\nclick NaoExiste\nprint F_NotasEntrada.gridNotas.NOTA_ENTRADA\n' >"$work/script"
