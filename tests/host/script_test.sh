@@ -57,15 +57,24 @@ DetailDistributesThePackagingPurchase)
     # The tax department's user, who may charge the deboning cost object.
     export KALVO_HOST_USER=FISCAL
     dia=$(date +%d/%m/%Y)
-    sed -e "s|DIA|$dia|g" -e "s|LINHA|2|" "$(dirname "$0")/distribui_embalagens.script" >"$work/script"
+    # Saving the invoice checks its access key: the key of its supplier (GO), emission month
+    # (yesterday) and number, with its check digit.
+    base="52$(date -d '-1 day' +%y%m)04512778000123550010000884311""12345678"
+    soma=0 peso=2
+    for ((i = ${#base} - 1; i >= 0; i--)); do
+        soma=$((soma + ${base:i:1} * peso)); peso=$((peso == 9 ? 2 : peso + 1))
+    done
+    resto=$((soma % 11))
+    chave="$base$((resto > 1 ? 11 - resto : 0))"
+    sed -e "s|DIA|$dia|g" -e "s|LINHA|4|" -e "s|CHAVE|$chave|" "$(dirname "$0")/distribui_embalagens.script" >"$work/script"
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
     [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 88431 ] || fail "row 2 is not the packaging purchase"
-    [ "$(value F_NotasEntradaDetalhe.Q_DistribuicaoCusto.VALOR)" = 23518.4 ] || fail "the new row does not propose the invoice value"
+    [ "$(value F_NotasEntradaDetalhe.Q_DistribuicaoCusto.VALOR)" = "23518,4" ] || fail "the new row does not propose the invoice value"
     [ "$(value F_NotasEntradaDetalheCusto.DBText3)" = EMBALAGENS ] || fail "the commitment did not give its account"
-    [ -n "$(value F_NotasEntradaDetalhe.DBTextDistribuido)" ] || fail "no distributed total shown"
-    [ "$(value F_NotasEntradaDetalhe.Q_Total_Custo.A_DISTRIBUIR)" = 3518.4 ] || fail "remainder $(value F_NotasEntradaDetalhe.Q_Total_Custo.A_DISTRIBUIR)"
-    [ "$(value DISTRIBUIDO)" = 20000 ] || fail "stored total $(value DISTRIBUIDO)"
+    [ "$(value F_NotasEntradaDetalhe.DBTextDistribuido)" = "23518,4" ] || fail "shown total $(value F_NotasEntradaDetalhe.DBTextDistribuido)"
+    [ "$(value F_NotasEntradaDetalhe.Q_Total_Custo.A_DISTRIBUIR)" = 0 ] || fail "remainder $(value F_NotasEntradaDetalhe.Q_Total_Custo.A_DISTRIBUIR)"
+    [ "$(value DISTRIBUIDO)" = 23518.4 ] || fail "stored total $(value DISTRIBUIDO)"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 UnknownControlEndsWithCodeThree)
