@@ -219,6 +219,74 @@ INSTANTIATE_TEST_SUITE_P(
                      "Usuário não possui permissão para alterar a Distribuição Financeira de Títulos Aprovados ou Vistados !"}),
     [](const ::testing::TestParamInfo<CasoModifica>& i) { return std::string(i.param.nome); });
 
+// ---- The row dialog's exits ----
+
+TEST_F(DetalheFinanceiroTest, UnifiedChartLocksTheAccountsOnlyCostObjectAndRefusesAnUnknownAccount)
+{
+    host->execute("UPDATE KALVO.CONFIG_KALVO SET PLANO_CONTAS_UNIFICADO = 1");
+    abre(10, [&](TF_NotasEntradaDetalhe& d) {
+        AbaFinanceiro& a = *d.abaFinanceiro();
+        mostra(d, d.TabSheetFinanceiro);
+        EXPECT_EQ(a.DBGrid9->column(1).caption, QString::fromUtf8("Conta Contábil"));
+        auto* dlg = F_NotasEntradaDetalheCusto;
+        modal->then([&](Form&) {
+            Query& q = *a.Q_DistribuicaoCusto;
+            EXPECT_EQ(dlg->plano_contas_unificado, 1);
+            EXPECT_TRUE(dlg->vchecaFormShow);
+            EXPECT_EQ(dlg->Label2->text(), QString::fromUtf8("Conta Contábil"));
+            EXPECT_TRUE(dlg->Panel1->isHidden());
+            EXPECT_EQ(q.field("CODIGO_OBJETO_CUSTO").asInteger(), 20);
+            EXPECT_FALSE(dlg->DBEdit1->isEnabled());
+            EXPECT_FALSE(dlg->b_ObjetoCusto->isEnabled());
+            q.field("CODIGO_EMPENHO").setValue(QStringLiteral("9.9.99"));
+            dialogs->expect(MsgType::Warning, "Esta conta contábil pode não estar cadastrada, pode não estar ativa ou não estar "
+                                              "marcada como visível para o módulo financeiro! Verifique o cadastro de Conta Contábil!");
+            EXPECT_THROW(dlg->DBEdit2Exit(), plat::SilentAbort);
+            EXPECT_EQ(q.field("CODIGO_EMPENHO").asString(), "9.9.99");
+            dialogs->expect(MsgType::Confirmation, "Dados alterados. Deseja gravar o registro?", Result::No);
+            dlg->B_Sair->click();
+        }, "F_NotasEntradaDetalheCusto");
+        a.b_ModificaCusto->click();
+        sai(d);
+    });
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA_CUSTO WHERE ID_NOTA_ENTRADA_CUSTO = 1 AND CODIGO_EMPENHO = '3.1.02'"), 1);
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+TEST_F(DetalheFinanceiroTest, OlderChartRefusesAnInactiveCostObjectAndAnAccountWithChildren)
+{
+    host->execute("INSERT INTO KALVO_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (40, 'ANTIGO', 0)");
+    host->execute("INSERT INTO KALVO_GER.OBJETO_CUSTO_FUNCIONARIO (CODIGO_OBJETO_CUSTO, CODIGO_FUNCIONARIO) VALUES (40, 501)");
+    host->execute("INSERT INTO KALVO_GER.EMPENHO_CONTA (CODIGO_EMPRESA, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO) VALUES (1, '3.1.02', 40)");
+    abre(10, [&](TF_NotasEntradaDetalhe& d) {
+        AbaFinanceiro& a = *d.abaFinanceiro();
+        mostra(d, d.TabSheetFinanceiro);
+        auto* dlg = F_NotasEntradaDetalheCusto;
+        modal->then([&](Form&) {
+            Query& q = *a.Q_DistribuicaoCusto;
+            EXPECT_FALSE(dlg->Panel1->isHidden());
+            q.field("CODIGO_OBJETO_CUSTO").setValue(40);
+            dialogs->expect(MsgType::Warning, "Objeto de Custo não esta Ativo!!");
+            EXPECT_THROW(dlg->DBEdit1Exit(), plat::SilentAbort);
+            q.field("CODIGO_OBJETO_CUSTO").setValue(20);
+            q.field("CONTA").setValue(QStringLiteral("3.1"));
+            dialogs->expect(MsgType::Warning, "Conta contábil não cadastrada ou inativa!");
+            EXPECT_THROW(dlg->DBEdit3Exit(), plat::SilentAbort);
+            q.cancel();
+            dlg->B_Sair->click();
+        }, "F_NotasEntradaDetalheCusto");
+        a.b_ModificaCusto->click();
+        // Deleting asks and removes the row.
+        dialogs->expect(MsgType::Confirmation, "Deseja excluir registro?", Result::Yes);
+        a.b_ExcluiCusto->click();
+        EXPECT_TRUE(a.Q_DistribuicaoCusto->isEmpty());
+        EXPECT_DOUBLE_EQ(total(a, "VALOR_DISTRIBUIDO"), 0.0);
+        sai(d);
+    });
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = 10"), 0);
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
 // ---- Checks before a row is posted ----
 
 struct CasoGravacao {
