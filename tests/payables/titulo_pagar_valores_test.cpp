@@ -320,3 +320,51 @@ TEST_F(ValoresDetalheTest, RereadTakesTheStoredTitleWritesNothingAndLocksTheHead
 }
 
 } // namespace
+
+namespace {
+
+// "Valor" left on a new title: index 1 keeps the value as the title's and converts the total;
+// any other index keeps the total and converts the title's value.
+struct CasoNovo {
+    const char* nome;
+    int indice;
+    double taxa;       // today's rate of the index in the demo
+    bool indiceUm;
+};
+class NovoTituloTest : public ValoresDetalheTest, public ::testing::WithParamInterface<CasoNovo> {};
+
+TEST_P(NovoTituloTest, ValueExitConvertsByTheLiteralIndexOne)
+{
+    const CasoNovo& k = GetParam();
+    abre(1305, [&](TF_Titulo_Pagar_Detalhe& d) {
+        plat::db::Query& t = *d.MainTable;
+        // In browse state the fine percentage writes nothing.
+        t.cancel();
+        const QString multa = valor(t, "MULTA");
+        t.edit();
+        t.field("JUROS_MULTA").setAsFloat(3);
+        t.post();
+        d.Valores->dbMultaPercExit();
+        EXPECT_EQ(valor(t, "MULTA"), multa);
+        t.cancelUpdates();
+
+        t.insert();
+        t.field("CODIGO_INDICE").setAsInteger(k.indice);
+        t.field("VALOR").setAsFloat(1000);
+        t.field("DATA_EMISSAO").setAsDateTime(plat::DateTime::today());
+        d.Valores->DBEdit7Exit();
+        const QString convertido = dois(1000 * k.taxa);
+        EXPECT_EQ(valor(t, "VALOR_TOTAL"), k.indiceUm ? convertido : "1000.00");
+        EXPECT_EQ(valor(t, "VALOR_TITULO"), k.indiceUm ? "1000.00" : convertido);
+        EXPECT_EQ(valor(t, "VALOR_ATUALIZADO"), convertido);
+        EXPECT_EQ(valor(t, "VALOR_ABERTO"), "1000.00");
+        EXPECT_EQ(valor(t, "COTACAO_HOJE"), dois(k.taxa));
+        t.cancel();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, NovoTituloTest,
+                         ::testing::Values(CasoNovo{"Reais", 1, 1.0, true}, CasoNovo{"Dolar", 3, 5.472, false}),
+                         [](const ::testing::TestParamInfo<CasoNovo>& i) { return std::string(i.param.nome); });
+
+} // namespace
