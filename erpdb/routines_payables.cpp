@@ -1,7 +1,8 @@
 // Stand-ins of the payables functions the list and the detail call per title: the rate of an
 // index on a date, the amounts settled, paid, open and updated of a title on a date (from its
-// stored payments and charges), the payee's description, a supplier's situation, the purchase
-// orders of an invoice and the user's right on an occurrence type.
+// stored payments, invoice settlements and charges), a receivable's open value, the payee's
+// description, a supplier's situation, the purchase orders of an invoice and the user's right on
+// an occurrence type.
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,9 @@ Titulo leTituloDoBanco(engine::Connection& c, const Value& seq, double dia)
         "SELECT T.VALOR, T.ABATIMENTO, T.MULTA, T.MORA_DIARIA, T.VALOR_JUROS, T.DESPESAS, T.TAXA_BOLETO, "
         "T.DESCONTO, T.DESCONTO_DIARIO, T.JUROS_MULTA, T.DATA_BAIXA, T.DATA_VENCIMENTO, T.DATA_DESCONTO, "
         "T.TIPO_DESCONTO, "
-        "(SELECT SUM(P.VALOR) FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR "
-        "AND P.DATA <= :dia), "
+        "NVL((SELECT SUM(P.VALOR) FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR "
+        "AND P.DATA <= :dia), 0) + NVL((SELECT SUM(PF.VALOR_BRUTO) FROM KALVO_FIN.PAGAMENTO_FATURA PF "
+        "WHERE PF.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND PF.DATA <= :dia), 0), "
         "(SELECT SUM(P.VALOR + NVL(P.VALOR_JUROS, 0) + NVL(P.VALOR_MULTA, 0) - NVL(P.VALOR_DESCONTO, 0)) "
         "FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND P.DATA <= :dia) "
         "FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = :seq");
@@ -186,6 +188,14 @@ void registerPayablesRoutines()
             const Value data = a.size() > 1 ? a[1] : Value();
             const Titulo t = leTitulo(ctx.connection, a[0], data);
             return t.existe ? Value(atualizado(t, diaDe(data))) : Value();
+        }, 1, 2);
+
+        // (receivable, date) -> its value less what was received; 0 once settled.
+        reg.addFunction("KALVO_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO", [](RoutineContext& ctx, const std::vector<Value>& a) {
+            if (a[0].isNull()) return Value();
+            return ctx.connection.scalar(
+                "SELECT CASE WHEN DATA_BAIXA IS NOT NULL THEN 0 ELSE NVL(VALOR, 0) - NVL(VALOR_RECEBIDO, 0) END "
+                "FROM KALVO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :seq", {Value(a[0].asReal())});
         }, 1, 2);
 
         // (title) -> who the title is paid to: the payee stored on it, else the favoured

@@ -21,6 +21,7 @@
 #include "frame/U_KALVO_Interface.h"
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Valores.h"
 #include "platform/core/Formats.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/DataSource.h"
@@ -166,6 +167,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget* owner, const QString& 
 {
     setCaption(u("Título Pagar Detalhe"));
     criaComponentes();
+    Valores = new U_Titulo_Pagar_Detalhe_Valores::TValoresTitulo(*this);
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onClose = [this](Form&, CloseAction& a) { FormClose(a); };
@@ -1113,7 +1115,8 @@ void TF_Titulo_Pagar_Detalhe::setUp()
         edmObservacaoPagEletronico->setEnabled(true);
         edmObservacaoPagEletronico->setReadOnly(false);
     }
-    // 22. The exchange-closing panel comes with the values of the title.
+    // 22. Summary, rates, value panels and the exchange closing.
+    Valores->AbreConsultas();
     // 23. Advances.
     RG_Origem->setItemEnabled(indiceDe(QStringLiteral("A")), AdiantamentoFornecedorDetalhe);
     if (origemAtual == u"A") habilita({RG_Origem, DBEdit2, b_Fornecedor, b_parcela}, false);
@@ -1463,12 +1466,20 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change()
         Field* aberto = MainTable->findField(QStringLiteral("VALOR_ABERTO"));
         Field* hoje = MainTable->findField(QStringLiteral("COTACAO_HOJE"));
         if (aberto && hoje && aberto->asFloat() == 0 && editando()) hoje->setValue(0);
+        Valores->EntraHistorico();
     }
     if (p == tbFavorecido && MainTable) {
         Field* tipo = MainTable->findField(QStringLiteral("TIPO_PESSOA_FAVORECIDO_CCE"));
         aplicaMascaraFavorecido(tipo ? tipo->asString() : QString());
     }
 }
+
+// ---- values ----
+
+double TF_Titulo_Pagar_Detalhe::ApuraValorLiquido() const { return Valores->ApuraValorLiquido().toDouble(); }
+void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() { Valores->Calcula_Valor_Liquido(); }
+double TF_Titulo_Pagar_Detalhe::TotalBrutoBaixado() { return Valores->TotalBrutoBaixado().toDouble(); }
+void TF_Titulo_Pagar_Detalhe::RecarregaTitulo() { Valores->RecarregaTitulo(); }
 
 // ---- close ----
 
@@ -1824,7 +1835,10 @@ void TF_Titulo_Pagar_Detalhe::b_indiceClick()
 
 void TF_Titulo_Pagar_Detalhe::DBEdit4Exit()
 {
-    if (!editando()) return;
+    if (!editando()) {
+        Valores->MoedaAlterada();   // the currency's value part runs in any state
+        return;
+    }
     if (DBEdit4->text().trimmed().isEmpty()) {
         messageDlg(u("Moeda Inválida"), MsgType::Warning);
         if (canFocus(DBEdit4)) setActiveControl(DBEdit4);
@@ -1836,6 +1850,7 @@ void TF_Titulo_Pagar_Detalhe::DBEdit4Exit()
     const QString formato = MainTable->field(QStringLiteral("VALOR")).displayFormat;
     for (const char* c : {"MULTA", "MORA_DIARIA", "DESPESAS", "ABATIMENTO"})
         if (Field* f = MainTable->findField(QString::fromLatin1(c))) f->displayFormat = formato;
+    Valores->MoedaAlterada();
 }
 
 void TF_Titulo_Pagar_Detalhe::b_BancoClick()

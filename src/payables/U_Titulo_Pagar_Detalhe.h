@@ -15,6 +15,7 @@ class Button; class DbComboBox; class DbEdit; class DbMemo; class DbRadioGroup; 
 class Label; class PageControl; class Panel; class TabSheet; class ToolButton;
 }
 namespace plat::ui::grid { class DataGrid; }
+namespace U_Titulo_Pagar_Detalhe_Valores { class TValoresTitulo; }
 
 namespace U_Titulo_Pagar_Detalhe {
 
@@ -214,6 +215,14 @@ public:
     plat::db::DataSource* DS_TitulosAdiantamento;
     plat::db::DataSource* DS_HistoricoCancelamentoPagFor;
     plat::db::DataSource* DS_HistoricoAprovacao;
+
+    // The title's values, payment history, rates and conversions (created with the screen).
+    U_Titulo_Pagar_Detalhe_Valores::TValoresTitulo* Valores = nullptr;
+    QString sql_baixa;   // the full text of Q_Baixa, given back after a filtered use
+    double ApuraValorLiquido() const;
+    void Calcula_Valor_Liquido();
+    double TotalBrutoBaixado();
+    void RecarregaTitulo();
 
     // Posts MainTable and applies its cached updates in the caller's transaction (no transaction
     // of its own); on failure the row goes back to edit and the error is raised again.

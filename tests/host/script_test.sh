@@ -107,7 +107,7 @@ quit
 SCRIPT
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
-    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 7 ] || fail "open titles at start"
+    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 11 ] || fail "open titles at start"
     [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | tail -1)" = 1 ] || fail "one overdue title of 1176"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "not the first installment"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SITUACAO)" = Pendente ] || fail "approval situation"
@@ -137,6 +137,32 @@ SCRIPT
     [ "$(value VENCIMENTO)" = "$novo" ] || fail "stored due date '$(value VENCIMENTO)', expected $novo"
     [ "$(value VENCIDO)" = 0 ] || fail "the title is still overdue"
     ! grep -q '^dialog ' "$work/out" || fail "unexpected dialogs"
+    ;;
+PayableTitleNetValueAndHistory)
+    # The overdue maintenance title: its net value after the slip fee is left, its payment
+    # history with the reversal, and what is still open.
+    cat >"$work/script" <<'SCRIPT'
+open F_Titulo_Pagar
+click CheckBox3
+set Word_Search MAN-2231
+click B_Pesquisa
+click B_Altera
+set dbEdtTaxaBoleto 2,90
+print F_Titulo_Pagar.Q_TituloPagar.VALOR_LIQUIDO
+print F_Titulo_Pagar_Detalhe.Q_Baixa.VALOR_LIQUIDADO
+print F_Titulo_Pagar_Detalhe.Q_Resumo.VALOR_LIQUIDADO_N
+print DBText11
+# leaving the screen without saving the typed fee
+answer No
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.VALOR_LIQUIDO)" = "4295,24" ] || fail "net value '$(value F_Titulo_Pagar.Q_TituloPagar.VALOR_LIQUIDO)'"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Baixa.VALOR_LIQUIDADO)" = "1562,5" ] || fail "liquidated '$(value F_Titulo_Pagar_Detalhe.Q_Baixa.VALOR_LIQUIDADO)'"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Resumo.VALOR_LIQUIDADO_N)" = "1562,5" ] || fail "summary '$(value F_Titulo_Pagar_Detalhe.Q_Resumo.VALOR_LIQUIDADO_N)'"
+    [ "$(value DBText11)" = "2.650,00" ] || fail "open '$(value DBText11)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the save question"
     ;;
 PayableTitleInstallmentsAreGenerated)
     # Two more installments of the overdue demo title, 30 days apart, from its detail's button.
