@@ -144,6 +144,15 @@ int main(int argc, char** argv)
             runner.start([&exitCode](int code) {
                 if (code != host::Ok) exitCode = code;
                 closeModals();
+                // A screen that refuses to close keeps its modal loop running: the script ends
+                // here as failed rather than waiting for a user who is not there.
+                if (QWidget* w = QApplication::activeModalWidget()) {
+                    fprintf(stderr, "kalvo-host: the screen %s refused to close\n",
+                            w->objectName().toLocal8Bit().constData());
+                    fflush(stdout);
+                    fflush(stderr);
+                    std::_Exit(exitCode != 0 ? exitCode : 1);
+                }
                 QCoreApplication::quit();
             });
         } else if (!synced && !steps.isEmpty()) {

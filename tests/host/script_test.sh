@@ -77,6 +77,18 @@ DetailDistributesThePackagingPurchase)
     [ "$(value DISTRIBUIDO)" = 23518.4 ] || fail "stored total $(value DISTRIBUIDO)"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+DetailLeftUndistributedFailsTheScript)
+    # The packaging purchase opened and left with its cost undistributed: the detail refuses to
+    # close, and the script ends as failed instead of waiting on the open screen.
+    export KALVO_HOST_USER=FISCAL
+    dia=$(date +%d/%m/%Y)
+    sed -e "s|DIA|$dia|g" -e "s|LINHA|4|" -e '/^click b_AdicionaCusto/,$d' \
+        "$(dirname "$0")/distribui_embalagens.script" >"$work/script"
+    echo quit >>"$work/script"
+    run "$work/script"
+    [ "$rc" != 0 ] || fail "exit code 0 with the detail still open"
+    grep -q "refused to close" "$work/err" || fail "no word of the screen that stayed open"
+    ;;
 UnknownControlEndsWithCodeThree)
     # From standard input; the step after the missing control never runs.
     printf 'open notas\nclick NaoExiste\nprint F_NotasEntrada.gridNotas.NOTA_ENTRADA\n' >"$work/script"
