@@ -148,7 +148,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PEC.ORDEM_COMPRA_GADO", "KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM", "KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA",
         "KALVO_VEN.PARAMETROS",
         // The batches of invoice items.
-        "KALVO_MAT.LOTE_VALIDADE", "KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA"};
+        "KALVO_MAT.LOTE_VALIDADE", "KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA",
+        // The return, free-description and species item editors.
+        "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.OBSERVACAO_IMPOSTO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
