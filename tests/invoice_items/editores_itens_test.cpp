@@ -259,6 +259,25 @@ TEST_F(EditoresItensTest, FreeDescriptionIcmsIsTheRateTimesTheTotalLessTheDeferr
     });
 }
 
+// A changed quantity recomputes the total only: each tax follows when its rate edit is left.
+TEST_F(EditoresItensTest, FreeDescriptionQuantityLeavesTheTaxesUntilTheirRatesAreLeft)
+{
+    abre(13, [&](TF_NotasEntradaDetalhe& d) {
+        plat::db::Query& q = *d.Q_ItemNotaServico;
+        q.first();
+        edita<TF_NotasEntradaDetalheItemNota>(d.SpeedButton2, "F_NotasEntradaDetalheItemNota", [&](TF_NotasEntradaDetalheItemNota& e) {
+            const double icms = n(q, "VALOR_ICMS");
+            define(q, "QUANTIDADE", 1000);
+            e.DBEdit3Exit();
+            EXPECT_NEAR(n(q, "VALOR_TOTAL"), 1000 * n(q, "VALOR_UNITARIO"), 1e-9);
+            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS"), icms);
+            e.DBEdit6Exit();
+            EXPECT_NEAR(n(q, "VALOR_ICMS"), n(q, "VALOR_TOTAL") * 0.17, 1e-9);
+            descarta(e);
+        });
+    });
+}
+
 TEST_F(EditoresItensTest, FreeDescriptionPisCofinsWithoutCreditIsZeroedAndDisabled)
 {
     abre(13, [&](TF_NotasEntradaDetalhe& d) {
