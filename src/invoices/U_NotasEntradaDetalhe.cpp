@@ -4,6 +4,7 @@
 #include "invoices/U_NotasEntradaDetalhe.h"
 
 #include <array>
+#include <QApplication>
 #include <QDate>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -901,6 +902,17 @@ void TF_NotasEntradaDetalhe::ligaEventos()
     DBGrid3->onDoubleClick = [this](grid::DataGrid&) { b_modifica_item->click(); };
     DBGrid10->onDoubleClick = [this](grid::DataGrid&) { SpeedButton1->click(); };
     DBGrid8->onDoubleClick = [this](grid::DataGrid&) { b_modifica_item_devolucao->click(); };
+    // The item grids' menu: "Modifica" (Enter inside the grid) modifies the grid's current row.
+    const std::array<std::pair<grid::DataGrid*, ToolButton*>, 5> gradesItens{
+        {{DBGrid3, b_modifica_item}, {DBGrid10, SpeedButton1}, {DBGrid1, SpeedButton2}, {DBGrid2, SpeedButton3},
+         {DBGrid8, b_modifica_item_devolucao}}};
+    for (const auto& [grade, botao] : gradesItens) AnexaMenuGrade(grade);
+    Modifica1->setShortcutText(QStringLiteral("Enter"));
+    Modifica1->onClick = [this, gradesItens](MenuItem&) {
+        QWidget* foco = QApplication::focusWidget();
+        for (const auto& [grade, botao] : gradesItens)
+            if (foco && (foco == grade || grade->isAncestorOf(foco))) botao->click();
+    };
 }
 
 void TF_NotasEntradaDetalhe::ligaPesquisa(DbEdit* edit, ToolButton* botao, const std::function<void()>& busca, bool f3, bool semTeste)

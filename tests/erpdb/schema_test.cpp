@@ -157,7 +157,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // The financial distribution of incoming invoices.
         "KALVO_MAT.NOTA_ENTRADA_CUSTO", "KALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "KALVO_GER.GRUPO_EMPENHO",
         "KALVO_GER.EMPENHO_CONTA", "KALVO_GER.OBJETO_CUSTO_FUNCIONARIO", "KALVO_GER.TABELA_RATEIO",
-        "KALVO_GER.TABELA_RATEIO_ITEM"};
+        "KALVO_GER.TABELA_RATEIO_ITEM",
+        // The return, free-description and species item editors.
+        "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.OBSERVACAO_IMPOSTO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

@@ -203,6 +203,19 @@ SCRIPT
     # The list searches overdue titles only: the detail comes back on the source.
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "the detail does not show the source"
     ;;
+ReturnItemEditorSavesTheInsuranceAndItsIcms)
+    export KALVO_HOST_USER=FISCAL
+    sed "s|DIA|$(date +%d/%m/%Y)|g" "$(dirname "$0")/edita_item_devolucao.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 302 ] || fail "the day's first row is not the customer return"
+    [ "$(value F_NotasEntradaDetalheItemDevolucao.DBText2)" = "Contrafilé bovino resfriado" ] || fail "the editor did not show the first item"
+    # 286.4 kg at 38.90 (above the guide price of 36.00): the operation value plus the insurance, 12 %.
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_TOTAL)" = "11140,96" ] || fail "total $(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_TOTAL)"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_ICMS)" = "1348,9152" ] || fail "ICMS $(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_ICMS)"
+    [ "$(value GRAVADO)" = "100;11240,96;1348,9152" ] || fail "stored: $(value GRAVADO)"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 SqlStepReadsTheStoredValue)
     printf 'sql EMPRESA SELECT RAZAO_SOCIAL FROM KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1\nsql NADA SELECT 1 FROM DUAL WHERE 1 = 0\nquit\n' >"$work/script"
     run "$work/script"
