@@ -148,7 +148,10 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PEC.ORDEM_COMPRA_GADO", "KALVO_VEN.DEVOLUCAO_CLIENTE_ITEM", "KALVO_VEN.DEVOLUCAO_CLIENTE_NOTA",
         "KALVO_VEN.PARAMETROS",
         // The batches of invoice items.
-        "KALVO_MAT.LOTE_VALIDADE", "KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA"};
+        "KALVO_MAT.LOTE_VALIDADE", "KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA",
+        // The material item editor's units and suppliers' codes.
+        "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.CONVERSAO_UNIDADE", "KALVO_MAT.UNIDADE_EQUIVALENTE",
+        "KALVO_MAT.MATERIAL_FORNECEDOR"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
