@@ -383,9 +383,15 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QWidget* owner, const QSt
         QStringLiteral("SELECT /*PRG# 6775*/ LV.* FROM KALVO_MAT.LOTE_VALIDADE LV"),
         QStringLiteral(" WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA ORDER BY LV.ID_LOTE_VALIDADE")});
     DS_LoteValidade = C_EntryGrid::NovaFonte(this, "DS_LoteValidade", Q_LoteValidade);
+    // The item's own batches and those transferred to it, in the stock unit.
     Q_TotalLote = C_EntryGrid::NovaQuery(this, "Q_TotalLote", {
-        QStringLiteral("SELECT /*PRG# 6775*/ NVL(SUM(KALVO_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(LV.SEQUENCIAL_PRODUTO, LV.QUANTIDADE)), 0) QUANTIDADE"),
-        QStringLiteral("  FROM KALVO_MAT.LOTE_VALIDADE LV WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA")});
+        QStringLiteral("SELECT /*PRG# 6775*/ NVL(SUM(KALVO_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO, X.QUANTIDADE)), 0) QUANTIDADE"),
+        QStringLiteral("  FROM (SELECT LV.SEQUENCIAL_PRODUTO, LV.QUANTIDADE FROM KALVO_MAT.LOTE_VALIDADE LV"),
+        QStringLiteral("         WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA"),
+        QStringLiteral("        UNION ALL"),
+        QStringLiteral("        SELECT LV.SEQUENCIAL_PRODUTO, LVT.QUANTIDADE FROM KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA LVT"),
+        QStringLiteral("         INNER JOIN KALVO_MAT.LOTE_VALIDADE LV ON LV.ID_LOTE_VALIDADE = LVT.ID_LOTE_VALIDADE"),
+        QStringLiteral("         WHERE LVT.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA) X")});
     DS_TotalLote = C_EntryGrid::NovaFonte(this, "DS_TotalLote", Q_TotalLote);
     auto* vl = new QVBoxLayout(TabLoteValidade);
     auto* hl = new QHBoxLayout;

@@ -238,6 +238,26 @@ TEST_F(DetalheItemTest, BadQuantitiesGiveClearMessages)
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
 }
 
+TEST_F(DetalheItemTest, BatchControlledItemShowsItsBatchesAndCannotCloseOnAMismatch)
+{
+    host->execute("UPDATE KALVO_MAT.MATERIAL SET UTILIZA_LOTE_VALIDADE = 'S' WHERE CODIGO_MATERIAL = 8001");
+    host->execute("INSERT INTO KALVO_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE, NUMERO_LOTE_FABRICA) "
+                  "VALUES (1, 3, 4200, 'L-0931')");
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        EXPECT_TRUE(f.PageControl1->tabVisible(f.TabLoteValidade));
+        EXPECT_EQ(f.Q_LoteValidade->recordCount(), 1);
+        // Someone else takes 200 boxes off the batch: the editor stays open, the row in edit.
+        host->execute("UPDATE KALVO_MAT.LOTE_VALIDADE SET QUANTIDADE = 4000 WHERE ID_LOTE_VALIDADE = 1");
+        dialogs->expect(MsgType::Error, QStringLiteral("Quantidade da Nota divergente da Quantidade do Lote!"));
+        f.B_Sair->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.MainTable->state(), plat::db::DataSetState::Edit);
+        host->execute("UPDATE KALVO_MAT.LOTE_VALIDADE SET QUANTIDADE = 4200 WHERE ID_LOTE_VALIDADE = 1");
+        f.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The routines.
 
