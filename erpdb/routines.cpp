@@ -98,6 +98,7 @@ void registerTaxRuleRoutines();
 void registerPayablesRoutines();
 void registerInvoiceItemRoutines();
 void registerInvoiceDistributionRoutines();
+void registerItemEditorRoutines();
 
 void registerRoutines()
 {
@@ -111,6 +112,7 @@ void registerRoutines()
         registerPayablesRoutines();
         registerInvoiceItemRoutines();
         registerInvoiceDistributionRoutines();
+        registerItemEditorRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

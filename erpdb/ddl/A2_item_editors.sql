@@ -1,12 +1,5 @@
 -- What the customer-return, free-description and livestock-species item editors read and write.
 
--- Units of measure.
-CREATE TABLE KALVO_MAT.UNIDADE_MEDIDA (
-  CODIGO_UNIDADE_MEDIDA  VARCHAR2(6) NOT NULL,
-  DESCRICAO              VARCHAR2(60) NOT NULL,
-  CONSTRAINT PK_UNIDADE_MEDIDA PRIMARY KEY (CODIGO_UNIDADE_MEDIDA)
-);
-
 -- Tax observations of an operation nature (CFOP) per tax type (3 PIS, 4 COFINS, ...); rows of a
 -- company replace the general rows (CODIGO_EMPRESA null) of the same tax type.
 CREATE TABLE KALVO_MAT.OBSERVACAO_IMPOSTO (

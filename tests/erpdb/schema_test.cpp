@@ -159,7 +159,10 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_GER.EMPENHO_CONTA", "KALVO_GER.OBJETO_CUSTO_FUNCIONARIO", "KALVO_GER.TABELA_RATEIO",
         "KALVO_GER.TABELA_RATEIO_ITEM",
         // The return, free-description and species item editors.
-        "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.OBSERVACAO_IMPOSTO"};
+        "KALVO_MAT.OBSERVACAO_IMPOSTO",
+        // The material item editor's units and suppliers' codes.
+        "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.CONVERSAO_UNIDADE", "KALVO_MAT.UNIDADE_EQUIVALENTE",
+        "KALVO_MAT.MATERIAL_FORNECEDOR"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

@@ -89,6 +89,20 @@ DetailLeftUndistributedFailsTheScript)
     [ "$rc" != 0 ] || fail "exit code 0 with the detail still open"
     grep -q "refused to close" "$work/err" || fail "no word of the screen that stayed open"
     ;;
+MaterialItemEditorSavesTheStockCost)
+    # 4200 boxes at 16464.00 less the credited ICMS, PIS and COFINS, 5 % stock discount, plus
+    # the price complement's 840.00 less its credits: 3.0720 a box.
+    export KALVO_HOST_USER=FISCAL
+    sed "s|DIA|$(date +%d/%m/%Y)|g" "$(dirname "$0")/item_material_embalagem.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 88431 ] || fail "the fourth row is not the packaging purchase"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.SEQUENCIAL_ITEM_ENTRADA)" = 3 ] || fail "not the first item"
+    [ "$(value DESCONTO)" = 5 ] || fail "stock discount not stored: '$(value DESCONTO)'"
+    [ "$(value ESTOQUE)" = 4200 ] || fail "stock quantity '$(value ESTOQUE)'"
+    [ "$(value CUSTO)" = 3.072 ] || fail "unit cost '$(value CUSTO)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 UnknownControlEndsWithCodeThree)
     # From standard input; the step after the missing control never runs.
     printf 'open notas\nclick NaoExiste\nprint F_NotasEntrada.gridNotas.NOTA_ENTRADA\n' >"$work/script"

@@ -325,7 +325,7 @@ TEST_P(SpeciesOpeningTest, OpeningRecomputesAndClosingAsksOnlyWhenAValueChanged)
                                  "BASE_CALCULO_ICMS = %1, VALOR_ICMS = %2, BASE_CALCULO_IPI = 5000, BASE_CALCULO_PIS = 5000 "
                                  "WHERE ID_ITEM_ESPECIE_NOTA = 8")
                       .arg(c.baseArmazenada).arg(c.icmsArmazenado).toStdString());
-    abre(36, [&](TF_NotasEntradaDetalhe& d) {
+    abre(37, [&](TF_NotasEntradaDetalhe& d) {
         plat::db::Query& q = *d.Q_ItemEspecieNota;
         ASSERT_TRUE(q.locate("ID_ITEM_ESPECIE_NOTA", 8));
         edita<TF_NotasEntradaDetalheItemEspecie>(d.SpeedButton3, "F_NotasEntradaDetalheItemEspecie",
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Armazenado, SpeciesOpeningTest,
 
 TEST_F(EditoresItensTest, SpeciesUntaxedIpiAddsTheIpiValueToItsBase)
 {
-    abre(36, [&](TF_NotasEntradaDetalhe& d) {
+    abre(37, [&](TF_NotasEntradaDetalhe& d) {
         plat::db::Query& q = *d.Q_ItemEspecieNota;
         ASSERT_TRUE(q.locate("ID_ITEM_ESPECIE_NOTA", 8));
         edita<TF_NotasEntradaDetalheItemEspecie>(d.SpeedButton3, "F_NotasEntradaDetalheItemEspecie",

@@ -379,14 +379,19 @@ TEST_F(NotasEntradaDetalheTest, F3SearchesTheCarrierAndItsExitRuleFillsTheName)
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
 }
 
-TEST_F(NotasEntradaDetalheTest, ItemModifyActionsSayTheirEditorIsNotAvailableYet)
+TEST_F(NotasEntradaDetalheTest, ItemModifyOpensTheMaterialItemEditorOnTheRow)
 {
     abre(35, [&](TF_NotasEntradaDetalhe& d) {
         d.PageControl1->setActivePage(d.TabSheetItens);
         EXPECT_TRUE(d.b_modifica_item->isEnabled());
+        modal->then([&](Form& f) {
+            EXPECT_EQ(d.Q_Item_Entrada->state(), plat::db::DataSetState::Edit);
+            // The editor gives an item without a use the consumption use, so leaving asks.
+            dialogs->expect(MsgType::Confirmation, "Dados alterados. Deseja gravar o registro?", Result::No);
+            plat::ui::control<plat::ui::ToolButton>(&f, "B_Sair")->click();
+        }, "F_NotasEntradaDetalheItem");
         d.b_modifica_item->click();
-        ASSERT_EQ(textosErro.size(), 1);
-        EXPECT_EQ(textosErro[0], QString::fromUtf8("A tela F_NotasEntradaDetalheItem ainda não está disponível."));
+        EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
         sair(d);
     });
 }
