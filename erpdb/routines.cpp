@@ -97,6 +97,7 @@ void registerInvoiceRoutines();
 void registerTaxRuleRoutines();
 void registerPayablesRoutines();
 void registerInvoiceItemRoutines();
+void registerPayablePrintRoutines();
 
 void registerRoutines()
 {
@@ -109,6 +110,7 @@ void registerRoutines()
         registerTaxRuleRoutines();
         registerPayablesRoutines();
         registerInvoiceItemRoutines();
+        registerPayablePrintRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
