@@ -316,6 +316,35 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReferenciaTest,
                          ::testing::Values(std::pair{"LAYOUT_A", false}, std::pair{"LAYOUT_C", true}),
                          [](const auto& i) { return std::string(i.param.first); });
 
+TEST_F(ReciboTest, LayoutCListsTheFirstFourPaymentsOfTheDateAndLayoutDEveryOne)
+{
+    // Five more payments of the packaging title on the same day: six in all.
+    for (int i = 0; i < 5; ++i) {
+        host->execute("INSERT INTO KALVO_FIN.MOVIMENTO_BANCARIO (SEQUENCIAL_MOVIMENTO_BANCARIO, SEQUENCIAL_CONTA_CORRENTE, DATA, ESPECIE,"
+                      " DOCUMENTO, VALOR) VALUES (:1, 3, TO_DATE('10/03/2026', 'DD/MM/YYYY'), 'CHQ', :2, 10)",
+                      {600 + i, "CH-" + std::to_string(i)});
+        pagamento(*host, 600 + i, 5003, 600 + i, 10, "");
+    }
+    for (auto [l, linhas] : {std::pair{"LAYOUT_C", 4}, std::pair{"LAYOUT_D", 6}}) {
+        layout(l);
+        seleciona({5003});
+        recibo(true);
+        const QString memo = U_Titulo_Pagar_Recibo::Impressao(*lista)->F_DataPagamento->FonteDoRecibo().var(QStringLiteral("PAGAMENTOS"));
+        EXPECT_EQ(memo.split(u'\n').size(), linhas) << l << memo.toStdString();
+        // Six payments of a paying type: each description carries its amount.
+        EXPECT_TRUE(memo.contains(QStringLiteral(" no valor de R$10,00"))) << memo.toStdString();
+    }
+}
+
+TEST_F(ReciboTest, AnEmptyOrUnknownLayoutSettingPrintsLayoutA)
+{
+    auto& d = *U_Titulo_Pagar_Recibo::Impressao(*lista)->F_DataPagamento;
+    for (const char* l : {"", "LAYOUT_Z", "layout_b"}) EXPECT_EQ(&d.Relatorio(QString::fromLatin1(l)), &d.ppReport4) << l;
+    layout("");
+    seleciona({5001});
+    EXPECT_EQ(recibo().pageCount(), 1);
+}
+
 TEST_F(ReciboTest, LayoutsCAndDWithoutAPaymentOfTheTitleSayThereIsNone)
 {
     for (const char* l : {"LAYOUT_C", "LAYOUT_D"}) {
