@@ -99,6 +99,7 @@ void registerPayablesRoutines();
 void registerInvoiceItemRoutines();
 void registerInvoiceDistributionRoutines();
 void registerItemEditorRoutines();
+void registerPayablePrintRoutines();
 
 void registerRoutines()
 {
@@ -113,6 +114,7 @@ void registerRoutines()
         registerInvoiceItemRoutines();
         registerInvoiceDistributionRoutines();
         registerItemEditorRoutines();
+        registerPayablePrintRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
@@ -24,7 +25,7 @@ const Syntax kSyntax[] = {
     {"open", 1, 2, false},   {"click", 1, 1, false},     {"dblclick", 1, 1, false}, {"set", 1, 2, true},
     {"key", 2, 2, false},    {"row", 2, 2, false},       {"answer", 1, -1, false},  {"print", 1, 1, false},
     {"wait", 1, 1, false},   {"screenshot", 1, 1, true}, {"quit", 0, 0, false},
-    {"sql", 2, 2, true},
+    {"sql", 2, 2, true},      {"pdf", 2, 2, true},
 };
 
 QString where(const Step& s)
@@ -46,6 +47,18 @@ QString quoted(QString text)
     text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).replace(u'\n', QStringLiteral("\\n"));
     text.remove(u'\r');
     return u'"' + text + u'"';
+}
+
+// The pages of a PDF file as its page objects count them (-1 when it cannot be read).
+int pdfPageCount(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = f.readAll();
+    int pages = 0;
+    for (qsizetype at = data.indexOf("/Type /Page"); at >= 0; at = data.indexOf("/Type /Page", at + 1))
+        if (at + 11 >= data.size() || data[at + 11] != 's') ++pages;
+    return pages;
 }
 
 } // namespace
@@ -189,6 +202,13 @@ void ScriptRunner::run(const Step& step)
             if (!value) throw std::runtime_error(first.toStdString() + " shows no text");
         }
         out(first + u'=' + QString::fromUtf8(value));
+    } else if (c == u"pdf") {
+        // The report shown in a preview, written to a PDF file; then the file's page count.
+        QObject* target = control(first);
+        if (!target) return;
+        const QString arquivo = step.args.value(1).trimmed();
+        library_.act(target, c, arquivo);
+        out(QStringLiteral("%1=%2 pages").arg(arquivo).arg(pdfPageCount(arquivo)));
     } else if (c == u"sql") {
         // What the database holds now, read on the host's own connection.
         if (!query) throw std::runtime_error("no database to read");

@@ -10,6 +10,7 @@
 //   answer BUTTON...        queues the answers to the next dialogs (Yes, No, OK, Cancel, ...)
 //   print NAME              NAME=text of the control, or of Form.Dataset.FIELD / Form.Grid.FIELD
 //   sql NAME QUERY          NAME=first column of the first row of QUERY on the company database
+//   pdf NAME FILE           writes the report a preview shows to FILE; prints FILE=N pages
 //   wait MS | screenshot FILE | quit
 // Blank lines and lines starting with # are skipped. Controls are found by objectName on the
 // active screen first, then on every open screen; "Form.Control" names the screen.

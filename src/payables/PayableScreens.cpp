@@ -3,7 +3,9 @@
 #include "frame/ScreenRegistry.h"
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_Historico.h"
 #include "platform/ui/Form.h"
 
 namespace payables {
@@ -20,6 +22,16 @@ void registerScreens()
         using namespace U_GerarParcelasContasPagar;
         if (F_GerarParcelasContasPagar) return F_GerarParcelasContasPagar;
         return plat::ui::createForm(F_GerarParcelasContasPagar);
+    });
+
+    // The receipt's date dialog belongs to a list: opened by name it is the current list's one.
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_DataPagamento"), []() -> plat::ui::Form* {
+        using namespace U_Titulo_Pagar_DataPagamento;
+        if (F_Titulo_Pagar_DataPagamento) return F_Titulo_Pagar_DataPagamento;
+        return plat::ui::createForm(F_Titulo_Pagar_DataPagamento);
+    });
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Vencimentos_Notas_Entrada"), [] {
+        return plat::ui::createForm(U_Titulo_Pagar_Historico::F_Titulo_Pagar_Vencimentos_Notas_Entrada);
     });
 
     // What the list does on its detail beyond the components it finds by name.

@@ -2,6 +2,7 @@
 // defaults, checks and after-steps of its dataset, the alter and delete rules, the invoice
 // detail's uses, and a grid to pick a title and open it.
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Recibo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -672,6 +673,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QWidget* owner, const QString& name) : TF_Entry
     };
     events(CheckBox2).onClick = [this](QWidget*) { CheckBox4->setChecked(false); };
     MainTable = Q_TituloPagar;
+    // The screen's prints: listing, payment receipt and cheque request.
+    U_Titulo_Pagar_Recibo::Instala(*this);
 }
 
 TF_Titulo_Pagar::~TF_Titulo_Pagar()

@@ -2,6 +2,7 @@
 // the origin radio group, save, New, installments, the close checks, and the header, document
 // and payee fields with their searches and checks.
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_Historico.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -806,7 +807,8 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
     // The invoices' attachments and installments dialogs come later.
     B_AnexosNotaEntrada->setEnabled(false);
     B_Vencimentos->setEnabled(false);
-    b_imprimir->setEnabled(false);
+    // The payment-history print and the read-only views around the title.
+    U_Titulo_Pagar_Historico::Instala(*this);
 }
 
 // ---- helpers ----
@@ -989,7 +991,6 @@ void TF_Titulo_Pagar_Detalhe::setUp()
     Q_Baixa->params.byName(QStringLiteral("sequencial")).setValue(chaveTitulo);
     Q_Baixa->params.byName(QStringLiteral("HOJE")).setValue(Variant(plat::DateTime(std::floor(U_KALVO::DataHoraServidor().days()))));
     Q_Baixa->open();
-    b_imprimir->setEnabled(false);   // the history print comes with the prints of the title
     for (Query* q : {Q_Custo_Titulo_Pagar, Q_Titulo_Modalidade, Q_HistoricoOcorrencia, Q_TituloPagarAnexos})
         reabre(q, QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), chaveTitulo);
     reabre(Q_HistoricoCancelamentoPagFor, QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), chaveTitulo);

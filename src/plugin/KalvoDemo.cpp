@@ -24,6 +24,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Form.h"
+#include "platform/report/Output.h"
+#include "platform/report/Preview.h"
 #include "platform/ui/grid/DataGrid.h"
 
 namespace {
@@ -309,6 +311,13 @@ extern "C" KALVO_EXPORT void KalvoDemo_Acao(void* control, const char* action, c
             falha(QStringLiteral("%1 has %2 rows, no row %3").arg(g->objectName()).arg(g->rowCount()).arg(arg));
         plat::ui::focus(g->view());
         g->view()->setCurrentIndex(g->model().index(n - 1, primeiraColunaVisivel(*g)));
+    } else if (acao == u"pdf") {
+        // The document of the report viewer at (or inside) the control, written whole.
+        auto* v = dynamic_cast<plat::report::ReportPreview*>(o);
+        if (!v) v = o->findChild<plat::report::ReportPreview*>();
+        if (!v) falha(QStringLiteral("%1 shows no report").arg(o->objectName()));
+        QString erro;
+        if (!plat::report::writePdf(v->document(), arg, &erro)) falha(erro);
     } else {
         falha(QStringLiteral("unknown action \"%1\"").arg(acao));
     }

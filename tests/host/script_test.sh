@@ -249,6 +249,34 @@ MalformedStepsAreRefusedBeforeAnyRuns)
         [ ! -e "$work/demo.db" ] || fail "'$step': the host ran"
     done
     ;;
+PayableReceiptOfTwoPaidTitlesToPdf)
+    # The settled titles only; the first two ticked, their receipt (the demo's layout A: one page
+    # per title) written to a PDF file from the preview.
+    cat >"$work/script" <<SCRIPT
+open F_Titulo_Pagar
+click CheckBox1
+click CheckBox2
+key DBGrid1 F9
+print F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR
+row DBGrid1 1
+key DBGrid1 Shift+Down
+click B_Recibo
+pdf ppViewer1 $work/recibo.pdf
+click B_Sair
+sql CHAVE0 SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE = 0
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR)" -ge 2 ] || fail "fewer than two settled titles"
+    [ "$(value CHAVE0)" = 2 ] || fail "two titles under key 0"
+    grep -qxF "$work/recibo.pdf=2 pages" "$work/out" || fail "pages of the receipt"
+    [ -s "$work/recibo.pdf" ] || fail "no PDF file"
+    if command -v pdfinfo >/dev/null; then
+        [ "$(pdfinfo "$work/recibo.pdf" | sed -n 's/^Pages: *//p')" = 2 ] || fail "pdfinfo pages"
+    fi
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

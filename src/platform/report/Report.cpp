@@ -362,7 +362,8 @@ private:
                 break;
             case ItemKind::SystemData: it.text = systemText(p); it.kind = ItemKind::Label; break;
             case ItemKind::CheckBox: {
-                const QVariant v = src ? src->value(p.field) : QVariant();
+                // Without a field the check shows the state its text holds.
+                const QVariant v = p.field.isEmpty() ? QVariant(p.text) : src ? src->value(p.field) : QVariant();
                 const QString s = v.toString().trimmed().toUpper();
                 it.checked = v.typeId() == QMetaType::Bool ? v.toBool()
                                                            : (s == u"S" || s == u"T" || s == u"Y" || s == u"1"

@@ -70,7 +70,7 @@ struct Printable {
     ItemKind kind = ItemKind::Label;
     QRectF rect;              // millimetres, relative to the band's top-left corner
     QString text;             // a label's caption; for system data a pattern where %1 is the value
-    QString field;            // data text, check box, or an image taken from a blob field
+    QString field;            // data text, check box (none: `text` holds its state), or an image taken from a blob field
     QString format;           // display format handed to DataSource::displayText
     Aggregate aggregate = Aggregate::None;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;

@@ -79,6 +79,10 @@ public:
                                                                              : QPalette::Inactive;
         if (selected) p->fillRect(opt.rect, opt.palette.brush(cg, QPalette::Highlight));
         else if (opt.backgroundBrush.style() != Qt::NoBrush) p->fillRect(opt.rect, opt.backgroundBrush);
+        if (const CellStyle s = grid_->model().cellStyle(index.row(), index.column(), selected); s.icon) {
+            p->drawImage(opt.rect.topLeft() + s.iconOffset, *s.icon);
+            return;
+        }
         if (opt.text.isEmpty()) return;
         const QRect r = opt.rect.adjusted(3, 0, -3, 0);
         p->save();

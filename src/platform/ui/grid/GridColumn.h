@@ -2,6 +2,8 @@
 // Columns of a grid over a dataset, and the style a custom-draw handler gives a cell.
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QPoint>
 #include <QString>
 #include <optional>
 #include "platform/core/Variant.h"
@@ -38,6 +40,10 @@ struct CellStyle {
     std::optional<QFont> font;
     std::optional<QColor> selectedBackground;     // used instead of the highlight when selected
     std::optional<QColor> selectedText;
+    // A small picture drawn over the cell (the text is then not drawn), at iconOffset pixels
+    // from the cell's top-left corner.
+    std::optional<QImage> icon;
+    QPoint iconOffset;
 };
 
 } // namespace plat::ui::grid
