@@ -169,6 +169,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget* owner, const QString& 
     setCaption(u("Título Pagar Detalhe"));
     criaComponentes();
     Valores = new U_Titulo_Pagar_Detalhe_Valores::TValoresTitulo(*this);
+    // The payment-history print and the read-only views around the title follow the values' own
+    // set-up of the payment list.
+    U_Titulo_Pagar_Historico::Instala(*this);
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onClose = [this](Form&, CloseAction& a) { FormClose(a); };
@@ -807,8 +810,6 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
     // The invoices' attachments and installments dialogs come later.
     B_AnexosNotaEntrada->setEnabled(false);
     B_Vencimentos->setEnabled(false);
-    // The payment-history print and the read-only views around the title.
-    U_Titulo_Pagar_Historico::Instala(*this);
 }
 
 // ---- helpers ----
