@@ -22,6 +22,7 @@
 #include "frame/U_KALVO_Interface.h"
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Valores.h"
 #include "platform/core/Formats.h"
 #include "platform/core/DateTime.h"
@@ -172,6 +173,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget* owner, const QString& 
     // The payment-history print and the read-only views around the title follow the values' own
     // set-up of the payment list.
     U_Titulo_Pagar_Historico::Instala(*this);
+    Instrucoes = new U_Titulo_Pagar_Detalhe_Instrucoes::TInstrucoesTitulo(*this);
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onClose = [this](Form&, CloseAction& a) { FormClose(a); };
