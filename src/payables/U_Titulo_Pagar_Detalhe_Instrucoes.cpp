@@ -3,6 +3,8 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
 
 #include <cmath>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include "frame/C_DetailGrid.h"
@@ -334,13 +336,12 @@ TInstrucoesTitulo::TInstrucoesTitulo(U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Det
     g->setReadOnly(true);
     g->columnsChanged();
 
-    // The grid's menu: its keys act inside the grid only.
+    // The grid's menu: its keys act inside the grid only, where they come before the screen's
+    // (Ins adds an instruction instead of a new title); the filter below delivers them.
     PopupMenu3 = new PopupMenu(QStringLiteral("PopupMenu3"), g);
     auto item = [&](const char* nome, const char* caption, const char* tecla) {
         MenuItem* m = PopupMenu3->addItem(QString::fromLatin1(nome), u(caption), QString::fromLatin1(tecla));
         if (QWidget* janela = g->window()) janela->removeAction(m);
-        m->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        g->addAction(m);
         return m;
     };
     Adiciona3 = item("Adiciona3", "Ad&iciona", "Ins");
@@ -357,6 +358,30 @@ TInstrucoesTitulo::TInstrucoesTitulo(U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Det
     Modifica3->onClick = comoBotao(d_.SpeedButton2);
     Exclui3->onClick = comoBotao(d_.SpeedButton3);
     g->onDoubleClick = [this](grid::DataGrid&) { DBGrid3DblClick(); };
+    // Installed after the screen's own filter, so it runs first.
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool TInstrucoesTitulo::eventFilter(QObject* obj, QEvent* e)
+{
+    if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+    if (!obj->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(obj);
+    grid::DataGrid* g = d_.gridModalidade;
+    if (w->window() != &d_ || (w != g && !g->isAncestorOf(w))) return false;
+    const QKeySequence tecla(static_cast<QKeyEvent*>(e)->keyCombination());
+    for (MenuItem* m : {Adiciona3, Modifica3, Exclui3}) {
+        if (!m->isEnabled() || m->shortcut().isEmpty() || m->shortcut() != tecla) continue;
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        // Only the first delivery of the key, to the control that has the focus.
+        if (obj != QApplication::focusWidget()) return false;
+        m->click();
+        return true;
+    }
+    return false;
 }
 
 QString TInstrucoesTitulo::TextoEditorIndisponivel()

@@ -72,6 +72,10 @@ public:
     // The editor when it exists.
     IEditorModalidade* Editor() const;
 
+protected:
+    // The grid menu's keys inside the grid, before the screen's own shortcuts on the same keys.
+    bool eventFilter(QObject* obj, QEvent* e) override;
+
 private:
     void reabreTotais();
     void reabreLinhas();

@@ -14,8 +14,10 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
+#include <QTableView>
 #include "platform/ui/grid/DataGrid.h"
 
 namespace {
@@ -584,6 +586,11 @@ TEST_F(InstrucoesTest, AddAndModifySayTheEditorIsMissingAndWriteNothing)
         d.SpeedButton1->click();
         dialogs->expect(MsgType::Information, TInstrucoesTitulo::TextoEditorIndisponivel());
         d.Instrucoes->Modifica3->click();
+        // Ins inside the grid is the grid's Add, not the screen's New.
+        d.activateWindow();
+        dialogs->expect(MsgType::Information, TInstrucoesTitulo::TextoEditorIndisponivel());
+        plat::ui::pressKey(d.gridModalidade->view(), Qt::Key_Insert);
+        EXPECT_EQ(d.MainTable->field("SEQUENCIAL_TITULO_PAGAR").asInteger(), 1752);
         EXPECT_EQ(linhasGuardadas(1752), linhas);
         EXPECT_FALSE(d.Q_Titulo_Modalidade->updatesPending());
         EXPECT_EQ(d.Q_Titulo_Modalidade->state(), plat::db::DataSetState::Browse);
@@ -594,8 +601,10 @@ TEST_F(InstrucoesTest, DeleteRemovesTheRowAndTheTitleGetsItsValueBack)
 {
     abre(1753, [&](TF_Titulo_Pagar_Detalhe& d) {
         EXPECT_EQ(carteiraGuardada(1753), "0.00");
+        // Ctrl+Del inside the grid asks first.
+        d.activateWindow();
         dialogs->expect(MsgType::Confirmation, "Deseja excluir registro?", Result::No);
-        d.SpeedButton3->click();
+        plat::ui::pressKey(d.gridModalidade->view(), Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(linhasGuardadas(1753), 1);
         dialogs->expect(MsgType::Confirmation, "Deseja excluir registro?", Result::Yes);
         d.SpeedButton3->click();
