@@ -284,12 +284,10 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::FormShow()
 void TF_Titulo_Pagar_Detalhe_Ocorrencia::DBEdit1Exit()
 {
     Query* q = linha();
-    if (!q || !q->active()) return;
+    // Leaving the code of a saved or dropped row (the dialog closing) changes nothing.
+    if (!q || !q->active() || (q->state() != DataSetState::Insert && q->state() != DataSetState::Edit)) return;
     const TipoOcorrencia t = leTipo(valor(*q, "ID_OCORRENCIA_PAGAR"));
-    auto define = [q](const char* campo, const Variant& v) {
-        if (q->state() != DataSetState::Insert && q->state() != DataSetState::Edit) q->edit();
-        q->field(QString::fromLatin1(campo)).setValue(v);
-    };
+    auto define = [q](const char* campo, const Variant& v) { q->field(QString::fromLatin1(campo)).setValue(v); };
     if (t.existe) {
         if (t.permissao == 0) {
             messageDlg(MensagemSemPermissao(usuario(), t.descricao), MsgType::Error);

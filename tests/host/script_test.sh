@@ -206,6 +206,7 @@ print F_Titulo_Pagar_Detalhe_Ocorrencia.DBText1
 set F_Titulo_Pagar_Detalhe_Ocorrencia.AdrockMaskEdit1 75
 set F_Titulo_Pagar_Detalhe_Ocorrencia.DBMemo1 Caixas amassadas na segunda entrega
 click F_Titulo_Pagar_Detalhe_Ocorrencia.B_Grava
+row gridOcorrencia 2
 print F_Titulo_Pagar_Detalhe.Q_HistoricoOcorrencia.COMPLEMENTO
 print F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO
 print DBText26
@@ -217,6 +218,7 @@ SCRIPT
     [ "$(value F_Titulo_Pagar_Detalhe_Ocorrencia.DBText1)" = "ABATIMENTO CONCEDIDO" ] || fail "the type was not found"
     [ "$(value F_Titulo_Pagar_Detalhe.Q_HistoricoOcorrencia.COMPLEMENTO)" = 75 ] || fail "occurrence '$(value F_Titulo_Pagar_Detalhe.Q_HistoricoOcorrencia.COMPLEMENTO)'"
     [ "$(value GRAVADO)" = 325 ] || fail "stored rebate '$(value GRAVADO)'"
+    [ "$(value DBText26)" = "325,00" ] || fail "shown rebate '$(value DBText26)'"
     [ "$(grep '^F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO=' "$work/out" | tr '\n' ' ')" = "F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO=250 F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO=325 " ] \
         || fail "the title on the screen: $(grep ABATIMENTO "$work/out" | tr '\n' ' ')"
     ! grep -q '^dialog ' "$work/out" || fail "unexpected dialogs"
