@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include "frame/C_Global_Form.h"
 #include "frame/U_KALVO.h"
+#include "payables/TeclasDaGrade.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/core/Files.h"
 #include "platform/db/DataSource.h"
@@ -355,7 +356,8 @@ void Instala(TF_Titulo_Pagar_Detalhe& d)
     static const Botao botoes[] = {{"B_AdicionaAnexos", "&Adiciona", "Adiciona Anexo", &B_AdicionaAnexosClick},
                                    {"B_ModificaAnexos", "&Modifica", "Modifica Anexo", &B_ModificaAnexosClick},
                                    {"B_ExcluiAnexos", "E&xclui   ", "Exclui Anexo", &B_ExcluiAnexosClick}};
-    auto* menu = new PopupMenu(QStringLiteral("PopupMenu7"), d.tabAnexos);
+    auto* menu = new PopupMenu(QStringLiteral("PopupMenu7"), d.gridAnexos);
+    std::vector<MenuItem*> comandos;
     static const struct { const char* nome; const char* caption; const char* atalho; } itens[] = {
         {"Adiciona3", "&Adiciona", "Ins"}, {"Modifica3", "&Modifica", "Alt+Enter"}, {"Exclui3", "&Exclui", "Ctrl+Del"}};
     for (int i = 0; i < 3; ++i) {
@@ -365,16 +367,15 @@ void Instala(TF_Titulo_Pagar_Detalhe& d)
         auto click = botoes[i].click;
         events(b).onClick = [&d, click](QWidget*) { click(d); };
         barra->addWidget(b);
-        // The menu's shortcuts work inside the tab only (other tabs use the same keys).
         MenuItem* m = menu->addItem(QString::fromLatin1(itens[i].nome), u(itens[i].caption), QString::fromLatin1(itens[i].atalho));
-        if (QWidget* janela = d.tabAnexos->window()) janela->removeAction(m);
-        m->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        d.tabAnexos->addAction(m);
         m->onClick = [&d, click](MenuItem&) { click(d); };
+        comandos.push_back(m);
     }
     barra->addStretch(1);
     if (auto* v = qobject_cast<QVBoxLayout*>(d.tabAnexos->layout())) v->insertLayout(0, barra);
     menu->attachTo(d.gridAnexos);
+    // Inside the grid its keys come before the screen's (Ins adds an attachment, not a title).
+    new payables::TeclasDaGrade(d.gridAnexos, comandos);
 
     grid::DataGrid* g = d.gridAnexos;
     g->addColumn(QStringLiteral("DESCRICAO"), u("Descrição"));

@@ -6,6 +6,7 @@
 #include "frame/C_Global_Form.h"
 #include "frame/C_PesquisaGlobal.h"
 #include "frame/U_KALVO.h"
+#include "payables/TeclasDaGrade.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
 #include "platform/core/DateTime.h"
@@ -110,14 +111,10 @@ void reabre(Query& q)
     q.open();
 }
 
-// A command of the tab's popup menu: its shortcut works inside the tab only (the detail's other
-// tabs have commands on the same keys).
-MenuItem* comando(PopupMenu& menu, QWidget* aba, const char* nome, const char* caption, const char* atalho, ToolButton* botao)
+// A command of the tab's popup menu: it clicks its button when the button is enabled.
+MenuItem* comando(PopupMenu& menu, const char* nome, const char* caption, const char* atalho, ToolButton* botao)
 {
     MenuItem* item = menu.addItem(QString::fromLatin1(nome), u(caption), QString::fromLatin1(atalho));
-    if (QWidget* janela = aba->window()) janela->removeAction(item);
-    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    aba->addAction(item);
     item->onClick = [botao](MenuItem&) {
         if (botao->isEnabled()) botao->click();
     };
@@ -474,10 +471,12 @@ void Instala(TF_Titulo_Pagar_Detalhe& d)
 
     events(d.b_add_ocorrencia).onClick = [&d](QWidget*) { b_add_ocorrenciaClick(d); };
     events(d.b_del_ocorrencia).onClick = [&d](QWidget*) { b_del_ocorrenciaClick(d); };
-    auto* menu = new PopupMenu(QStringLiteral("PopupMenu4"), d.TabSheet5);
-    comando(*menu, d.TabSheet5, "Adiciona2", "Adiciona", "Ins", d.b_add_ocorrencia);
-    comando(*menu, d.TabSheet5, "Exclui2", "Exclui", "Ctrl+Del", d.b_del_ocorrencia);
+    auto* menu = new PopupMenu(QStringLiteral("PopupMenu4"), g);
+    MenuItem* adiciona = comando(*menu, "Adiciona2", "Adiciona", "Ins", d.b_add_ocorrencia);
+    MenuItem* exclui = comando(*menu, "Exclui2", "Exclui", "Ctrl+Del", d.b_del_ocorrencia);
     menu->attachTo(g);
+    // Inside the grid its keys come before the screen's (Ins adds an occurrence, not a title).
+    new payables::TeclasDaGrade(g, {adiciona, exclui});
 }
 
 } // namespace U_Titulo_Pagar_Detalhe_Ocorrencia

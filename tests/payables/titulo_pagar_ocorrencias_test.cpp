@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QTableView>
 #include "TituloPagarDetalheFixture.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/grid/DataGrid.h"
 
 namespace {
@@ -221,6 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRecusa{"OfTheFixedDayDueDateRule", 1003, 12, "FISCAL", true, MsgType::Error,
                    "Operação não Permitida. A Ocorrência foi gerada automaticamente conforme Regra de Vencimento em dias Fixo."}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(OcorrenciasTest, InsInTheGridAddsAnOccurrenceNotANewTitle)
+{
+    abre(kTitulo, true, [&](TF_Titulo_Pagar_Detalhe& d) {
+        d.PageControl1->setActivePage(d.TabSheet5);
+        modal->then([&](plat::ui::Form& f) {
+            auto& o = dynamic_cast<TF_Titulo_Pagar_Detalhe_Ocorrencia&>(f);
+            o.Cancela();
+            o.B_Sair->click();
+        }, QStringLiteral("F_Titulo_Pagar_Detalhe_Ocorrencia"));
+        plat::ui::pressKey(d.gridOcorrencia->view(), Qt::Key_Insert);
+    });
+    EXPECT_EQ(ocorrencias(), 0);
+}
 
 // ---- the observation ----
 
