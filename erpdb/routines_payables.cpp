@@ -1,8 +1,7 @@
 // Stand-ins of the payables functions the list and the detail call per title: the rate of an
 // index on a date, the amounts settled, paid, open and updated of a title on a date (from its
 // stored payments, invoice settlements and charges), a receivable's open value, the payee's
-// description, a supplier's situation, the purchase orders of an invoice and the user's right on
-// an occurrence type.
+// description, a supplier's situation and the purchase orders of an invoice.
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
@@ -233,10 +232,6 @@ void registerPayablesRoutines()
                 return Value(out);
             }, 1, 1);
 
-        // (occurrence type) -> 1: every user may record every type here.
-        reg.addFunction("KALVO_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO", [](RoutineContext&, const std::vector<Value>& a) {
-            return Value(a.empty() || a[0].isNull() ? 0 : 1);
-        }, 1, 1);
     });
 }
 

@@ -1,4 +1,6 @@
 #include "connection.h"
+// The pre-update hook gives the row triggers the values of deleted rows.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 #include <openssl/evp.h>
 #include <algorithm>
@@ -90,6 +92,34 @@ std::string sha256Hex(const std::string& text)
     return out;
 }
 
+Value sqliteValue(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Value(std::int64_t(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return Value(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v))));
+    case SQLITE_BLOB: {
+        Blob b;
+        auto p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+        b.bytes.assign(p, p + sqlite3_value_bytes(v));
+        return Value(std::move(b));
+    }
+    default: return Value();
+    }
+}
+
+bool execRaw(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Whether a statement's text names one of the tables that have row triggers.
+bool touchesTriggerTable(const std::string& sql)
+{
+    const std::string upper = toUpper(sql);
+    for (const auto& t : Registry::instance().allRowTriggers())
+        if (upper.find(t.storageTable) != std::string::npos) return true;
+    return false;
+}
+
 struct FunctionSlot {
     Connection* conn;
     const Routine* routine;
@@ -175,6 +205,50 @@ std::string oraMessage(int rc, const char* msgC)
 }
 
 // ---------------------------------------------------------------------------------------------
+struct Connection::ChangedRow {
+    std::string table;
+    RowChange change;
+    std::vector<Value> values;
+};
+
+void Connection::preupdateHook(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long,
+                               long long)
+{
+    if (op != SQLITE_INSERT && op != SQLITE_DELETE) return;
+    if (!dbName || std::strcmp(dbName, "main") != 0 || !table) return;
+    const RowChange change = op == SQLITE_INSERT ? RowChange::Insert : RowChange::Delete;
+    auto& reg = Registry::instance();
+    if (!reg.hasRowTriggers() || reg.rowTriggers(table, change).empty()) return;
+    auto* c = static_cast<Connection*>(self);
+    ChangedRow row{table, change, {}};
+    const int n = sqlite3_preupdate_count(db);
+    row.values.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        sqlite3_value* v = nullptr;
+        const int rc = change == RowChange::Insert ? sqlite3_preupdate_new(db, i, &v) : sqlite3_preupdate_old(db, i, &v);
+        row.values.push_back(rc == SQLITE_OK && v ? sqliteValue(v) : Value());
+    }
+    c->changedRows_.push_back(std::move(row));
+}
+
+void Connection::runRowTriggers(size_t mark)
+{
+    if (changedRows_.size() <= mark) return;
+    std::vector<ChangedRow> rows(std::make_move_iterator(changedRows_.begin() + std::ptrdiff_t(mark)),
+                                 std::make_move_iterator(changedRows_.end()));
+    changedRows_.resize(mark);
+    for (auto& row : rows) {
+        RowEvent ev;
+        ev.change = row.change;
+        for (const auto& col : catalog_.tableColumns(row.table)) ev.columns.push_back(col.name);
+        ev.values = std::move(row.values);
+        for (const RowTrigger* t : Registry::instance().rowTriggers(row.table, row.change)) {
+            RoutineContext rc{*this};
+            t->body(rc, ev);
+        }
+    }
+}
+
 struct Connection::Cache {
     struct Entry {
         std::shared_ptr<const Translation> tr;
@@ -265,7 +339,8 @@ Connection::~Connection()
     if (owned_) {
         sqlite3_close_v2(db_);
     } else {
-        // The handle lives on with its owner: take our functions off it.
+        // The handle lives on with its owner: take our functions and hook off it.
+        sqlite3_preupdate_hook(db_, nullptr, nullptr);
         for (auto& s : cache_->slots)
             sqlite3_create_function_v2(db_, Registry::sqliteName(s->routine->name).c_str(), -1,
                                        SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -281,6 +356,7 @@ void Connection::install()
     sqlite3_busy_timeout(db_, 5000);
     registerBuiltins(db_, this);
     syncRoutines();
+    sqlite3_preupdate_hook(db_, &Connection::preupdateHook, this);
     const char* ddl =
         "CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1));"
         "INSERT INTO DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL);"
@@ -686,14 +762,34 @@ long long Statement::execute()
     if (!stmt_) return 0;
     sqlite3_reset(stmt_);
     bindAll();
-    int rc;
-    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE) {
+    // Row triggers run after the statement, inside a savepoint of their own: the statement and
+    // what its triggers did stand or fall together, in or out of a transaction.
+    const bool triggers = Registry::instance().hasRowTriggers() && touchesTriggerTable(tr_->sql);
+    if (conn_.stepping_ == 0) conn_.changedRows_.clear();   // rows of changes made outside statements
+    const size_t mark = conn_.changedRows_.size();
+    if (triggers && !execRaw(conn_.db_, "SAVEPOINT ENGINE_ROW_TRIGGERS")) conn_.fail(0);
+    long long changes = 0;
+    try {
+        int rc;
+        ++conn_.stepping_;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {}
+        --conn_.stepping_;
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(stmt_);
+            conn_.fail(rc);
+        }
+        changes = sqlite3_changes64(conn_.db_);
         sqlite3_reset(stmt_);
-        conn_.fail(rc);
+        conn_.runRowTriggers(mark);
+    } catch (...) {
+        if (conn_.changedRows_.size() > mark) conn_.changedRows_.resize(mark);
+        if (triggers) {
+            execRaw(conn_.db_, "ROLLBACK TO ENGINE_ROW_TRIGGERS");
+            execRaw(conn_.db_, "RELEASE ENGINE_ROW_TRIGGERS");
+        }
+        throw;
     }
-    long long changes = sqlite3_changes64(conn_.db_);
-    sqlite3_reset(stmt_);
+    if (triggers && !execRaw(conn_.db_, "RELEASE ENGINE_ROW_TRIGGERS")) conn_.fail(0);
     return changes;
 }
 

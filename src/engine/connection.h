@@ -126,6 +126,14 @@ private:
     unsigned routinesVersion_ = 0;
     std::vector<std::pair<const void*, std::function<void()>>> pendingReaders_;
     bool readingPending_ = false;
+    // Rows changed by the statements now stepping, for the row triggers (see registry.h).
+    struct ChangedRow;
+    std::vector<ChangedRow> changedRows_;
+    int stepping_ = 0;
+    static void preupdateHook(void* self, sqlite3* db, int op, const char* dbName, const char* table,
+                              long long oldRowid, long long newRowid);
+    // Runs the triggers of the rows from `mark` on (they are taken off the list first).
+    void runRowTriggers(size_t mark);
     friend class Statement;
 public:
     void syncRoutines();   // registers routines added to the registry since the last call

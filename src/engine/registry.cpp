@@ -1,5 +1,6 @@
 #include "registry.h"
 #include "lexer.h"
+#include "translator.h"
 
 namespace engine {
 
@@ -50,6 +51,39 @@ void Registry::addProcedure(std::string_view name, ProcedureBody body, std::vect
     r.modes = std::move(modes);
     upsert(routines_, std::move(r));
     ++version_;
+}
+
+Value RowEvent::operator[](std::string_view column) const
+{
+    for (size_t i = 0; i < columns.size() && i < values.size(); ++i)
+        if (iequals(columns[i], column)) return values[i];
+    return Value();
+}
+
+void Registry::addRowTrigger(std::string_view name, std::string_view table, std::vector<RowChange> on, RowTriggerBody body)
+{
+    RowTrigger t;
+    t.name = normalize(name);
+    const auto dot = table.find('.');
+    t.storageTable = toUpper(dot == std::string_view::npos ? std::string(table)
+                                                           : storageName(table.substr(0, dot), table.substr(dot + 1)));
+    t.on = std::move(on);
+    t.body = std::move(body);
+    for (auto& x : triggers_)
+        if (x.name == t.name) { x = std::move(t); ++version_; return; }
+    triggers_.push_back(std::move(t));
+    ++version_;
+}
+
+std::vector<const RowTrigger*> Registry::rowTriggers(std::string_view storageTable, RowChange change) const
+{
+    std::vector<const RowTrigger*> v;
+    for (auto& t : triggers_) {
+        if (!iequals(t.storageTable, storageTable)) continue;
+        for (RowChange c : t.on)
+            if (c == change) { v.push_back(&t); break; }
+    }
+    return v;
 }
 
 const Routine* Registry::find(std::string_view name) const

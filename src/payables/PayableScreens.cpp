@@ -5,6 +5,10 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
+#include "payables/U_Titulo_Pagar_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Historico.h"
 #include "platform/ui/Form.h"
 
@@ -22,6 +26,29 @@ void registerScreens()
         using namespace U_GerarParcelasContasPagar;
         if (F_GerarParcelasContasPagar) return F_GerarParcelasContasPagar;
         return plat::ui::createForm(F_GerarParcelasContasPagar);
+    });
+
+    // The occurrence and attachment dialogs edit the detail's rows: opened by name they come up
+    // on whatever detail exists.
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Ocorrencia"), []() -> plat::ui::Form* {
+        using namespace U_Titulo_Pagar_Detalhe_Ocorrencia;
+        if (F_Titulo_Pagar_Detalhe_Ocorrencia) return F_Titulo_Pagar_Detalhe_Ocorrencia;
+        plat::ui::createForm(F_Titulo_Pagar_Detalhe_Ocorrencia);
+        if (auto* d = U_Titulo_Pagar_Detalhe::F_Titulo_Pagar_Detalhe) F_Titulo_Pagar_Detalhe_Ocorrencia->LigaDetalhe(*d);
+        return F_Titulo_Pagar_Detalhe_Ocorrencia;
+    });
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Anexos"), []() -> plat::ui::Form* {
+        using namespace U_Titulo_Pagar_Detalhe_Anexos;
+        if (F_Titulo_Pagar_Detalhe_Anexos) return F_Titulo_Pagar_Detalhe_Anexos;
+        plat::ui::createForm(F_Titulo_Pagar_Detalhe_Anexos);
+        if (auto* d = U_Titulo_Pagar_Detalhe::F_Titulo_Pagar_Detalhe) F_Titulo_Pagar_Detalhe_Anexos->LigaDetalhe(*d);
+        return F_Titulo_Pagar_Detalhe_Anexos;
+    });
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Ocorrencia"), [] {
+        return plat::ui::createForm(U_Titulo_Pagar_Ocorrencia::F_Titulo_Pagar_Ocorrencia);
+    });
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada"), [] {
+        return plat::ui::createForm(U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada::F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada);
     });
 
     // The receipt's date dialog belongs to a list: opened by name it is the current list's one.

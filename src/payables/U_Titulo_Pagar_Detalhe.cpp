@@ -23,6 +23,9 @@
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Valores.h"
 #include "platform/core/Formats.h"
 #include "platform/core/DateTime.h"
@@ -183,8 +186,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget* owner, const QString& 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe()
 {
     if (F_Titulo_Pagar_Detalhe == this) F_Titulo_Pagar_Detalhe = nullptr;
-    // The installment dialog lives as long as its detail.
+    // The installment, occurrence and attachment dialogs live as long as their detail.
     delete U_GerarParcelasContasPagar::F_GerarParcelasContasPagar;
+    delete U_Titulo_Pagar_Detalhe_Ocorrencia::F_Titulo_Pagar_Detalhe_Ocorrencia;
+    delete U_Titulo_Pagar_Detalhe_Anexos::F_Titulo_Pagar_Detalhe_Anexos;
 }
 
 void TF_Titulo_Pagar_Detalhe::criaComponentes()
@@ -809,9 +814,12 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
         for (const char* c : {"VALOR", "VALOR_PAGO", "TOTAL_PAGO"})
             if (Field* f = Q_TitulosAdiantamento->findField(QString::fromLatin1(c))) f->displayFormat = QStringLiteral(",0.00;-,0.00");
     };
-    // The invoices' attachments and installments dialogs come later.
     B_AnexosNotaEntrada->setEnabled(false);
     B_Vencimentos->setEnabled(false);
+    // The occurrences, the attachments and the invoice's attachments.
+    U_Titulo_Pagar_Detalhe_Ocorrencia::Instala(*this);
+    U_Titulo_Pagar_Detalhe_Anexos::Instala(*this);
+    U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada::Instala(*this);
 }
 
 // ---- helpers ----

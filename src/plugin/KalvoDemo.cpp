@@ -17,7 +17,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <cstdio>
 #include "frame/ScreenRegistry.h"
+#include "platform/core/Files.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Controls.h"
@@ -261,8 +263,16 @@ extern "C" KALVO_EXPORT void KalvoDemo_RespondeDialogos(KalvoDemo_Resposta answe
 {
     if (!answer) {
         if (dialogosAnteriores()) plat::ui::setDialogService(std::move(dialogosAnteriores()));
+        plat::files::setLauncher({});
         return;
     }
+    // A scripted run starts no desktop program (opening a file, printing): it tells what it
+    // would have started.
+    plat::files::setLauncher([](const QString& program, const QStringList& arguments) {
+        std::fprintf(stderr, "kalvo: not started in a scripted run: %s %s\n", program.toLocal8Bit().constData(),
+                     arguments.join(u' ').toLocal8Bit().constData());
+        return true;
+    });
     auto anteriores = plat::ui::setDialogService(std::make_unique<DialogosDoHospedeiro>(answer, context));
     if (!dialogosAnteriores()) dialogosAnteriores() = std::move(anteriores);
 }

@@ -190,6 +190,39 @@ SCRIPT
     [ "$(value DBText11)" = "2.650,00" ] || fail "open '$(value DBText11)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+PayableTitleOccurrenceUpdatesTheRebate)
+    # A rebate of 75,00 recorded as an occurrence of the packaging title (which has one of
+    # 250,00): the database carries it into the title, which the detail reads again.
+    cat >"$work/script" <<'SCRIPT'
+open F_Titulo_Pagar
+set Word_Search 88120-NF
+click B_Pesquisa
+click B_Altera
+print F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO
+click TabSheet5
+click b_add_ocorrencia
+set F_Titulo_Pagar_Detalhe_Ocorrencia.DBEdit1 1
+print F_Titulo_Pagar_Detalhe_Ocorrencia.DBText1
+set F_Titulo_Pagar_Detalhe_Ocorrencia.AdrockMaskEdit1 75
+set F_Titulo_Pagar_Detalhe_Ocorrencia.DBMemo1 Caixas amassadas na segunda entrega
+click F_Titulo_Pagar_Detalhe_Ocorrencia.B_Grava
+row gridOcorrencia 2
+print F_Titulo_Pagar_Detalhe.Q_HistoricoOcorrencia.COMPLEMENTO
+print F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO
+print DBText26
+sql GRAVADO SELECT ABATIMENTO FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1005
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar_Detalhe_Ocorrencia.DBText1)" = "ABATIMENTO CONCEDIDO" ] || fail "the type was not found"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_HistoricoOcorrencia.COMPLEMENTO)" = 75 ] || fail "occurrence '$(value F_Titulo_Pagar_Detalhe.Q_HistoricoOcorrencia.COMPLEMENTO)'"
+    [ "$(value GRAVADO)" = 325 ] || fail "stored rebate '$(value GRAVADO)'"
+    [ "$(value DBText26)" = "325,00" ] || fail "shown rebate '$(value DBText26)'"
+    [ "$(grep '^F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO=' "$work/out" | tr '\n' ' ')" = "F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO=250 F_Titulo_Pagar.Q_TituloPagar.ABATIMENTO=325 " ] \
+        || fail "the title on the screen: $(grep ABATIMENTO "$work/out" | tr '\n' ' ')"
+    ! grep -q '^dialog ' "$work/out" || fail "unexpected dialogs"
+    ;;
 PayableTitleInstallmentsAreGenerated)
     # Two more installments of the overdue demo title, 30 days apart, from its detail's button.
     cat >"$work/script" <<'SCRIPT'

@@ -8,6 +8,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat::files {
 
@@ -44,6 +47,23 @@ QString tempFolder()
     QString t = QDir::tempPath();
     if (!t.endsWith(u'/')) t += u'/';
     return t;
+}
+
+QString privateTempFolder(const QString& name)
+{
+    const QString folder = tempFolder() + name + u'-' + QString::number(::getuid());
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (!QDir().mkpath(tempFolder()) || (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST))
+            throw FileError(("cannot create the folder " + folder).toStdString());
+        if (::lstat(native.constData(), &st) != 0) throw FileError(("cannot create the folder " + folder).toStdString());
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        throw FileError(("the folder " + folder + " is not the user's own").toStdString());
+    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        throw FileError(("cannot protect the folder " + folder).toStdString());
+    return folder + u'/';
 }
 
 QString specialFolder(SpecialFolder which)

@@ -18,6 +18,10 @@ public:
 
 // The temporary folder ($TMPDIR or /tmp), with a trailing '/'.
 QString tempFolder();
+// A folder of the user's own in the temporary folder ("<temp>/<name>-<uid>/", with a trailing
+// '/'): made with its parents when missing, readable by the user only. Throws FileError when the
+// name is taken by anything else (a file, a link, another user's folder).
+QString privateTempFolder(const QString& name);
 
 // Special folders of the user and of the system, with their Linux equivalents
 // (all returned without a trailing '/'):

@@ -404,6 +404,7 @@ QString qtInputMask(const QString& full)
         case 'c': out += u'x'; break;
         case '#': out += u'#'; break;
         case 'L': case 'l': case 'A': case 'a': case '>': case '<': out += c; break;
+        case '!': break;                          // blanks trimmed: no position of its own
         case '\\':
             out += c;
             if (i + 1 < mask.size()) out += mask[++i];
@@ -428,7 +429,7 @@ QString maskedValue(const QString& full, const QString& text)
     qsizetype t = 0;
     for (qsizetype i = 0; i < mask.size() && t < text.size(); ++i) {
         const QChar m = mask[i];
-        if (m == u'>' || m == u'<') continue;
+        if (m == u'>' || m == u'<' || m == u'!') continue;
         if (m == u'\\') {
             ++i;
             ++t;

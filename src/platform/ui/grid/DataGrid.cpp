@@ -338,6 +338,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     });
     connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         if (model_->isGroupRow(i.row())) runHandler(this, [&] { setExpanded(i.row(), !model_->isExpanded(i.row())); });
+        else if (onCellClick) runHandler(this, [&] { onCellClick(*this, i.column()); });
     });
     auto repaintBars = [this] { updateBars(); };
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, repaintBars);
@@ -497,6 +498,14 @@ void DataGrid::clearSelection()
     syncing_ = true;
     view_->selectionModel()->clearSelection();
     syncing_ = false;
+}
+
+void DataGrid::clickCell(int row, int column)
+{
+    const QModelIndex i = view_->model()->index(row, column);
+    if (!i.isValid()) return;
+    view_->setCurrentIndex(i);
+    emit view_->clicked(i);
 }
 
 int DataGrid::selectedColumn() const

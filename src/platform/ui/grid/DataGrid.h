@@ -93,6 +93,9 @@ public:
     std::function<void(DataGrid&, int column)> onTitleClick;    // header click; column(i).fieldName
     std::function<void(DataGrid&, int column)> onColumnExit;    // before the current column changes
     std::function<void(DataGrid&)> onDoubleClick;
+    std::function<void(DataGrid&, int column)> onCellClick;     // a click on a cell of a record row
+    // A click on a cell as the user makes it: the row becomes current, then onCellClick.
+    void clickCell(int row, int column);
     void setCellStyleHandler(std::function<void(const CellInfo&, CellStyle&)> handler);
 
     // Key handling of the view (public for the view; screens use the flags above).
