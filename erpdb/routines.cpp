@@ -100,6 +100,7 @@ void registerInvoiceItemRoutines();
 void registerInvoiceDistributionRoutines();
 void registerItemEditorRoutines();
 void registerPayablePrintRoutines();
+void registerPayablesDistributionRoutines();
 
 void registerRoutines()
 {
@@ -115,6 +116,7 @@ void registerRoutines()
         registerInvoiceDistributionRoutines();
         registerItemEditorRoutines();
         registerPayablePrintRoutines();
+        registerPayablesDistributionRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

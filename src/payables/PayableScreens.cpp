@@ -5,6 +5,7 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 #include "payables/U_Titulo_Pagar_Historico.h"
 #include "platform/ui/Form.h"
 
@@ -22,6 +23,14 @@ void registerScreens()
         using namespace U_GerarParcelasContasPagar;
         if (F_GerarParcelasContasPagar) return F_GerarParcelasContasPagar;
         return plat::ui::createForm(F_GerarParcelasContasPagar);
+    });
+
+    // The cost row dialog belongs to a detail, which creates it: opened by name it is the
+    // current detail's one (or a dialog bound to no rows when no detail exists).
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Custo"), []() -> plat::ui::Form* {
+        using namespace U_Titulo_Pagar_Detalhe_Custo;
+        if (F_Titulo_Pagar_Detalhe_Custo) return F_Titulo_Pagar_Detalhe_Custo;
+        return plat::ui::createForm(F_Titulo_Pagar_Detalhe_Custo);
     });
 
     // The receipt's date dialog belongs to a list: opened by name it is the current list's one.
@@ -43,6 +52,9 @@ void registerScreens()
     acoes.adiantamentoFornecedorDetalhe = [](plat::ui::Form& f) {
         auto* d = dynamic_cast<TF_Titulo_Pagar_Detalhe*>(&f);
         return d && d->AdiantamentoFornecedorDetalhe;
+    };
+    acoes.geraCustoTituloPagar = [](plat::ui::Form& f) {
+        if (auto* d = dynamic_cast<TF_Titulo_Pagar_Detalhe*>(&f)) d->GeraCustoTituloPagar();
     };
     acoes.desabilitaOrigemAvulso = [](plat::ui::Form& f) {
         if (auto* d = dynamic_cast<TF_Titulo_Pagar_Detalhe*>(&f)) d->desabilita_origem_avulso();
