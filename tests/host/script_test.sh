@@ -88,7 +88,7 @@ PayableTitleDistributionRowIsAdded)
     [ "$(value F_Titulo_Pagar_Detalhe_Custo.DBText2)" = "(3.3.01) MANUTENÇÃO INDUSTRIAL" ] || fail "commitment '$(value F_Titulo_Pagar_Detalhe_Custo.DBText2)'"
     [ "$(value F_Titulo_Pagar_Detalhe_Custo.L_Conta_Contabil)" = "3.3.01 - MANUTENÇÃO INDUSTRIAL" ] || fail "account '$(value F_Titulo_Pagar_Detalhe_Custo.L_Conta_Contabil)'"
     [ "$(value F_Titulo_Pagar_Detalhe.Q_Total_Custo.A_DISTRIBUIR)" = 0 ] || fail "left $(value F_Titulo_Pagar_Detalhe.Q_Total_Custo.A_DISTRIBUIR)"
-    [ "$(value LINHAS)" = "3.3.01/30=1000.00 3.3.01/30=2000.00" ] || fail "stored rows '$(value LINHAS)'"
+    [ "$(value LINHAS)" = "3.3.01/60=1000.00 3.3.01/60=2000.00" ] || fail "stored rows '$(value LINHAS)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 DetailLeftUndistributedFailsTheScript)

@@ -93,7 +93,7 @@ TEST_P(PropostaTest, NewRowProposesWhatIsLeftToDistributeAndIsStored)
             EXPECT_EQ(q.field("SEQUENCIAL_TITULO_PAGAR").asInteger(), c.chave);
             EXPECT_EQ(dlg.Label3->text(), "Empenho");
             EXPECT_TRUE(dlg.Panelhistorico->isVisibleTo(&dlg));
-            linha(q, "3.3.01", 30);
+            linha(q, "3.3.01", 60);
             dlg.B_Grava->click();
             EXPECT_FALSE(dlg.isVisible());
         });
@@ -104,8 +104,8 @@ TEST_P(PropostaTest, NewRowProposesWhatIsLeftToDistributeAndIsStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Titulos, PropostaTest,
-                         ::testing::Values(Proposta{1401, 2000.00, "3.3.01/30=1000.00/- 3.3.01/30=2000.00/-"},
-                                           Proposta{1403, 850.00, "3.3.01/30=850.00/-"}),
+                         ::testing::Values(Proposta{1401, 2000.00, "3.3.01/60=1000.00/- 3.3.01/60=2000.00/-"},
+                                           Proposta{1403, 850.00, "3.3.01/60=850.00/-"}),
                          [](const ::testing::TestParamInfo<Proposta>& i) { return "Titulo" + std::to_string(i.param.chave); });
 
 // ---- the checks before a row is stored ----
@@ -165,21 +165,21 @@ INSTANTIATE_TEST_SUITE_P(
         Verificacao{"BRowWithoutCostObject", {}, "3.3.01", engine::Value(), 0, MsgType::Warning,
                     "Empenho não cadastrado ou não permitido para o objeto de custo!"},
         Verificacao{"CCostObjectNotOfTheUser",
-                    {MetodoC, "DELETE FROM KALVO_GER.OBJETO_CUSTO_FUNCIONARIO WHERE CODIGO_OBJETO_CUSTO = 30"}, "3.3.01", 30, 0,
+                    {MetodoC, "DELETE FROM KALVO_GER.OBJETO_CUSTO_FUNCIONARIO WHERE CODIGO_OBJETO_CUSTO = 60"}, "3.3.01", 60, 0,
                     MsgType::Warning, "Objeto Custo não cadastrado ou não permitido para o usuário!"},
-        Verificacao{"DRevenueCommitment", {}, "4.1.01", 30, 0, MsgType::Error,
+        Verificacao{"DRevenueCommitment", {}, "4.2.01", 60, 0, MsgType::Error,
                     "O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !"},
         Verificacao{"ETermShorterThanTheCompanyMinimum",
                     {"UPDATE KALVO_FIN.PARAMETROS SET DIAS_MINIMO_VENCIMENTO = 45 WHERE CODIGO_EMPRESA = 1",
                      "DELETE FROM KALVO_FIN.USUARIO_LIBERA_VENCIMENTO"},
-                    "3.3.01", 30, 0, MsgType::Information, "O prazo de vencimento deve ser maior que 45 dias!"},
+                    "3.3.01", 60, 0, MsgType::Information, "O prazo de vencimento deve ser maior que 45 dias!"},
         Verificacao{"ETermReleasedForTheUser", {"UPDATE KALVO_FIN.PARAMETROS SET DIAS_MINIMO_VENCIMENTO = 45 WHERE CODIGO_EMPRESA = 1"},
-                    "3.3.01", 30, 0, MsgType::Information, nullptr},
+                    "3.3.01", 60, 0, MsgType::Information, nullptr},
         Verificacao{"ECommitmentMinimumZeroLiftsTheCompanyOne",
                     {"UPDATE KALVO_FIN.PARAMETROS SET DIAS_MINIMO_VENCIMENTO = 45 WHERE CODIGO_EMPRESA = 1",
                      "DELETE FROM KALVO_FIN.USUARIO_LIBERA_VENCIMENTO",
                      "INSERT INTO KALVO_FIN.PARAMETROS_EMPENHO (CODIGO_EMPRESA, CODIGO_EMPENHO, DIAS_MINIMO_VENCIMENTO) VALUES (1, '3.3.01', 0)"},
-                    "3.3.01", 30, 0, MsgType::Information, nullptr},
+                    "3.3.01", 60, 0, MsgType::Information, nullptr},
         // Unified chart: an account without cost centres loses the cost object it configures.
         Verificacao{"F2AccountWithoutCostCentres",
                     {Unificado, "UPDATE KALVO_FIS.CONTA_CONTABIL SET POSSUI_CENTRO_CUSTO = 0 WHERE CODIGO_CONTA_CONTABIL = 40"}, "3.3.01",
@@ -187,14 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         Verificacao{"F4AccountWithChildren",
                     {Unificado, "INSERT INTO KALVO_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO, ATIVA)"
                                 " VALUES (41, 1, '3.3.01.01', 'COMPRESSORES', 1)"},
-                    "3.3.01", 30, 0, MsgType::Error,
+                    "3.3.01", 60, 0, MsgType::Error,
                     "Conta Contábil inválida ou não visível no Módulo Financeiro! É necessário configurá-la no cadastro de Plano de Contas! "},
         Verificacao{"FUnifiedAccountFillsItsSingleCostObject", {Unificado}, "3.3.01", engine::Value(), 0, MsgType::Information, nullptr},
         Verificacao{"GNewRowOfAnInvoicesTitle", {"UPDATE KALVO_MAT.NOTA_ENTRADA_CUSTO SET VALOR = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 10",
                                                  "UPDATE KALVO_FIN.TITULO_PAGAR SET ORIGEM = 'M', SEQUENCIAL_NOTA_ENTRADA = 10"
                                                  " WHERE SEQUENCIAL_TITULO_PAGAR = 9101"},
-                    "3.3.01", 30, 0, MsgType::Error, NaoPermitidaNota},
-        Verificacao{"HStoredWithItsHistory", {}, "3.3.01", 30, 102, MsgType::Information, nullptr}),
+                    "3.3.01", 60, 0, MsgType::Error, NaoPermitidaNota},
+        Verificacao{"HStoredWithItsHistory", {}, "3.3.01", 60, 102, MsgType::Information, nullptr}),
     [](const ::testing::TestParamInfo<Verificacao>& i) { return std::string(i.param.nome); });
 
 TEST_F(CustoTituloTest, StoredRowKeepsTheKeyOfItsHistoryAndTheSingleCostObjectOfItsAccount)
@@ -209,7 +209,7 @@ TEST_F(CustoTituloTest, StoredRowKeepsTheKeyOfItsHistoryAndTheSingleCostObjectOf
             q.field("CODIGO_EMPENHO").setValue(QStringLiteral("3.3.01"));
             dlg.DBEdit3Exit();
             // The account configures one cost object and requires cost centres: filled and locked.
-            EXPECT_EQ(q.field("CODIGO_OBJETO_CUSTO").asInteger(), 30);
+            EXPECT_EQ(q.field("CODIGO_OBJETO_CUSTO").asInteger(), 60);
             EXPECT_FALSE(dlg.b_objeto->isEnabled());
             EXPECT_TRUE(dlg.DBEdit2->isReadOnly());
             EXPECT_EQ(q.field("DESCRICAO_EMPENHO").asString(), QString::fromUtf8("(3.3.01) MANUTENÇÃO INDUSTRIAL"));
@@ -222,7 +222,7 @@ TEST_F(CustoTituloTest, StoredRowKeepsTheKeyOfItsHistoryAndTheSingleCostObjectOf
     });
     EXPECT_EQ(host->scalar("SELECT CODIGO_OBJETO_CUSTO || '/' || ID_HISTORICO FROM KALVO_FIN.CUSTO_TITULO_PAGAR"
                            " WHERE SEQUENCIAL_TITULO_PAGAR = 9102").asText(),
-              "30/1");
+              "60/1");
 }
 
 // ---- rights ----
@@ -282,7 +282,7 @@ TEST_F(CustoTituloTest, InvoiceTitleTakesTheInvoicesRowsAndRefusesACommitmentCha
             EXPECT_FALSE(dlg.DBEdit3->isEnabled());
             EXPECT_FALSE(dlg.b_objeto->isEnabled());
             // Another commitment and cost object the user may charge together.
-            linha(q, "3.3.01", 30);
+            linha(q, "3.3.01", 60);
             dialogs->expect(MsgType::Error, QString::fromUtf8(NaoPermitidaNota));
             dlg.B_Grava->click();
             ASSERT_TRUE(dlg.isVisible());
@@ -318,7 +318,7 @@ TEST_F(CustoTituloTest, DeletingTheLastRowWarnsThatTheWholeValueIsLeft)
                         Result::Yes);
         aba(d).SpeedButton5->click();
     });
-    EXPECT_EQ(linhas(1401), "3.1.02/20=1200.00/T 3.3.01/30=1800.00/T");
+    EXPECT_EQ(linhas(1401), "3.1.02/20=1200.00/T 3.3.01/60=1800.00/T");
 }
 
 // ---- the total check ----
@@ -342,7 +342,7 @@ TEST_F(CustoTituloTest, ClosingWithADistributionThatDoesNotMatchTheValueIsRefuse
         EXPECT_EQ(d.MainTable->state(), DataSetState::Edit);
         // Rows typed elsewhere count once stored; the title's value as it stands counts.
         host->execute("INSERT INTO KALVO_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPENHO,"
-                      " CODIGO_OBJETO_CUSTO, VALOR) VALUES (9001, 1401, '3.3.01', 30, 1999.996)");
+                      " CODIGO_OBJETO_CUSTO, VALOR) VALUES (9001, 1401, '3.3.01', 60, 1999.996)");
         d.B_Sair->click();
     });
 }
