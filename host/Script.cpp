@@ -111,6 +111,14 @@ bool parseScript(const QString& text, QList<Step>& steps, QString& error)
     return true;
 }
 
+namespace {
+// A control or screen a step names may be still coming up when the step is due: the step waits
+// for it this long before the script fails.
+struct NotShownYet {};
+constexpr int retryMs = 50;
+constexpr int controlWaitMs = 3000;
+} // namespace
+
 ScriptRunner::ScriptRunner(Library& library, QWidget* mainWindow, QList<Step> steps)
     : library_(library), main_(mainWindow), steps_(std::move(steps)), timers_(new QObject)
 {
@@ -143,9 +151,22 @@ void ScriptRunner::next()
     // The next step is due before this one runs: a step that opens a modal loop returns only
     // when the screen closes, and the steps that close it run inside that loop.
     const int pause = step.command == u"wait" ? step.args[0].toInt() : settleMs;
-    QTimer::singleShot(pause, timers_.get(), [this] { next(); });
+    const quint64 generation = ++generation_;
+    QTimer::singleShot(pause, timers_.get(), [this, generation] {
+        if (generation == generation_) next();
+    });
     try {
         run(step);
+        waitedMs_ = 0;
+    } catch (const NotShownYet&) {
+        // The screen the step names is still coming up (a busy machine): the same step again a
+        // moment later, in place of the next one.
+        --at_;
+        const quint64 again = ++generation_;
+        waitedMs_ += retryMs;
+        QTimer::singleShot(retryMs, timers_.get(), [this, again] {
+            if (again == generation_) next();
+        });
     } catch (const std::exception& e) {
         err(QStringLiteral("%1: %2").arg(where(step), QString::fromUtf8(e.what())));
         finish(Failed);
@@ -155,6 +176,7 @@ void ScriptRunner::next()
 QObject* ScriptRunner::control(const QString& name)
 {
     QObject* c = findControl(name);
+    if (!c && waitedMs_ < controlWaitMs) throw NotShownYet();
     if (!c) {
         err(QStringLiteral("no control named %1 on the open screens").arg(name));
         finish(NoSuchControl);
@@ -184,6 +206,7 @@ void ScriptRunner::run(const Step& step)
         const char* value = nullptr;
         if (parts.size() >= 3) {
             QWidget* screen = findScreen(parts[0]);
+            if (!screen && waitedMs_ < controlWaitMs) throw NotShownYet();
             if (!screen) {
                 err(QStringLiteral("no open screen named %1").arg(parts[0]));
                 finish(NoSuchControl);

@@ -67,6 +67,8 @@ private:
     QWidget* main_;
     QList<Step> steps_;
     qsizetype at_ = 0;
+    quint64 generation_ = 0;   // the pending step timer that is still current
+    int waitedMs_ = 0;         // how long the current step has waited for its control
     std::deque<QString> answers_;
     QByteArray answer_;
     bool finished_ = false;

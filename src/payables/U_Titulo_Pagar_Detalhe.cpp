@@ -23,6 +23,7 @@
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Valores.h"
 #include "platform/core/Formats.h"
 #include "platform/core/DateTime.h"
@@ -171,6 +172,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget* owner, const QString& 
     criaComponentes();
     Valores = new U_Titulo_Pagar_Detalhe_Valores::TValoresTitulo(*this);
     Valores->GeraCustoTituloPagar = [this] { GeraCustoTituloPagar(); };
+    // The payment-history print and the read-only views around the title follow the values' own
+    // set-up of the payment list.
+    U_Titulo_Pagar_Historico::Instala(*this);
+    Instrucoes = new U_Titulo_Pagar_Detalhe_Instrucoes::TInstrucoesTitulo(*this);
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onClose = [this](Form&, CloseAction& a) { FormClose(a); };
@@ -793,8 +798,6 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
     // The invoices' attachments and installments dialogs come later.
     B_AnexosNotaEntrada->setEnabled(false);
     B_Vencimentos->setEnabled(false);
-    // The payment-history print and the read-only views around the title.
-    U_Titulo_Pagar_Historico::Instala(*this);
 }
 
 // ---- helpers ----

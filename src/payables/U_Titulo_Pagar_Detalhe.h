@@ -17,6 +17,7 @@ class Label; class PageControl; class Panel; class TabSheet; class ToolButton;
 namespace plat::ui::grid { class DataGrid; }
 namespace U_Titulo_Pagar_Detalhe_Valores { class TValoresTitulo; }
 namespace U_Titulo_Pagar_Detalhe_Custo { class TDistribuicaoTitulo; }
+namespace U_Titulo_Pagar_Detalhe_Instrucoes { class TInstrucoesTitulo; }
 
 namespace U_Titulo_Pagar_Detalhe {
 
@@ -219,6 +220,8 @@ public:
 
     // The title's values, payment history, rates and conversions (created with the screen).
     U_Titulo_Pagar_Detalhe_Valores::TValoresTitulo* Valores = nullptr;
+    // The payment instructions of the "Modalidade Pagamento" tab (created with the screen).
+    U_Titulo_Pagar_Detalhe_Instrucoes::TInstrucoesTitulo* Instrucoes = nullptr;
     QString sql_baixa;   // the full text of Q_Baixa, given back after a filtered use
     double ApuraValorLiquido() const;
     void Calcula_Valor_Liquido();

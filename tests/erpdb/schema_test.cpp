@@ -143,6 +143,8 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIN.ADIANTAMENTO_RESARCIMENTO", "KALVO_VEN.ADIANTAMENTO_VIAGEM",
         // The payable prints.
         "KALVO_FIN.HISTORICO_CANCELAMENTO_LIQUIDA",
+        // Payment instructions of payables.
+        "KALVO_RH.PARAMETRO_PAGAMENTO_INSS",
 
         // Taxes of incoming invoices.
         "KALVO_FIS.PAIS", "KALVO_FIS.PAIS_TIPO_IMPOSTO", "KALVO_FIS.TIPO_IMPOSTO",

@@ -147,7 +147,7 @@ quit
 SCRIPT
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
-    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 14 ] || fail "open titles at start"
+    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 17 ] || fail "open titles at start"
     [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | tail -1)" = 1 ] || fail "one overdue title of 1176"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "not the first installment"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SITUACAO)" = Pendente ] || fail "approval situation"
@@ -192,8 +192,8 @@ print F_Titulo_Pagar.Q_TituloPagar.VALOR_LIQUIDO
 print F_Titulo_Pagar_Detalhe.Q_Baixa.VALOR_LIQUIDADO
 print F_Titulo_Pagar_Detalhe.Q_Resumo.VALOR_LIQUIDADO_N
 print DBText11
-# leaving the screen without saving the typed fee
-answer No
+# the fee typed is the stored one, and the title was stored with its portfolio value when its
+# instructions were read: leaving asks nothing
 quit
 SCRIPT
     run "$work/script"
@@ -202,7 +202,7 @@ SCRIPT
     [ "$(value F_Titulo_Pagar_Detalhe.Q_Baixa.VALOR_LIQUIDADO)" = "1562,5" ] || fail "liquidated '$(value F_Titulo_Pagar_Detalhe.Q_Baixa.VALOR_LIQUIDADO)'"
     [ "$(value F_Titulo_Pagar_Detalhe.Q_Resumo.VALOR_LIQUIDADO_N)" = "1562,5" ] || fail "summary '$(value F_Titulo_Pagar_Detalhe.Q_Resumo.VALOR_LIQUIDADO_N)'"
     [ "$(value DBText11)" = "2.650,00" ] || fail "open '$(value DBText11)'"
-    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the save question"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 PayableTitleInstallmentsAreGenerated)
     # Two more installments of the overdue demo title, 30 days apart, from its detail's button.
@@ -290,6 +290,56 @@ SCRIPT
         [ "$(pdfinfo "$work/recibo.pdf" | sed -n 's/^Pages: *//p')" = 2 ] || fail "pdfinfo pages"
     fi
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+PayableTitleInstructionsAndTheirTotals)
+    # The packaging title instructed in three parts: its instruction tab with the portfolio value,
+    # the rows (the PIX row shows the supplier's account), the totals, and Add refused while the
+    # instruction editor is not part of the library.
+    cat >"$work/script" <<'SCRIPT'
+open F_Titulo_Pagar
+click CheckBox3
+set Word_Search EMB-3302
+click B_Pesquisa
+click B_Altera
+click TabSheet4
+print DBTextValorCarteira
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_TOTAL_LANCADO
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_TOTAL_REJEITADO
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_TOTAL_LIQUIDADO
+row gridModalidade 1
+print F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_BANCO_MODALIDADE
+print F_Titulo_Pagar_Detalhe.gridModalidade.VALOR
+row gridModalidade 2
+print F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_BANCO_MODALIDADE
+print F_Titulo_Pagar_Detalhe.gridModalidade.MODALIDADE_PAGAMENTO
+print F_Titulo_Pagar_Detalhe.gridModalidade.VALOR
+print F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_BANCO_FORNECEDOR
+print F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_AGENCIA_FORNECEDOR
+print F_Titulo_Pagar_Detalhe.gridModalidade.CONTA_CORRENTE_FORNECEDOR
+row gridModalidade 3
+print F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_BANCO_MODALIDADE
+print F_Titulo_Pagar_Detalhe.gridModalidade.VALOR
+answer OK
+click SpeedButton1
+sql CARTEIRA SELECT VALOR_CARTEIRA FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1752
+sql LINHAS SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 1752
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value DBTextValorCarteira)" = "1.500,00" ] || fail "portfolio '$(value DBTextValorCarteira)'"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_TOTAL_LIQUIDADO)" = 2000 ] || fail "paid total"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_TOTAL_LANCADO)" = 4500 ] || fail "launched total"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_TOTAL_REJEITADO)" = 1000 ] || fail "rejected total"
+    [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_BANCO_MODALIDADE | tr '\n' ' ')" = "237 341 756 " ] || fail "paying banks"
+    [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.VALOR | tr '\n' ' ')" = "2.000,00 1.000,00 1.500,00 " ] || fail "row values"
+    [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.MODALIDADE_PAGAMENTO)" = 45 ] || fail "PIX modality"
+    [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_AGENCIA_FORNECEDOR)" = 0412 ] || fail "supplier's agency"
+    [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.CONTA_CORRENTE_FORNECEDOR)" = 77310 ] || fail "supplier's account"
+    grep -q '^dialog .*ainda não está disponível nesta versão. Nada foi gravado.' "$work/out" || fail "no refusal of Add"
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the refusal"
+    [ "$(value CARTEIRA)" = 1500 ] || fail "stored portfolio '$(value CARTEIRA)'"
+    [ "$(value LINHAS)" = 3 ] || fail "rows written"
     ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
