@@ -101,6 +101,7 @@ void registerInvoiceDistributionRoutines();
 void registerItemEditorRoutines();
 void registerPayablePrintRoutines();
 void registerPayableOccurrenceRoutines();
+void registerPayablesDistributionRoutines();
 
 void registerRoutines()
 {
@@ -117,6 +118,7 @@ void registerRoutines()
         registerItemEditorRoutines();
         registerPayablePrintRoutines();
         registerPayableOccurrenceRoutines();
+        registerPayablesDistributionRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

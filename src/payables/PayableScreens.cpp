@@ -9,6 +9,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 #include "payables/U_Titulo_Pagar_Historico.h"
 #include "platform/ui/Form.h"
 
@@ -50,6 +51,13 @@ void registerScreens()
     ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada"), [] {
         return plat::ui::createForm(U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada::F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada);
     });
+    // The cost row dialog belongs to a detail, which creates it: opened by name it is the
+    // current detail's one (or a dialog bound to no rows when no detail exists).
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Custo"), []() -> plat::ui::Form* {
+        using namespace U_Titulo_Pagar_Detalhe_Custo;
+        if (F_Titulo_Pagar_Detalhe_Custo) return F_Titulo_Pagar_Detalhe_Custo;
+        return plat::ui::createForm(F_Titulo_Pagar_Detalhe_Custo);
+    });
 
     // The receipt's date dialog belongs to a list: opened by name it is the current list's one.
     ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_DataPagamento"), []() -> plat::ui::Form* {
@@ -70,6 +78,9 @@ void registerScreens()
     acoes.adiantamentoFornecedorDetalhe = [](plat::ui::Form& f) {
         auto* d = dynamic_cast<TF_Titulo_Pagar_Detalhe*>(&f);
         return d && d->AdiantamentoFornecedorDetalhe;
+    };
+    acoes.geraCustoTituloPagar = [](plat::ui::Form& f) {
+        if (auto* d = dynamic_cast<TF_Titulo_Pagar_Detalhe*>(&f)) d->GeraCustoTituloPagar();
     };
     acoes.desabilitaOrigemAvulso = [](plat::ui::Form& f) {
         if (auto* d = dynamic_cast<TF_Titulo_Pagar_Detalhe*>(&f)) d->desabilita_origem_avulso();

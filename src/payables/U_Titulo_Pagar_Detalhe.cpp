@@ -22,6 +22,7 @@
 #include "frame/U_KALVO_Interface.h"
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada.h"
@@ -173,6 +174,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QWidget* owner, const QString& 
     setCaption(u("Título Pagar Detalhe"));
     criaComponentes();
     Valores = new U_Titulo_Pagar_Detalhe_Valores::TValoresTitulo(*this);
+    Valores->GeraCustoTituloPagar = [this] { GeraCustoTituloPagar(); };
     // The payment-history print and the read-only views around the title follow the values' own
     // set-up of the payment list.
     U_Titulo_Pagar_Historico::Instala(*this);
@@ -190,6 +192,8 @@ TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe()
     delete U_GerarParcelasContasPagar::F_GerarParcelasContasPagar;
     delete U_Titulo_Pagar_Detalhe_Ocorrencia::F_Titulo_Pagar_Detalhe_Ocorrencia;
     delete U_Titulo_Pagar_Detalhe_Anexos::F_Titulo_Pagar_Detalhe_Anexos;
+    // The cost row dialog too; it goes before the data sources it is bound to.
+    delete U_Titulo_Pagar_Detalhe_Custo::F_Titulo_Pagar_Detalhe_Custo;
 }
 
 void TF_Titulo_Pagar_Detalhe::criaComponentes()
@@ -243,8 +247,7 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
         QStringLiteral("  FROM KALVO_FIN.PAGAMENTO_TITULO P"),
         QStringLiteral(" WHERE P.SEQUENCIAL_TITULO_PAGAR = :sequencial AND TRUNC(P.DATA) <= :HOJE"),
         QStringLiteral(" ORDER BY P.DATA")});
-    Q_Custo_Titulo_Pagar = query("Q_Custo_Titulo_Pagar", {
-        QStringLiteral("SELECT /*PRG #4044*/ C.* FROM KALVO_FIN.CUSTO_TITULO_PAGAR C WHERE C.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR")});
+    Q_Custo_Titulo_Pagar = query("Q_Custo_Titulo_Pagar", U_Titulo_Pagar_Detalhe_Custo::SqlCustoTituloPagar());
     Q_Titulo_Modalidade = query("Q_Titulo_Modalidade", {
         QStringLiteral("SELECT /*PRG #4044*/ M.* FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE M WHERE M.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR")});
     Q_HistoricoOcorrencia = query("Q_HistoricoOcorrencia", {
@@ -544,26 +547,9 @@ void TF_Titulo_Pagar_Detalhe::criaComponentes()
         g->setRowStretch(l, 1);
     }
 
-    // "Distribuição Financeira" (its editor comes with the cost distribution).
+    // "Distribuição Financeira": filled by the cost distribution.
     TabSheet2 = PageControl1->addSheet(QStringLiteral("TabSheet2"), u("Distribuição Financeira"));
-    {
-        auto* v = new QVBoxLayout(TabSheet2);
-        Panel12 = new Panel(TabSheet2);
-        Panel12->setObjectName(QStringLiteral("Panel12"));
-        Panel12->setCaption(u("Tabela de Rateio"));
-        auto* barra = new QHBoxLayout;
-        b_adiciona = botao(TabSheet2, "b_adiciona", "&Adiciona");
-        b_modifica = botao(TabSheet2, "b_modifica", "&Modifica");
-        b_exclui = botao(TabSheet2, "b_exclui", "&Exclui");
-        for (QWidget* b : std::initializer_list<QWidget*>{b_adiciona, b_modifica, b_exclui}) barra->addWidget(b);
-        barra->addStretch(1);
-        gridCusto = grade(TabSheet2, "gridCusto", DS_Custo_Titulo_Pagar);
-        static const Grade cs[] = {{"Objeto Custo", "CODIGO_OBJETO_CUSTO"}, {"Valor", "VALOR"}, {"Empenho", "CODIGO_EMPENHO"}};
-        colunas(gridCusto, cs);
-        v->addWidget(Panel12);
-        v->addLayout(barra);
-        v->addWidget(gridCusto, 1);
-    }
+    Distribuicao = new U_Titulo_Pagar_Detalhe_Custo::TDistribuicaoTitulo(*this);
 
     // "Favorecido"
     tbFavorecido = PageControl1->addSheet(QStringLiteral("tbFavorecido"), u("Favorecido"));
@@ -1368,6 +1354,8 @@ void TF_Titulo_Pagar_Detalhe::B_GravaClick()
 void TF_Titulo_Pagar_Detalhe::B_NovoClick()
 {
     if (!MainTable) return;
+    GeraCustoTituloPagar();
+    Verifica_Rateio();
     if (!editando()) MainTable->edit();
     detalheGravando = this;
     TF_DetailGrid2::B_NovoClick();
@@ -1390,6 +1378,7 @@ void TF_Titulo_Pagar_Detalhe::b_parcelaClick()
         if (canFocus(DBEdit4)) setActiveControl(DBEdit4);
         plat::abortSilently();
     }
+    GeraCustoTituloPagar();
     Field* baixa = MainTable->findField(QStringLiteral("DATA_BAIXA"));
     if ((!baixa || baixa->isNull()) && editando()) GravaTitulo();
     auto* dialogo = dynamic_cast<U_GerarParcelasContasPagar::TF_GerarParcelasContasPagar*>(
@@ -1437,34 +1426,9 @@ void TF_Titulo_Pagar_Detalhe::GravaTitulo()
     Grava();
 }
 
-void TF_Titulo_Pagar_Detalhe::Verifica_Rateio()
-{
-    if (!AtivaOuDesativa || !MainTable || !MainTable->active()) return;
-    Query& t = *MainTable;
-    const double valor = t.field(QStringLiteral("VALOR")).asFloat();
-    if (valor == 0) return;
-    Query e;
-    e.sql.assign({QStringLiteral("SELECT /*PRG #4044*/ NVL(MAX(OBRIGATORIO_RATEIO_CUSTO_PAGAR), 0) OBRIGATORIO"),
-                  QStringLiteral("  FROM KALVO_FIN.ESPECIE_TITULO WHERE SEQUENCIAL_ESPECIE_TITULO = :sequencial_especie_titulo")});
-    e.params.byName(QStringLiteral("sequencial_especie_titulo")).setValue(t.field(QStringLiteral("SEQUENCIAL_ESPECIE_TITULO")).value());
-    e.open();
-    if (e.field(QStringLiteral("OBRIGATORIO")).asFloat() != 1) return;
-    Query s;
-    s.sql.assign({QStringLiteral("SELECT /*PRG #4044*/ SUM(VALOR) TOTAL FROM KALVO_FIN.CUSTO_TITULO_PAGAR "),
-                  QStringLiteral(" WHERE SEQUENCIAL_TITULO_PAGAR = :sequencial_titulo ")});
-    s.params.byName(QStringLiteral("sequencial_titulo")).setValue(chave());
-    s.open();
-    const QString mascara = QStringLiteral("##,###,###,##0.00");
-    const QString total = plat::formatFloat(mascara, s.isEmpty() ? 0.0 : s.field(QStringLiteral("TOTAL")).asFloat());
-    const QString titulo = plat::formatFloat(mascara, valor);
-    if (total == titulo) return;
-    if (auto* p = U_GerarParcelasContasPagar::F_GerarParcelasContasPagar) p->v_new_sequencial = 0;
-    if (!editando()) t.edit();
-    messageDlg(QStringLiteral("O total do rateio custo ( ") + total + QStringLiteral(" ) não confere com o \r\n") +
-                   QStringLiteral("valor do título ( ") + titulo + QStringLiteral(" ) !"),
-               MsgType::Error);
-    plat::abortSilently();
-}
+void TF_Titulo_Pagar_Detalhe::Verifica_Rateio() { Distribuicao->Verifica_Rateio(); }
+bool TF_Titulo_Pagar_Detalhe::VerificaPermissaoDistribuicao(int acao) { return Distribuicao->VerificaPermissaoDistribuicao(acao); }
+void TF_Titulo_Pagar_Detalhe::GeraCustoTituloPagar() { Distribuicao->GeraCustoTituloPagar(); }
 
 void TF_Titulo_Pagar_Detalhe::PageControl1Change()
 {
@@ -1473,6 +1437,7 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change()
         Q_Titulo_Modalidade->close();
         Q_Titulo_Modalidade->open();
     }
+    if (p == TabSheet2) GeraCustoTituloPagar();
     desabilita_origem_avulso();
     if (p == TabSheet3 && MainTable) {
         Field* aberto = MainTable->findField(QStringLiteral("VALOR_ABERTO"));
@@ -1557,6 +1522,11 @@ void TF_Titulo_Pagar_Detalhe::FormClose(CloseAction& action)
             desvinculaNota_ = false;
             Cancela();
         }
+    }
+    // A title whose species demands a distribution leaves only distributed in full.
+    if (AtivaOuDesativa && !runHandler(this, [this] { Verifica_Rateio(); })) {
+        action = CloseAction::None;
+        return;
     }
     if (AtivaOuDesativa && MainTable && gerou_parcela == 1) {
         // The list's search starts again from its first criteria.

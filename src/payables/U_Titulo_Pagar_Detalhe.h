@@ -16,6 +16,7 @@ class Label; class PageControl; class Panel; class TabSheet; class ToolButton;
 }
 namespace plat::ui::grid { class DataGrid; }
 namespace U_Titulo_Pagar_Detalhe_Valores { class TValoresTitulo; }
+namespace U_Titulo_Pagar_Detalhe_Custo { class TDistribuicaoTitulo; }
 namespace U_Titulo_Pagar_Detalhe_Instrucoes { class TInstrucoesTitulo; }
 
 namespace U_Titulo_Pagar_Detalhe {
@@ -125,7 +126,7 @@ public:
     // "Distribuição Financeira"
     plat::ui::TabSheet* TabSheet2;
     plat::ui::Panel* Panel12;
-    plat::ui::grid::DataGrid* gridCusto;
+    plat::ui::grid::DataGrid* gridCusto;   // "DBGrid2"
     plat::ui::ToolButton* b_adiciona;
     plat::ui::ToolButton* b_modifica;
     plat::ui::ToolButton* b_exclui;
@@ -232,9 +233,15 @@ public:
     void Gravar(plat::db::Query& tabela);
     // Saves the title (the base's save with this detail's commit step).
     void GravaTitulo();
+    // The cost distribution (its tab, row dialog, rights and checks; created with the screen).
+    U_Titulo_Pagar_Detalhe_Custo::TDistribuicaoTitulo* Distribuicao = nullptr;
     // Refuses a title whose stored distribution does not total its current value, for species
     // that demand a distribution (editing mode and a value other than 0 only).
     void Verifica_Rateio();
+    // The user's right to add (0), alter (1) or delete (2) cost rows (refusals abort).
+    bool VerificaPermissaoDistribuicao(int acao);
+    // The cost rows taken from the title's incoming invoice, when they are due.
+    void GeraCustoTituloPagar();
     // Editing-mode rules (AtivaOuDesativa).
     void AtivaDesativaControle();
     // An approved or visa-given forecast may still become "Outras Despesas".

@@ -77,6 +77,20 @@ DetailDistributesThePackagingPurchase)
     [ "$(value DISTRIBUIDO)" = 23518.4 ] || fail "stored total $(value DISTRIBUIDO)"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+PayableTitleDistributionRowIsAdded)
+    # The tax department's user, who may charge the maintenance cost object.
+    export KALVO_HOST_USER=FISCAL
+    cp "$(dirname "$0")/distribui_titulo_manutencao.script" "$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1401 ] || fail "the maintenance title was not found"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Custo_Titulo_Pagar.VALOR)" = 2000 ] || fail "the new row does not propose what is left"
+    [ "$(value F_Titulo_Pagar_Detalhe_Custo.DBText2)" = "(3.3.01) MANUTENÇÃO INDUSTRIAL" ] || fail "commitment '$(value F_Titulo_Pagar_Detalhe_Custo.DBText2)'"
+    [ "$(value F_Titulo_Pagar_Detalhe_Custo.L_Conta_Contabil)" = "3.3.01 - MANUTENÇÃO INDUSTRIAL" ] || fail "account '$(value F_Titulo_Pagar_Detalhe_Custo.L_Conta_Contabil)'"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Total_Custo.A_DISTRIBUIR)" = 0 ] || fail "left $(value F_Titulo_Pagar_Detalhe.Q_Total_Custo.A_DISTRIBUIR)"
+    [ "$(value LINHAS)" = "3.3.01/60=1000.00 3.3.01/60=2000.00" ] || fail "stored rows '$(value LINHAS)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 DetailLeftUndistributedFailsTheScript)
     # The packaging purchase opened and left with its cost undistributed: the detail refuses to
     # close, and the script ends as failed instead of waiting on the open screen.
@@ -133,7 +147,7 @@ quit
 SCRIPT
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
-    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 14 ] || fail "open titles at start"
+    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 17 ] || fail "open titles at start"
     [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | tail -1)" = 1 ] || fail "one overdue title of 1176"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "not the first installment"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SITUACAO)" = Pendente ] || fail "approval situation"

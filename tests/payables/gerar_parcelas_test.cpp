@@ -315,9 +315,19 @@ TEST_F(GerarParcelasTest, DistributionNotMatchingTheValueCreatesNothing)
     custo(9021, 9140, 1000, 11);
     dialogs->expect(MsgType::Confirmation, "Confirma a criação das parcelas?", Result::Yes);
     dialogs->expect(MsgType::Error, "O total do rateio custo ( 1.000,00 ) não confere com o \r\nvalor do título ( 1.500,00 ) !");
-    gera(9140, [&](TF_GerarParcelasContasPagar& g) {
-        g.B_OK->click();
-        EXPECT_EQ(g.v_new_sequencial, 0);
+    abre(9140, true, [&](payablestest::TF_Titulo_Pagar_Detalhe& d) {
+        modal->then([&](plat::ui::Form& f) {
+            auto& g = dynamic_cast<TF_GerarParcelasContasPagar&>(f);
+            g.B_OK->click();
+            EXPECT_EQ(g.v_new_sequencial, 0);
+            g.B_Sair->click();
+        });
+        d.b_parcela->click();
+        // Leaving the detail checks the distribution once more and keeps it open.
+        dialogs->expect(MsgType::Error, "O total do rateio custo ( 1.000,00 ) não confere com o \r\nvalor do título ( 1.500,00 ) !");
+        d.B_Sair->click();
+        EXPECT_TRUE(d.isVisible());
+        host->execute("UPDATE KALVO_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = 0");
     });
     EXPECT_EQ(conta("NUMERO_TITULO = 'T-9141'"), 0);
 }

@@ -135,7 +135,7 @@ TEST(TituloPagarSql, SearchValueAndOperatorRewrite)
 // sees every user's titles of the species permitted to it).
 struct CasoStatus {
     bool aberto, liquidado, vencido;
-    const char* condicao;   // the titles listed, over the demo's titles of species 1 to 4
+    const char* condicao;   // the titles listed, over the demo's titles of species 1 to 4 and 6
 };
 class StatusTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoStatus> {};
 
@@ -144,7 +144,7 @@ TEST_P(StatusTest, ListsItsSet)
     const CasoStatus& c = GetParam();
     tela();
     pesquisa(c.aberto, c.liquidado, c.vencido);
-    EXPECT_EQ(chaves(*lista->Q_TituloPagar), chavesNoBanco(std::string("T.SEQUENCIAL_ESPECIE_TITULO IN (1, 2, 3, 4) AND (") + c.condicao + ")"));
+    EXPECT_EQ(chaves(*lista->Q_TituloPagar), chavesNoBanco(std::string("T.SEQUENCIAL_ESPECIE_TITULO IN (1, 2, 3, 4, 6) AND (") + c.condicao + ")"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,11 +179,11 @@ TEST_F(TituloPagarTest, ValueSearchWithLessOrEqualKeepsItsCriterionAfterACompany
     lista->ComboBox2->setCurrentIndex(lista->ComboBox2->findText("<="));
     lista->Word_Search->setText("50000");
     lista->B_Pesquisa->click();
-    EXPECT_EQ(chaves(*lista->Q_TituloPagar), chavesNoBanco("T.VALOR <= 50000 AND T.SEQUENCIAL_ESPECIE_TITULO IN (1, 2, 3, 4)"));
+    EXPECT_EQ(chaves(*lista->Q_TituloPagar), chavesNoBanco("T.VALOR <= 50000 AND T.SEQUENCIAL_ESPECIE_TITULO IN (1, 2, 3, 4, 6)"));
     ASSERT_TRUE(lista->SelecionaEmpresa(1));
     lista->Combo_EmpresaCloseUp();
     EXPECT_EQ(chaves(*lista->Q_TituloPagar),
-              chavesNoBanco("T.VALOR <= 50000 AND T.CODIGO_EMPRESA = 1 AND T.SEQUENCIAL_ESPECIE_TITULO IN (1, 2, 3, 4)"));
+              chavesNoBanco("T.VALOR <= 50000 AND T.CODIGO_EMPRESA = 1 AND T.SEQUENCIAL_ESPECIE_TITULO IN (1, 2, 3, 4, 6)"));
     ASSERT_TRUE(lista->SelecionaEmpresa(2));
     lista->Combo_EmpresaCloseUp();
     EXPECT_TRUE(chaves(*lista->Q_TituloPagar).isEmpty());   // the branch has no title up to 50,000
