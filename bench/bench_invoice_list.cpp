@@ -323,7 +323,10 @@ int main(int argc, char** argv)
             q->open();
             std::printf("plan open %s %.3f s, %d rows held\n", q->objectName().toStdString().c_str(), seconds(a, Clock::now()),
                         q->fetchedCount());
-            std::printf("plan Q_Nota_Entrada holds %d rows\n", tela->Q_Nota_Entrada->fetchedCount());
+            std::printf("plan Q_Nota_Entrada holds %d rows, at row %d; the grid's at %s %s\n",
+                        tela->Q_Nota_Entrada->fetchedCount(), tela->Q_Nota_Entrada->recNo(),
+                        tela->qryGrid->field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asString().toStdString().c_str(),
+                        tela->qryGrid->field(QStringLiteral("DESC_SITUACAO")).asString().toStdString().c_str());
         }
         std::fflush(stdout);
         if (qEnvironmentVariableIntValue("BENCH_PLAN") == 2) return 0;

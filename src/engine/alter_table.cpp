@@ -245,7 +245,9 @@ public:
         if (!rest.empty()) unsupported("ALTER TABLE MODIFY " + rest[0].upper());
         if (nd.typeBegin == nd.typeEnd) throw Error(902, "invalid datatype");
         auto it = column(nd.name);
-        const TypeInfo from = typeInfo(it->type()), to = typeInfo(nd.type());
+        // The integer key is declared INTEGER, its own type kept in a comment after it.
+        const std::string keyType = declaredKeyType(it->text);
+        const TypeInfo from = typeInfo(keyType.empty() ? it->type() : keyType), to = typeInfo(nd.type());
         const std::string c = quoteIdent(it->name);
         if (from.family != to.family || (from.family == TypeInfo::Other && from.text != to.text)) {
             if (any(c + " IS NOT NULL")) throw Error(1439, "column to be modified must be empty to change datatype");
@@ -256,7 +258,13 @@ public:
             if ((to.scale < from.scale || to.intDigits < from.intDigits) && any(c + " IS NOT NULL"))
                 throw Error(1440, "column to be modified must be empty to decrease precision or scale");
         }
-        const std::string type = (it->typeBegin == it->typeEnd ? " " : "") + nd.type();
+        std::string type = (it->typeBegin == it->typeEnd ? " " : "") + nd.type();
+        if (!keyType.empty()) {
+            const std::size_t close = it->text.find("*/", it->typeEnd);
+            if (close != std::string::npos) it->typeEnd = close + 2;
+            if (to.family == TypeInfo::Number && to.scale == 0 && to.intDigits <= 18)
+                type = "INTEGER/*" + nd.type() + "*/";
+        }
         it->text.replace(it->typeBegin, it->typeEnd - it->typeBegin, type);
         it->typeEnd = it->typeBegin + type.size();
     }

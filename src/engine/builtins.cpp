@@ -1310,6 +1310,33 @@ void fnDivisor(Ctx* ctx, int, Val** a)
     resultNum(ctx, n);
 }
 
+// ORA_KEY(value, 'SCHEMA.TABLE.COLUMN', 'I' or 'U'): the value going into an integer key, which
+// SQLite keeps as the row id. A null would be numbered by SQLite itself and a fraction refused
+// without a word of which column: both are refused here in Oracle's terms.
+void fnKey(Ctx* ctx, int, Val** a)
+{
+    const std::string label(rawText(a[1]));
+    const bool update = rawText(a[2]) == "U";
+    if (isNull(a[0])) {
+        const std::string m = update ? "ORA-01407: cannot update (" + label + ") to NULL"
+                                     : "ORA-01400: cannot insert NULL into (" + label + ")";
+        sqlite3_result_error(ctx, m.c_str(), -1);
+        return;
+    }
+    Num n;
+    if (!argNum(ctx, a[0], n)) return;
+    if (!n.isInt) {
+        if (n.d != std::trunc(n.d) || std::fabs(n.d) >= 9.2e18) {
+            const std::string m = "ORA-01438: value larger than specified precision allowed for this column (" +
+                                  label + " holds whole numbers only)";
+            sqlite3_result_error(ctx, m.c_str(), -1);
+            return;
+        }
+        n = intNum(std::int64_t(n.d));
+    }
+    sqlite3_result_int64(ctx, n.i);
+}
+
 // ---------------------------------------------------------------------------------------------
 // LISTAGG(x, sep) WITHIN GROUP (ORDER BY ...) as ORA_LISTAGG(text, sep, flags, key...).
 // flags: 'U' (DISTINCT) or '-', then one letter per key: 'A' ascending with nulls last, 'D'
@@ -1555,6 +1582,7 @@ const Def kFunctions[] = {
     {"ORA_NEXTVAL", 1, guarded<fnNextval>, false},
     {"ORA_CURRVAL", 1, guarded<fnCurrval>, false},
     {"ORA_DIVISOR", 1, guarded<fnDivisor>, true},
+    {"ORA_KEY", 3, guarded<fnKey>, true},
 };
 
 // Read the session date format, yet constant within one run of a statement: SQLite may evaluate

@@ -185,6 +185,8 @@ std::string oraMessage(int rc, const char* msgC)
         return oraText(1, "unique constraint (" + unmapNames(afterColon(msg)) + ") violated");
     if (msg.find("NOT NULL constraint failed") != std::string::npos)
         return oraText(1400, "cannot insert NULL into (" + unmapNames(afterColon(msg)) + ")");
+    if (prim == SQLITE_MISMATCH)
+        return oraText(1722, "invalid number (" + unmapNames(msg) + ")");
     if (msg.find("CHECK constraint failed") != std::string::npos)
         return oraText(2290, "check constraint (" + unmapNames(afterColon(msg)) + ") violated");
     if (msg.find("FOREIGN KEY constraint failed") != std::string::npos)
@@ -323,6 +325,7 @@ Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_
         for (auto& c : columnsIn(db_)(storage)) cols.push_back({toUpper(c.name), std::move(c.type)});
         return cols;
     };
+    catalog_.integerKey = [this](const std::string& table) { return integerKeyOf(db_, table); };
     catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
         for (const auto& c : catalog_.tableColumns(table))
             if (c.name == upperColumn) return c.type;
@@ -845,7 +848,18 @@ std::string Statement::columnDeclType(int i) const
 {
     const_cast<Statement*>(this)->ensurePrepared();
     const char* t = sqlite3_column_decltype(stmt_, i);
-    if (t && *t) return t;
+    if (t && *t) {
+        // An integer key is declared INTEGER to SQLite; its own type stays in the table's text.
+        if (sqlite3_stricmp(t, "INTEGER") == 0) {
+            const char* table = sqlite3_column_table_name(stmt_, i);
+            const char* column = sqlite3_column_origin_name(stmt_, i);
+            if (table && column) {
+                std::string k = keyColumnType(sqlite3_db_handle(stmt_), table, column);
+                if (!k.empty()) return k;
+            }
+        }
+        return t;
+    }
     // hints only when they cover the row exactly (a star the translator could not expand has none)
     if (size_t(i) < tr_->columnHints.size() && tr_->columnHints.size() == size_t(sqlite3_column_count(stmt_)))
         return tr_->columnHints[size_t(i)];

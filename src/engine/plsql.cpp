@@ -1968,19 +1968,68 @@ ColumnLookup columnsIn(sqlite3* db)
     return [db](const std::string& table) {
         std::vector<TableColumn> cols;
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
             return cols;
         sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        int keys = 0, integerKey = -1;
         while (sqlite3_step(st) == SQLITE_ROW) {
             auto text = [&](int i) {
                 const unsigned char* t = sqlite3_column_text(st, i);
                 return std::string(t ? reinterpret_cast<const char*>(t) : "");
             };
+            if (sqlite3_column_int(st, 2) > 0) {
+                ++keys;
+                if (sqlite3_stricmp(text(1).c_str(), "INTEGER") == 0) integerKey = int(cols.size());
+            }
             cols.push_back({text(0), text(1)});
         }
         sqlite3_finalize(st);
+        // The integer key's own type (NUMBER(10)) stays in the table's text.
+        if (keys == 1 && integerKey >= 0) {
+            std::string k = keyColumnType(db, table, cols[std::size_t(integerKey)].name);
+            if (!k.empty()) cols[std::size_t(integerKey)].type = std::move(k);
+        }
         return cols;
     };
+}
+
+std::string keyColumnType(sqlite3* db, const std::string& table, const std::string& column)
+{
+    sqlite3_stmt* st = nullptr;
+    std::string type;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT m.sql FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' "
+                           "AND m.name = ?1 AND c.name = ?2 COLLATE NOCASE AND c.pk = 1 "
+                           "AND (SELECT count(*) FROM pragma_table_info(m.name) k WHERE k.pk > 0) = 1",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return type;
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* t = sqlite3_column_text(st, 0)) type = declaredKeyType(reinterpret_cast<const char*>(t));
+    sqlite3_finalize(st);
+    return type;
+}
+
+std::optional<IntegerKey> integerKeyOf(sqlite3* db, const std::string& table)
+{
+    sqlite3_stmt* st = nullptr;
+    std::optional<IntegerKey> key;
+    if (sqlite3_prepare_v2(db, "SELECT name, type, dflt_value IS NOT NULL FROM pragma_table_info(?1) WHERE pk > 0", -1,
+                           &st, nullptr) != SQLITE_OK)
+        return key;
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++n;
+        const unsigned char* name = sqlite3_column_text(st, 0);
+        const unsigned char* type = sqlite3_column_text(st, 1);
+        if (name && type && sqlite3_stricmp(reinterpret_cast<const char*>(type), "INTEGER") == 0)
+            key = IntegerKey{toUpper(reinterpret_cast<const char*>(name)), sqlite3_column_int(st, 2) != 0};
+    }
+    sqlite3_finalize(st);
+    if (n != 1) key.reset();
+    return key;
 }
 
 } // namespace engine

@@ -3,10 +3,12 @@
 // cursors [EXCEPTION WHEN ... THEN ...] END;
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 #include "lexer.h"
+#include "translator.h"
 #include "value.h"
 
 struct sqlite3;
@@ -36,6 +38,10 @@ struct TableColumn {
 using ColumnLookup = std::function<std::vector<TableColumn>(const std::string& storageName)>;
 // The lookup on a database handle.
 ColumnLookup columnsIn(sqlite3* db);
+// The declared type of a table's integer key column ("NUMBER(10)"); empty for any other column.
+std::string keyColumnType(sqlite3* db, const std::string& storageTable, const std::string& column);
+// The integer key of a stored table, kept as SQLite's row id; nullopt when it has none.
+std::optional<IntegerKey> integerKeyOf(sqlite3* db, const std::string& storageTable);
 
 // Parses a block; throws engine::Error naming the construct it does not support.
 std::unique_ptr<Block> parseBlock(std::string_view source, const std::vector<Token>& tokens,

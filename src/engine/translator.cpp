@@ -506,7 +506,14 @@ private:
                            FromInfo& info, Nodes& rest);
     void outerRefs(const Nodes& v, std::set<std::string>& marked, std::set<std::string>& other) const;
     std::string ownerOf(const std::string& column) const;
-    std::string valuesFor(const Node& group, const std::vector<std::string>& targetHints);
+    // The integer key among the columns an INSERT fills: its place (-1 when not filled or none).
+    struct KeyTarget {
+        int index = -1, count = 0;
+        std::string label;   // SCHEMA.TABLE.COLUMN
+    };
+    KeyTarget keyTarget(const std::string& storage, const Node* columns);
+    static std::string keyCheck(const std::string& value, const std::string& label, char mode);
+    std::string valuesFor(const Node& group, const std::vector<std::string>& targetHints, const KeyTarget& key);
     std::vector<std::string> targetHints(const Node* list);
     std::string columnHint(const std::string& column) const;
     std::string select(const Nodes& v, std::size_t b, std::size_t e, bool top);
@@ -1748,7 +1755,7 @@ std::vector<std::string> Translator::targetHints(const Node* list)
 }
 
 // VALUES (...) of an INSERT: a text going into a DATE column reads in the session date format.
-std::string Translator::valuesFor(const Node& group, const std::vector<std::string>& targetHints)
+std::string Translator::valuesFor(const Node& group, const std::vector<std::string>& targetHints, const KeyTarget& key)
 {
     const Nodes& g = group.kids;
     auto items = splitCommas(g, 0, g.size());
@@ -1758,7 +1765,8 @@ std::string Translator::valuesFor(const Node& group, const std::vector<std::stri
         if (k) r += g[s - 1].lead + ",";
         Expr one;
         std::string value = expr(g, s, t, &one);
-        r += k < targetHints.size() && targetHints[k] == "DATE" && toDate(one) ? one.lead + one.text : value;
+        std::string item = k < targetHints.size() && targetHints[k] == "DATE" && toDate(one) ? one.lead + one.text : value;
+        r += int(k) == key.index ? keyCheck(item, key.label, 'I') : item;
     }
     return r + group.closeLead + ")";
 }
@@ -2070,6 +2078,7 @@ std::string Translator::insert(const Nodes& v, std::size_t e)
     FromInfo info;
     ScopeGuard scope(scopes_);
     r += tableRef(v, i, e, true, info);
+    const std::string target = lastStorage_;
     const Node* columns = nullptr;
     if (i < e && v[i].kind == Node::Paren && !(!v[i].kids.empty() && (isKw(v[i].kids[0], "SELECT") || isKw(v[i].kids[0], "WITH")))) {
         columns = &v[i];
@@ -2078,17 +2087,68 @@ std::string Translator::insert(const Nodes& v, std::size_t e)
     }
     for (std::size_t k = i; k < e; ++k)
         if (isKw(v[k], "RETURNING") || isKw(v[k], "RETURN")) unsupported("RETURNING");
+    // The integer key gets each value checked: SQLite would number a null key itself.
+    KeyTarget key = keyTarget(target, columns);
     if (i + 1 < e && isKw(v[i], "VALUES") && v[i + 1].kind == Node::Paren && !isSubquery(v[i + 1])) {
         auto hints = targetHints(columns);
-        if (std::find(hints.begin(), hints.end(), "DATE") != hints.end())
-            return r + v[i].lead + "VALUES" + v[i + 1].lead + valuesFor(v[i + 1], hints) + expr(v, i + 2, e);
+        if (std::find(hints.begin(), hints.end(), "DATE") != hints.end() || key.index >= 0)
+            return r + v[i].lead + "VALUES" + v[i + 1].lead + valuesFor(v[i + 1], hints, key) + expr(v, i + 2, e);
     }
-    if (i < e && (isKw(v[i], "SELECT") || isKw(v[i], "WITH"))) return r + select(v, i, e, false);
-    if (i < e && v[i].kind == Node::Paren) {
-        r += v[i].lead + select(v[i].kids, 0, v[i].kids.size(), false) + keepComments(v[i].closeLead);
-        return r + expr(v, i + 1, e);
+    std::string rows;
+    if (i < e && (isKw(v[i], "SELECT") || isKw(v[i], "WITH"))) {
+        rows = select(v, i, e, false);
+        i = e;
+    } else if (i < e && v[i].kind == Node::Paren) {
+        rows = v[i].lead + select(v[i].kids, 0, v[i].kids.size(), false) + keepComments(v[i].closeLead);
+        ++i;
+    } else {
+        return r + expr(v, i, e);
     }
-    return r + expr(v, i, e);
+    if (key.index >= 0) {
+        // The selected rows pass through a named list whose key column is checked.
+        std::string names, out;
+        for (int k = 0; k < key.count; ++k) {
+            const std::string c = "C" + std::to_string(k + 1);
+            names += (k ? ", " : "") + c;
+            out += (k ? ", " : "") + (k == key.index ? keyCheck(c, key.label, 'I') : c);
+        }
+        rows = " WITH ORA_KEY_ROWS (" + names + ") AS (" + rows + ") SELECT " + out + " FROM ORA_KEY_ROWS";
+    }
+    return r + rows + expr(v, i, e);
+}
+
+Translator::KeyTarget Translator::keyTarget(const std::string& storage, const Node* columns)
+{
+    KeyTarget k;
+    if (storage.empty() || !cat_.integerKey) return k;
+    const auto key = cat_.integerKey(storage);
+    if (!key) return k;
+    k.label = storage + "." + key->column;
+    if (auto p = k.label.find("__"); p != std::string::npos) k.label.replace(p, 2, ".");
+    if (columns) {
+        auto items = splitCommas(columns->kids, 0, columns->kids.size());
+        k.count = int(items.size());
+        for (std::size_t n = 0; n < items.size(); ++n)
+            for (std::size_t m = items[n].first; m < items[n].second; ++m)
+                if (isNameTok(columns->kids[m]) && upperName(columns->kids[m]) == key->column) k.index = int(n);
+        if (k.index < 0 && !key->hasDefault) throw Error(1400, "cannot insert NULL into (" + k.label + ")");
+        return k;
+    }
+    if (!cat_.tableColumns) return k;
+    const auto cols = cat_.tableColumns(storage);
+    k.count = int(cols.size());
+    for (std::size_t n = 0; n < cols.size(); ++n)
+        if (cols[n].name == key->column) k.index = int(n);
+    return k;
+}
+
+std::string Translator::keyCheck(const std::string& value, const std::string& label, char mode)
+{
+    std::string quoted;
+    for (char c : label) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    const std::size_t f = value.find_first_not_of(" \t\r\n");
+    if (f == std::string::npos) return value;
+    return value.substr(0, f) + "ORA_KEY(" + value.substr(f) + ", '" + quoted + "', '" + mode + "')";
 }
 
 std::string Translator::update(const Nodes& v, std::size_t e)
@@ -2098,6 +2158,13 @@ std::string Translator::update(const Nodes& v, std::size_t e)
     FromInfo info;
     ScopeGuard scope(scopes_);
     r += tableRef(v, i, e, true, info);
+    std::optional<IntegerKey> key;
+    std::string keyLabel;
+    if (!lastStorage_.empty() && cat_.integerKey) key = cat_.integerKey(lastStorage_);
+    if (key) {
+        keyLabel = lastStorage_ + "." + key->column;
+        if (auto p = keyLabel.find("__"); p != std::string::npos) keyLabel.replace(p, 2, ".");
+    }
     if (i >= e || !isKw(v[i], "SET")) throw Error(971, "missing SET keyword");
     r += v[i].lead + "SET";
     ++i;
@@ -2126,6 +2193,8 @@ std::string Translator::update(const Nodes& v, std::size_t e)
         if (!target.empty() && p < t && isOp(v[p], "=") && columnHint(target) == "DATE") {
             std::string value = expr(v, p + 1, t, &one);
             r += v[p].lead + "=" + (toDate(one) ? one.lead + one.text : value);
+        } else if (key && target == key->column && p < t && isOp(v[p], "=")) {
+            r += v[p].lead + "=" + keyCheck(expr(v, p + 1, t), keyLabel, 'U');
         } else {
             r += expr(v, p, t);
         }
@@ -2188,12 +2257,66 @@ bool Translator::skipStorage(const Nodes& v, std::size_t& i, std::size_t e)
     return false;
 }
 
+namespace {
+
+std::string keyTypeComment(const std::string& oracleType) { return "/*" + oracleType + "*/"; }
+
+// An integer NUMBER(p) (p up to 18 digits: a 64-bit row id holds them).
+bool integerNumberType(const Nodes& g, std::size_t k, std::size_t t)
+{
+    if (k >= t || !(isKw(g[k], "NUMBER") || isKw(g[k], "NUMERIC") || isKw(g[k], "DECIMAL"))) return false;
+    if (k + 1 >= t || g[k + 1].kind != Node::Paren) return false;
+    std::vector<long long> args;
+    for (const Node& x : g[k + 1].kids) {
+        if (x.kind != Node::Atom) return false;
+        if (x.tok->kind == Tok::Number) args.push_back(std::atoll(x.tok->text.c_str()));
+        else if (!(x.tok->kind == Tok::Operator && x.tok->text == ",")) return false;
+    }
+    if (args.empty() || args.size() > 2 || args[0] < 1 || args[0] > 18) return false;
+    if (args.size() == 2 && args[1] != 0) return false;
+    const std::size_t after = k + 2;
+    return after >= t || g[after].kind != Node::Atom || g[after].tok->kind != Tok::Identifier ||
+           !(isKw(g[after], "VARYING") || isKw(g[after], "PRECISION"));
+}
+
+// The column of a single-column primary key declared as an integer NUMBER(p), upper case; ""
+// when the table has none (no key, a key of several columns, another type).
+std::string integerKeyOf(const Nodes& g, const std::vector<std::pair<std::size_t, std::size_t>>& defs)
+{
+    std::vector<std::string> keyCols;
+    std::string inlineKey;
+    for (auto [s, t] : defs) {
+        if (s >= t) return {};
+        for (std::size_t k = s; k + 1 < t; ++k) {
+            if (!(isKw(g[k], "PRIMARY") && isKw(g[k + 1], "KEY"))) continue;
+            const bool tableConstraint = isKw(g[s], "CONSTRAINT") || isKw(g[s], "PRIMARY");
+            if (tableConstraint) {
+                if (k + 2 >= t || g[k + 2].kind != Node::Paren) return {};
+                const Nodes& cols = g[k + 2].kids;
+                if (cols.size() != 1 || !isNameTok(cols[0])) return {};
+                keyCols.push_back(upperName(cols[0]));
+            } else {
+                if (!isNameTok(g[s])) return {};
+                keyCols.push_back(upperName(g[s]));
+            }
+        }
+    }
+    if (keyCols.size() != 1) return {};
+    for (auto [s, t] : defs)
+        if (isNameTok(g[s]) && !isKw(g[s], "CONSTRAINT") && !isKw(g[s], "PRIMARY") && upperName(g[s]) == keyCols[0])
+            return integerNumberType(g, s + 1, t) ? keyCols[0] : std::string();
+    return {};
+}
+
+} // namespace
+
 std::string Translator::tableDefs(const Nodes& g)
 {
     std::string r;
     auto defs = splitCommas(g, 0, g.size());
     static const std::initializer_list<std::string_view> constraintWords = {
         "NOT", "NULL", "PRIMARY", "UNIQUE", "CHECK", "CONSTRAINT", "REFERENCES", "ENABLE", "DISABLE", "USING"};
+    const std::string key = integerKeyOf(g, defs);
     for (std::size_t d = 0; d < defs.size(); ++d) {
         auto [s, t] = defs[d];
         if (d) r += g[s - 1].lead + ",";
@@ -2204,19 +2327,28 @@ std::string Translator::tableDefs(const Nodes& g)
         if (!tableConstraint) {
             if (!isNameTok(g[k])) throw Error(904, "invalid identifier");
             r += g[k].lead + written(g[k]);
+            const bool isKey = !key.empty() && upperName(g[k]) == key;
             ++k;
             // the declared type, verbatim (without BYTE / CHAR length semantics)
+            std::string type;
             while (k < t && g[k].kind == Node::Atom && g[k].tok->kind == Tok::Identifier &&
                    !inList(g[k].tok->text, constraintWords) && !isKw(g[k], "DEFAULT")) {
-                r += g[k].lead + g[k].tok->text;
+                type += g[k].lead + g[k].tok->text;
                 ++k;
                 if (k < t && g[k].kind == Node::Paren) {
-                    r += g[k].lead + "(";
+                    type += g[k].lead + "(";
                     for (auto& x : g[k].kids)
-                        if (!(isKw(x, "BYTE") || isKw(x, "CHAR"))) r += x.lead + x.tok->text;
-                    r += ")";
+                        if (!(isKw(x, "BYTE") || isKw(x, "CHAR"))) type += x.lead + x.tok->text;
+                    type += ")";
                     ++k;
                 }
+            }
+            // The integer key is SQLite's row id; the declared type stays behind in a comment.
+            if (isKey) {
+                const std::size_t f = type.find_first_not_of(" \t\r\n");
+                r += type.substr(0, f) + "INTEGER" + keyTypeComment(type.substr(f));
+            } else {
+                r += type;
             }
         }
         while (k < t) {
@@ -2594,6 +2726,15 @@ Translation translate(std::string_view oracleSql, const Catalog& catalog)
 {
     auto tokens = tokenize(oracleSql);
     return translateTokens(tokens, 0, tokens.size(), oracleSql, catalog);
+}
+
+std::string declaredKeyType(const std::string& createSql)
+{
+    constexpr std::string_view mark = "INTEGER/*";
+    const std::size_t p = createSql.find(mark);
+    if (p == std::string::npos) return {};
+    const std::size_t b = p + mark.size(), e = createSql.find("*/", b);
+    return e == std::string::npos ? std::string() : createSql.substr(b, e - b);
 }
 
 } // namespace engine

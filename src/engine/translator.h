@@ -37,6 +37,11 @@ struct ColumnDef {
     std::string type;   // declared type ("VARCHAR2(40)", "DATE"), "" when none
 };
 
+struct IntegerKey {
+    std::string column;        // upper case
+    bool hasDefault = false;
+};
+
 // What the translator may ask the database about.
 struct Catalog {
     // Storage name of a bare table name ("CONFIG_KALVO" -> "KALVO__CONFIG_KALVO"), if any.
@@ -47,7 +52,14 @@ struct Catalog {
     // Columns of a stored table or view in order; empty when unknown. Optional: without it the
     // translator knows no column types (dates compared with texts are then not converted).
     std::function<std::vector<ColumnDef>(const std::string& storageName)> tableColumns;
+    // The integer key of a stored table (a single-column primary key kept as SQLite's row id);
+    // nullopt when the table has none. Optional.
+    std::function<std::optional<IntegerKey>(const std::string& storageTable)> integerKey;
 };
+
+// The declared type of a table's integer key, kept in its CREATE TABLE text ("NUMBER(10)");
+// empty when the text holds none.
+std::string declaredKeyType(const std::string& createSql);
 
 // A name as a quoted identifier of the storage ("A\"B" -> "\"A\"\"B\"").
 std::string quoteIdent(const std::string& name);

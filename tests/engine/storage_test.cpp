@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include "engine/connection.h"
+#include "engine/error.h"
 #include "tests/engine/query_plan.h"
 
 using engine::Connection;
@@ -59,6 +60,108 @@ TEST_F(NumericComparison, TextHoldingTheMarkerCharactersIsLeftAsWritten)
     EXPECT_NE(c->translationOf(sql)->sql.find(literal), std::string::npos);
     EXPECT_NO_THROW(c->translationOf("SELECT 1 FROM KALVO.S WHERE ID = 1 AND '\x01' || '\x02' IS NOT NULL"));
     EXPECT_NO_THROW(c->translationOf("SELECT 1 FROM KALVO.S WHERE ID = 1 AND '\x01x' IS NOT NULL"));
+}
+
+// A single-column key declared as an integer NUMBER(p) is SQLite's row id (one b-tree descent
+// per look-up), keeps its declared type for the fields, and takes only what Oracle takes.
+class IntegerKey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        c = Connection::open(":memory:");
+        c->execute("CREATE TABLE KALVO.K (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(20))");
+        c->execute("CREATE TABLE KALVO.K2 (ID NUMBER(6,0) NOT NULL, NOME VARCHAR2(20), CONSTRAINT PK_K2 PRIMARY KEY (ID))");
+        c->execute("CREATE TABLE KALVO.F (ID NUMBER(10,2) PRIMARY KEY, NOME VARCHAR2(20))");
+        c->execute("INSERT INTO KALVO.K (ID, NOME) VALUES (1, 'um')");
+        c->execute("INSERT INTO KALVO.K2 VALUES (1, 'um')");
+    }
+    std::string rawType(const char* table)
+    {
+        sqlite3_stmt* st = nullptr;
+        std::string t;
+        const std::string q = std::string("SELECT type FROM pragma_table_info('") + table + "') WHERE name = 'ID'";
+        if (sqlite3_prepare_v2(c->handle(), q.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return t;
+    }
+    std::shared_ptr<Connection> c;
+};
+
+TEST_F(IntegerKey, IsTheRowIdAndKeepsItsDeclaredType)
+{
+    EXPECT_EQ(rawType("KALVO__K"), "INTEGER");
+    EXPECT_EQ(rawType("KALVO__K2"), "INTEGER");
+    EXPECT_EQ(rawType("KALVO__F"), "NUMBER(10,2)");   // a fraction may be a key: not a row id
+    EXPECT_NE(queryPlan(*c, "SELECT NOME FROM KALVO.K WHERE ID = 1").find("INTEGER PRIMARY KEY"), std::string::npos);
+    EXPECT_NE(queryPlan(*c, "SELECT NOME FROM KALVO.K2 K WHERE K.ID = :ID").find("INTEGER PRIMARY KEY"), std::string::npos);
+    auto st = c->prepare("SELECT ID, NOME FROM KALVO.K");
+    EXPECT_EQ(st->columnDeclType(0), "NUMBER(10)");
+    EXPECT_EQ(c->catalog().columnType("KALVO__K2", "ID"), "NUMBER(6,0)");
+    EXPECT_EQ(c->scalar("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'K' AND COLUMN_NAME = 'ID'").asText(),
+              "NUMBER");
+    // A wider integer key stays the row id, its rows kept.
+    c->execute("ALTER TABLE KALVO.K MODIFY (ID NUMBER(12))");
+    EXPECT_EQ(rawType("KALVO__K"), "INTEGER");
+    EXPECT_EQ(c->prepare("SELECT ID FROM KALVO.K")->columnDeclType(0), "NUMBER(12)");
+    EXPECT_EQ(c->scalar("SELECT NOME FROM KALVO.K WHERE ID = 1").asText(), "um");
+}
+
+struct KeyCase {
+    const char* name;
+    const char* sql;
+    int code;   // Oracle's error; 0: accepted
+};
+
+class IntegerKeyValues : public IntegerKey, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(IntegerKeyValues, TakeWhatOracleTakes)
+{
+    const auto& p = GetParam();
+    const long long before = c->scalar("SELECT COUNT(*) FROM KALVO.K").asInteger() +
+                             c->scalar("SELECT COUNT(*) FROM KALVO.K2").asInteger();
+    int code = 0;
+    try {
+        c->execute(p.sql);
+    } catch (const engine::Error& e) {
+        code = e.code();
+        EXPECT_EQ(std::string(e.what()).find("__"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(code, p.code) << c->translationOf(p.sql)->sql;
+    const long long after = c->scalar("SELECT COUNT(*) FROM KALVO.K").asInteger() +
+                            c->scalar("SELECT COUNT(*) FROM KALVO.K2").asInteger();
+    if (p.code) EXPECT_EQ(after, before);
+    // Never a key SQLite made up, never a fraction.
+    EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM KALVO.K WHERE ID NOT IN (1, 2, 3, 12)").asInteger(), 0);
+    EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM KALVO.K WHERE ID <> TRUNC(ID)").asInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntegerKeyValues, ::testing::Values(
+    KeyCase{"Integer", "INSERT INTO KALVO.K (ID, NOME) VALUES (2, 'dois')", 0},
+    KeyCase{"WholeFloat", "INSERT INTO KALVO.K (ID, NOME) VALUES (3.0, 'tres')", 0},
+    KeyCase{"NumericText", "INSERT INTO KALVO.K (NOME, ID) VALUES ('doze', '12')", 0},
+    KeyCase{"Null", "INSERT INTO KALVO.K (ID, NOME) VALUES (NULL, 'nulo')", 1400},
+    KeyCase{"EmptyText", "INSERT INTO KALVO.K VALUES ('', 'vazio')", 1400},
+    KeyCase{"Omitted", "INSERT INTO KALVO.K (NOME) VALUES ('sem chave')", 1400},
+    KeyCase{"NullFromSelect", "INSERT INTO KALVO.K2 (ID, NOME) SELECT NULL, NOME FROM KALVO.K", 1400},
+    KeyCase{"NullInBlock", "BEGIN INSERT INTO KALVO.K2 (NOME, ID) VALUES ('x', NULL); END;", 1400},
+    KeyCase{"Fraction", "INSERT INTO KALVO.K (ID, NOME) VALUES (1.5, 'meio')", 1438},
+    KeyCase{"FractionFromSelect", "INSERT INTO KALVO.K SELECT ID + 0.5, NOME FROM KALVO.K2", 1438},
+    KeyCase{"NotANumber", "INSERT INTO KALVO.K (ID, NOME) VALUES ('x1', 'letra')", 1722},
+    KeyCase{"DuplicateKey", "INSERT INTO KALVO.K2 (ID, NOME) VALUES (1, 'outro')", 1},
+    KeyCase{"UpdateToNull", "UPDATE KALVO.K SET ID = NULL WHERE ID = 1", 1407},
+    KeyCase{"UpdateToFraction", "UPDATE KALVO.K2 SET NOME = 'y', ID = ID / 4", 1438}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IntegerKey, BoundNullIsRefused)
+{
+    auto st = c->prepare("INSERT INTO KALVO.K (ID, NOME) VALUES (:ID, :NOME)");
+    st->bind(0, engine::Value());
+    st->bind(1, engine::Value("x"));
+    EXPECT_THROW(st->execute(), engine::Error);
+    st->bind(0, engine::Value(7));
+    st->execute();
+    EXPECT_EQ(c->scalar("SELECT NOME FROM KALVO.K WHERE ID = 7").asText(), "x");
 }
 
 } // namespace
