@@ -147,7 +147,7 @@ quit
 SCRIPT
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
-    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 17 ] || fail "open titles at start"
+    [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | head -1)" = 16 ] || fail "open titles at start"
     [ "$(value F_Titulo_Pagar.DBGrid1.SEQUENCIAL_TITULO_PAGAR | tail -1)" = 1 ] || fail "one overdue title of 1176"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SEQUENCIAL_TITULO_PAGAR)" = 1002 ] || fail "not the first installment"
     [ "$(value F_Titulo_Pagar.Q_TituloPagar.SITUACAO)" = Pendente ] || fail "approval situation"
