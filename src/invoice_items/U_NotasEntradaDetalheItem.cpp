@@ -553,8 +553,11 @@ void TF_NotasEntradaDetalheItem::FormShow()
         V_PossuiRegimeEspecial = q->isEmpty() ? 0.0 : numeroDe(q->field(1).value());
     }
     HabilitaIcmsDestacado(V_CodigoTipoTributacao);
-    // 10.
-    if (itens && itens->state() == DataSetState::Edit) verificaDoInicio(U_MotorImposto::Inicio::Abertura);
+    // 10. The opening's cost (step 28) comes once, after the tax steps.
+    if (itens && itens->state() == DataSetState::Edit) {
+        const AdiaCusto adia(*this);
+        verificaDoInicio(U_MotorImposto::Inicio::Abertura);
+    }
     // 11.
     qBCMonoReten.define(valor("QBCMONORETEN"));
     adRemICMSReten.define(valor("ADREMICMSRETEN"));
@@ -610,12 +613,15 @@ void TF_NotasEntradaDetalheItem::FormShow()
     U_KALVO::HabilitaControles(GroupBox3, false);
     U_KALVO::HabilitaControles(Panel1, false);
     U_KALVO::HabilitaControles(Panel5, false);
-    // 26.-28.
-    aberturaImpostos();
-    // 29.
-    layoutDoPais();
-    // 30.
-    AtualizaIcmsDestacado();
+    {
+        const AdiaCusto adia(*this);
+        // 26.-28.
+        aberturaImpostos();
+        // 29.
+        layoutDoPais();
+        // 30.
+        AtualizaIcmsDestacado();
+    }
     // 31.
     const plat::db::DataSet* nota = notaDoDetalhe();
     const plat::db::Field* bo = nota ? nota->findField(QStringLiteral("SOLICITAR_BOLETIM_OCORRENCIA")) : nullptr;

@@ -302,6 +302,14 @@ private:
 
     bool fechandoAposGravar_ = false;
     int emVerificacao_ = 0;             // nesting of verifica_situacao
+    int adiaCusto_ = 0;                 // the unit cost waits for the end of the step
+    bool custoPendente_ = false;
+    struct AdiaCusto {
+        explicit AdiaCusto(TF_NotasEntradaDetalheItem& f);
+        ~AdiaCusto();
+        TF_NotasEntradaDetalheItem& f_;
+    };
+    void custoUnitario();
     bool destacadoPendente_ = false;    // the ICMS value changed inside it
 };
 

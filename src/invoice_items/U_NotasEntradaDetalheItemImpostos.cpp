@@ -472,6 +472,24 @@ void TF_NotasEntradaDetalheItem::aberturaImpostos()
 // ---------------------------------------------------------------------------------------------
 // The engine.
 
+// The unit cost depends on the row's values alone: asked for several times inside one step, it
+// is computed once when the step ends.
+TF_NotasEntradaDetalheItem::AdiaCusto::AdiaCusto(TF_NotasEntradaDetalheItem& f) : f_(f) { ++f_.adiaCusto_; }
+
+TF_NotasEntradaDetalheItem::AdiaCusto::~AdiaCusto()
+{
+    if (--f_.adiaCusto_ == 0 && f_.custoPendente_) {
+        f_.custoPendente_ = false;
+        runHandler(&f_, [this] { f_.Valor_Unitario(); });
+    }
+}
+
+void TF_NotasEntradaDetalheItem::custoUnitario()
+{
+    if (adiaCusto_ > 0) custoPendente_ = true;
+    else Valor_Unitario();
+}
+
 bool TF_NotasEntradaDetalheItem::itemEditando() const
 {
     const DataSet* itens = itensDoDetalhe();
@@ -512,6 +530,7 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
             explicit Profundidade(int& c) : n(c) { ++n; }
             ~Profundidade() { --n; }
         } profundidade{emVerificacao_};
+        const AdiaCusto adia(*this);
         verificaSituacao(situacao_icms, situacao_ipi, situacao_pis_cofins, chaves);
     }
     // A change of the ICMS value inside the run updates the highlighted ICMS once it is over.
@@ -797,7 +816,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit()
     // 8.
     verificaDoInicio(M::Inicio::SituacaoIcms, mudou);
     // 9.
-    Valor_Unitario();
+    custoUnitario();
     if (isVisible()) focaDepois(this, DBEdit18);
     // 10.
     if (mudou) M::DefineValor(reg, "VALOR_ICMS_DESTACADO_NFE", {});
@@ -826,28 +845,28 @@ void TF_NotasEntradaDetalheItem::cbIcmsClick()
 {
     if (!itemEditando()) return;
     credito(*linha(), cbIcms, "CREDITA_ICMS");
-    Valor_Unitario();
+    custoUnitario();
 }
 
 void TF_NotasEntradaDetalheItem::cbIpiClick()
 {
     if (!itemEditando()) return;
     credito(*linha(), cbIpi, "CREDITA_IPI");
-    Valor_Unitario();
+    custoUnitario();
 }
 
 void TF_NotasEntradaDetalheItem::CBICMSSTClick()
 {
     if (!itemEditando()) return;
     credito(*linha(), CBICMSST, "CREDITA_ICMS_ST");
-    Valor_Unitario();
+    custoUnitario();
 }
 
 void TF_NotasEntradaDetalheItem::cbPisClick()
 {
     if (!itemEditando()) return;
     credito(*linha(), cbPis, "CREDITA_PIS");
-    Valor_Unitario();
+    custoUnitario();
     RegistroItem reg(*linha());
     M::DefineTaxa(reg, "ALIQUOTA_PIS", num("CREDITA_PIS") == 1 ? M::Num(reg, "ALIQUOTA_PERCENTUAL_PIS") : Currency());
 }
@@ -856,7 +875,7 @@ void TF_NotasEntradaDetalheItem::cbCofinsClick()
 {
     if (!itemEditando()) return;
     credito(*linha(), cbCofins, "CREDITA_COFINS");
-    Valor_Unitario();
+    custoUnitario();
     RegistroItem reg(*linha());
     M::DefineTaxa(reg, "ALIQUOTA_COFINS", num("CREDITA_COFINS") == 1 ? M::Num(reg, "ALIQUOTA_PERCENTUAL_COFINS") : Currency());
 }
