@@ -1,13 +1,9 @@
--- The item tax engine of the demo: the situation codes it still misses with their taxation
--- types, the reduction type of "020" and the single-phase flag of "040"; the company's ICMS
--- benefits and the relief adjustment codes of the packaging and supplies categories in MS; a
+-- The item tax engine of the demo: the reduction type of "020" and the ST credit of "010"; the
+-- company's ICMS benefits and the relief adjustment codes of the packaging and supplies categories in MS; a
 -- customer in the free-trade zone; and the items' tax amounts as zeros where their NF-e states
 -- none (the engine then finds nothing to change on a row it only reads).
 
-INSERT INTO KALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, TRIBUTACAO_MONOFASICA, DIFERIMENTO, CODIGO_TIPO_TRIBUTACAO) VALUES ('090', 'Outras', 0, 0, 3);
-INSERT INTO KALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, TRIBUTACAO_MONOFASICA, DIFERIMENTO, CODIGO_TIPO_TRIBUTACAO) VALUES ('102', 'Estrangeira - tributação monofásica própria sobre combustíveis', 1, 0, 1);
 UPDATE KALVO_FIS.SITUACAO_TRIBUTARIA SET CODIGO_TIPO_REDUCAO = 1 WHERE CODIGO_SITUACAO_TRIBUTARIA = '020';
-UPDATE KALVO_FIS.SITUACAO_TRIBUTARIA SET TRIBUTACAO_MONOFASICA = 0 WHERE CODIGO_SITUACAO_TRIBUTARIA = '040';
 UPDATE KALVO_FIS.SITUACAO_TRIBUTARIA SET SUBSTITUICAO_TRIBUTARIA = 1 WHERE CODIGO_SITUACAO_TRIBUTARIA = '010';
 
 INSERT INTO KALVO_FIS.EMPRESA_BENEFICIO_ICMS (CODIGO_EMPRESA, CODIGO_SITUACAO_TRIBUTARIA, CODIGO_BENEFICIO) VALUES (1, '040', 'MS800004');

@@ -410,8 +410,7 @@ constexpr const char* kValorTotal = "Não é permitido alterar a situação Trib
 INSTANTIATE_TEST_SUITE_P(Trocas, TrocaSituacaoTest, ::testing::Values(
     TrocaSituacao{"020", "040", nullptr}, TrocaSituacao{"002", "015", kValorTotal}, TrocaSituacao{"015", "002", kValorTotal},
     TrocaSituacao{"002", "053", nullptr},
-    TrocaSituacao{"002", "040", "Não é possível gravar! A Situação Tributária de ICMS deste item é de Tributação Monofásica"},
-    TrocaSituacao{"000", "102", nullptr}));
+    TrocaSituacao{"002", "040", "Não é possível gravar! A Situação Tributária de ICMS deste item é de Tributação Monofásica"}));
 
 TEST_F(DetalheItemTest, ReliefByBillingMethodWithTheCategoryAdjustmentCode)
 {
