@@ -18,8 +18,8 @@ double CustoItemNota(const LinhaCusto& l)
     if (l.creditaIcms) {
         const double x = vm - dn - d + a;
         const double b = x - x * l.reducaoIcms / 100;
-        // A base reduced to nothing takes the credit on the unreduced value.
-        cm = b != 0 ? l.icms * b / 100 : x * l.icms / 100;
+        // A base reduced to nothing gives no credit.
+        cm = l.icms * b / 100;
     }
     const double cp = l.creditaPis ? l.valorPis : 0;
     const double cc = l.creditaCofins ? l.valorCofins : 0;

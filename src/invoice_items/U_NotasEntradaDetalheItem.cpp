@@ -274,95 +274,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QWidget* owner, const QSt
     g4->addWidget(PageControl2, 1, 0, 1, 4);
     ge->addWidget(GroupBox4, 1, 0, 1, 2);
 
-    // The tax tabs show the row's values; their rules belong to the item tax engine.
-    struct CampoImposto { const char* nome; const char* rotulo; const char* campo; };
-    auto aba = [&](TabSheet* sheet, std::initializer_list<CampoImposto> campos) {
-        auto* g = new QGridLayout(sheet);
-        int i = 0;
-        for (const CampoImposto& c : campos) {
-            DbEdit* e = edit(sheet, c.nome, c.campo);
-            e->setReadOnly(true);
-            g->addWidget(rotulo(sheet, c.rotulo), i / 3, (i % 3) * 2);
-            g->addWidget(e, i / 3, (i % 3) * 2 + 1);
-            ++i;
-        }
-        g->setRowStretch(i / 3 + 2, 1);
-        return g;
-    };
-    QGridLayout* gi = aba(TabSheet3, {{"DBEdit23", "Situação Tributária", "CODIGO_SITUACAO_TRIBUTARIA"},
-                                      {"DBEdit27", "Base Cálculo", "BASE_CALCULO_ICMS"},
-                                      {"DBEdit28", "Alíquota %", "ICMS"},
-                                      {"DBEdit29", "Redução Base %", "REDUCAO_ICMS"},
-                                      {"DBEdit30", "Valor ICMS", "VALOR_ICMS_NFE"},
-                                      {"DBEdit31", "Diferimento %", "ICMS_DIFERIDO"},
-                                      {"DBEdit25", "Alíquota Desoneração", "ALIQUOTA_DESONERACAO"},
-                                      {"DBEdit26", "Valor Desoneração", "VALOR_DESONERACAO"}});
-    DBEdit23 = findChild<DbEdit*>(QStringLiteral("DBEdit23"));
-    DBEdit25 = findChild<DbEdit*>(QStringLiteral("DBEdit25"));
-    DBEdit26 = findChild<DbEdit*>(QStringLiteral("DBEdit26"));
-    chkLiberadaBaseICMS = marca(TabSheet3, "chkLiberadaBaseICMS", "Libera Base", "LIBERADO_VALOR_ICMS_NFE");
-    chkLiberadoICMS = marca(TabSheet3, "chkLiberadoICMS", "Libera Valor", "LIBERADO_VALOR_ICMS_NFE");
-    chkLiberadaValorDesoneracao = marca(TabSheet3, "chkLiberadaValorDesoneracao", "Libera Desoneração", "LIBERA_VALOR_DESONERACAO");
-    ckbBaseICMSPauta = new CheckBox(QStringLiteral("Base ICMS Pauta"), TabSheet3);
-    ckbBaseICMSPauta->setObjectName(QStringLiteral("ckbBaseICMSPauta"));
-    gi->addWidget(chkLiberadaBaseICMS, 3, 0, 1, 2);
-    gi->addWidget(chkLiberadoICMS, 3, 2, 1, 2);
-    gi->addWidget(chkLiberadaValorDesoneracao, 3, 4, 1, 2);
-    gi->addWidget(ckbBaseICMSPauta, 4, 0, 1, 2);
-    aba(TbS_TributacaoMonofasica, {{"DBEdit60", "Qtde Base Retenção", "QBCMONORETEN"},
-                                   {"DBEdit61", "Ad Rem Retenção", "ADREMICMSRETEN"},
-                                   {"DBEdit62", "ICMS Retenção", "VICMSMONORETEN"},
-                                   {"DBEdit63", "Qtde Base Retido", "QBCMONORET"},
-                                   {"DBEdit64", "Ad Rem Retido", "ADREMICMSRET"},
-                                   {"DBEdit65", "ICMS Retido", "VICMSMONORET"}});
-    QGridLayout* gs = aba(TabSheet4, {{"DBEdit32", "Base Cálculo ST", "BASE_CALCULO_ICMS_ST"},
-                                      {"DBEdit33", "Alíquota ST %", "ALIQUOTA_ICMS_ST"},
-                                      {"DBEdit34", "Redução ST %", "ALIQUOTA_REDUCAO_ICMS_ST"},
-                                      {"DBEdit35", "Valor ICMS ST", "VALOR_ICMS_ST"},
-                                      {"DBLCBFormatoICMSST", "Formato ST Retido", "FORMATO_ICMS_ST_RETIDO"},
-                                      {"DBEdit36", "Valor ST Retido", "VALOR_ICMS_ST_RETIDO"}});
-    ckbBaseICMSSTPauta = new CheckBox(QStringLiteral("Base ICMS ST Pauta"), TabSheet4);
-    ckbBaseICMSSTPauta->setObjectName(QStringLiteral("ckbBaseICMSSTPauta"));
-    gs->addWidget(ckbBaseICMSSTPauta, 3, 0, 1, 2);
-    QGridLayout* gp = aba(TabSheet5, {{"DBEdit38", "Situação Tributária", "SITUACAO_TRIBUTARIA_IPI"},
-                                      {"DBEdit39", "Base Cálculo", "BASE_CALCULO_IPI"},
-                                      {"DBEdit40", "Alíquota %", "IPI"},
-                                      {"DBEdit41", "Valor IPI", "VALOR_IPI_NFE"}});
-    DBEdit38 = findChild<DbEdit*>(QStringLiteral("DBEdit38"));
-    chkLiberadoIPI = marca(TabSheet5, "chkLiberadoIPI", "Libera Valor", "LIBERADO_VALOR_IPI_NFE");
-    gp->addWidget(chkLiberadoIPI, 2, 0, 1, 2);
-    QGridLayout* gc = aba(TabSheet6, {{"DBEdit51", "Situação Tributária", "SITUACAO_TRIBUTARIA_PIS"},
-                                      {"DBEdit52", "Base PIS", "BASE_CALCULO_PIS"},
-                                      {"DBEdit53", "Alíquota PIS %", "ALIQUOTA_PERCENTUAL_PIS"},
-                                      {"DBEdit54", "Valor PIS", "VALOR_PIS"},
-                                      {"DBEdit55", "Base COFINS", "BASE_CALCULO_COFINS"},
-                                      {"DBEdit56", "Alíquota COFINS %", "ALIQUOTA_PERCENTUAL_COFINS"},
-                                      {"DBEdit57", "Valor COFINS", "VALOR_COFINS"}});
-    DBEdit51 = findChild<DbEdit*>(QStringLiteral("DBEdit51"));
-    chkLiberadoPIS = marca(TabSheet6, "chkLiberadoPIS", "Libera PIS", "LIBERADO_VALOR_PIS_NFE");
-    chkLiberadoCOFINS = marca(TabSheet6, "chkLiberadoCOFINS", "Libera COFINS", "LIBERADO_VALOR_COFINS_NFE");
-    gc->addWidget(chkLiberadoPIS, 3, 0, 1, 2);
-    gc->addWidget(chkLiberadoCOFINS, 3, 2, 1, 2);
-    QGridLayout* gz = aba(TabSheet7, {{"DBEdit45", "Base ISS", "BASE_CALCULO_ISS"},
-                                      {"DBEdit46", "Alíquota ISS %", "ALIQUOTA_ISS"},
-                                      {"DBEdit47", "Valor ISS", "VALOR_ISS"}});
-    chkLiberadoISS = marca(TabSheet7, "chkLiberadoISS", "Libera Valor", "LIBERADO_VALOR_ISS");
-    gz->addWidget(chkLiberadoISS, 1, 0, 1, 2);
-    aba(TabIVA, {{"DBEdit70", "Inciso IVA", "IVA_INCISO"}, {"DBEdit71", "Caixa IVA", "IVA_CAIXA"},
-                 {"DBEdit72", "Alíquota %", "ICMS"}, {"DBEdit73", "Valor IVA", "VALOR_ICMS_NFE"}});
-    QGridLayout* gd = aba(tbDifal, {{"DBEdit80", "Forma Cálculo", "FORMA_CALCULO_DIFAL"},
-                                    {"DBEdit81", "Alíquota Interna %", "ALIQUOTA_ICMS_INTERNO"},
-                                    {"DBEdit82", "Alíquota Origem %", "ALIQUOTA_ESTADO_ORIGEM"},
-                                    {"DBEdit83", "Diferencial %", "DIFERENCIAL_ALIQUOTA"},
-                                    {"DBEdit84", "Base DIFAL", "BASE_DIFERENCIAL_ALIQUOTA"},
-                                    {"DBEdit85", "Valor DIFAL", "VALOR_DIFERENCIAL_ALIQUOTA"}});
-    chkliberadifaliq = marca(tbDifal, "chkliberadifaliq", "Libera Base", "LIBERA_BASE_DIF_ALIQUOTA");
-    auto* cbDifal = marca(tbDifal, "cbDifal", "Credita DIFAL", "CREDITA_DIFERENCIAL_ALIQUOTA");
-    gd->addWidget(chkliberadifaliq, 2, 0, 1, 2);
-    gd->addWidget(cbDifal, 2, 2, 1, 2);
-    for (DbCheckBox* c : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadaValorDesoneracao, chkLiberadoIPI, chkLiberadoPIS,
-                          chkLiberadoCOFINS, chkLiberadoISS, chkliberadifaliq, cbDifal})
-        c->setEnabled(false);
+    montaAbasImpostos(g4);
     ge->setRowStretch(1, 1);
 
     // Cost distribution and batches.
@@ -503,6 +415,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QWidget* owner, const QSt
     for (DbEdit* e : {DBEdit6, DBEdit7, DBEdit8, DBEdit9}) events(e).onExit = [this](QWidget*) { Valor_Unitario(); };
     events(DBEdit12).onExit = [this](QWidget*) { DBEdit12Exit(); };
     events(DBEdit14).onExit = [this](QWidget*) { DBEdit14Exit(); };
+    events(DBEdit19).onExit = [this](QWidget*) { DBEdit19Exit(); };
+    ligaImpostos();
     Modifica1->onClick = [this](MenuItem&) { b_modify_obj_custo_empenho->click(); };
     DBGrid1->onDoubleClick = [this](grid::DataGrid&) { b_modify_obj_custo_empenho->click(); };
 }
@@ -630,8 +544,20 @@ void TF_NotasEntradaDetalheItem::FormShow()
     // 9.
     V_CodigoTipoTributacao = sit_trib.Old.isNull() || sit_trib.Old.toString().trimmed().isEmpty()
                                  ? -1 : int(num("CODIGO_TIPO_TRIBUTACAO"));
-    // 10.
-    if (itens && itens->state() == DataSetState::Edit && verificaSituacao) verificaSituacao("abertura");
+    {
+        // The category's flags, as the invoice detail reads them.
+        auto q = consulta({QStringLiteral("SELECT /*PRG# 6775*/ NVL(NOTA_TRANSFERENCIA_ICMS, 0), NVL(POSSUI_REGIME_ESPECIAL, 0)"),
+                           QStringLiteral("  FROM KALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :categoria_entrada")},
+                          {{"categoria_entrada", daNota("SEQUENCIAL_CATEGORIA_ENTRADA")}});
+        vnotaTransferenciaICMS = q->isEmpty() ? 0.0 : numeroDe(q->field(0).value());
+        V_PossuiRegimeEspecial = q->isEmpty() ? 0.0 : numeroDe(q->field(1).value());
+    }
+    HabilitaIcmsDestacado(V_CodigoTipoTributacao);
+    // 10. The opening's cost (step 28) comes once, after the tax steps.
+    if (itens && itens->state() == DataSetState::Edit) {
+        const AdiaCusto adia(*this);
+        verificaDoInicio(U_MotorImposto::Inicio::Abertura);
+    }
     // 11.
     qBCMonoReten.define(valor("QBCMONORETEN"));
     adRemICMSReten.define(valor("ADREMICMSRETEN"));
@@ -687,8 +613,15 @@ void TF_NotasEntradaDetalheItem::FormShow()
     U_KALVO::HabilitaControles(GroupBox3, false);
     U_KALVO::HabilitaControles(Panel1, false);
     U_KALVO::HabilitaControles(Panel5, false);
-    // 29.
-    layoutDoPais();
+    {
+        const AdiaCusto adia(*this);
+        // 26.-28.
+        aberturaImpostos();
+        // 29.
+        layoutDoPais();
+        // 30.
+        AtualizaIcmsDestacado();
+    }
     // 31.
     const plat::db::DataSet* nota = notaDoDetalhe();
     const plat::db::Field* bo = nota ? nota->findField(QStringLiteral("SOLICITAR_BOLETIM_OCORRENCIA")) : nullptr;

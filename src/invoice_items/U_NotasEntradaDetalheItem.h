@@ -11,7 +11,10 @@
 #include <QString>
 #include "frame/C_DetailGrid2.h"
 #include "invoice_items/U_CustoItemNota.h"
+#include "invoice_items/U_MotorImposto.h"
 #include "platform/core/Variant.h"
+
+class QGridLayout;
 
 namespace plat::db { class DataSet; class DataSource; class Query; }
 namespace plat::ui {
@@ -109,13 +112,52 @@ public:
     plat::ui::DbEdit* DBEdit24;      // NCM
     plat::ui::PageControl* PageControl2;
     plat::ui::TabSheet *TabSheet3, *TbS_TributacaoMonofasica, *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet7, *TabIVA, *tbDifal;
+    // ICMS.
     plat::ui::DbEdit* DBEdit23;      // CODIGO_SITUACAO_TRIBUTARIA
+    plat::ui::ToolButton* b_STributaria;
+    plat::ui::DbText* DBText6;       // DESCRICAO_SITUACAO_TRIBUTARIA
+    plat::ui::DbEdit* DBEdit4;       // BASE_CALCULO_ICMS
+    plat::ui::DbEdit* DBEdit18;      // ICMS
+    plat::ui::DbEdit* DBEdit20;      // REDUCAO_ICMS
+    plat::ui::DbEdit* DBEdit5;       // VALOR_ICMS_NFE
+    plat::ui::DbEdit* edtIcmsDiferido;             // ICMS_DIFERIDO
     plat::ui::DbEdit* DBEdit25;      // ALIQUOTA_DESONERACAO
     plat::ui::DbEdit* DBEdit26;      // VALOR_DESONERACAO
+    plat::ui::DbEdit* Edt_ValorIcmsDestacadoNfe;   // VALOR_ICMS_DESTACADO_NFE
+    // Single-phase fuel ICMS.
+    plat::ui::DbEdit *BEdt_qBCMonoReten, *BEdt_adRemICMSReten, *Edt_vICMSMonoReten, *Edt_qBCMonoRet, *Edt_adRemICMSRet,
+        *Edt_vICMSMonoRet, *Edt_PercentualDestino;
+    // ICMS ST: with credit, and without credit (retained before).
+    plat::ui::GroupBox *GBAproveitamentoCreditoICMSST, *GBSemAproveitamentoCreditoICMSST;
+    plat::ui::DbEdit *DbEdtBaseCalculoAproveitamentoICMSST, *DbEdtAliquotaAproveitamentoICMSST,
+        *DbEdtAliquotaRedAproveitamentoICMSST, *DbEdtValorAproveitamentoICMSST, *DBEdtANULACAO_PROPORCIONAL;
+    plat::ui::DbEdit *DBLCBFormatoICMSST, *DbEdtBaseCalculoSAproveitamentoICMSST, *DbEdtAliquotaSAproveitamentoICMSST,
+        *DbEdtAliquotaRedSAproveitamentoICMSST, *DbEdtValorSAproveitamentoICMSST;
+    // IPI, PIS/COFINS, ISS.
     plat::ui::DbEdit* DBEdit38;      // SITUACAO_TRIBUTARIA_IPI
+    plat::ui::DbEdit* DBEdit47;      // BASE_CALCULO_IPI
+    plat::ui::DbEdit* DBEdit21;      // IPI
+    plat::ui::DbEdit* DBEdit48;      // VALOR_IPI_NFE
     plat::ui::DbEdit* DBEdit51;      // SITUACAO_TRIBUTARIA_PIS
+    plat::ui::DbEdit* DBEdit52;      // BASE_CALCULO_PIS
+    plat::ui::DbEdit* Edt_BaseCalculoCofins;       // BASE_CALCULO_COFINS
+    plat::ui::DbEdit* DBEdit53;      // ALIQUOTA_PERCENTUAL_PIS
+    plat::ui::DbEdit* DBEdit56;      // VALOR_PIS_NFE
+    plat::ui::DbEdit* DBEdit54;      // ALIQUOTA_PERCENTUAL_COFINS
+    plat::ui::DbEdit* DBEdit57;      // VALOR_COFINS_NFE
+    plat::ui::DbEdit* DBEdit58;      // BASE_CALCULO_ISS
+    plat::ui::DbEdit* DBEdit59;      // ALIQUOTA_ISS
+    plat::ui::DbEdit* DBEdit60;      // VALOR_ISS
+    // DIFAL.
+    plat::ui::DbEdit* DBEdit45;      // DIFERENCIAL_ALIQUOTA
+    plat::ui::DbEdit* DBEdit37;      // ALIQUOTA_ICMS_INTERNO
+    plat::ui::DbEdit* Edt_AliquotaEstadoOrigem;    // ALIQUOTA_ESTADO_ORIGEM
+    plat::ui::DbEdit* DBEditbasedif; // BASE_DIFERENCIAL_ALIQUOTA
+    plat::ui::DbEdit* edtDifaValorCombatePobreza;  // DIFAL_VALOR_COMBATE_POBREZA
+    // Release boxes.
     plat::ui::DbCheckBox *chkLiberadaBaseICMS, *chkLiberadoICMS, *chkLiberadoIPI, *chkLiberadoPIS, *chkLiberadoCOFINS,
         *chkLiberadoISS, *chkliberadifaliq, *chkLiberadaValorDesoneracao;
+    plat::ui::DbCheckBox *CkB_Libera_qBCMonoReten, *CkB_LiberavICMSMonoReten, *CkB_LiberaqBCMonoRet, *CkB_LiberavICMSMonoRet;
     plat::ui::CheckBox *ckbBaseICMSPauta, *ckbBaseICMSSTPauta;
 
     // Cost distribution and batches.
@@ -141,6 +183,15 @@ public:
     bool ClickAdiciona = false;
     ValorEntrada valor_total, desconto, qtde_caixas, base, aliq, aliq_red, sit_trib, sitTribIPI, sit_trib_pis_cofins,
         aliq_Desoneracao, aliq_estado_origem, aliq_icms_interno;
+    ValorEntrada base_pis_cofins, aliq_pis, aliq_cofins, base_iss, aliq_iss, aliq_IPI, base_ipi, Base_Calculo_Cofins,
+        Valor_Icms_Destacado_Nfe;
+    double Cfop_Old = 0;
+    // Written by verifica_situacao for the relief.
+    int V_Codigo_TipoTributacao = 0, V_Diferimento = 0, V_CodigoTipoReducao = 0;
+    QString V_CodigoSituacaoTributaria;
+    double V_Valor_ICMS = 0, V_Valor_Desonerado = 0;
+    // The invoice category's flags (1 = an ICMS transfer note / the company's special regime).
+    double vnotaTransferenciaICMS = 0, V_PossuiRegimeEspecial = 0;
     ValorEntrada qBCMonoReten, adRemICMSReten, vICMSMonoReten, qBCMonoRet, adRemICMSRet, vICMSMonoRet, PercentualDestino;
 
     void FormCreate();
@@ -163,8 +214,60 @@ public:
     void DBEdit12Exit();
     void DBEdit14Exit();
 
-    // The tax engine's steps that value exits and the opening run (none until it lands).
-    std::function<void(const char* origem)> verificaSituacao;
+    void DBEdit19Exit();
+
+    // The tax engine: the situations' taxation types, the tax controls and the bases and values
+    // the switches ask for, the credit boxes, the relief and the single-phase step.
+    void verifica_situacao(const QString& situacao_icms, const QString& situacao_ipi, const QString& situacao_pis_cofins,
+                           const U_MotorImposto::Chaves& chaves);
+    // The same with the row's three situation codes.
+    void verifica_situacao(const U_MotorImposto::Chaves& chaves);
+    void verificaDoInicio(U_MotorImposto::Inicio inicio, bool mudou = false);
+    U_MotorImposto::Liberacoes liberacoes() const;
+    void AtualizaIcmsDestacado();
+    void CalculaBasePisCofins(double valorMercadoria, double despesas, double descontos, double acrescimo);
+    void VerificaCalculoDifal();
+    // The DIFAL computation, the single-phase fuel ICMS and its labels and group; their rules
+    // come with their own units and leave the values as they are until then.
+    void AtualizaDiferencialAliquota();
+    void CalculaIcmsMonofasico();
+    void BuscaGrupoIcmsMonofasico();
+    void RotulosMonofasico(bool monofasico);
+    void RecalculaDiferencialAliquota();
+
+    // ICMS situation, credit boxes and the tax-field exits.
+    void DBEdit23Exit();
+    void b_STributariaClick();
+    void VerificaSituacaoMonofasica();
+    void cbIcmsClick();
+    void cbIpiClick();
+    void cbPisClick();
+    void cbCofinsClick();
+    void CBICMSSTClick();
+    void DBEdit4Exit();
+    void DBEdit5Exit();
+    void DBEdit18Exit();
+    void DBEdit20Exit();
+    void edtIcmsDiferidoExit();
+    void DBEdit25Exit();
+    void Edt_BaseCalculoCofinsExit();
+    void Edt_ValorIcmsDestacadoNfeExit();
+    void edtDifaValorCombatePobrezaExit();
+    void Edt_AliquotaEstadoOrigemExit();
+    bool PossuiBeneficioIcms(const QString& situacao, double empresa);
+    void CodigoAjusteDesonerado(const QString& uf, QString& codigo, double categoria);
+
+    // ICMS fields and relief.
+    void HabilitaIcmsDestacado(int tipoTributacao);
+    void HabilitaDesoneracao(plat::ui::DbEdit* rateEdit, plat::ui::DbEdit* valueEdit, double regimeEspecial);
+    void CalculaDesoneracao();
+
+    // Release boxes.
+    void chkLiberadoICMSClick(QWidget* Sender);
+    void chkliberadifaliqClick(QWidget* Sender);
+    void CkB_Libera_qBCMonoRetenClick(QWidget* Sender);
+    // A ticked box is unticked (its handler runs), an unticked one has its handler run directly.
+    void reseta(plat::ui::DbCheckBox* caixa);
 
 private:
     plat::db::DataSet* linha() const;
@@ -181,12 +284,33 @@ private:
     void unidadeDeCompra();
     void focoQuantidade();
     void layoutDoPais();
-    // The New member of the pair from the column; the tax engine's step when it moved.
-    void passoImposto(ValorEntrada& par, const char* coluna, const char* origem);
+    // The New member of the pair from the column (0 when null); true when it differs from Old.
+    void verificaSituacao(const QString& icms, const QString& ipi, const QString& pis, const U_MotorImposto::Chaves& chaves);
+    bool saiu(ValorEntrada& par, const char* coluna);
+    bool saiuTexto(ValorEntrada& par, const char* coluna);
+    void entra(ValorEntrada& par, const char* coluna);
+    void montaAbasImpostos(QGridLayout* g4);
+    void ligaImpostos();
+    void aberturaImpostos();
+    void reseta(std::initializer_list<plat::ui::DbCheckBox*> caixas);
+    void passoValores(ValorEntrada& par, const char* coluna, bool desoneracao);
+    bool itemEditando() const;
+    bool ativo(const QWidget* caixa) const;
+    void focaSePuder(QWidget* w);
     bool conferenciaDoLote(bool gravou);
     U_CustoItemNota::LinhaCusto linhaDe(const plat::db::DataSet& ds) const;
 
     bool fechandoAposGravar_ = false;
+    int emVerificacao_ = 0;             // nesting of verifica_situacao
+    int adiaCusto_ = 0;                 // the unit cost waits for the end of the step
+    bool custoPendente_ = false;
+    struct AdiaCusto {
+        explicit AdiaCusto(TF_NotasEntradaDetalheItem& f);
+        ~AdiaCusto();
+        TF_NotasEntradaDetalheItem& f_;
+    };
+    void custoUnitario();
+    bool destacadoPendente_ = false;    // the ICMS value changed inside it
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

@@ -327,20 +327,12 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario()
 // ---------------------------------------------------------------------------------------------
 // Exits of the value fields with a tax step.
 
-void TF_NotasEntradaDetalheItem::passoImposto(ValorEntrada& par, const char* coluna, const char* origem)
-{
-    const Variant v = valor(coluna);
-    par.New = v.isEmptyOrNull() ? Variant(0) : v;
-    const double antigo = par.Old.isEmptyOrNull() ? 0.0 : par.Old.toDouble();
-    if (verificaSituacao && par.New.toDouble() != antigo) verificaSituacao(origem);
-}
-
 void TF_NotasEntradaDetalheItem::DBEdit12Exit()
 {
     Valor_Total_Item();
     Valor_Total();
     Valor_Unitario();
-    passoImposto(desconto, "PERCENTUAL_DESCONTO_ITEM", "desconto");
+    passoValores(desconto, "PERCENTUAL_DESCONTO_ITEM", false);
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit14Exit()
@@ -348,7 +340,7 @@ void TF_NotasEntradaDetalheItem::DBEdit14Exit()
     Valor_Total();
     Valor_Unitario();
     Valor_Unitario_Item();
-    passoImposto(valor_total, "VALOR_MERCADORIA", "valor_total");
+    passoValores(valor_total, "VALOR_MERCADORIA", true);
 }
 
 } // namespace U_NotasEntradaDetalheItem

@@ -277,6 +277,27 @@ ReturnItemEditorSavesTheInsuranceAndItsIcms)
     [ "$(value GRAVADO)" = "100;11240,96;1348,9152" ] || fail "stored: $(value GRAVADO)"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+MaterialItemEditorRecomputesTheTaxesAndKeepsAReleasedValue)
+    # 16464.00 of boxes: "020" with 10 % reduction gives the base 14817.60 and 12 % ICMS 1778.11;
+    # IPI is not taxed; PIS/COFINS on the goods value, PIS at the typed 2 %; the released COFINS
+    # value typed as 1300 is stored with its release and shown again on reopening.
+    export KALVO_HOST_USER=FISCAL
+    sed "s|DIA|$(date +%d/%m/%Y)|g" "$(dirname "$0")/item_material_impostos.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 88431 ] || fail "the fourth row is not the packaging purchase"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.BASE_CALCULO_ICMS)" = "14817,6" ] || fail "ICMS base"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.VALOR_ICMS_NFE)" = "1778,11" ] || fail "ICMS value"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.VALOR_IPI_NFE)" = 0 ] || fail "IPI value"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.BASE_CALCULO_PIS)" = 16464 ] || fail "PIS base"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.VALOR_PIS_NFE)" = "329,28" ] || fail "PIS value"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.BASE_CALCULO_COFINS)" = 16464 ] || fail "COFINS base"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.VALOR_COFINS_NFE)" = "1251,26" ] || fail "COFINS value"
+    [ "$(value GRAVADO)" = "1300;1;1778,11;329,28" ] || fail "stored: $(value GRAVADO)"
+    [ "$(value chkLiberadoCOFINS)" = 1 ] || fail "release not restored: $(value chkLiberadoCOFINS)"
+    [ "$(value DBEdit57)" = 1300 ] || fail "COFINS value on reopening: $(value DBEdit57)"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 SqlStepReadsTheStoredValue)
     printf 'sql EMPRESA SELECT RAZAO_SOCIAL FROM KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1\nsql NADA SELECT 1 FROM DUAL WHERE 1 = 0\nquit\n' >"$work/script"
     run "$work/script"

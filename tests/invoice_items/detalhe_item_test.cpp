@@ -23,6 +23,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Handlers.h"
 
 namespace erpdb { void registerRoutines(); }
@@ -120,6 +121,8 @@ TEST_F(DetalheItemTest, OpensOnTheItemWithMaterialAndQuantitiesReadOnly)
         EXPECT_EQ(f.GroupBox2->height(), 166);
         EXPECT_FALSE(f.PageControl1->tabVisible(f.TabSheet2));
         EXPECT_FALSE(f.PageControl1->tabVisible(f.TabLoteValidade));
+        // The opening brought the unit cost and the highlighted ICMS up to date.
+        f.MainTable->cancel();
         f.B_Sair->click();
     });
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
@@ -139,6 +142,7 @@ TEST_F(DetalheItemTest, Country5860ShowsOnlyTheIvaLayout)
         EXPECT_EQ(f.GroupBox2->height(), 45);
         EXPECT_EQ(f.Label10->y(), 19);
         EXPECT_EQ(f.DBEdit10->y(), 15);
+        f.MainTable->cancel();
         f.B_Sair->click();
     });
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
@@ -197,9 +201,9 @@ TEST_F(DetalheItemTest, UnitCostFollowsTheComplementChain)
 
 TEST_F(DetalheItemTest, CyclicComplementChainEndsWithAClearMessage)
 {
-    // 88431 now also complements its own complement 88502.
-    host->execute("UPDATE KALVO_MAT.NOTA_ENTRADA SET NOTA_COMPLEMENTO = 88502, SERIE_COMPLEMENTO = '1' WHERE SEQUENCIAL_NOTA_ENTRADA = 2");
     abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        // 88431 now also complements its own complement 88502.
+        host->execute("UPDATE KALVO_MAT.NOTA_ENTRADA SET NOTA_COMPLEMENTO = 88502, SERIE_COMPLEMENTO = '1' WHERE SEQUENCIAL_NOTA_ENTRADA = 2");
         dialogs->expect(MsgType::Warning, QString::fromUtf8("A cadeia de notas complementares volta à nota de sequencial"));
         f.Valor_Unitario();
         // Each invoice of the loop counted once.
@@ -253,6 +257,198 @@ TEST_F(DetalheItemTest, BatchControlledItemShowsItsBatchesAndCannotCloseOnAMisma
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.MainTable->state(), plat::db::DataSetState::Edit);
         host->execute("UPDATE KALVO_MAT.LOTE_VALIDADE SET QUANTIDADE = 4200 WHERE ID_LOTE_VALIDADE = 1");
+        f.MainTable->cancel();
+        f.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tax engine in the editor.
+
+TEST_F(DetalheItemTest, GoodsValueChangeUnticksTheReleasesAndRecomputesEveryTax)
+{
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_DESTACADO_NFE"), 1975.68);
+        // A typed PIS value, released.
+        f.chkLiberadoPIS->setChecked(true);
+        EXPECT_EQ(f.MainTable->field("LIBERADO_VALOR_PIS_NFE").asInteger(), 1);
+        define(f, "VALOR_PIS_NFE", Variant(300.0));
+        define(f, "VALOR_MERCADORIA", Variant(17000.0));
+        f.DBEdit14Exit();
+        EXPECT_FALSE(f.chkLiberadoPIS->isChecked());
+        EXPECT_EQ(f.MainTable->field("LIBERADO_VALOR_PIS_NFE").asInteger(), 0);
+        EXPECT_DOUBLE_EQ(campo(f, "BASE_CALCULO_ICMS"), 17000);
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_NFE"), 2040);
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_DESTACADO_NFE"), 2040);
+        EXPECT_DOUBLE_EQ(campo(f, "BASE_CALCULO_IPI"), 17000);   // IPI "03" not taxed: VALOR_IPI (0) + goods
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_IPI_NFE"), 0);
+        EXPECT_DOUBLE_EQ(campo(f, "BASE_CALCULO_PIS"), 17000);
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_PIS_NFE"), 280.5);
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_COFINS_NFE"), 1292);
+        f.MainTable->cancel();
+        f.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+TEST_F(DetalheItemTest, ReleaseBoxesUnlockTheirValueAndRecomputeWhenUnticked)
+{
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        ASSERT_TRUE(f.DBEdit5->isReadOnly());
+        // Ticking by a click moves the focus to the value and recomputes nothing.
+        plat::ui::click(f.chkLiberadoICMS);
+        EXPECT_TRUE(f.chkLiberadoICMS->isChecked());
+        EXPECT_FALSE(f.DBEdit5->isReadOnly());
+        EXPECT_EQ(f.activeControl(), f.DBEdit5);
+        define(f, "VALOR_ICMS_NFE", Variant(1900.0));
+        // Unticking by a click recomputes the value from base and rate.
+        plat::ui::click(f.chkLiberadoICMS);
+        EXPECT_FALSE(f.chkLiberadoICMS->isChecked());
+        EXPECT_TRUE(f.DBEdit5->isReadOnly());
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_NFE"), 1975.68);
+        // The base release: unticking it unticks the value release and rebuilds base and values.
+        plat::ui::click(f.chkLiberadoICMS);
+        plat::ui::click(f.chkLiberadaBaseICMS);
+        EXPECT_EQ(f.activeControl(), f.DBEdit4);
+        define(f, "BASE_CALCULO_ICMS", Variant(10000.0));
+        define(f, "VALOR_PIS_NFE", Variant(1.0));
+        plat::ui::click(f.chkLiberadaBaseICMS);
+        EXPECT_FALSE(f.chkLiberadoICMS->isChecked());
+        EXPECT_DOUBLE_EQ(campo(f, "BASE_CALCULO_ICMS"), 16464);
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_NFE"), 1975.68);
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_PIS_NFE"), 271.66);
+        // Clicking COFINS stores the PIS box's state too.
+        f.chkLiberadoPIS->setChecked(true);
+        plat::ui::click(f.chkLiberadoCOFINS);
+        EXPECT_TRUE(f.chkLiberadoPIS->isChecked());
+        EXPECT_EQ(f.MainTable->field("LIBERADO_VALOR_PIS_NFE").asInteger(), 1);
+        EXPECT_EQ(f.MainTable->field("LIBERADO_VALOR_COFINS_NFE").asInteger(), 1);
+        // ISS: a release needs a positive base and rate.
+        define(f, "BASE_CALCULO_ISS", Variant(100.0));
+        define(f, "ALIQUOTA_ISS", Variant(0.0));
+        f.chkLiberadoISS->setChecked(true);
+        EXPECT_FALSE(f.chkLiberadoISS->isChecked());
+        EXPECT_TRUE(f.DBEdit60->isReadOnly());
+        define(f, "ALIQUOTA_ISS", Variant(5.0));
+        f.chkLiberadoISS->setChecked(true);
+        EXPECT_TRUE(f.chkLiberadoISS->isChecked());
+        EXPECT_FALSE(f.DBEdit60->isReadOnly());
+        // Empty situations refuse their releases silently.
+        define(f, "SITUACAO_TRIBUTARIA_IPI", Variant::null());
+        f.chkLiberadoIPI->setEnabled(true);
+        f.chkLiberadoIPI->setChecked(true);
+        EXPECT_FALSE(f.chkLiberadoIPI->isChecked());
+        EXPECT_TRUE(f.DBEdit48->isReadOnly());
+        define(f, "CODIGO_SITUACAO_TRIBUTARIA", Variant::null());
+        f.chkLiberadaValorDesoneracao->setChecked(true);
+        EXPECT_FALSE(f.chkLiberadaValorDesoneracao->isChecked());
+        EXPECT_TRUE(f.DBEdit26->isReadOnly());
+        f.MainTable->cancel();
+        f.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+TEST_F(DetalheItemTest, ReleasedValueIsSavedAndRestoredOnOpening)
+{
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        plat::ui::click(f.chkLiberadoICMS);
+        define(f, "VALOR_ICMS_NFE", Variant(1900.0));
+        f.B_Grava->click();
+    });
+    EXPECT_DOUBLE_EQ(naBase("SELECT VALOR_ICMS_NFE FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 3"), 1900);
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        EXPECT_TRUE(f.chkLiberadoICMS->isChecked());
+        EXPECT_FALSE(f.DBEdit5->isReadOnly());
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_NFE"), 1900);
+        f.MainTable->cancel();
+        f.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+struct TrocaSituacao {
+    const char* de;
+    const char* para;
+    const char* recusa;   // nullptr: allowed
+};
+
+class TrocaSituacaoTest : public DetalheItemTest, public ::testing::WithParamInterface<TrocaSituacao> {};
+
+TEST_P(TrocaSituacaoTest, IcmsSituationChange)
+{
+    const TrocaSituacao t = GetParam();
+    host->execute(("UPDATE KALVO_MAT.ITEM_ENTRADA SET CODIGO_SITUACAO_TRIBUTARIA = '" + std::string(t.de) +
+                   "', VALOR_ICMS_DESTACADO_NFE = 10, QBCMONORETEN = 5 WHERE SEQUENCIAL_ITEM_ENTRADA = 3").c_str());
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        define(f, "CODIGO_SITUACAO_TRIBUTARIA", Variant(QString::fromLatin1(t.para)));
+        f.DBEdit23->setText(QString::fromLatin1(t.para));
+        if (t.recusa) {
+            dialogs->expect(MsgType::Information, QString::fromUtf8(t.recusa));
+            EXPECT_THROW(f.DBEdit23Exit(), plat::SilentAbort);
+        } else {
+            f.DBEdit23Exit();
+            EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_DESTACADO_NFE"), 0);
+        }
+        if (!t.recusa && std::string(t.para) == "040") {
+            // Not taxed: rate and value 0, the base rebuilt, the single-phase values cleared.
+            EXPECT_DOUBLE_EQ(campo(f, "ICMS"), 0);
+            EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_NFE"), 0);
+            EXPECT_DOUBLE_EQ(campo(f, "BASE_CALCULO_ICMS"), 16464);
+            EXPECT_DOUBLE_EQ(campo(f, "QBCMONORETEN"), 0);
+            EXPECT_EQ(f.MainTable->field("MOTREDADREM").asInteger(), 9);
+            EXPECT_FALSE(f.DBEdit20->isEnabled());
+        }
+        f.MainTable->cancel();
+        f.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+constexpr const char* kValorTotal = "Não é permitido alterar a situação Tributária do item quando ela reflete no Valor Total da Nota!.";
+INSTANTIATE_TEST_SUITE_P(Trocas, TrocaSituacaoTest, ::testing::Values(
+    TrocaSituacao{"020", "040", nullptr}, TrocaSituacao{"002", "015", kValorTotal}, TrocaSituacao{"015", "002", kValorTotal},
+    TrocaSituacao{"002", "053", nullptr},
+    TrocaSituacao{"002", "040", "Não é possível gravar! A Situação Tributária de ICMS deste item é de Tributação Monofásica"}));
+
+TEST_F(DetalheItemTest, ReliefByBillingMethodWithTheCategoryAdjustmentCode)
+{
+    host->execute("UPDATE KALVO.CONFIG_KALVO SET CALCULO_FATURAMENTO = 'METODO_E'");
+    host->execute("UPDATE KALVO_FIS.EMPRESA SET EXIGE_BENEFICIO_FISCAL_ICMS = 1 WHERE CODIGO_EMPRESA = 1");
+    host->execute("UPDATE KALVO_MAT.ITEM_ENTRADA SET CODIGO_SITUACAO_TRIBUTARIA = '040', POSSUI_RESOLUCAO_ICMS_SEFAZ = 1 "
+                  "WHERE SEQUENCIAL_ITEM_ENTRADA = 3");
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        // A full relief rate has no value by this formula: a clear message, nothing stored.
+        define(f, "ALIQUOTA_DESONERACAO", Variant(100.0));
+        dialogs->expect(MsgType::Warning, QString::fromUtf8("Não é possível calcular o valor da desoneração"));
+        f.DBEdit25Exit();
+        EXPECT_TRUE(f.MainTable->field("VALOR_DESONERACAO").isNull() || campo(f, "VALOR_DESONERACAO") == 0);
+        // 12 %: 16464 / 0.88 x 0.12, reason 9 and the category's code.
+        define(f, "ALIQUOTA_DESONERACAO", Variant(12.0));
+        f.DBEdit25Exit();
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_DESONERACAO"), 2245.09);
+        EXPECT_EQ(f.MainTable->field("MOTIVO_DESONERACAO_ICMS").asInteger(), 9);
+        EXPECT_EQ(f.MainTable->field("COD_AJUSTE_ICMS_DESONERADO").asString(), "MS10000020");
+        f.MainTable->cancel();
+        f.B_Sair->click();
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+TEST_F(DetalheItemTest, StValueEditFollowsTheFormatOfEachItem)
+{
+    abreItem([&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        EXPECT_EQ(f.DbEdtValorSAproveitamentoICMSST->dataField(), "VALOR_ICMS_ST");
+        define(f, "FORMATO_ICMS_ST_RETIDO", Variant(1));
+        f.verifica_situacao(U_MotorImposto::Chaves{});
+        EXPECT_EQ(f.DbEdtValorSAproveitamentoICMSST->dataField(), "VALOR_ICMS_ST_RETIDO");
+        EXPECT_TRUE(f.DbEdtBaseCalculoSAproveitamentoICMSST->isEnabled());
+        define(f, "FORMATO_ICMS_ST_RETIDO", Variant::null());
+        f.verifica_situacao(U_MotorImposto::Chaves{});
+        EXPECT_EQ(f.DbEdtValorSAproveitamentoICMSST->dataField(), "VALOR_ICMS_ST");
+        EXPECT_FALSE(f.DbEdtBaseCalculoSAproveitamentoICMSST->isEnabled());
+        f.MainTable->cancel();
         f.B_Sair->click();
     });
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
@@ -290,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, CustoItemNotaTest, ::testing::Values(
     CasoCusto{"invoice share", linha([](auto& l) { l.freteNota = 100; l.despesasNota = 40; l.descontosNota = 20; }), 1060},
     CasoCusto{"no products total, no share", linha([](auto& l) { l.totalProdutosNota = 0; l.freteNota = 100; }), 1000},
     CasoCusto{"ICMS credit on the reduced base", linha([](auto& l) { l.creditaIcms = true; l.icms = 12; l.reducaoIcms = 50; }), 940},
-    CasoCusto{"base reduced to nothing: credit on the whole", linha([](auto& l) { l.creditaIcms = true; l.icms = 12; l.reducaoIcms = 100; }), 880},
+    CasoCusto{"base reduced to nothing: no credit", linha([](auto& l) { l.creditaIcms = true; l.icms = 12; l.reducaoIcms = 100; }), 1000},
     CasoCusto{"IPI added, credited IPI taken out", linha([](auto& l) { l.valorIpi = 50; l.ipi = 5; l.creditaIpi = true; }), 1000},
     CasoCusto{"stock discount and surcharge", linha([](auto& l) { l.percentualDesconto = 10; l.valorAcrescimo = 30; }), 930},
     CasoCusto{"PIS/COFINS credit, ST and DIFAL", linha([](auto& l) {

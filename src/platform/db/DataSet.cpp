@@ -51,11 +51,25 @@ Field& DataSet::field(int i) const
     return *fields_[size_t(i)];
 }
 
+void DataSet::fieldsChanged()
+{
+    static std::uint64_t generations = 0;
+    byName_.clear();
+    byNameValid_ = false;
+    fieldsGeneration_ = ++generations;
+}
+
 Field* DataSet::findField(const QString& name) const
 {
-    for (const auto& f : fields_)
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
-    return nullptr;
+    // Screens look fields up by name on every change of a row: a wide row is not scanned each time.
+    if (!byNameValid_) {
+        byName_.clear();
+        byName_.reserve(qsizetype(fields_.size()));
+        // From the last field to the first, so that the first of a repeated name is the one found.
+        for (auto it = fields_.rbegin(); it != fields_.rend(); ++it) byName_[(*it)->fieldName().toUpper()] = it->get();
+        byNameValid_ = true;
+    }
+    return byName_.value(name.toUpper(), nullptr);
 }
 
 Field& DataSet::field(const QString& name) const
@@ -74,10 +88,14 @@ QStringList DataSet::fieldNames() const
 Field& DataSet::addField(const QString& name, FieldType type, int size, FieldKind kind)
 {
     if (active()) throw DatabaseError(objectName() + ": Cannot perform this operation on an open dataset");
-    if (!declared_) fields_.clear();
+    if (!declared_) {
+        fields_.clear();
+        fieldsChanged();
+    }
     if (findField(name)) throw DatabaseError(objectName() + ": Duplicate field name '" + name + "'");
     declared_ = true;
     fields_.push_back(std::make_unique<Field>(*this, name, type, size, kind));
+    fieldsChanged();
     fields_.back()->index_ = int(fields_.size()) - 1;
     return *fields_.back();
 }
@@ -86,6 +104,7 @@ void DataSet::removeDeclaredFields()
 {
     if (active()) throw DatabaseError(objectName() + ": Cannot perform this operation on an open dataset");
     fields_.clear();
+    fieldsChanged();
     declared_ = false;
 }
 
@@ -116,6 +135,8 @@ void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
         return;
     }
     fields_.clear();
+    fieldsChanged();
+    byNameValid_ = true;   // kept up to date while the fields are made
     for (size_t c = 0; c < columns_.size(); ++c) {
         // Joined tables may repeat a column name: the later ones become NAME_1, NAME_2, ...
         QString name = columns_[c].name;
@@ -127,6 +148,7 @@ void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
                                          FieldKind::Data);
         f->index_ = int(c);
         f->column_ = int(c);
+        byName_.insert(name.toUpper(), f.get());
         fields_.push_back(std::move(f));
     }
 }
@@ -493,7 +515,10 @@ void DataSet::open()
         doOpen();
     } catch (...) {
         resetStorage();
-        if (!declared_) fields_.clear();
+        if (!declared_) {
+            fields_.clear();
+            fieldsChanged();
+        }
         throw;
     }
     if (!clientOnly_) {
@@ -557,7 +582,10 @@ void DataSet::close()
     state_ = DataSetState::Inactive;
     doClose();
     resetStorage();
-    if (!declared_) fields_.clear();
+    if (!declared_) {
+        fields_.clear();
+        fieldsChanged();
+    }
     columns_.clear();
     colTypes_.clear();
     clientOnly_ = false;

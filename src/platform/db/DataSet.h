@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -96,6 +97,8 @@ public:
 
     // Fields: declared ones (persistent) survive close; otherwise they come from the columns.
     int fieldCount() const { return int(fields_.size()); }
+    // Changes whenever the fields are made anew (a cached Field* of an older generation is stale).
+    std::uint64_t fieldsGeneration() const { return fieldsGeneration_; }
     Field& field(int i) const;
     Field& field(const QString& name) const;        // FieldByName: throws when unknown
     Field* findField(const QString& name) const;    // case-insensitive; nullptr when unknown
@@ -291,6 +294,11 @@ protected:
     void checkActive() const;
 
     std::vector<std::unique_ptr<Field>> fields_;
+    // Fields by upper-case name (the first of a name wins), rebuilt after fields_ changes.
+    mutable QHash<QString, Field*> byName_;
+    mutable bool byNameValid_ = false;
+    void fieldsChanged();   // a generation number no dataset had before
+    std::uint64_t fieldsGeneration_ = 0;
     std::vector<ColumnInfo> columns_;      // result columns (stored values)
     std::vector<FieldType> colTypes_;      // type class each stored column is read as
     bool declared_ = false;

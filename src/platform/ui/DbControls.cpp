@@ -13,12 +13,22 @@ using plat::db::Field;
 
 // ---- FieldLink ----
 
-void FieldLink::setFieldName(const QString& name) { fieldName_ = name; }
+void FieldLink::setFieldName(const QString& name)
+{
+    fieldName_ = name;
+    cachedSet_ = nullptr;
+}
 
 Field* FieldLink::field() const
 {
     if (!active() || fieldName_.isEmpty()) return nullptr;
-    return dataSet()->findField(fieldName_);
+    const plat::db::DataSet* ds = dataSet();
+    if (ds != cachedSet_ || ds->fieldsGeneration() != cachedGeneration_) {
+        cached_ = ds->findField(fieldName_);
+        cachedSet_ = ds;
+        cachedGeneration_ = ds->fieldsGeneration();
+    }
+    return cached_;
 }
 
 bool FieldLink::editing() const

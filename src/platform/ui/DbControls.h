@@ -30,6 +30,10 @@ public:
 
 private:
     QString fieldName_;
+    // The field last found, for as long as the dataset keeps the same fields.
+    mutable const plat::db::DataSet* cachedSet_ = nullptr;
+    mutable std::uint64_t cachedGeneration_ = 0;
+    mutable plat::db::Field* cached_ = nullptr;
 };
 
 class DbEdit : public QLineEdit, public DataControl {
