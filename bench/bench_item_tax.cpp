@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include "bench/BenchSupport.h"
+#include "bench/StatementReplay.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
@@ -87,47 +88,6 @@ void generateInvoice(engine::Connection& conn)
     conn.commit();
 }
 
-struct Recorder {
-    bool on = false;
-    std::vector<std::string> statements;
-};
-
-int traced(unsigned type, void* ctx, void* p, void*)
-{
-    auto* r = static_cast<Recorder*>(ctx);
-    if (type != SQLITE_TRACE_STMT || !r->on) return 0;
-    auto* st = static_cast<sqlite3_stmt*>(p);
-    char* text = sqlite3_expanded_sql(st);
-    if (text) {
-        if (std::strncmp(text, "--", 2) != 0) r->statements.emplace_back(text);
-        sqlite3_free(text);
-    }
-    return 0;
-}
-
-bool replay(sqlite3* db, const std::string& sql, double& checksum)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
-    const int n = sqlite3_column_count(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: checksum += double(sqlite3_column_int64(st, c)); break;
-            case SQLITE_FLOAT: checksum += sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT: case SQLITE_BLOB:
-                sqlite3_column_blob(st, c);
-                checksum += sqlite3_column_bytes(st, c);
-                break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,8 +122,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Recorder recorder;
-    sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT, traced, &recorder);
+    bench::Recorder recorder;
+    sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT, bench::traced, &recorder);
     double editorTime = 0;
     int edited = 0;
     double tAbre = 0, tMuda = 0, tGrava = 0;
@@ -218,7 +178,7 @@ int main(int argc, char** argv)
         failed = 0;
         const auto a = Clock::now();
         for (const std::string& s : statements)
-            if (!replay(conn->handle(), s, checksum)) ++failed;
+            if (!bench::replay(conn->handle(), s, checksum)) ++failed;
         rawTime = std::min(rawTime, seconds(a, Clock::now()));
     }
     double icms = 0;
