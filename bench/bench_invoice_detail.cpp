@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include "bench/BenchSupport.h"
+#include "bench/InvoiceListSetup.h"
 #include "bench/StatementReplay.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
@@ -118,20 +119,8 @@ int main(int argc, char** argv)
     };
     plat::ui::ScopedModalRunner modal;
     modal->onUnexpected = [](const QString& problem) { std::fprintf(stderr, "modal: %s\n", problem.toStdString().c_str()); };
-    LibraryMain::CarregaBiblioteca();
-    DBSync(0, reinterpret_cast<std::uintptr_t>(conn->handle()), 0);
-    conn->session().user = "FISCAL";
-    conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-
-    auto* lista = plat::ui::createForm(U_NotasEntrada::F_NotasEntrada);
-    lista->show();
-    QApplication::processEvents();
-    lista->b_executa->click();
-    QApplication::processEvents();
-    if (!lista->qryGrid->locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), kSeq)) {
-        std::fprintf(stderr, "the generated invoice is not in the list\n");
-        return 1;
-    }
+    auto* lista = bench::abreListaNaNota(*conn, kSeq);
+    if (!lista) return 1;
 
     bench::Recorder recorder;
     sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT, bench::traced, &recorder);
