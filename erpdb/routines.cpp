@@ -102,6 +102,8 @@ void registerItemEditorRoutines();
 void registerPayablePrintRoutines();
 void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
+// Item cost objects and batches.
+void registerItemCostRoutines();
 
 void registerRoutines()
 {
@@ -119,6 +121,7 @@ void registerRoutines()
         registerPayablePrintRoutines();
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
+        registerItemCostRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

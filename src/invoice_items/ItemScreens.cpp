@@ -4,6 +4,7 @@
 #include "invoice_items/U_NotasEntradaDetalheItemDevolucao.h"
 #include "invoice_items/U_NotasEntradaDetalheItemEspecie.h"
 #include "invoice_items/U_NotasEntradaDetalheItemNota.h"
+#include "invoice_items/U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/Form.h"
@@ -54,6 +55,13 @@ void registerScreens()
     registraEditorDoDetalhe<U_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie>(
         "F_NotasEntradaDetalheItemEspecie", "F_NotasEntradaDetalhe.DS_ItemEspecieNota",
         U_NotasEntradaDetalheItemEspecie::F_NotasEntradaDetalheItemEspecie);
+
+    // The item cost-object dialog: the material item editor makes it and owns it.
+    ScreenRegistry::add(QStringLiteral("F_NotasEntradaDetalheItemObjetoCustoDetalhe"), []() -> plat::ui::Form* {
+        using U_NotasEntradaDetalheItemObjetoCustoDetalhe::F_NotasEntradaDetalheItemObjetoCustoDetalhe;
+        if (!F_NotasEntradaDetalheItemObjetoCustoDetalhe) ScreenRegistry::create(QStringLiteral("F_NotasEntradaDetalheItem"));
+        return F_NotasEntradaDetalheItemObjetoCustoDetalhe;
+    });
 }
 
 } // namespace invoice_items

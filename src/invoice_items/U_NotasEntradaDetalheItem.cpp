@@ -2,6 +2,7 @@
 // rounding routines. The material, quantity and value rules are in
 // U_NotasEntradaDetalheItemValores.cpp.
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
+#include "invoice_items/U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
 
 #include <cmath>
 #include <QGridLayout>
@@ -278,49 +279,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QWidget* owner, const QSt
     ge->setRowStretch(1, 1);
 
     // Cost distribution and batches.
-    auto* vd = new QVBoxLayout(TabSheet2);
-    DBGrid1 = new grid::DataGrid(TabSheet2);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setReadOnly(true);
-    DBGrid1->addColumn(QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("Objeto Custo"), 90);
-    DBGrid1->addColumn(QStringLiteral("DESCRICAO_OBJETO_CUSTO"), QString::fromUtf8("Descrição"), 200);
-    DBGrid1->addColumn(QStringLiteral("CODIGO_EMPENHO"), QStringLiteral("Empenho"), 120);
-    DBGrid1->addColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 90);
-    b_modify_obj_custo_empenho = botao(TabSheet2, "b_modify_obj_custo_empenho", QStringLiteral("Modifica"));
-    vd->addWidget(DBGrid1, 1);
-    vd->addWidget(b_modify_obj_custo_empenho, 0, Qt::AlignLeft);
-    AnexaMenuGrade(DBGrid1);
-
-    Q_LoteValidade = C_EntryGrid::NovaQuery(this, "Q_LoteValidade", {
-        QStringLiteral("SELECT /*PRG# 6775*/ LV.* FROM KALVO_MAT.LOTE_VALIDADE LV"),
-        QStringLiteral(" WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA ORDER BY LV.ID_LOTE_VALIDADE")});
-    DS_LoteValidade = C_EntryGrid::NovaFonte(this, "DS_LoteValidade", Q_LoteValidade);
-    // The item's own batches and those transferred to it, in the stock unit.
-    Q_TotalLote = C_EntryGrid::NovaQuery(this, "Q_TotalLote", {
-        QStringLiteral("SELECT /*PRG# 6775*/ NVL(SUM(KALVO_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO, X.QUANTIDADE)), 0) QUANTIDADE"),
-        QStringLiteral("  FROM (SELECT LV.SEQUENCIAL_PRODUTO, LV.QUANTIDADE FROM KALVO_MAT.LOTE_VALIDADE LV"),
-        QStringLiteral("         WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA"),
-        QStringLiteral("        UNION ALL"),
-        QStringLiteral("        SELECT LV.SEQUENCIAL_PRODUTO, LVT.QUANTIDADE FROM KALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA LVT"),
-        QStringLiteral("         INNER JOIN KALVO_MAT.LOTE_VALIDADE LV ON LV.ID_LOTE_VALIDADE = LVT.ID_LOTE_VALIDADE"),
-        QStringLiteral("         WHERE LVT.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA) X")});
-    DS_TotalLote = C_EntryGrid::NovaFonte(this, "DS_TotalLote", Q_TotalLote);
-    auto* vl = new QVBoxLayout(TabLoteValidade);
-    auto* hl = new QHBoxLayout;
-    DBText2 = texto(TabLoteValidade, "DBText2", DS_TotalLote, "QUANTIDADE");
-    hl->addWidget(rotulo(TabLoteValidade, "Total do Lote"));
-    hl->addWidget(DBText2, 1);
-    vl->addLayout(hl);
-    DBGrid2 = new grid::DataGrid(TabLoteValidade);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setReadOnly(true);
-    DBGrid2->setDataSource(DS_LoteValidade);
-    DBGrid2->addColumn(QStringLiteral("NUMERO_LOTE_FABRICA"), QStringLiteral("Lote"), 120);
-    DBGrid2->addColumn(QStringLiteral("DATA_VALIDADE"), QStringLiteral("Validade"), 90);
-    DBGrid2->addColumn(QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), 90);
-    b_ModificaLote = botao(TabLoteValidade, "b_ModificaLote", QStringLiteral("Modifica"));
-    vl->addWidget(DBGrid2, 1);
-    vl->addWidget(b_ModificaLote, 0, Qt::AlignLeft);
+    montaRateio();
+    montaLotes();
 
     // Own look-ups and the complement chain.
     Q_Unidade = C_EntryGrid::NovaQuery(this, "Q_Unidade", {
@@ -399,6 +359,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QWidget* owner, const QSt
     events(B_Grava).onClick = [this](QWidget*) { B_GravaClick(); };
     events(DBEdit1).onExit = [this](QWidget*) { DBEdit1Exit(); };
     events(Edit1).onExit = [this](QWidget*) { Edit1Exit(); };
+    events(edtNotaRemessa).onExit = [this](QWidget*) { edtNotaRemessaExit(); };
     events(DBEdit13).onExit = [this](QWidget*) { DBEdit2Enter(); };
     events(DBEdit2).onExit = [this](QWidget*) { DBEdit2Exit(); };
     auto totais = [this](bool item) {
@@ -417,8 +378,6 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QWidget* owner, const QSt
     events(DBEdit14).onExit = [this](QWidget*) { DBEdit14Exit(); };
     events(DBEdit19).onExit = [this](QWidget*) { DBEdit19Exit(); };
     ligaImpostos();
-    Modifica1->onClick = [this](MenuItem&) { b_modify_obj_custo_empenho->click(); };
-    DBGrid1->onDoubleClick = [this](grid::DataGrid&) { b_modify_obj_custo_empenho->click(); };
 }
 
 TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem()
@@ -491,7 +450,11 @@ Variant TF_NotasEntradaDetalheItem::daCategoria(const char* coluna) const
 
 void TF_NotasEntradaDetalheItem::FormCreate()
 {
+    // 1.
     TF_DetailGrid2::FormCreate();
+    // 2. The cost-object dialog, owned by this editor.
+    if (!U_NotasEntradaDetalheItemObjetoCustoDetalhe::F_NotasEntradaDetalheItemObjetoCustoDetalhe)
+        plat::ui::createForm(U_NotasEntradaDetalheItemObjetoCustoDetalhe::F_NotasEntradaDetalheItemObjetoCustoDetalhe, this);
 }
 
 void TF_NotasEntradaDetalheItem::FormShow()
@@ -574,6 +537,8 @@ void TF_NotasEntradaDetalheItem::FormShow()
     reabreUnidades();
     Qtde_Old = Redonda(num("QUANTIDADE_CONVERSAO"), 4);
     Qtde_Conv = 0;
+    // 15.
+    abreRateio();
     // 16.
     ValorAntigo = 0;
     LoteValidadeCompra = 0;
@@ -581,17 +546,8 @@ void TF_NotasEntradaDetalheItem::FormShow()
     const bool direta = num("APLICACAO_DIRETA") == 1;
     PageControl1->setTabVisible(TabSheet2, numeroDe(daCategoria("objeto_custo_item_nota_entrada")) != 0 || direta);
     // 18.
-    const QString situacao = daNota("SITUACAO").toString();
-    const bool lotes = valor("UTILIZA_LOTE_VALIDADE").toString() == u"S" && numeroDe(daNota("TRANSFERENCIA")) == 0 &&
-                       situacao != u"C" && situacao != u"R";
-    PageControl1->setTabVisible(TabLoteValidade, lotes);
-    if (lotes) {
-        for (Query* q : {Q_LoteValidade, Q_TotalLote}) {
-            q->close();
-            q->param(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).setValue(valor("SEQUENCIAL_ITEM_ENTRADA"));
-            q->open();
-        }
-    }
+    // 18. and 24.
+    abreLotes();
     // 19.
     ClickAdiciona = false;
     // 20.
@@ -622,6 +578,7 @@ void TF_NotasEntradaDetalheItem::FormShow()
         // 30.
         AtualizaIcmsDestacado();
     }
+    PosicionaPainelNotaSaida();
     // 31.
     const plat::db::DataSet* nota = notaDoDetalhe();
     const plat::db::Field* bo = nota ? nota->findField(QStringLiteral("SOLICITAR_BOLETIM_OCORRENCIA")) : nullptr;
@@ -670,10 +627,7 @@ void TF_NotasEntradaDetalheItem::B_GravaClick()
 
 bool TF_NotasEntradaDetalheItem::conferenciaDoLote(bool gravou)
 {
-    const QString situacao = daNota("SITUACAO").toString();
-    if (valor("UTILIZA_LOTE_VALIDADE").toString() != u"S" || numeroDe(daNota("TRANSFERENCIA")) != 0 || situacao == u"C" ||
-        situacao == u"R")
-        return true;
+    if (!usaLotes()) return true;
     Q_TotalLote->close();
     Q_TotalLote->param(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).setValue(valor("SEQUENCIAL_ITEM_ENTRADA"));
     Q_TotalLote->open();
@@ -686,8 +640,15 @@ bool TF_NotasEntradaDetalheItem::conferenciaDoLote(bool gravou)
         return false;
     }
     if (Q_LoteValidade->active() &&
-        (Q_LoteValidade->state() == DataSetState::Edit || Q_LoteValidade->state() == DataSetState::Insert))
-        Q_LoteValidade->post();
+        (Q_LoteValidade->state() == DataSetState::Edit || Q_LoteValidade->state() == DataSetState::Insert)) {
+        // A refused batch (its message shown) keeps the editor open on it.
+        try {
+            Q_LoteValidade->post();
+        } catch (const plat::SilentAbort&) {
+            if (MainTable && !editando()) MainTable->edit();
+            return false;
+        }
+    }
     Query apaga;
     apaga.sql.assign({QStringLiteral("DELETE /*PRG# 6775*/ FROM KALVO_MAT.LOTE_VALIDADE"),
                       QStringLiteral(" WHERE SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA AND QUANTIDADE = 0")});
@@ -699,7 +660,11 @@ bool TF_NotasEntradaDetalheItem::conferenciaDoLote(bool gravou)
 void TF_NotasEntradaDetalheItem::FormClose(CloseAction& action)
 {
     if (!linha()) return;
-    // 1. The apportionment check belongs to the cost distribution; it has no rows to check yet.
+    // 1.
+    if (!rateioNoFechamento()) {
+        action = CloseAction::None;
+        return;
+    }
     // 2.
     if (!conferenciaDoLote(fechandoAposGravar_)) {
         action = CloseAction::None;

@@ -16,7 +16,7 @@
 
 class QGridLayout;
 
-namespace plat::db { class DataSet; class DataSource; class Query; }
+namespace plat::db { class DataSet; class DataSource; class Query; class UpdateSql; }
 namespace plat::ui {
 class CheckBox;
 class DbCheckBox;
@@ -28,6 +28,7 @@ class GroupBox;
 class Label;
 class PageControl;
 class Panel;
+class PopupMenu;
 class TabSheet;
 class ToolButton;
 namespace grid { class DataGrid; }
@@ -166,6 +167,40 @@ public:
     plat::ui::DbText* DBText2;       // the batches' total
     plat::ui::grid::DataGrid* DBGrid2;
     plat::ui::ToolButton* b_ModificaLote;
+
+    // ---- Cost-object apportionment, batches and the remittance note ----
+    // The item's apportionment rows (cached updates, saved row by row by the cost-object
+    // dialog) and their totals; the batches' update statements (the modify statement follows
+    // the invoice's origin).
+    plat::db::Query *Q_Objeto_Custo_Empenho = nullptr, *Q_Total_Custo = nullptr;
+    plat::db::DataSource *DS_Objeto_Custo_Empenho = nullptr, *DS_Total_Custo = nullptr;
+    plat::db::UpdateSql *UPD_Objeto_Custo_Empenho = nullptr, *Upd_LoteValidade = nullptr;
+    plat::ui::PopupMenu* PopupMenu3 = nullptr;
+    void b_modify_obj_custo_empenhoClick();
+    void Q_Objeto_Custo_EmpenhoAfterOpen();
+    void Q_Objeto_Custo_EmpenhoBeforePost();
+    void Q_Total_CustoAfterOpen();
+    // The closing check: false (after its message, the row back in edit) when the apportioned
+    // total differs from the item's value to the cent.
+    bool Verifica_Rateio();
+    void PageControl1Change();
+    void b_ModificaLoteClick();
+    void Q_LoteValidadeAfterOpen();
+    void Q_LoteValidadeBeforePost();
+    void Q_LoteValidadeAfterPost();
+    void Q_TotalLoteAfterOpen();
+    void DBGrid2ColExit(int column);
+    void edtNotaRemessaExit();
+    void PosicionaPainelNotaSaida();
+    // Built by the constructor; run by the opening, the creation and the close.
+    void montaRateio();
+    void montaLotes();
+    void abreRateio();
+    void abreLotes();
+    bool rateioNoFechamento();
+    // The batch tab applies to the item (batch-controlled, not a transfer, not C or R).
+    bool usaLotes() const;
+    // ---- end of the apportionment, batches and remittance note ----
 
     // Own datasets.
     plat::db::Query *Q_Unidade, *Q_UndEquivalente, *Q_NF_Item, *Q_NF_Origem, *Q_NF_Complementar, *Q_LoteValidade,
