@@ -5,6 +5,7 @@
 #include "invoice_items/U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
 
 #include <cmath>
+#include <utility>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -559,8 +560,13 @@ void TF_NotasEntradaDetalheItem::FormShow()
     // 22.
     const bool retorno = daNota("ORIGEM").toString() == u"R";
     Panel1->setEnabled(!retorno);
-    PageControl1->setSheetEnabled(TabSheet1, !retorno);
-    PageControl1->setSheetEnabled(TabSheet2, !retorno);
+    {
+        // Disabled pages move the current page on: no page the user selected.
+        const auto mudanca = std::exchange(PageControl1->onChange, nullptr);
+        PageControl1->setSheetEnabled(TabSheet1, !retorno);
+        PageControl1->setSheetEnabled(TabSheet2, !retorno);
+        PageControl1->onChange = mudanca;
+    }
     b_ModificaLote->setEnabled(!retorno);
     // 23.
     plano_contas_unificado = int(numeroDe(U_KALVO::LeConfiguracao(QStringLiteral("plano_contas_unificado"))));
