@@ -117,6 +117,24 @@ MaterialItemEditorSavesTheStockCost)
     [ "$(value CUSTO)" = 3.072 ] || fail "unit cost '$(value CUSTO)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+MaterialItemEditorApportionsTheFilmAndGeneratesItsBatch)
+    # The film's share takes its whole 7056.00 for the dispatch, its batch the 320 KG; the
+    # item then closes with both totals agreeing.
+    export KALVO_HOST_USER=FISCAL
+    sed "s|DIA|$(date +%d/%m/%Y)|g" "$(dirname "$0")/item_material_rateio_lote.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 88431 ] || fail "the fourth row is not the packaging purchase"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.SEQUENCIAL_ITEM_ENTRADA)" = 4 ] || fail "not the film"
+    [ "$(value F_NotasEntradaDetalheItemObjetoCustoDetalhe.DBText1)" = "EXPEDIÇÃO" ] || fail "cost object not described"
+    [ "$(value F_NotasEntradaDetalheItem.DBGrid1.VALOR)" = "7.056,00" ] || fail "share shown '$(value F_NotasEntradaDetalheItem.DBGrid1.VALOR)'"
+    [ "$(value F_NotasEntradaDetalheItem.DBGrid2.CODIGO_PRODUTO)" = 7101 ] || fail "no batch generated"
+    [ "$(value F_NotasEntradaDetalheItem.DBText2)" = 320 ] || fail "batch total shown '$(value F_NotasEntradaDetalheItem.DBText2)'"
+    [ "$(value RATEADO)" = 7056 ] || fail "apportioned total '$(value RATEADO)'"
+    [ "$(value OBJETO)" = 7101 ] || fail "cost object stored '$(value OBJETO)'"
+    [ "$(value LOTE)" = 320 ] || fail "batch total stored '$(value LOTE)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 UnknownControlEndsWithCodeThree)
     # From standard input; the step after the missing control never runs.
     printf 'open notas\nclick NaoExiste\nprint F_NotasEntrada.gridNotas.NOTA_ENTRADA\n' >"$work/script"
