@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 #include <QGridLayout>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include "frame/C_EntryGrid.h"
@@ -556,7 +557,11 @@ void TF_NotasEntradaDetalheItem::FormShow()
     Label23->setVisible(numeroDe(caixa) == 1);
     DBEdit19->setVisible(numeroDe(caixa) == 1);
     // 21.
-    CheckBox1->setChecked(direta);
+    {
+        // Shown, not clicked: the page keeps the visibility of step 17.
+        const QSignalBlocker bloqueio(CheckBox1);
+        CheckBox1->setChecked(direta);
+    }
     // 22.
     const bool retorno = daNota("ORIGEM").toString() == u"R";
     Panel1->setEnabled(!retorno);

@@ -198,6 +198,8 @@ public:
     void abreRateio();
     void abreLotes();
     bool rateioNoFechamento();
+    // A value as a number: 0 when empty, null or not a number.
+    static double numero(const plat::Variant& v);
     // The batch tab applies to the item (batch-controlled, not a transfer, not C or R).
     bool usaLotes() const;
     // ---- end of the apportionment, batches and remittance note ----

@@ -30,16 +30,6 @@ using plat::db::Query;
 
 namespace {
 
-double numero(const Variant& v)
-{
-    if (v.isEmptyOrNull()) return 0;
-    try {
-        return v.toDouble();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 // The batch columns of both parts of the list, with the product and its unit.
 QString colunasLote(const QString& quantidade, const QString& item)
 {

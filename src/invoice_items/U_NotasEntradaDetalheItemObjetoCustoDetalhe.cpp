@@ -33,15 +33,7 @@ namespace {
 
 bool vazio(const Variant& v) { return v.isEmptyOrNull() || v.toString().trimmed().isEmpty(); }
 
-int inteiro(const Variant& v)
-{
-    if (vazio(v)) return 0;
-    try {
-        return int(v.toDouble());
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+int inteiro(const Variant& v) { return vazio(v) ? 0 : int(U_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem::numero(v)); }
 
 // The commitment is a text code (in the unified chart, the account's code).
 Variant codigoTexto(const Variant& v) { return vazio(v) ? Variant::null() : Variant(v.toString().trimmed()); }

@@ -28,7 +28,17 @@ using U_NotasEntradaDetalheItemObjetoCustoDetalhe::F_NotasEntradaDetalheItemObje
 
 namespace {
 
-double numero(const Variant& v)
+double campoDe(const plat::db::DataSet* ds, const char* nome)
+{
+    const plat::db::Field* f = ds ? ds->findField(QString::fromLatin1(nome)) : nullptr;
+    return f ? TF_NotasEntradaDetalheItem::numero(f->value()) : 0.0;
+}
+
+const QString kFormatoRateio = QStringLiteral("##,###,###,##0.00");
+
+} // namespace
+
+double TF_NotasEntradaDetalheItem::numero(const Variant& v)
 {
     if (v.isEmptyOrNull()) return 0;
     try {
@@ -37,16 +47,6 @@ double numero(const Variant& v)
         return 0;
     }
 }
-
-double campoDe(const plat::db::DataSet* ds, const char* nome)
-{
-    const plat::db::Field* f = ds ? ds->findField(QString::fromLatin1(nome)) : nullptr;
-    return f ? numero(f->value()) : 0.0;
-}
-
-const QString kFormatoRateio = QStringLiteral("##,###,###,##0.00");
-
-} // namespace
 
 void TF_NotasEntradaDetalheItem::montaRateio()
 {
@@ -135,6 +135,8 @@ void TF_NotasEntradaDetalheItem::montaRateio()
     Modifica1->onClick = [this](MenuItem&) { b_modify_obj_custo_empenho->click(); };
     DBGrid1->onDoubleClick = [this](grid::DataGrid&) { b_modify_obj_custo_empenho->click(); };
     events(b_modify_obj_custo_empenho).onClick = [this](QWidget*) { b_modify_obj_custo_empenhoClick(); };
+    // A click on the direct-application box shows the page exactly when it is ticked.
+    events(CheckBox1).onClick = [this](QWidget*) { PageControl1->setTabVisible(TabSheet2, CheckBox1->isChecked()); };
 }
 
 void TF_NotasEntradaDetalheItem::abreRateio()
