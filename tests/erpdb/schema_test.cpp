@@ -170,7 +170,10 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.CONVERSAO_UNIDADE", "KALVO_MAT.UNIDADE_EQUIVALENTE",
         "KALVO_MAT.MATERIAL_FORNECEDOR",
         // The item tax engine's benefits and relief adjustment codes.
-        "KALVO_FIS.EMPRESA_BENEFICIO_ICMS", "KALVO_MAT.CATEGORIA_AJUSTES_EFD"};
+        "KALVO_FIS.EMPRESA_BENEFICIO_ICMS", "KALVO_MAT.CATEGORIA_AJUSTES_EFD",
+        // The material item's assets, fleet parameters, families and remittance notes.
+        "KALVO_FIS.BEM", "KALVO_FRO.EQUIPAMENTO", "KALVO_MAN.OBJETO_INDUSTRIA", "KALVO_FRO.PARAMETRO_EMPRESA",
+        "KALVO_MAT.FAMILIA", "KALVO_VEN.CATEGORIA_PEDIDO", "KALVO_MAT.NOTA_SAIDA", "KALVO_VEN.ITEM_SAIDA_PRODUTO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
