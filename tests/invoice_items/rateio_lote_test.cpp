@@ -224,6 +224,21 @@ TEST_F(RateioLoteTest, CommitmentChecksFollowTheBillingMethod)
     });
 }
 
+TEST_F(RateioLoteTest, FuelOfTheFleetShowsTheFleetGroup)
+{
+    // The fleet's fuel group and family are the film's here.
+    host->execute("UPDATE KALVO_FRO.PARAMETRO_EMPRESA SET CODIGO_GRUPO_COMBUSTIVEL = 7101, CODIGO_FAMILIA_COMBUSTIVEL = 7101");
+    abreItem([&](TF_NotasEntradaDetalheItem& f) {
+        abreRateio(f, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& d) {
+            EXPECT_TRUE(d.gpbFrotas->isVisibleTo(&d));
+            EXPECT_EQ(d.height(), 358);
+            EXPECT_FALSE(d.pnlbem->isVisibleTo(&d));   // the category asks for no asset
+            d.B_Sair->click();
+        });
+        sai(f);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // The closing check of the apportionment.
 
@@ -320,6 +335,28 @@ TEST_F(RateioLoteTest, BatchTabGeneratesOnceAndRefusesAValidityOfToday)
     });
     EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = 4").asInteger(), 1);
     EXPECT_EQ(host->scalar("SELECT NUMERO_LOTE_FABRICA FROM KALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = 4").asText(), "FT-2291");
+}
+
+TEST_F(RateioLoteTest, FamilyWithPurchaseBatchesCompletesTheRowOnTheReference)
+{
+    usaLotes();
+    host->execute("UPDATE KALVO_MAT.FAMILIA SET LOTE_VALIDADE_COMPRA = 1 WHERE CODIGO_FAMILIA = 7101");
+    host->execute("INSERT INTO KALVO_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, QUANTIDADE, "
+                  "DATA_VALIDADE, NUMERO_LOTE_FABRICA) VALUES (7101, 4, 7101, 320, TRUNC(SYSDATE) + 90, 'FT-1')");
+    abreItem([&](TF_NotasEntradaDetalheItem& f) {
+        clicaAba(f, f.TabLoteValidade);
+        EXPECT_TRUE(f.DBGrid2->column(7).visible);
+        EXPECT_TRUE(f.DBGrid2->column(8).visible);
+        f.b_ModificaLote->click();
+        define(*f.Q_LoteValidade, "DOCUMENTO", Variant(QStringLiteral("NF 88431")));
+        // Leaving the manufacturer's number is no longer the end of the row.
+        f.DBGrid2ColExit(6);
+        EXPECT_EQ(f.Q_LoteValidade->state(), DataSetState::Edit);
+        f.DBGrid2ColExit(8);
+        EXPECT_EQ(f.Q_LoteValidade->state(), DataSetState::Browse);
+        EXPECT_EQ(host->scalar("SELECT DOCUMENTO FROM KALVO_MAT.LOTE_VALIDADE WHERE ID_LOTE_VALIDADE = 7101").asText(), "NF 88431");
+        sai(f);
+    });
 }
 
 TEST_F(RateioLoteTest, OverQuantityBatchNeverReachesTheDatabaseAndBlocksTheClose)
