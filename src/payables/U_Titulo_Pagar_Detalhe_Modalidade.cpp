@@ -164,7 +164,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QWidget* 
     B_Leitor = C_Global_Form::AdicionaBotao(*ToolBar1, C_Global_Form::EstiloBarra::Antigo, QStringLiteral("B_Leitor"),
                                             QStringLiteral("&Leitor"),
                                             u("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"));
-    B_AtualizaCadForn->setFixedWidth(120);
+    B_AtualizaCadForn->setFixedWidth(150);
 
     QVBoxLayout* corpo = C_Global_Form::LayoutTela(*this);
     PanelBanco = new Panel(this);
