@@ -11,6 +11,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Tela.h"
+#include "tests/payables/TituloPagarListaFixture.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -48,38 +49,8 @@ TEST(ListaDeCodigos, OneGpsListOfSeventySixCodes)
     EXPECT_TRUE(codigos.contains(2020) && codigos.contains(2658));
 }
 
-class ModalidadeTest : public librarytest::LibraryTest {
+class ModalidadeTest : public payablestest::TituloPelaListaTest {
 protected:
-    ModalidadeTest() : LibraryTest(true)
-    {
-        sync();
-        host->session().user = "FISCAL";
-        erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-    }
-    ~ModalidadeTest() override
-    {
-        delete lista;
-        processDeferredDeletes();
-    }
-
-    // Opens the title in its detail for editing and runs acao there; nothing is saved after it.
-    void abre(int chave, const std::function<void(TF_Titulo_Pagar_Detalhe&)>& acao)
-    {
-        delete lista;
-        lista = plat::ui::createForm(U_Titulo_Pagar::F_Titulo_Pagar);
-        lista->AbrePorChave(chave);
-        modal->then([&](plat::ui::Form& f) {
-            auto& d = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
-            acao(d);
-            if (d.Q_Titulo_Modalidade->state() != DataSetState::Browse) d.Q_Titulo_Modalidade->cancel();
-            d.Q_Titulo_Modalidade->cancelUpdates();
-            if (d.MainTable) d.MainTable->cancel();
-            if (d.isVisible()) d.B_Sair->click();
-        });
-        lista->B_AlteraClick();
-    }
-
     // A new instruction of the bank and modality shown in the editor; acao runs on the shown
     // editor, which is then left without saving.
     void novaInstrucao(TF_Titulo_Pagar_Detalhe& d, int banco, const char* modalidade, const QString& leiaute,
@@ -109,8 +80,6 @@ protected:
         if (e.isVisible()) e.B_Sair->click();
     }
 
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
-    U_Titulo_Pagar::TF_Titulo_Pagar* lista = nullptr;
 };
 
 // What a case expects, ";"-separated: "aba:X" the only shown sub-tab of its control, active;
