@@ -530,3 +530,33 @@ TEST_F(ModalidadeTest, HsbcAndPagForSelectorsSwitchTheirOwnPages)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModalidadeTest, ItauKeepsThePaymentCodeOnlyForDarfAndRealTaxesCarryNoPayee)
+{
+    abre(1751, [&](TF_Titulo_Pagar_Detalhe& d) {
+        novaInstrucao(d, 341, "01", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            auto* c = e.ctl<plat::ui::DbComboBox>("dbFormaLancamentoItau");
+            l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(2100);
+            c->setCurrentIndex(c->findText(QStringLiteral("DARF NORMAL")));
+            EXPECT_EQ(l.field("CODIGO_PARAMETRO_PAG_INSS").asInteger(), 2100);
+            confere(e, l, {341, "", "", "aba:TabTributoItau;mostra:pnlCodigoPagamento"});
+            c->setCurrentIndex(c->findText(QStringLiteral("DARF SIMPLES")));
+            EXPECT_TRUE(l.field("CODIGO_PARAMETRO_PAG_INSS").isNull());
+            confere(e, l, {341, "", "", "esconde:pnlCodigoPagamento;mostra:pnlReceitaTributoItau"});
+            // PIX transfer: the supplier's key, no account.
+            c->setCurrentIndex(c->findText(u("PIX TRANSFERÊNCIA")));
+            confere(e, l, {341, "", "", "aba:tbPIX;campo:CHAVE_PIX=financeiro@embalagenscerrado.com.br;campo:TIPO_CHAVE=02;"
+                                        "campo:CODIGO_BANCO_FORNECEDOR=;campo:FINALIDADE_DOC=20"});
+        });
+        novaInstrucao(d, 356, "01", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            auto* c = e.ctl<plat::ui::DbComboBox>("dbFormaLancamentoReal");
+            c->setCurrentIndex(c->findText(QStringLiteral("Tributo - Licenciamento SP")));
+            confere(e, l, {356, "", "", "aba:TabIpvaReal;campo:MODALIDADE_PAGAMENTO=26;campo:FINALIDADE_DOC=22;"
+                                        "campo:RAZAO_SOCIAL_FAVORECIDO=;campo:TIPO_PESSOA_FAVORECIDO="});
+        });
+    });
+}
+
+} // namespace
