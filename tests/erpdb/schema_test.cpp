@@ -170,7 +170,10 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.CONVERSAO_UNIDADE", "KALVO_MAT.UNIDADE_EQUIVALENTE",
         "KALVO_MAT.MATERIAL_FORNECEDOR",
         // The item tax engine's benefits and relief adjustment codes.
-        "KALVO_FIS.EMPRESA_BENEFICIO_ICMS", "KALVO_MAT.CATEGORIA_AJUSTES_EFD"};
+        "KALVO_FIS.EMPRESA_BENEFICIO_ICMS", "KALVO_MAT.CATEGORIA_AJUSTES_EFD",
+        // The material item's tax tabs: fuel groups and the PIS/COFINS rates of a classification.
+        "KALVO_VEN.ITEM_GRUPO_ICMS", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC_FISICA",
+        "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
