@@ -397,6 +397,8 @@ public:
 private:
     plat::ui::DbEdit* editImposto(QWidget* pai, const char* nome, const char* campo);
     plat::ui::DbCheckBox* caixaLibera(QWidget* pai, const char* nome, const char* campo, const char* dica);
+    plat::ui::DbLookupCombo* comboImposto(QWidget* pai, const char* nome, plat::db::DataSource* lista, const char* mostra,
+                                          const char* campo);
     void montaDifal(QGridLayout* icms, int linha);
     void montaAbaMonofasica();
     void montaAbaIva();

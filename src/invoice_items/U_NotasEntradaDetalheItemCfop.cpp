@@ -72,13 +72,7 @@ void TF_NotasEntradaDetalheItem::montaCfop(QGridLayout* g4)
         QStringLiteral("     OR (:p_tipo = 'FE' AND :p_valor > 0 AND D.CODIGO = 1)"),
         QStringLiteral("     OR (:p_tipo = 'FE' AND :p_valor = 0 AND D.CODIGO IN (2, 3, 4, 5)))")});
     dsDief = C_EntryGrid::NovaFonte(this, "dsDief", qryDief);
-    lkpcb_Dief = new DbLookupCombo(TabSheet4);
-    lkpcb_Dief->setObjectName(QStringLiteral("lkpcb_Dief"));
-    lkpcb_Dief->keyField = QStringLiteral("CODIGO");
-    lkpcb_Dief->listField = QStringLiteral("DESCRITIVO");
-    lkpcb_Dief->setListSource(dsDief);
-    lkpcb_Dief->setDataSource(DS_Item);
-    lkpcb_Dief->setDataField(QStringLiteral("OPERACAO_ST_DIEF"));
+    lkpcb_Dief = comboImposto(TabSheet4, "lkpcb_Dief", dsDief, "DESCRITIVO", "OPERACAO_ST_DIEF");
 }
 
 void TF_NotasEntradaDetalheItem::ligaCfop()

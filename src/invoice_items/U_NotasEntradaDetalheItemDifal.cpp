@@ -72,12 +72,9 @@ void TF_NotasEntradaDetalheItem::montaDifal(QGridLayout* icms, int linha)
     Edt_ValorDiferencialAliquota = editImposto(g, "Edt_ValorDiferencialAliquota", "VALOR_DIFERENCIAL_ALIQUOTA");
     Edt_ValorDiferencialAliquota->setEnabled(false);
     add("Valor Dif. Alíquota", Edt_ValorDiferencialAliquota);
-    cbxDifAliquota = new DbCheckBox(QStringLiteral("DIF(+)"), g);
-    cbxDifAliquota->setObjectName(QStringLiteral("cbxDifAliquota"));
-    cbxDifAliquota->valueChecked = QStringLiteral("1");
-    cbxDifAliquota->valueUnchecked = QStringLiteral("0");
-    cbxDifAliquota->setDataSource(DS_Item);
-    cbxDifAliquota->setDataField(QStringLiteral("CREDITA_DIFERENCIAL_ALIQUOTA"));
+    cbxDifAliquota = caixaLibera(g, "cbxDifAliquota", "CREDITA_DIFERENCIAL_ALIQUOTA", "Credita o diferencial de alíquota");
+    cbxDifAliquota->setText(QStringLiteral("DIF(+)"));
+    setTabStop(cbxDifAliquota, true);
     gd->addWidget(cbxDifAliquota, n / 3, (n % 3) * 3, 1, 2);
 
     // The split between the states, on its own tab.

@@ -109,6 +109,20 @@ DbCheckBox* TF_NotasEntradaDetalheItem::caixaLibera(QWidget* pai, const char* no
     return c;
 }
 
+// A choice of the item column among the rows of a list (key CODIGO).
+DbLookupCombo* TF_NotasEntradaDetalheItem::comboImposto(QWidget* pai, const char* nome, plat::db::DataSource* lista,
+                                                      const char* mostra, const char* campo)
+{
+    auto* c = new DbLookupCombo(pai);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->keyField = QStringLiteral("CODIGO");
+    c->listField = QString::fromLatin1(mostra);
+    c->setListSource(lista);
+    c->setDataSource(DS_Item);
+    c->setDataField(QString::fromLatin1(campo));
+    return c;
+}
+
 void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
 {
     auto edit = [this](QWidget* pai, const char* nome, const char* campo) { return editImposto(pai, nome, campo); };
@@ -142,6 +156,15 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
             if (extra) g->addWidget(extra, linha, coluna + 2);
             ++n;
             return l;
+        }
+        // A code with its search button and its description over the rest of the row.
+        void codigo(QWidget* pai, const char* rotulo, QWidget* e, QWidget* botao, QWidget* descricao)
+        {
+            const int linha = (n + 1) / 2;
+            n = linha * 2;
+            add(pai, rotulo, e, botao);
+            g->addWidget(descricao, linha, 3, 1, 3);
+            n = (linha + 1) * 2;
         }
     };
     const char* dicaImposto = "Alterar o valor do imposto";
@@ -222,13 +245,7 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
         QStringLiteral("UNION ALL"),
         QStringLiteral("SELECT CODIGO, DESCRICAO FROM KALVO_FIS.VW_FORMATO_ICMS_ST_RETIDO")});
     DS_FormatoICMSSTRetido = C_EntryGrid::NovaFonte(this, "DS_FormatoICMSSTRetido", Q_FormatoICMSSTRetido);
-    DBLCBFormatoICMSST = new DbLookupCombo(gs);
-    DBLCBFormatoICMSST->setObjectName(QStringLiteral("DBLCBFormatoICMSST"));
-    DBLCBFormatoICMSST->keyField = QStringLiteral("CODIGO");
-    DBLCBFormatoICMSST->listField = QStringLiteral("DESCRICAO");
-    DBLCBFormatoICMSST->setListSource(DS_FormatoICMSSTRetido);
-    DBLCBFormatoICMSST->setDataSource(DS_Item);
-    DBLCBFormatoICMSST->setDataField(QStringLiteral("FORMATO_ICMS_ST_RETIDO"));
+    DBLCBFormatoICMSST = comboImposto(gs, "DBLCBFormatoICMSST", DS_FormatoICMSSTRetido, "DESCRICAO", "FORMATO_ICMS_ST_RETIDO");
     sa.add(gs, "Formato", DBLCBFormatoICMSST);
     DbEdtBaseCalculoSAproveitamentoICMSST = edit(gs, "DbEdtBaseCalculoSAproveitamentoICMSST", "BASE_CALCULO_ICMS_ST_RETIDO");
     sa.add(gs, "Base Cálculo", DbEdtBaseCalculoSAproveitamentoICMSST);
@@ -254,10 +271,8 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
     Linha p{new QGridLayout(TabSheet5)};
     DBEdit38 = edit(TabSheet5, "DBEdit38", "SITUACAO_TRIBUTARIA_IPI");
     SpeedButton11 = botao(TabSheet5, "SpeedButton11");
-    p.add(TabSheet5, "Sit. Tributária", DBEdit38, SpeedButton11);
     DBText13 = texto(TabSheet5, "DBText13", "DESCRICAO_SITUACAO_IPI");
-    p.g->addWidget(DBText13, 0, 3, 1, 3);
-    p.n = 2;
+    p.codigo(TabSheet5, "Sit. Tributária", DBEdit38, SpeedButton11, DBText13);
     DBEdit47 = edit(TabSheet5, "DBEdit47", "BASE_CALCULO_IPI");
     p.add(TabSheet5, "Base Cálculo", DBEdit47);
     DBEdit21 = edit(TabSheet5, "DBEdit21", "IPI");
@@ -271,22 +286,16 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
     Linha c{new QGridLayout(TabSheet6)};
     DBEdit49 = edit(TabSheet6, "DBEdit49", "CODIGO_BASE_CREDITO");
     b_base_credito = botao(TabSheet6, "b_base_credito");
-    c.add(TabSheet6, "Base de Crédito", DBEdit49, b_base_credito);
     DBText14 = texto(TabSheet6, "DBText14", "DESCRICAO_BASE_CREDITO");
-    c.g->addWidget(DBText14, 0, 3, 1, 3);
-    c.n = 2;
+    c.codigo(TabSheet6, "Base de Crédito", DBEdit49, b_base_credito, DBText14);
     DBEdit50 = edit(TabSheet6, "DBEdit50", "CODIGO_TIPO_CREDITO");
     b_tipo_credito = botao(TabSheet6, "b_tipo_credito");
-    c.add(TabSheet6, "Tipo de Crédito", DBEdit50, b_tipo_credito);
     DBText15 = texto(TabSheet6, "DBText15", "DESCRICAO_TIPO_CREDITO");
-    c.g->addWidget(DBText15, 1, 3, 1, 3);
-    c.n = 4;
+    c.codigo(TabSheet6, "Tipo de Crédito", DBEdit50, b_tipo_credito, DBText15);
     DBEdit51 = edit(TabSheet6, "DBEdit51", "SITUACAO_TRIBUTARIA_PIS");
     b_sit_pis_cofins = botao(TabSheet6, "b_sit_pis_cofins");
-    c.add(TabSheet6, "Situação Tributária", DBEdit51, b_sit_pis_cofins);
     DBText16 = texto(TabSheet6, "DBText16", "DESCRICAO_SITUACAO_PIS_COFINS");
-    c.g->addWidget(DBText16, 2, 3, 1, 3);
-    c.n = 6;
+    c.codigo(TabSheet6, "Situação Tributária", DBEdit51, b_sit_pis_cofins, DBText16);
     DBEdit52 = edit(TabSheet6, "DBEdit52", "BASE_CALCULO_PIS");
     c.add(TabSheet6, "Base PIS", DBEdit52);
     Edt_BaseCalculoCofins = edit(TabSheet6, "Edt_BaseCalculoCofins", "BASE_CALCULO_COFINS");

@@ -260,33 +260,21 @@ void TF_NotasEntradaDetalheItem::CalculaIcmsMonofasico()
     e.liberaVICMSMonoReten = CkB_LiberavICMSMonoReten->isChecked();
     e.liberaQBCMonoRet = CkB_LiberaqBCMonoRet->isChecked();
     e.liberaVICMSMonoRet = CkB_LiberavICMSMonoRet->isChecked();
-    e.icms = num("ICMS");
-    e.baseIcms = num("BASE_CALCULO_ICMS");
-    e.valorIcms = num("VALOR_ICMS_NFE");
-    e.indiceMistura = num("PERCENTUAL_INDICE_MISTURA");
-    e.adRemIcmsReten = num("ADREMICMSRETEN");
-    e.percentualDestino = num("PERCENTUAL_DESTINO");
-    e.icmsDiferido = num("ICMS_DIFERIDO");
-    e.adRemIcmsRet = num("ADREMICMSRET");
-    e.codigoProdutoAnp = num("CODIGO_PRODUTO_ANP");
-    e.qBCMonoReten = num("QBCMONORETEN");
-    e.vICMSMonoReten = num("VICMSMONORETEN");
-    e.qBCMonoRet = num("QBCMONORET");
-    e.vICMSMonoRet = num("VICMSMONORET");
-    e.vICMSMonoOp = num("VICMSMONOOP");
-    e.vICMSMonoDif = num("VICMSMONODIF");
-    const D::EntradaMonofasico s = D::CalculaMonofasico(e, redonda);
-    const std::pair<const char*, double> campos[] = {
-        {"BASE_CALCULO_ICMS", s.baseIcms}, {"VALOR_ICMS_NFE", s.valorIcms},   {"QBCMONORETEN", s.qBCMonoReten},
-        {"VICMSMONORETEN", s.vICMSMonoReten}, {"QBCMONORET", s.qBCMonoRet}, {"VICMSMONORET", s.vICMSMonoRet},
-        {"VICMSMONOOP", s.vICMSMonoOp},     {"VICMSMONODIF", s.vICMSMonoDif}};
-    const std::pair<const char*, double> antes[] = {
-        {"BASE_CALCULO_ICMS", e.baseIcms}, {"VALOR_ICMS_NFE", e.valorIcms},   {"QBCMONORETEN", e.qBCMonoReten},
-        {"VICMSMONORETEN", e.vICMSMonoReten}, {"QBCMONORET", e.qBCMonoRet}, {"VICMSMONORET", e.vICMSMonoRet},
-        {"VICMSMONOOP", e.vICMSMonoOp},     {"VICMSMONODIF", e.vICMSMonoDif}};
-    // Only what the step computed is written back.
-    for (size_t i = 0; i < std::size(campos); ++i)
-        if (campos[i].second != antes[i].second) define(campos[i].first, Variant(campos[i].second));
+    // The row's columns as the step reads them; those it computes come back when they changed.
+    using E = D::EntradaMonofasico;
+    const std::pair<const char*, double E::*> lidos[] = {
+        {"ICMS", &E::icms}, {"PERCENTUAL_INDICE_MISTURA", &E::indiceMistura}, {"ADREMICMSRETEN", &E::adRemIcmsReten},
+        {"PERCENTUAL_DESTINO", &E::percentualDestino}, {"ICMS_DIFERIDO", &E::icmsDiferido}, {"ADREMICMSRET", &E::adRemIcmsRet},
+        {"CODIGO_PRODUTO_ANP", &E::codigoProdutoAnp}};
+    const std::pair<const char*, double E::*> calculados[] = {
+        {"BASE_CALCULO_ICMS", &E::baseIcms}, {"VALOR_ICMS_NFE", &E::valorIcms}, {"QBCMONORETEN", &E::qBCMonoReten},
+        {"VICMSMONORETEN", &E::vICMSMonoReten}, {"QBCMONORET", &E::qBCMonoRet}, {"VICMSMONORET", &E::vICMSMonoRet},
+        {"VICMSMONOOP", &E::vICMSMonoOp}, {"VICMSMONODIF", &E::vICMSMonoDif}};
+    for (const auto& [coluna, membro] : lidos) e.*membro = num(coluna);
+    for (const auto& [coluna, membro] : calculados) e.*membro = num(coluna);
+    const E s = D::CalculaMonofasico(e, redonda);
+    for (const auto& [coluna, membro] : calculados)
+        if (s.*membro != e.*membro) define(coluna, Variant(s.*membro));
 }
 
 void TF_NotasEntradaDetalheItem::BEdt_qBCMonoRetenExit()

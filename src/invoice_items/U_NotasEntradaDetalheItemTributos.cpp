@@ -28,15 +28,8 @@ namespace R = U_RegrasTributarias;
 
 namespace {
 
-double numeroDe(const Variant& v)
-{
-    if (v.isEmptyOrNull()) return 0;
-    try {
-        return v.toDouble();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+// Null, empty or not a number: 0.
+double numeroDe(const Variant& v) { return M::Dinheiro(v).toDouble(); }
 
 // F3 in the edit clicks its search button while the button is enabled.
 void F3Clica(DbEdit* edit, ToolButton* botao)

@@ -87,12 +87,18 @@ D::EntradaMonofasico combustivel(const char* codigo, double quantidade, double a
     return e;
 }
 
-TEST(Monofasico, Code015TakesTheBlendOutOfTheBaseAndRetainsIt)
+// 1000 L under "015" at 1.4 per litre with a blend of 27 % retained at 1.0.
+D::EntradaMonofasico mistura015()
 {
     D::EntradaMonofasico e = combustivel("15", 1000, 1.4);
     e.indiceMistura = 27;
     e.adRemIcmsReten = 1.0;
-    const D::EntradaMonofasico s = D::CalculaMonofasico(e, redonda);
+    return e;
+}
+
+TEST(Monofasico, Code015TakesTheBlendOutOfTheBaseAndRetainsIt)
+{
+    const D::EntradaMonofasico s = D::CalculaMonofasico(mistura015(), redonda);
     EXPECT_DOUBLE_EQ(s.baseIcms, 730);
     EXPECT_DOUBLE_EQ(s.valorIcms, 1022.00);
     EXPECT_DOUBLE_EQ(s.qBCMonoReten, 270);
@@ -106,9 +112,7 @@ TEST(Monofasico, Code015DestinationShareOfTheBiodieselProducts)
     };
     // 1.5 multiplies (k = 1), 40 takes 40 % (k = 100); any other product is not adjusted.
     for (const Caso& c : {Caso{420105001, 1.5, 405}, Caso{420102004, 40, 108}, Caso{820101034, 40, 270}, Caso{420105001, 0, 270}}) {
-        D::EntradaMonofasico e = combustivel("15", 1000, 1.4);
-        e.indiceMistura = 27;
-        e.adRemIcmsReten = 1.0;
+        D::EntradaMonofasico e = mistura015();
         e.codigoProdutoAnp = c.anp;
         e.percentualDestino = c.destino;
         EXPECT_DOUBLE_EQ(D::CalculaMonofasico(e, redonda).vICMSMonoReten, c.retido) << c.anp << " " << c.destino;
@@ -117,9 +121,8 @@ TEST(Monofasico, Code015DestinationShareOfTheBiodieselProducts)
 
 TEST(Monofasico, Code015WholeBlendRetainsNothingInsteadOfDividingByZero)
 {
-    D::EntradaMonofasico e = combustivel("15", 1000, 1.4);
+    D::EntradaMonofasico e = mistura015();
     e.indiceMistura = 100;
-    e.adRemIcmsReten = 1.0;
     const D::EntradaMonofasico s = D::CalculaMonofasico(e, redonda);
     EXPECT_DOUBLE_EQ(s.baseIcms, 0);
     EXPECT_DOUBLE_EQ(s.qBCMonoReten, 0);
