@@ -242,14 +242,13 @@ void TF_NotasEntradaDetalheItem::regraCaixasCredito(const Variant& tipoTributaca
 
 bool TF_NotasEntradaDetalheItem::situacaoPisCofins(Variant& tipoTributacao, Variant& incideCusto)
 {
+    // The code as it is stored (two digits); no code: the boxes stay as they are.
     const QString codigo = C::Txt(*linha(), "SITUACAO_TRIBUTARIA_PIS").trimmed();
-    bool ok = false;
-    const int numero = codigo.toInt(&ok);
-    if (!ok) return false;   // no code: the boxes stay as they are
+    if (codigo.isEmpty()) return false;
     Query q;
     q.sql.assign({QStringLiteral("SELECT /*PRG# 6775*/ CODIGO_TIPO_TRIBUTACAO, INCIDE_CUSTO_MEDIO"),
                   QStringLiteral("  FROM KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = :codigo")});
-    q.param(QStringLiteral("codigo")).setValue(Variant(numero));
+    q.param(QStringLiteral("codigo")).setValue(Variant(codigo));
     q.open();
     if (q.isEmpty()) return false;
     tipoTributacao = q.field(0).value();
@@ -278,9 +277,8 @@ bool TF_NotasEntradaDetalheItem::defaultsPisCofins(bool mudou)
                   QStringLiteral("       NVL(S.DEDUZ_FECP_BASE_PIS, 0) DEDUZ_FECP_BASE_PIS, NVL(S.DEDUZ_FECP_BASE_COFINS, 0) DEDUZ_FECP_BASE_COFINS"),
                   QStringLiteral("  FROM KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS S, KALVO_FIS.EMPRESA E"),
                   QStringLiteral(" WHERE S.CODIGO_SITUACAO_PIS_COFINS = :codigo AND E.CODIGO_EMPRESA = :empresa")});
-    bool ok = false;
-    const int codigo = C::Txt(ds, "SITUACAO_TRIBUTARIA_PIS").trimmed().toInt(&ok);
-    if (!ok) return false;
+    const QString codigo = C::Txt(ds, "SITUACAO_TRIBUTARIA_PIS").trimmed();
+    if (codigo.isEmpty()) return false;
     q.param(QStringLiteral("codigo")).setValue(Variant(codigo));
     q.param(QStringLiteral("empresa")).setValue(C::CampoNota("CODIGO_EMPRESA"));
     q.open();
@@ -361,9 +359,7 @@ void TF_NotasEntradaDetalheItem::DBEdit51Exit()
                       QStringLiteral(" ORDER BY c.codigo_natureza_operacao")});
         q.param(QStringLiteral("id_classificacao_fiscal")).setValue(classificacao);
         q.param(QStringLiteral("codigo_natureza_operacao")).setValue(valor("CODIGO_NATUREZA_OPERACAO"));
-        bool ok = false;
-        const int numero = codigo.trimmed().toInt(&ok);
-        q.param(QStringLiteral("codigo_situacao_pis_cofins")).setValue(ok ? Variant(numero) : Variant(codigo));
+        q.param(QStringLiteral("codigo_situacao_pis_cofins")).setValue(Variant(codigo.trimmed()));
         q.open();
         achou = !q.isEmpty();
         if (achou) {
@@ -467,11 +463,9 @@ void TF_NotasEntradaDetalheItem::DBEditRubroExit()
     }
     // 2.
     if (!codigo.trimmed().isEmpty()) {
-        bool ok = false;
-        const double chave = codigo.trimmed().toDouble(&ok);
+        // The code as it is stored (a text of three digits), so that "000" finds its row.
         const Variant d = U_KALVO::BuscaCampo(QStringLiteral("Kalvo_fis.Situacao_tributaria"), QStringLiteral("descricao"),
-                                              QStringLiteral("codigo_situacao_tributaria"), QString(),
-                                              ok ? Variant(chave) : Variant(codigo));
+                                              QStringLiteral("codigo_situacao_tributaria"), QString(), Variant(codigo.trimmed()));
         C::Define(ds, "DESCRICAO_SITUACAO_TRIBUTARIA", Variant(d.isEmptyOrNull() ? QString() : d.toString()));
     }
     // 3.

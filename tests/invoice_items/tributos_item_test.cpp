@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include "frame/LibraryTestSupport.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
@@ -278,6 +279,9 @@ TEST_F(TributosItemTest, FuelCfopTicksTheCreditBoxesFromItsObservations)
 TEST_F(TributosItemTest, NewPisCofinsSituationBringsTheRatesOfTheSuppliersKind)
 {
     host->execute("UPDATE KALVO_FIS.CLASSIFICACAO_FISCAL_PC SET ALIQUOTA_PIS = 2.1, ALIQUOTA_COFINS = 9.65");
+    // The supplier of the boxes as a legal entity.
+    host->execute("INSERT INTO KALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, TIPO, ATIVA, TIPO_ENTIDADE) VALUES (7001, 'Papelão Bandeirante', 'F', 1, 'J')");
+    host->execute("UPDATE KALVO_MAT.FORNECEDOR SET ID_ENTIDADE = 7001 WHERE CODIGO_FORNECEDOR = 7001");
     struct Caso {
         const char* nome;
         const char* preparo;   // SQL run before opening, or nullptr
@@ -288,6 +292,7 @@ TEST_F(TributosItemTest, NewPisCofinsSituationBringsTheRatesOfTheSuppliersKind)
         {"legal entity, classification row", nullptr, "50", 2.1, 9.65},
         {"natural person, classification row", "UPDATE KALVO_VEN.ENTIDADE SET TIPO_ENTIDADE = 'F' WHERE ID_ENTIDADE = 7001", "50", 0.99, 4.56},
         {"no row for the code: non-cumulative defaults", nullptr, "51", 1.65, 7.6},
+        {"supplier without an entity: the defaults", "UPDATE KALVO_MAT.FORNECEDOR SET ID_ENTIDADE = NULL WHERE CODIGO_FORNECEDOR = 7001", "50", 1.65, 7.6},
         {"cumulative company", "UPDATE KALVO_FIS.EMPRESA SET INCIDENCIA_TRIB_PIS_COFINS = 2 WHERE CODIGO_EMPRESA = 1", "51", 0.65, 3},
     };
     for (const Caso& c : casos) {
@@ -306,6 +311,47 @@ TEST_F(TributosItemTest, NewPisCofinsSituationBringsTheRatesOfTheSuppliersKind)
             EXPECT_FALSE(f.cbCofins->isEnabled()) << c.nome;
         });
     }
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+TEST_F(TributosItemTest, IpiSituationOfAnExitIsRefusedOnTheIpiPage)
+{
+    abre(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f) {
+        // Said twice: by the reset of the IPI release box, whose handler checks the code, and by the exit.
+        const QString saida = QString::fromUtf8("não é de operações de entrada");
+        dialogs->expect(MsgType::Error, saida).expect(MsgType::Error, saida);
+        define(f, "SITUACAO_TRIBUTARIA_IPI", Variant(QStringLiteral("50")));
+        f.DBEdit38->setText(QStringLiteral("50"));
+        sai(f, [&] { f.DBEdit38Exit(); });
+        EXPECT_EQ(f.PageControl2->activePage(), f.TabSheet5);
+        QCoreApplication::processEvents();   // the focus goes back to the code
+        // An entry code: its description.
+        define(f, "SITUACAO_TRIBUTARIA_IPI", Variant(QStringLiteral("49")));
+        f.DBEdit38->setText(QStringLiteral("49"));
+        sai(f, [&] { f.DBEdit38Exit(); });
+        EXPECT_EQ(texto(f, "DESCRICAO_SITUACAO_IPI"), QStringLiteral("Outras entradas"));
+    });
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+TEST_F(TributosItemTest, BoxCountFromZeroLeavesTheReleasedValues)
+{
+    abre(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f) {
+        f.chkLiberadoPIS->setChecked(true);
+        define(f, "VALOR_PIS_NFE", Variant(99.0));
+        // 0 to 5: nothing is reset nor recomputed.
+        f.qtde_caixas.Old = Variant(0);
+        define(f, "QUANTIDADE_CAIXA", Variant(5));
+        f.DBEdit19Exit();
+        EXPECT_TRUE(f.chkLiberadoPIS->isChecked());
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_PIS_NFE"), 99);
+        // 5 to 6: every release box is reset and the PIS value comes back from its base and rate.
+        f.qtde_caixas.Old = Variant(5);
+        define(f, "QUANTIDADE_CAIXA", Variant(6));
+        f.DBEdit19Exit();
+        EXPECT_FALSE(f.chkLiberadoPIS->isChecked());
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_PIS_NFE"), 165);
+    });
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
 }
 
