@@ -467,6 +467,12 @@ void TF_NotasEntradaDetalheItem::FormShow()
     const QString sit = valor("CODIGO_SITUACAO_TRIBUTARIA").isNull() ? QString() : valor("CODIGO_SITUACAO_TRIBUTARIA").toString();
     V_TributacaoMonofasica = sit == u"002" || sit == u"015" || sit == u"053" || sit == u"061";
     Old_SituacaoTributariaIcms_015 = sit == u"015";
+    // 3. and 4. The DIEF choices of the item's CFOP and the retained ST formats.
+    configurarDief(valor("OPERACAO").isEmptyOrNull() ? QString() : valor("OPERACAO").toString(),
+                   valor("TIPO_NATUREZA").isEmptyOrNull() ? QString() : valor("TIPO_NATUREZA").toString(), num("VALOR_ICMS_ST"));
+    Q_FormatoICMSSTRetido->close();
+    Q_FormatoICMSSTRetido->open();
+    DBLCBFormatoICMSST->reloadList();
     // 2.
     PageControl1->setSheetEnabled(TabSheet1, true);
     PageControl1->setActivePage(TabSheet1);
@@ -602,6 +608,9 @@ void TF_NotasEntradaDetalheItem::FormShow()
     const bool liberada = chkLiberadaValorDesoneracao->isChecked();
     plat::ui::setColor(DBEdit26, liberada ? colorFromBgr(0xAEFFFF) : colors::btnFace());
     plat::ui::setFontColor(DBEdit26, liberada ? QColor(Qt::black) : QColor(Qt::gray));
+    // 30. and 33. The DIFAL tab by the CFOP; the single-phase tab by the material's product.
+    HabilitaAbaDifal();
+    ConfiguraTributacaoMonofasica(ProdutoMonofasico());
 }
 
 void TF_NotasEntradaDetalheItem::layoutDoPais()

@@ -18,10 +18,12 @@ class QGridLayout;
 
 namespace plat::db { class DataSet; class DataSource; class Query; class UpdateSql; }
 namespace plat::ui {
+class Button;
 class CheckBox;
 class DbCheckBox;
 class DbEdit;
 class DbLookupCombo;
+class DbRadioGroup;
 class DbText;
 class Edit;
 class GroupBox;
@@ -132,7 +134,7 @@ public:
     plat::ui::GroupBox *GBAproveitamentoCreditoICMSST, *GBSemAproveitamentoCreditoICMSST;
     plat::ui::DbEdit *DbEdtBaseCalculoAproveitamentoICMSST, *DbEdtAliquotaAproveitamentoICMSST,
         *DbEdtAliquotaRedAproveitamentoICMSST, *DbEdtValorAproveitamentoICMSST, *DBEdtANULACAO_PROPORCIONAL;
-    plat::ui::DbEdit *DBLCBFormatoICMSST, *DbEdtBaseCalculoSAproveitamentoICMSST, *DbEdtAliquotaSAproveitamentoICMSST,
+    plat::ui::DbEdit *DbEdtBaseCalculoSAproveitamentoICMSST, *DbEdtAliquotaSAproveitamentoICMSST,
         *DbEdtAliquotaRedSAproveitamentoICMSST, *DbEdtValorSAproveitamentoICMSST;
     // IPI, PIS/COFINS, ISS.
     plat::ui::DbEdit* DBEdit38;      // SITUACAO_TRIBUTARIA_IPI
@@ -348,6 +350,104 @@ private:
     };
     void custoUnitario();
     bool destacadoPendente_ = false;    // the ICMS value changed inside it
+
+    // ---- Tax tabs: DIFAL and its split, single-phase fuel, IPI, PIS/COFINS and ISS, ICMS ST and
+    // IVA, CFOP with the PIS/COFINS credit base and type and the DIEF operation ----
+public:
+    // ICMS tab: the labels the single-phase layout renames and the rate-difference group.
+    plat::ui::Label *Label5, *Label12, *Label24, *Label25;
+    plat::ui::GroupBox* GBDiferencialAliquota;
+    plat::ui::DbEdit* Edt_ValorDiferencialAliquota;   // VALOR_DIFERENCIAL_ALIQUOTA
+    plat::ui::DbCheckBox* cbxDifAliquota;             // CREDITA_DIFERENCIAL_ALIQUOTA "DIF(+)"
+    // DIFAL tab: the split between the states and the poverty fund.
+    plat::ui::DbEdit *edtDifaBaseCalcUFTermino, *edtDifaAliquotaUFDestino, *edtAliquotaReducaoUfDest,
+        *edtDifaPercentualPartilha, *edtDifaAliquotaInterEstadual, *edtDifaValorICMSInicio, *edtDifaValorICMSDestino,
+        *edtDifaPercentualPobreza;
+    plat::ui::Button* btnCalculoDifal;
+    // Single-phase tab.
+    plat::ui::GroupBox *GBIcmsSujeitoRetencao, *GBIcmsRetidoAnteriormente;
+    plat::ui::DbRadioGroup* RdG_MotivoReducaoAdRem;   // MOTREDADREM
+    // IPI and PIS/COFINS searches and descriptions, credit base and type.
+    plat::ui::ToolButton *SpeedButton11, *b_base_credito, *b_tipo_credito, *b_sit_pis_cofins;
+    plat::ui::DbText *DBText13, *DBText14, *DBText15, *DBText16;
+    plat::ui::DbEdit* DBEdit49;      // CODIGO_BASE_CREDITO
+    plat::ui::DbEdit* DBEdit50;      // CODIGO_TIPO_CREDITO
+    plat::ui::DbEdit* DBEdit55;      // CREDITO_PRESUMIDO_PIS_COFINS
+    // IVA tab.
+    plat::ui::DbEdit *DBEditRubro, *DBEditAliquotaIVA, *DBEditBaseIVA, *DBEditImpostoIVA, *DBEditInciso, *DBEditCasilla;
+    plat::ui::ToolButton* B_Rubro;
+    plat::ui::DbText* DBText20;
+    // ICMS ST format choices; CFOP search and description; DIEF operation.
+    plat::ui::DbLookupCombo* DBLCBFormatoICMSST;   // FORMATO_ICMS_ST_RETIDO
+    plat::ui::ToolButton* b_cfop;
+    plat::ui::DbText* DBText5;       // DESCRICAO_NATUREZA_OPERACAO
+    plat::ui::DbLookupCombo* lkpcb_Dief;   // OPERACAO_ST_DIEF
+    plat::db::Query *Q_BaseCreditoCFOP, *qryDief, *Q_FormatoICMSSTRetido;
+    plat::db::DataSource *dsDief, *DS_FormatoICMSSTRetido;
+
+    // DIFAL.
+    void HabilitaAbaDifal();
+    void CalculaDifalPartilha();
+    void tbDifalShow();
+    void btnCalculoDifalClick();
+    void cbxDifAliquotaClick();
+    void DBEdit37Exit();
+    void DBEditbasedifExit();
+    void DBEdit45Exit();
+    // Single-phase fuel ICMS.
+    void ConfiguraTributacaoMonofasica(bool tabVisible);
+    void HabilitaCamposMonofasico(const QString& twoDigitCode);
+    bool ProdutoMonofasico();
+    void BEdt_qBCMonoRetenExit();
+    void BEdt_adRemICMSRetenExit();
+    // IPI, PIS/COFINS and ISS.
+    void DBEdit38Exit();
+    void SpeedButton11Click();
+    void DBEdit21Exit();
+    void DBEdit47Exit();
+    void b_base_creditoClick();
+    void DBEdit49Exit();
+    void b_tipo_creditoClick();
+    void DBEdit50Exit();
+    void b_sit_pis_cofinsClick();
+    void DBEdit51Exit();
+    void DBEdit52Exit();
+    void DBEdit53Exit();
+    void DBEdit54Exit();
+    void DBEdit58Exit();
+    void DBEdit59Exit();
+    // ICMS ST and IVA.
+    void DbEdtValorAproveitamentoICMSSTExit(QWidget* Sender);
+    void DBLCBFormatoICMSSTCloseUp();
+    void B_RubroClick();
+    void DBEditRubroExit();
+    void DBEditAliquotaIVAExit();
+    void DBEditBaseIVAExit();
+    void DBEditImpostoIVAExit();
+    // CFOP, credit base and type, DIEF operation.
+    void configurarDief(const QString& p_operacao, const QString& p_localOperacao, double p_valorImposto);
+    void b_cfopClick();
+    void DBEdit22Exit(QWidget* Sender = nullptr);
+    bool ObservacaoImpostoCfop(int tipoImposto, double natureza, double empresa);
+    void OperacaoDiefCfop(QString& operacao);
+
+private:
+    plat::ui::DbEdit* editImposto(QWidget* pai, const char* nome, const char* campo);
+    plat::ui::DbCheckBox* caixaLibera(QWidget* pai, const char* nome, const char* campo, const char* dica);
+    plat::ui::DbLookupCombo* comboImposto(QWidget* pai, const char* nome, plat::db::DataSource* lista, const char* mostra,
+                                          const char* campo);
+    void montaDifal(QGridLayout* icms, int linha);
+    void montaAbaMonofasica();
+    void montaAbaIva();
+    void montaCfop(QGridLayout* g4);
+    void ligaTributos();
+    void ligaCfop();
+    // The credit-box rule from a situation row's taxation type and average-cost incidence.
+    void regraCaixasCredito(const plat::Variant& tipoTributacao, const plat::Variant& incideCusto, bool desabilita);
+    // The PIS/COFINS situation row of the item's code taken as a number; false without one.
+    bool situacaoPisCofins(plat::Variant& tipoTributacao, plat::Variant& incideCusto);
+    void creditoDaSituacao(bool desabilita);
+    bool defaultsPisCofins(bool mudou);
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

@@ -4,8 +4,10 @@
 // highlighted ICMS and the relief by the company's billing method. The arithmetic is
 // U_MotorImposto's; the release boxes are in U_NotasEntradaDetalheItemLiberacao.cpp.
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
+#include "frame/C_EntryGrid.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
@@ -84,38 +86,85 @@ void focaDepois(Form* form, QWidget* destino)
 // ---------------------------------------------------------------------------------------------
 // The tax tabs.
 
-void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
+DbEdit* TF_NotasEntradaDetalheItem::editImposto(QWidget* pai, const char* nome, const char* campo)
 {
-    auto edit = [this](QWidget* pai, const char* nome, const char* campo) {
-        auto* e = new DbEdit(pai);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setDataSource(DS_Item);
-        e->setDataField(QString::fromLatin1(campo));
-        return e;
-    };
-    // A release box: no caption, outside the tab order, 1 / 0 in its column.
+    auto* e = new DbEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setDataSource(DS_Item);
+    e->setDataField(QString::fromLatin1(campo));
+    return e;
+}
+
+// A release box: no caption, outside the tab order, 1 / 0 in its column.
+DbCheckBox* TF_NotasEntradaDetalheItem::caixaLibera(QWidget* pai, const char* nome, const char* campo, const char* dica)
+{
+    auto* c = new DbCheckBox(QString(), pai);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->valueChecked = QStringLiteral("1");
+    c->valueUnchecked = QStringLiteral("0");
+    c->setDataSource(DS_Item);
+    c->setDataField(QString::fromLatin1(campo));
+    c->setToolTip(QString::fromUtf8(dica));
+    setTabStop(c, false);
+    return c;
+}
+
+// A choice of the item column among the rows of a list (key CODIGO).
+DbLookupCombo* TF_NotasEntradaDetalheItem::comboImposto(QWidget* pai, const char* nome, plat::db::DataSource* lista,
+                                                      const char* mostra, const char* campo)
+{
+    auto* c = new DbLookupCombo(pai);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->keyField = QStringLiteral("CODIGO");
+    c->listField = QString::fromLatin1(mostra);
+    c->setListSource(lista);
+    c->setDataSource(DS_Item);
+    c->setDataField(QString::fromLatin1(campo));
+    return c;
+}
+
+void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
+{
+    auto edit = [this](QWidget* pai, const char* nome, const char* campo) { return editImposto(pai, nome, campo); };
     auto libera = [this](QWidget* pai, const char* nome, const char* campo, const char* dica) {
-        auto* c = new DbCheckBox(QString(), pai);
-        c->setObjectName(QString::fromLatin1(nome));
-        c->valueChecked = QStringLiteral("1");
-        c->valueUnchecked = QStringLiteral("0");
-        c->setDataSource(DS_Item);
-        c->setDataField(QString::fromLatin1(campo));
-        c->setToolTip(QString::fromUtf8(dica));
-        setTabStop(c, false);
-        return c;
+        return caixaLibera(pai, nome, campo, dica);
     };
+    auto texto = [this](QWidget* pai, const char* nome, const char* campo) {
+        auto* t = new DbText(pai);
+        t->setObjectName(QString::fromLatin1(nome));
+        t->setDataSource(DS_Item);
+        t->setDataField(QString::fromLatin1(campo));
+        return t;
+    };
+    auto botao = [](QWidget* pai, const char* nome) {
+        auto* b = new ToolButton(QStringLiteral("..."), pai);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    montaCfop(g4);
     // caption | edit [| release box] on the row of the grid.
     struct Linha {
         QGridLayout* g;
         int n = 0;
-        void add(QWidget* pai, const char* rotulo, QWidget* e, QWidget* extra = nullptr)
+        Label* add(QWidget* pai, const char* rotulo, QWidget* e, QWidget* extra = nullptr)
         {
             const int linha = n / 2, coluna = (n % 2) * 3;
-            g->addWidget(new Label(QString::fromUtf8(rotulo), pai), linha, coluna);
+            auto* l = new Label(QString::fromUtf8(rotulo), pai);
+            g->addWidget(l, linha, coluna);
             g->addWidget(e, linha, coluna + 1);
             if (extra) g->addWidget(extra, linha, coluna + 2);
             ++n;
+            return l;
+        }
+        // A code with its search button and its description over the rest of the row.
+        void codigo(QWidget* pai, const char* rotulo, QWidget* e, QWidget* botao, QWidget* descricao)
+        {
+            const int linha = (n + 1) / 2;
+            n = linha * 2;
+            add(pai, rotulo, e, botao);
+            g->addWidget(descricao, linha, 3, 1, 3);
+            n = (linha + 1) * 2;
         }
     };
     const char* dicaImposto = "Alterar o valor do imposto";
@@ -138,14 +187,19 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
     i.n = 2;
     DBEdit4 = edit(TabSheet3, "DBEdit4", "BASE_CALCULO_ICMS");
     chkLiberadaBaseICMS = libera(TabSheet3, "chkLiberadaBaseICMS", "TRIBUTACAO_ALTERADA_MANUAL", dicaBase);
-    i.add(TabSheet3, "Base Cálculo", DBEdit4, chkLiberadaBaseICMS);
+    Label5 = i.add(TabSheet3, "Base Cálculo", DBEdit4, chkLiberadaBaseICMS);
+    Label5->setObjectName(QStringLiteral("Label5"));
     DBEdit18 = edit(TabSheet3, "DBEdit18", "ICMS");
-    i.add(TabSheet3, "Alíquota %", DBEdit18);
+    Label25 = new Label(QStringLiteral("%"), TabSheet3);
+    Label25->setObjectName(QStringLiteral("Label25"));
+    Label24 = i.add(TabSheet3, "Alíquota", DBEdit18, Label25);
+    Label24->setObjectName(QStringLiteral("Label24"));
     DBEdit20 = edit(TabSheet3, "DBEdit20", "REDUCAO_ICMS");
     i.add(TabSheet3, "Redução Base %", DBEdit20);
     DBEdit5 = edit(TabSheet3, "DBEdit5", "VALOR_ICMS_NFE");
     chkLiberadoICMS = libera(TabSheet3, "chkLiberadoICMS", "LIBERADO_VALOR_ICMS_NFE", dicaImposto);
-    i.add(TabSheet3, "Valor ICMS", DBEdit5, chkLiberadoICMS);
+    Label12 = i.add(TabSheet3, "Valor Imposto", DBEdit5, chkLiberadoICMS);
+    Label12->setObjectName(QStringLiteral("Label12"));
     edtIcmsDiferido = edit(TabSheet3, "edtIcmsDiferido", "ICMS_DIFERIDO");
     i.add(TabSheet3, "Diferimento %", edtIcmsDiferido);
     DBEdit25 = edit(TabSheet3, "DBEdit25", "ALIQUOTA_DESONERACAO");
@@ -158,31 +212,11 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
     ckbBaseICMSPauta = new CheckBox(QStringLiteral("Base ICMS Pauta"), TabSheet3);
     ckbBaseICMSPauta->setObjectName(QStringLiteral("ckbBaseICMSPauta"));
     i.g->addWidget(ckbBaseICMSPauta, i.n / 2 + 1, 0, 1, 2);
-    i.g->setRowStretch(i.n / 2 + 2, 1);
+    montaDifal(i.g, i.n / 2 + 2);
+    i.g->setRowStretch(i.n / 2 + 3, 1);
 
     // Single-phase fuel ICMS.
-    Linha m{new QGridLayout(TbS_TributacaoMonofasica)};
-    QWidget* tm = TbS_TributacaoMonofasica;
-    BEdt_qBCMonoReten = edit(tm, "BEdt_qBCMonoReten", "QBCMONORETEN");
-    CkB_Libera_qBCMonoReten = libera(tm, "CkB_Libera_qBCMonoReten", "LIBERA_QBCMONORETEN", dicaBase);
-    m.add(tm, "Qtde Base Retenção", BEdt_qBCMonoReten, CkB_Libera_qBCMonoReten);
-    BEdt_adRemICMSReten = edit(tm, "BEdt_adRemICMSReten", "ADREMICMSRETEN");
-    m.add(tm, "Ad Rem Retenção", BEdt_adRemICMSReten);
-    Edt_vICMSMonoReten = edit(tm, "Edt_vICMSMonoReten", "VICMSMONORETEN");
-    CkB_LiberavICMSMonoReten = libera(tm, "CkB_LiberavICMSMonoReten", "LIBERA_VICMSMONORETEN", dicaImposto);
-    m.add(tm, "ICMS Retenção", Edt_vICMSMonoReten, CkB_LiberavICMSMonoReten);
-    Edt_qBCMonoRet = edit(tm, "Edt_qBCMonoRet", "QBCMONORET");
-    CkB_LiberaqBCMonoRet = libera(tm, "CkB_LiberaqBCMonoRet", "LIBERA_QBCMONORET", dicaBase);
-    m.add(tm, "Qtde Base Retido", Edt_qBCMonoRet, CkB_LiberaqBCMonoRet);
-    Edt_adRemICMSRet = edit(tm, "Edt_adRemICMSRet", "ADREMICMSRET");
-    m.add(tm, "Ad Rem Retido", Edt_adRemICMSRet);
-    Edt_vICMSMonoRet = edit(tm, "Edt_vICMSMonoRet", "VICMSMONORET");
-    CkB_LiberavICMSMonoRet = libera(tm, "CkB_LiberavICMSMonoRet", "LIBERA_VICMSMONORET", dicaImposto);
-    m.add(tm, "ICMS Retido", Edt_vICMSMonoRet, CkB_LiberavICMSMonoRet);
-    Edt_PercentualDestino = edit(tm, "Edt_PercentualDestino", "PERCENTUAL_DESTINO");
-    m.add(tm, "Percentual Destino", Edt_PercentualDestino);
-    m.g->setRowStretch(m.n / 2 + 1, 1);
-    for (DbEdit* e : {Edt_vICMSMonoReten, Edt_qBCMonoRet, Edt_vICMSMonoRet, BEdt_qBCMonoReten}) e->setReadOnly(true);
+    montaAbaMonofasica();
 
     // ICMS ST.
     auto* gst = new QGridLayout(TabSheet4);
@@ -206,7 +240,12 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
     DBEdtANULACAO_PROPORCIONAL = edit(ga, "DBEdtANULACAO_PROPORCIONAL", "ANULACAO_PROPORCIONAL");
     a.add(ga, "Anulação Proporcional", DBEdtANULACAO_PROPORCIONAL);
     Linha sa{new QGridLayout(gs)};
-    DBLCBFormatoICMSST = edit(gs, "DBLCBFormatoICMSST", "FORMATO_ICMS_ST_RETIDO");
+    Q_FormatoICMSSTRetido = C_EntryGrid::NovaQuery(this, "Q_FormatoICMSSTRetido", {
+        QStringLiteral("SELECT /*PRG# 6775*/ NULL CODIGO, NULL DESCRICAO FROM DUAL"),
+        QStringLiteral("UNION ALL"),
+        QStringLiteral("SELECT CODIGO, DESCRICAO FROM KALVO_FIS.VW_FORMATO_ICMS_ST_RETIDO")});
+    DS_FormatoICMSSTRetido = C_EntryGrid::NovaFonte(this, "DS_FormatoICMSSTRetido", Q_FormatoICMSSTRetido);
+    DBLCBFormatoICMSST = comboImposto(gs, "DBLCBFormatoICMSST", DS_FormatoICMSSTRetido, "DESCRICAO", "FORMATO_ICMS_ST_RETIDO");
     sa.add(gs, "Formato", DBLCBFormatoICMSST);
     DbEdtBaseCalculoSAproveitamentoICMSST = edit(gs, "DbEdtBaseCalculoSAproveitamentoICMSST", "BASE_CALCULO_ICMS_ST_RETIDO");
     sa.add(gs, "Base Cálculo", DbEdtBaseCalculoSAproveitamentoICMSST);
@@ -219,12 +258,21 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
     ckbBaseICMSSTPauta = new CheckBox(QStringLiteral("Base ICMS ST Pauta"), TabSheet4);
     ckbBaseICMSSTPauta->setObjectName(QStringLiteral("ckbBaseICMSSTPauta"));
     gst->addWidget(ckbBaseICMSSTPauta, 1, 0);
+    {
+        // The operation of the state declaration DIEF.
+        auto* dief = new QHBoxLayout;
+        dief->addWidget(new Label(QStringLiteral("Operação ST DIEF"), TabSheet4));
+        dief->addWidget(lkpcb_Dief, 1);
+        gst->addLayout(dief, 1, 1);
+    }
     gst->setRowStretch(2, 1);
 
     // IPI.
     Linha p{new QGridLayout(TabSheet5)};
     DBEdit38 = edit(TabSheet5, "DBEdit38", "SITUACAO_TRIBUTARIA_IPI");
-    p.add(TabSheet5, "Situação Tributária", DBEdit38);
+    SpeedButton11 = botao(TabSheet5, "SpeedButton11");
+    DBText13 = texto(TabSheet5, "DBText13", "DESCRICAO_SITUACAO_IPI");
+    p.codigo(TabSheet5, "Sit. Tributária", DBEdit38, SpeedButton11, DBText13);
     DBEdit47 = edit(TabSheet5, "DBEdit47", "BASE_CALCULO_IPI");
     p.add(TabSheet5, "Base Cálculo", DBEdit47);
     DBEdit21 = edit(TabSheet5, "DBEdit21", "IPI");
@@ -236,9 +284,18 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
 
     // PIS/COFINS.
     Linha c{new QGridLayout(TabSheet6)};
+    DBEdit49 = edit(TabSheet6, "DBEdit49", "CODIGO_BASE_CREDITO");
+    b_base_credito = botao(TabSheet6, "b_base_credito");
+    DBText14 = texto(TabSheet6, "DBText14", "DESCRICAO_BASE_CREDITO");
+    c.codigo(TabSheet6, "Base de Crédito", DBEdit49, b_base_credito, DBText14);
+    DBEdit50 = edit(TabSheet6, "DBEdit50", "CODIGO_TIPO_CREDITO");
+    b_tipo_credito = botao(TabSheet6, "b_tipo_credito");
+    DBText15 = texto(TabSheet6, "DBText15", "DESCRICAO_TIPO_CREDITO");
+    c.codigo(TabSheet6, "Tipo de Crédito", DBEdit50, b_tipo_credito, DBText15);
     DBEdit51 = edit(TabSheet6, "DBEdit51", "SITUACAO_TRIBUTARIA_PIS");
-    c.add(TabSheet6, "Situação Tributária", DBEdit51);
-    c.n = 2;
+    b_sit_pis_cofins = botao(TabSheet6, "b_sit_pis_cofins");
+    DBText16 = texto(TabSheet6, "DBText16", "DESCRICAO_SITUACAO_PIS_COFINS");
+    c.codigo(TabSheet6, "Situação Tributária", DBEdit51, b_sit_pis_cofins, DBText16);
     DBEdit52 = edit(TabSheet6, "DBEdit52", "BASE_CALCULO_PIS");
     c.add(TabSheet6, "Base PIS", DBEdit52);
     Edt_BaseCalculoCofins = edit(TabSheet6, "Edt_BaseCalculoCofins", "BASE_CALCULO_COFINS");
@@ -253,6 +310,8 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
     DBEdit57 = edit(TabSheet6, "DBEdit57", "VALOR_COFINS_NFE");
     chkLiberadoCOFINS = libera(TabSheet6, "chkLiberadoCOFINS", "LIBERADO_VALOR_COFINS_NFE", dicaImposto);
     c.add(TabSheet6, "Valor COFINS", DBEdit57, chkLiberadoCOFINS);
+    DBEdit55 = edit(TabSheet6, "DBEdit55", "CREDITO_PRESUMIDO_PIS_COFINS");
+    c.add(TabSheet6, "Crédito Presumido %", DBEdit55);
     c.g->setRowStretch(c.n / 2 + 1, 1);
 
     // ISS.
@@ -266,44 +325,7 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout*)
     z.add(TabSheet7, "Valor ISS", DBEdit60, chkLiberadoISS);
     z.g->setRowStretch(z.n / 2 + 1, 1);
 
-    // IVA (the country's value-added tax).
-    Linha v{new QGridLayout(TabIVA)};
-    v.add(TabIVA, "Inciso IVA", edit(TabIVA, "DBEdit70", "IVA_INCISO"));
-    v.add(TabIVA, "Caixa IVA", edit(TabIVA, "DBEdit71", "IVA_CAIXA"));
-    v.add(TabIVA, "Alíquota %", edit(TabIVA, "DBEdit72", "ICMS"));
-    v.add(TabIVA, "Valor IVA", edit(TabIVA, "DBEdit73", "VALOR_ICMS_NFE"));
-    v.g->setRowStretch(v.n / 2 + 1, 1);
-    for (DbEdit* e : TabIVA->findChildren<DbEdit*>()) e->setReadOnly(true);
-
-    // DIFAL.
-    Linha d{new QGridLayout(tbDifal)};
-    auto* forma = edit(tbDifal, "DBEdit80", "FORMA_CALCULO_DIFAL");
-    forma->setReadOnly(true);
-    d.add(tbDifal, "Forma Cálculo", forma);
-    DBEdit37 = edit(tbDifal, "DBEdit37", "ALIQUOTA_ICMS_INTERNO");
-    d.add(tbDifal, "Alíquota Interna %", DBEdit37);
-    Edt_AliquotaEstadoOrigem = edit(tbDifal, "Edt_AliquotaEstadoOrigem", "ALIQUOTA_ESTADO_ORIGEM");
-    d.add(tbDifal, "Alíquota Origem %", Edt_AliquotaEstadoOrigem);
-    DBEdit45 = edit(tbDifal, "DBEdit45", "DIFERENCIAL_ALIQUOTA");
-    d.add(tbDifal, "Diferencial %", DBEdit45);
-    DBEditbasedif = edit(tbDifal, "DBEditbasedif", "BASE_DIFERENCIAL_ALIQUOTA");
-    chkliberadifaliq = libera(tbDifal, "chkliberadifaliq", "LIBERA_BASE_DIF_ALIQUOTA",
-                              "Alterar o valor da base de cálculo diferencial aliquota");
-    d.add(tbDifal, "Base DIFAL", DBEditbasedif, chkliberadifaliq);
-    auto* valorDifal = edit(tbDifal, "DBEdit85", "VALOR_DIFERENCIAL_ALIQUOTA");
-    valorDifal->setReadOnly(true);
-    d.add(tbDifal, "Valor DIFAL", valorDifal);
-    edtDifaValorCombatePobreza = edit(tbDifal, "edtDifaValorCombatePobreza", "DIFAL_VALOR_COMBATE_POBREZA");
-    d.add(tbDifal, "Valor Combate Pobreza", edtDifaValorCombatePobreza);
-    auto* cbDifal = new DbCheckBox(QStringLiteral("Credita DIFAL"), tbDifal);
-    cbDifal->setObjectName(QStringLiteral("cbDifal"));
-    cbDifal->valueChecked = QStringLiteral("1");
-    cbDifal->valueUnchecked = QStringLiteral("0");
-    cbDifal->setDataSource(DS_Item);
-    cbDifal->setDataField(QStringLiteral("CREDITA_DIFERENCIAL_ALIQUOTA"));
-    cbDifal->setEnabled(false);
-    d.g->addWidget(cbDifal, d.n / 2 + 1, 0, 1, 2);
-    d.g->setRowStretch(d.n / 2 + 2, 1);
+    montaAbaIva();
 
     // Computed values stay locked until their box releases them.
     for (DbEdit* e : {DBEdit4, DBEdit5, DBEdit26, DBEdit48, DBEdit56, DBEdit57, DBEdit60, DBEditbasedif}) {
@@ -386,44 +408,6 @@ void TF_NotasEntradaDetalheItem::ligaImpostos()
     events(edtDifaValorCombatePobreza).onExit = [this](QWidget*) { edtDifaValorCombatePobrezaExit(); };
     events(Edt_AliquotaEstadoOrigem).onExit = [this](QWidget*) { Edt_AliquotaEstadoOrigemExit(); };
 
-    // IPI, PIS/COFINS and ISS: the bookkeeping, the releases they reset and the engine.
-    events(DBEdit38).onExit = [this](QWidget*) {
-        const bool mudou = saiuTexto(sitTribIPI, "SITUACAO_TRIBUTARIA_IPI");
-        if (mudou) reseta(chkLiberadoIPI);
-        verificaDoInicio(Inicio::SituacaoIpi, mudou);
-    };
-    for (auto [e, par, coluna] : {std::tuple{DBEdit21, &aliq_IPI, "IPI"}, std::tuple{DBEdit47, &base_ipi, "BASE_CALCULO_IPI"}}) {
-        events(e).onExit = [this, par, coluna](QWidget*) {
-            if (saiu(*par, coluna)) reseta(chkLiberadoIPI);
-            verificaDoInicio(Inicio::AliquotaIpi);
-        };
-    }
-    events(DBEdit51).onExit = [this](QWidget*) {
-        const bool mudou = saiuTexto(sit_trib_pis_cofins, "SITUACAO_TRIBUTARIA_PIS");
-        if (mudou) reseta({chkLiberadoPIS, chkLiberadoCOFINS});
-        verificaDoInicio(Inicio::SituacaoPisCofins, mudou);
-    };
-    events(DBEdit52).onExit = [this](QWidget*) {
-        saiu(base_pis_cofins, "BASE_CALCULO_PIS");
-        verificaDoInicio(Inicio::BasePisCofins);
-    };
-    events(DBEdit53).onExit = [this](QWidget*) {
-        saiu(aliq_pis, "ALIQUOTA_PERCENTUAL_PIS");
-        verificaDoInicio(Inicio::AliquotaPis);
-    };
-    events(DBEdit54).onExit = [this](QWidget*) {
-        saiu(aliq_cofins, "ALIQUOTA_PERCENTUAL_COFINS");
-        verificaDoInicio(Inicio::AliquotaCofins);
-    };
-    events(DBEdit58).onExit = [this](QWidget*) {
-        saiu(base_iss, "BASE_CALCULO_ISS");
-        verificaDoInicio(Inicio::Iss);
-    };
-    events(DBEdit59).onExit = [this](QWidget*) {
-        saiu(aliq_iss, "ALIQUOTA_ISS");
-        verificaDoInicio(Inicio::Iss);
-    };
-
     // Single-phase fuel fields: their values' bookkeeping.
     events(Edt_qBCMonoRet).onExit = [this](QWidget*) {
         if (saiu(qBCMonoRet, "QBCMONORET")) CalculaIcmsMonofasico();
@@ -454,6 +438,9 @@ void TF_NotasEntradaDetalheItem::ligaImpostos()
     events(chkliberadifaliq).onClick = [this](QWidget* s) { chkliberadifaliqClick(s); };
     for (DbCheckBox* b : {CkB_Libera_qBCMonoReten, CkB_LiberavICMSMonoReten, CkB_LiberaqBCMonoRet, CkB_LiberavICMSMonoRet})
         events(b).onClick = [this](QWidget* s) { CkB_Libera_qBCMonoRetenClick(s); };
+
+    ligaTributos();
+    ligaCfop();
 }
 
 void TF_NotasEntradaDetalheItem::aberturaImpostos()
@@ -465,8 +452,12 @@ void TF_NotasEntradaDetalheItem::aberturaImpostos()
         chkLiberadoICMSClick(b);
     chkliberadifaliqClick(chkliberadifaliq);
     chkLiberadoICMSClick(chkLiberadaValorDesoneracao);
-    // 28. The IPI and PIS/COFINS situation exits check their codes with their own rules.
-    if (editando()) DBEdit23Exit();
+    // 28. Each exit's silent abort ends only that exit.
+    if (editando()) {
+        DBEdit23Exit();
+        runHandler(this, [this] { DBEdit38Exit(); });
+        runHandler(this, [this] { DBEdit51Exit(); });
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -716,12 +707,6 @@ void TF_NotasEntradaDetalheItem::VerificaCalculoDifal()
     AtualizaDiferencialAliquota();
 }
 
-// The DIFAL and the single-phase fuel computations keep the row's values until their rules land.
-void TF_NotasEntradaDetalheItem::AtualizaDiferencialAliquota() {}
-void TF_NotasEntradaDetalheItem::CalculaIcmsMonofasico() {}
-void TF_NotasEntradaDetalheItem::BuscaGrupoIcmsMonofasico() {}
-void TF_NotasEntradaDetalheItem::RotulosMonofasico(bool) {}
-
 void TF_NotasEntradaDetalheItem::RecalculaDiferencialAliquota()
 {
     if (!editando()) return;
@@ -953,14 +938,6 @@ void TF_NotasEntradaDetalheItem::Edt_AliquotaEstadoOrigemExit()
     if (!saiu(aliq_estado_origem, "ALIQUOTA_ESTADO_ORIGEM")) return;
     RecalculaDiferencialAliquota();
     VerificaCalculoDifal();
-}
-
-void TF_NotasEntradaDetalheItem::DBEdit19Exit()
-{
-    const double entrada = numero(qtde_caixas.Old);
-    if (!saiu(qtde_caixas, "QUANTIDADE_CAIXA") || entrada <= 0) return;
-    reseta({chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI, chkLiberadoCOFINS, chkLiberadoPIS, chkLiberadoISS});
-    verificaDoInicio(M::Inicio::QuantidadeCaixas);
 }
 
 void TF_NotasEntradaDetalheItem::passoValores(ValorEntrada& par, const char* coluna, bool desoneracao)

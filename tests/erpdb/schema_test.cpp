@@ -178,7 +178,10 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIS.EMPRESA_BENEFICIO_ICMS", "KALVO_MAT.CATEGORIA_AJUSTES_EFD",
         // The material item's assets, fleet parameters, families and remittance notes.
         "KALVO_FIS.BEM", "KALVO_FRO.EQUIPAMENTO", "KALVO_MAN.OBJETO_INDUSTRIA", "KALVO_FRO.PARAMETRO_EMPRESA",
-        "KALVO_MAT.FAMILIA", "KALVO_VEN.CATEGORIA_PEDIDO", "KALVO_MAT.NOTA_SAIDA", "KALVO_VEN.ITEM_SAIDA_PRODUTO"};
+        "KALVO_MAT.FAMILIA", "KALVO_VEN.CATEGORIA_PEDIDO", "KALVO_MAT.NOTA_SAIDA", "KALVO_VEN.ITEM_SAIDA_PRODUTO",
+        // The material item's tax tabs: fuel groups and the PIS/COFINS rates of a classification.
+        "KALVO_VEN.ITEM_GRUPO_ICMS", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC_FISICA",
+        "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

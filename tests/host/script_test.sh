@@ -443,6 +443,41 @@ SCRIPT
     [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.MODALIDADE_PAGAMENTO)" = 41 ] || fail "modality chosen"
     [ "$(value MODALIDADE)" = "341/41/TED - OUTRO TITULAR" ] || fail "stored instruction '$(value MODALIDADE)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+FuelItemRecomputesTheSinglePhaseIcms)
+    # Diesel under "015": 5000 L less the 14 % biodiesel is the base 4300, at 1.12 per litre 4816.00;
+    # the released base typed as 4000 gives 4480.00 and the retained blend O2(0.14 x 4000 / 0.86).
+    export KALVO_HOST_USER=FISCAL
+    sed -e "s|DIA|$(date -d '-7 days' +%d/%m/%Y)|g" -e "s|LINHA|1|" "$(dirname "$0")/item_monofasico.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 7001 ] || fail "the first row is not the fuel invoice"
+    [ "$(value Label5)" = "Base ICMS Monofásico" ] || fail "single-phase labels"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.BASE_CALCULO_ICMS | head -1)" = 4300 ] || fail "opening base"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.VALOR_ICMS_NFE | head -1)" = 4816 ] || fail "opening ICMS"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.BASE_CALCULO_ICMS | tail -1)" = 4000 ] || fail "typed base"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.VALOR_ICMS_NFE | tail -1)" = 4480 ] || fail "ICMS on the typed base"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.QBCMONORETEN)" = "651,16" ] || fail "retained blend"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.VICMSMONORETEN)" = "729,3" ] || fail "retained ICMS"
+    # Only the save question on leaving the item unsaved.
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "unexpected dialogs"
+    grep -q '^dialog Confirmation "Dados alterados. Deseja gravar o registro?" -> No' "$work/out" || fail "no save question"
+    ;;
+InterstateItemSplitsTheDifal)
+    # Double base: (10000 - 1200) / (1 - 0.19) = 10864.20; 19 % of it less the origin's 1200 is
+    # 864.20, of which 200.00 (2 % of 10000) goes to the poverty fund and 664.20 to MS.
+    export KALVO_HOST_USER=FISCAL
+    sed -e "s|DIA|$(date -d '-7 days' +%d/%m/%Y)|g" -e "s|LINHA|2|" "$(dirname "$0")/item_difal.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 7002 ] || fail "the second row is not the interstate invoice"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.FORMA_CALCULO_DIFAL)" = D ] || fail "calculation form"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.DIFAL_BASE_ICMS_DESTINO)" = "10864,2" ] || fail "destination base"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.DIFAL_VALOR_ICMS_DESTINO)" = "664,2" ] || fail "destination value"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.DIFAL_VALOR_COMBATE_POBREZA)" = 200 ] || fail "poverty fund"
+    [ "$(value F_NotasEntradaDetalhe.Q_Item_Entrada.DIFAL_VALOR_ICMS_INICIO)" = 0 ] || fail "origin share"
+    # Only the save question on leaving the item unsaved.
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "unexpected dialogs"
+    grep -q '^dialog Confirmation "Dados alterados. Deseja gravar o registro?" -> No' "$work/out" || fail "no save question"
     ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
