@@ -443,6 +443,7 @@ SCRIPT
     [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.MODALIDADE_PAGAMENTO)" = 41 ] || fail "modality chosen"
     [ "$(value MODALIDADE)" = "341/41/TED - OUTRO TITULAR" ] || fail "stored instruction '$(value MODALIDADE)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 FuelItemRecomputesTheSinglePhaseIcms)
     # Diesel under "015": 5000 L less the 14 % biodiesel is the base 4300, at 1.12 per litre 4816.00;
     # the released base typed as 4000 gives 4480.00 and the retained blend O2(0.14 x 4000 / 0.86).
