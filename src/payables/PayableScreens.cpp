@@ -10,6 +10,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Historico.h"
 #include "platform/ui/Form.h"
 #include "payables/U_Config_Boleto.h"
@@ -86,6 +87,10 @@ void registerScreens()
     ScreenRegistry::add(QStringLiteral("F_Copia_Config_Boleto"), [] {
         return plat::ui::createForm(U_Copia_Config_Boleto::F_Copia_Config_Boleto);
     });
+    // The payment-instruction editor belongs to the detail whose rows it edits: opened by name
+    // it is the current detail's one.
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"),
+                        []() -> plat::ui::Form* { return U_Titulo_Pagar_Detalhe_Modalidade::Editor(); });
 
     // What the list does on its detail beyond the components it finds by name.
     using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;
