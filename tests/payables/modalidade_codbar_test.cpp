@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Handlers.h"
 
 namespace {
@@ -168,6 +169,42 @@ TEST_F(EditorCodBarTest, CitibankBranchShowsItsNameAsTheListSpellsIt)
         digita(m, "dbeFilialCitiBank", QStringLiteral("002"), "dbeCodBancoFornCtb");
         EXPECT_EQ(m.ctl<QLabel>("lblFilialCitiBank")->text(), QString());
         EXPECT_EQ(campo(m, "CODIGO_FILIAL"), u("002"));
+    });
+}
+
+TEST_F(EditorCodBarTest, ATelephoneKeyTakesDigitsAfterItsPrefixAndAnEmailKeyNeedsItsAt)
+{
+    instrucao(341, "45", 0);
+    dialogs->expect(MsgType::Error, u("O padrão do Tipo Chave E-mail está incorreto"));
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        auto* memo = m.ctl<QPlainTextEdit>("memoChave");
+        ASSERT_TRUE(memo);
+        // The supplier's key stands in for a row without one: a telephone key typed instead.
+        m.linha()->field(QStringLiteral("TIPO_CHAVE")).setAsString(QStringLiteral("01"));
+        m.linha()->field(QStringLiteral("CHAVE_PIX")).clear();
+        plat::ui::typeText(memo, QStringLiteral("11a-9"));
+        EXPECT_EQ(memo->toPlainText(), u("+55119"));
+        // An e-mail key without "@" is refused when left; with it, it is stored in upper case.
+        m.linha()->field(QStringLiteral("TIPO_CHAVE")).setAsString(QStringLiteral("02"));
+        m.linha()->field(QStringLiteral("CHAVE_PIX")).setAsString(QStringLiteral("financeiro.cerrado"));
+        EXPECT_FALSE(plat::ui::runHandler([&] { m.DBM_chave_pixExit(); }));
+        m.linha()->field(QStringLiteral("CHAVE_PIX")).setAsString(QStringLiteral("financeiro@cerrado.com.br"));
+        m.DBM_chave_pixExit();
+        EXPECT_EQ(campo(m, "CHAVE_PIX"), u("FINANCEIRO@CERRADO.COM.BR"));
+    });
+}
+
+TEST_F(EditorCodBarTest, HsbcInssCodeOfNoParameterClearsThePreviousOne)
+{
+    instrucao(399, "16", 0);
+    host->execute("UPDATE KALVO_FIN.TITULO_PAGAR_MODALIDADE SET ID_PARAMETRO_PAGAMENTO_INSS = 1751 WHERE ID_TITULO_PAGAR_MODALIDADE = 1753");
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_EQ(campo(m, "CODIGO_PARAMETRO_PAG_INSS"), u("2100"));
+        digita(m, "DBEdit11", QStringLiteral("4321"), "DBEdit6");
+        EXPECT_EQ(campo(m, "ID_PARAMETRO_PAGAMENTO_INSS"), QString());
+        EXPECT_EQ(campo(m, "DESCRICAO_PARAMETRO_PAG_INSS"), QString());
+        digita(m, "DBEdit11", QStringLiteral("2208"), "DBEdit6");
+        EXPECT_EQ(campo(m, "ID_PARAMETRO_PAGAMENTO_INSS"), u("1752"));
     });
 }
 
