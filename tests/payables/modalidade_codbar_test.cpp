@@ -3,7 +3,6 @@
 // the bar-code type, the credit banks checked by tab, the Citibank branch and the INSS code.
 #include <gtest/gtest.h>
 
-#include "frame/LibraryTestSupport.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Handlers.h"
+#include "tests/payables/TituloPagarListaFixture.h"
 
 namespace {
 
@@ -28,20 +28,8 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 const char* const kLinhaSantander = "03399123475670000000507300301012416880000080000";
 const char* const kCodigoSantander = "03394168800000800009123456700000000730030101";
 
-class EditorCodBarTest : public librarytest::LibraryTest {
+class EditorCodBarTest : public payablestest::TituloPelaListaTest {
 protected:
-    EditorCodBarTest() : LibraryTest(true)
-    {
-        sync();
-        host->session().user = "FISCAL";
-        erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-    }
-    ~EditorCodBarTest() override
-    {
-        delete lista;
-        processDeferredDeletes();
-    }
     // The SICOOB slip of the packaging title EMB-3302 made a slip of another paying bank.
     void instrucao(int banco, const char* modalidade, int bancoFornecedor, int tipo = 0)
     {
@@ -54,11 +42,7 @@ protected:
     // editor is then saved when grava, else left.
     void edita(const std::function<void(TF_Titulo_Pagar_Detalhe_Modalidade&)>& acao, bool grava = false)
     {
-        delete lista;
-        lista = plat::ui::createForm(U_Titulo_Pagar::F_Titulo_Pagar);
-        lista->AbrePorChave(1752);
-        modal->then([&](plat::ui::Form& f) {
-            auto& d = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+        abre(1752, [&](TF_Titulo_Pagar_Detalhe& d) {
             ASSERT_TRUE(d.Q_Titulo_Modalidade->locate(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE"), plat::Variant(1753)));
             modal->then([&](plat::ui::Form& e) {
                 auto& m = dynamic_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(e);
@@ -70,10 +54,7 @@ protected:
                 }
             }, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"));
             d.SpeedButton2->click();
-            if (d.MainTable) d.MainTable->cancel();
-            if (d.isVisible()) d.B_Sair->click();
         });
-        lista->B_AlteraClick();
     }
     // Types the text into the edit and leaves it (a refused exit keeps the focus there).
     static void digita(TF_Titulo_Pagar_Detalhe_Modalidade& m, const char* edit, const QString& texto, const char* proximo)
@@ -90,9 +71,6 @@ protected:
     {
         return host->scalar(std::string("SELECT ") + coluna + " FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = 1753").asText();
     }
-
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
-    U_Titulo_Pagar::TF_Titulo_Pagar* lista = nullptr;
 };
 
 TEST_F(EditorCodBarTest, ATypeableLineIsCutByTheBanksLayoutAndCorrectedInTheGrid)
