@@ -13,6 +13,9 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Historico.h"
 #include "platform/ui/Form.h"
+#include "payables/U_Config_Boleto.h"
+#include "payables/U_Copia_Config_Boleto.h"
+#include "payables/U_TipoCodBar.h"
 
 namespace payables {
 
@@ -70,6 +73,20 @@ void registerScreens()
         return plat::ui::createForm(U_Titulo_Pagar_Historico::F_Titulo_Pagar_Vencimentos_Notas_Entrada);
     });
 
+    // Bar-code types and their layouts: the type editor belongs to the bank register's detail
+    // (opened by name it is bound to whatever register exists) and creates the field editor.
+    ScreenRegistry::add(QStringLiteral("F_TipoCodBar"), []() -> plat::ui::Form* {
+        using namespace U_TipoCodBar;
+        if (F_TipoCodBar) return F_TipoCodBar;
+        return plat::ui::createForm(F_TipoCodBar);
+    });
+    ScreenRegistry::add(QStringLiteral("F_Config_Boleto"), []() -> plat::ui::Form* {
+        if (!U_TipoCodBar::F_TipoCodBar) plat::ui::createForm(U_TipoCodBar::F_TipoCodBar);
+        return U_Config_Boleto::F_Config_Boleto;
+    });
+    ScreenRegistry::add(QStringLiteral("F_Copia_Config_Boleto"), [] {
+        return plat::ui::createForm(U_Copia_Config_Boleto::F_Copia_Config_Boleto);
+    });
     // The payment-instruction editor belongs to the detail whose rows it edits: opened by name
     // it is the current detail's one.
     ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"),

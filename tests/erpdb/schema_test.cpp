@@ -181,7 +181,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_MAT.FAMILIA", "KALVO_VEN.CATEGORIA_PEDIDO", "KALVO_MAT.NOTA_SAIDA", "KALVO_VEN.ITEM_SAIDA_PRODUTO",
         // The material item's tax tabs: fuel groups and the PIS/COFINS rates of a classification.
         "KALVO_VEN.ITEM_GRUPO_ICMS", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC_FISICA",
-        "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS"};
+        "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS",
+        // The banks' bar-code types and their layout fields.
+        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

@@ -482,14 +482,14 @@ TEST_F(ModalidadeTest, FieldRulesOfTheTabs)
             l.field("FINALIDADE_DOC").clear();
             sai(e, "DBEdit5");
             EXPECT_EQ(l.field("FINALIDADE_DOC").asString(), QStringLiteral("20"));
-            // An INSS code brings its description and parameter; an unknown one leaves the parameter.
+            // An INSS code brings its description and parameter; an unknown one clears both.
             l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(2208);
             sai(e, "DBEdit11");
             EXPECT_EQ(l.field("ID_PARAMETRO_PAGAMENTO_INSS").asInteger(), 1752);
             EXPECT_EQ(l.field("DESCRICAO_PARAMETRO_PAG_INSS").asString(), QStringLiteral("Empresas em Geral - CEI"));
             l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(9999);
             sai(e, "DBEdit11");
-            EXPECT_EQ(l.field("ID_PARAMETRO_PAGAMENTO_INSS").asInteger(), 1752);
+            EXPECT_TRUE(l.field("ID_PARAMETRO_PAGAMENTO_INSS").isNull());
             EXPECT_TRUE(l.field("DESCRICAO_PARAMETRO_PAG_INSS").isNull());
         });
     });
