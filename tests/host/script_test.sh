@@ -395,6 +395,32 @@ SCRIPT
     [ "$(value CARTEIRA)" = 1500 ] || fail "stored portfolio '$(value CARTEIRA)'"
     [ "$(value LINHAS)" = 3 ] || fail "rows written"
     ;;
+BankRegisterNewBankWithDefaultsAndChequePosition)
+    # "Cadastrar Bancos": the bank list; a new bank typed with its defaults, the value position
+    # set on the cheque mock-up, saved.
+    cat >"$work/script" <<'SCRIPT'
+open F_Banco
+click B_Novo
+print F_Banco.Q_Banco.LEIAUTE_PAGFOR
+print F_Banco.Q_Banco.DESCRICAO_VENCIMENTO
+set DBEdit1 7450
+set DBEdit2 BANCO DA DEMONSTRACAO
+click TabSheet2
+click b_valor
+set F_Detalhe_Banco_Cheque_Valores.AdrockDBSpinEdit1 3
+set F_Detalhe_Banco_Cheque_Valores.AdrockDBSpinEdit2 58
+click F_Detalhe_Banco_Cheque_Valores.B_Sair
+click F_Banco_Detalhe.B_Grava
+sql GRAVADO SELECT NOME || '/' || LEIAUTE_PAGFOR || '/' || NUMERO_INICIAL_REMESSA_PAGFOR || '/' || LINHA_VALOR || '/' || COLUNA_VALOR FROM KALVO_FIN.BANCO WHERE CODIGO_BANCO = 7450
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Banco.Q_Banco.LEIAUTE_PAGFOR)" = "CNAB 240" ] || fail "the new bank's layout"
+    [ "$(value F_Banco.Q_Banco.DESCRICAO_VENCIMENTO)" = "BOM PARA" ] || [ "$(value F_Banco.Q_Banco.DESCRICAO_VENCIMENTO)" = "BOM PARA " ] || fail "the due-date text"
+    [ "$(value GRAVADO)" = "BANCO DA DEMONSTRACAO/CNAB 240/1/3/58" ] || fail "stored: '$(value GRAVADO)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
