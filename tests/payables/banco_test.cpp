@@ -114,6 +114,19 @@ protected:
         }
     }
 
+    // Bank 7490 with its default type 7491 (two layout fields) and the type 7492.
+    void tiposDeTeste()
+    {
+        host->execute("INSERT INTO KALVO_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (7490, 'BANCO DO TESTE')");
+        host->execute("INSERT INTO KALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO) VALUES (7491, 7490, 'BOLETO', 1)");
+        host->execute("INSERT INTO KALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO) VALUES (7492, 7490, 'CONVENIO', 0)");
+        for (int i : {7491, 7492})
+            host->execute("INSERT INTO KALVO_FIN.CONFIG_BOLETO (SEQUENCIAL_CONFIG_BOLETO, CODIGO_BANCO, ID_TIPO_CODBAR, ORDEM, DESCRICAO, NOME_CAMPO,"
+                          " POSICAO, TAMANHO, TIPO) VALUES (:1, 7490, 7491, 1, 'Banco', 'CODIGO_BANCO', 1, 3, 0)", {i});
+        lista->Q_Banco->close();
+        lista->Q_Banco->open();
+    }
+
     plat::db::Field& campo(const char* nome) { return lista->Q_Banco->field(QString::fromLatin1(nome)); }
     long long conta(const std::string& sql) { return host->scalar(sql).asInteger(); }
 
@@ -198,13 +211,14 @@ TEST_F(BancoTest, AHomologatedBankLocksCodeAndNameDirectlyOrThroughACorresponden
 
 TEST_F(BancoTest, ASecondDefaultBarCodeTypeIsRefusedAndTheCurrentDefaultSavesAgain)
 {
-    abre(237, [&](TF_Banco_Detalhe& d) {
+    tiposDeTeste();
+    abre(7490, [&](TF_Banco_Detalhe& d) {
         EXPECT_EQ(d.Q_TipoCodBar->recordCount(), 2);
         // A new type marked default: refused, nothing stored.
         dialogs->expect(MsgType::Information, u("Operação não permitida! Já existe um Tipo de Codigo de Barras Padrão para este Banco."));
         modal->then([&](Form& f) {
             auto& t = dynamic_cast<TipoCodBarDeTeste&>(f);
-            EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("CODIGO_BANCO")).asInteger(), 237);
+            EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("CODIGO_BANCO")).asInteger(), 7490);
             EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("CODIGO_BARRA_PADRAO")).asInteger(), 0);
             t.DBEdit1->setText(QStringLiteral("BOLETO NOVO"));
             t.DBEdit1->textEdited(QStringLiteral("BOLETO NOVO"));
@@ -215,9 +229,9 @@ TEST_F(BancoTest, ASecondDefaultBarCodeTypeIsRefusedAndTheCurrentDefaultSavesAga
             t.B_Sair->click();
         }, QStringLiteral("F_TipoCodBar"));
         d.bt_AdicionaTpCodBar->click();
-        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 237"), 2);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 7490"), 2);
         // The default itself, saved again as default: accepted.
-        ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7401)}));
+        ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7491)}));
         modal->then([&](Form& f) {
             auto& t = dynamic_cast<TipoCodBarDeTeste&>(f);
             t.Chk_Padrao->setChecked(true);
@@ -225,28 +239,29 @@ TEST_F(BancoTest, ASecondDefaultBarCodeTypeIsRefusedAndTheCurrentDefaultSavesAga
         }, QStringLiteral("F_TipoCodBar"));
         d.bt_ModificaTpCodBar->click();
     });
-    EXPECT_EQ(conta("SELECT CODIGO_BARRA_PADRAO FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7401"), 1);
+    EXPECT_EQ(conta("SELECT CODIGO_BARRA_PADRAO FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7491"), 1);
 }
 
 TEST_F(BancoTest, DeletingATypeWithLayoutFieldsAsksFirst)
 {
-    abre(237, [&](TF_Banco_Detalhe& d) {
-        ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7401)}));
+    tiposDeTeste();
+    abre(7490, [&](TF_Banco_Detalhe& d) {
+        ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7491)}));
         const QString pergunta = u("Existem registros de campos para esse tipo de CodBar.\rDeseja excluir eles para poder continuar?");
         dialogs->expect(MsgType::Confirmation, pergunta, Result::No);
         plat::ui::runHandler([&] { d.bt_ExcluirTpCodBar->click(); });
-        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = 7401"), 2) << "No deletes nothing";
-        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7401"), 1);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = 7491"), 2) << "No deletes nothing";
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7491"), 1);
         dialogs->expect(MsgType::Confirmation, pergunta, Result::Yes);
         dialogs->expect(MsgType::Confirmation, QStringLiteral("Deseja excluir registro?"), Result::Yes);
         d.bt_ExcluirTpCodBar->click();
-        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = 7401"), 0);
-        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7401"), 0);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = 7491"), 0);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7491"), 0);
         EXPECT_EQ(d.MainTable->state(), plat::db::DataSetState::Edit) << "the bank goes back into edit";
         // A type without fields is deleted after the base confirmation only.
         dialogs->expect(MsgType::Confirmation, QStringLiteral("Deseja excluir registro?"), Result::Yes);
         d.bt_ExcluirTpCodBar->click();
-        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 237"), 0);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 7490"), 0);
         dialogs->expect(MsgType::Warning, u("Não foi encontrado nenhum \"Tipo de CodBar\" para ser excluído!"));
         d.bt_ExcluirTpCodBar->click();
     });
@@ -255,27 +270,28 @@ TEST_F(BancoTest, DeletingATypeWithLayoutFieldsAsksFirst)
 TEST_F(BancoTest, ATypeIsCopiedToAnotherBankAndStaysSelected)
 {
     ScreenRegistry::add(QStringLiteral("F_Copia_Config_Boleto"), [] { return plat::ui::createForm<CopiaDeTeste>(); });
-    abre(237, [&](TF_Banco_Detalhe& d) {
-        ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7402)}));
+    tiposDeTeste();
+    abre(7490, [&](TF_Banco_Detalhe& d) {
+        ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7492)}));
         modal->then([&](Form& f) {
             copiaVista.banco = f.property("codigoBancoOrigem").toDouble();
             copiaVista.tipo = f.property("idTipoCodBarOrigem").toDouble();
             copiaVista.rotuloBanco = f.findChild<QLabel*>(QStringLiteral("L_BancoOrigem"))->text();
             copiaVista.rotuloTipo = f.findChild<QLabel*>(QStringLiteral("L_TipoCodBarOrigem"))->text();
             host->execute("INSERT INTO KALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO)"
-                          " SELECT 7403, 341, DESCRICAO, 0 FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7402");
-            host->execute("INSERT INTO KALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO) VALUES (7404, 237, 'OUTRO', 0)");
+                          " SELECT 7493, 341, DESCRICAO, 0 FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7492");
+            host->execute("INSERT INTO KALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO) VALUES (7494, 7490, 'OUTRO', 0)");
             f.close();
         }, QStringLiteral("F_Copia_Config_Boleto"));
         d.b_copiaTpCodBar->click();
         EXPECT_EQ(d.Q_TipoCodBar->recordCount(), 3) << "the types are read again";
-        EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("ID_TIPO_CODBAR")).asInteger(), 7402);
+        EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("ID_TIPO_CODBAR")).asInteger(), 7492);
     });
-    EXPECT_EQ(copiaVista.banco, 237);
-    EXPECT_EQ(copiaVista.tipo, 7402);
-    EXPECT_EQ(copiaVista.rotuloBanco, "237 - BANCO BRADESCO S.A.");
-    EXPECT_EQ(copiaVista.rotuloTipo, "7402 - CONVENIO CONCESSIONARIA");
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 341"), 1);
+    EXPECT_EQ(copiaVista.banco, 7490);
+    EXPECT_EQ(copiaVista.tipo, 7492);
+    EXPECT_EQ(copiaVista.rotuloBanco, "7490 - BANCO DO TESTE");
+    EXPECT_EQ(copiaVista.rotuloTipo, "7492 - CONVENIO");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 341 AND ID_TIPO_CODBAR = 7493"), 1);
 }
 
 TEST_F(BancoTest, TheProductSearchLeavesOutLinkedProductsAndLinksAreStoredAtOnce)
