@@ -14,8 +14,12 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Historico.h"
 #include "platform/ui/Form.h"
+#include "payables/U_Config_Boleto.h"
+#include "payables/U_Copia_Config_Boleto.h"
+#include "payables/U_TipoCodBar.h"
 
 namespace payables {
 
@@ -96,6 +100,24 @@ void registerScreens()
         ScreenRegistry::add(QStringLiteral("F_Detalhe_Banco_Cheque_Vencimento"), [] { return plat::ui::createForm<TF_Detalhe_Banco_Cheque_Vencimento>(); });
         ScreenRegistry::add(QStringLiteral("F_Detalhe_Banco_Cheque_Ano"), [] { return plat::ui::createForm<TF_Detalhe_Banco_Cheque_Ano>(); });
     }
+    // Bar-code types and their layouts: the type editor belongs to the bank register's detail
+    // (opened by name it is bound to whatever register exists) and creates the field editor.
+    ScreenRegistry::add(QStringLiteral("F_TipoCodBar"), []() -> plat::ui::Form* {
+        using namespace U_TipoCodBar;
+        if (F_TipoCodBar) return F_TipoCodBar;
+        return plat::ui::createForm(F_TipoCodBar);
+    });
+    ScreenRegistry::add(QStringLiteral("F_Config_Boleto"), []() -> plat::ui::Form* {
+        if (!U_TipoCodBar::F_TipoCodBar) plat::ui::createForm(U_TipoCodBar::F_TipoCodBar);
+        return U_Config_Boleto::F_Config_Boleto;
+    });
+    ScreenRegistry::add(QStringLiteral("F_Copia_Config_Boleto"), [] {
+        return plat::ui::createForm(U_Copia_Config_Boleto::F_Copia_Config_Boleto);
+    });
+    // The payment-instruction editor belongs to the detail whose rows it edits: opened by name
+    // it is the current detail's one.
+    ScreenRegistry::add(QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"),
+                        []() -> plat::ui::Form* { return U_Titulo_Pagar_Detalhe_Modalidade::Editor(); });
 
     // What the list does on its detail beyond the components it finds by name.
     using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;

@@ -174,7 +174,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_MAT.UNIDADE_MEDIDA", "KALVO_MAT.CONVERSAO_UNIDADE", "KALVO_MAT.UNIDADE_EQUIVALENTE",
         "KALVO_MAT.MATERIAL_FORNECEDOR",
         // The item tax engine's benefits and relief adjustment codes.
-        "KALVO_FIS.EMPRESA_BENEFICIO_ICMS", "KALVO_MAT.CATEGORIA_AJUSTES_EFD"};
+        "KALVO_FIS.EMPRESA_BENEFICIO_ICMS", "KALVO_MAT.CATEGORIA_AJUSTES_EFD",
+        // The banks' bar-code types and their layout fields.
+        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

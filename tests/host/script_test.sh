@@ -373,8 +373,10 @@ print F_Titulo_Pagar_Detalhe.gridModalidade.CONTA_CORRENTE_FORNECEDOR
 row gridModalidade 3
 print F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_BANCO_MODALIDADE
 print F_Titulo_Pagar_Detalhe.gridModalidade.VALOR
-answer OK
 click SpeedButton1
+print F_Titulo_Pagar_Detalhe_Modalidade.DBEdit2
+answer No
+click F_Titulo_Pagar_Detalhe_Modalidade.B_Sair
 sql CARTEIRA SELECT VALOR_CARTEIRA FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1752
 sql LINHAS SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 1752
 quit
@@ -390,10 +392,39 @@ SCRIPT
     [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.MODALIDADE_PAGAMENTO)" = 45 ] || fail "PIX modality"
     [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.CODIGO_AGENCIA_FORNECEDOR)" = 0412 ] || fail "supplier's agency"
     [ "$(value F_Titulo_Pagar_Detalhe.gridModalidade.CONTA_CORRENTE_FORNECEDOR)" = 77310 ] || fail "supplier's account"
-    grep -q '^dialog .*ainda não está disponível nesta versão. Nada foi gravado.' "$work/out" || fail "no refusal of Add"
-    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the refusal"
+    grep -q '^dialog .*Dados alterados. Deseja gravar o registro?' "$work/out" || fail "the editor was not left through its question"
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the editor's question"
     [ "$(value CARTEIRA)" = 1500 ] || fail "stored portfolio '$(value CARTEIRA)'"
     [ "$(value LINHAS)" = 3 ] || fail "rows written"
+    ;;
+PayableInstructionItauTedIsStored)
+    # The packaging title EMB-3301 (not instructed yet): on its instruction tab a new instruction
+    # paid through Itaú as a TED to another holder, the payee's CPF typed, saved; then the
+    # stored modality code and kind.
+    export KALVO_HOST_USER=FISCAL
+    cat >"$work/script" <<'SCRIPT'
+open F_Titulo_Pagar
+click CheckBox3
+set Word_Search EMB-3301
+click B_Pesquisa
+click B_Altera
+click TabSheet4
+click SpeedButton1
+set F_Titulo_Pagar_Detalhe_Modalidade.DBEdit2 341
+print F_Titulo_Pagar_Detalhe_Modalidade.DBText2
+set F_Titulo_Pagar_Detalhe_Modalidade.dbFormaLancamentoItau TED - OUTRO TITULAR
+set F_Titulo_Pagar_Detalhe_Modalidade.dbeCnpjFavorecidoItau 123.456.789-09
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.MODALIDADE_PAGAMENTO
+click F_Titulo_Pagar_Detalhe_Modalidade.B_Grava
+sql MODALIDADE SELECT CODIGO_BANCO_MODALIDADE || '/' || MODALIDADE_PAGAMENTO || '/' || DESCRICAO_MODALIDADE FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 1751
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar_Detalhe_Modalidade.DBText2)" = "ITAÚ UNIBANCO S.A." ] || fail "paying bank's name"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.MODALIDADE_PAGAMENTO)" = 41 ] || fail "modality chosen"
+    [ "$(value MODALIDADE)" = "341/41/TED - OUTRO TITULAR" ] || fail "stored instruction '$(value MODALIDADE)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 BankRegisterNewBankWithDefaultsAndChequePosition)
     # "Cadastrar Bancos": the bank list; a new bank typed with its defaults, the value position

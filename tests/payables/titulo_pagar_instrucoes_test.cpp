@@ -577,18 +577,29 @@ TEST_F(InstrucoesTest, PayeeDocumentIsNotCheckedWithTheSettingOff)
     });
 }
 
-TEST_F(InstrucoesTest, AddAndModifySayTheEditorIsMissingAndWriteNothing)
+TEST_F(InstrucoesTest, AddAndModifyOpenTheEditorAndLeavingItWritesNothing)
 {
     abre(1752, [&](TF_Titulo_Pagar_Detalhe& d) {
         const int linhas = linhasGuardadas(1752);
         d.PageControl1->setActivePage(d.TabSheet4);
-        dialogs->expect(MsgType::Information, TInstrucoesTitulo::TextoEditorIndisponivel());
+        // Each command shows the editor on a row; leaving it without saving keeps the rows.
+        auto sai = [&](const char* estado) {
+            modal->then(
+                [&, estado](plat::ui::Form& f) {
+                    Query& l = *d.Q_Titulo_Modalidade;
+                    EXPECT_EQ(l.state() == plat::db::DataSetState::Insert ? "insert" : "edit", std::string(estado));
+                    l.cancel();
+                    if (auto* b = f.findChild<QWidget*>(QStringLiteral("B_Sair"))) static_cast<plat::ui::ToolButton*>(b)->click();
+                },
+                QString::fromLatin1(NomeEditor));
+        };
+        sai("insert");
         d.SpeedButton1->click();
-        dialogs->expect(MsgType::Information, TInstrucoesTitulo::TextoEditorIndisponivel());
+        sai("edit");
         d.Instrucoes->Modifica3->click();
         // Ins inside the grid is the grid's Add, not the screen's New.
         d.activateWindow();
-        dialogs->expect(MsgType::Information, TInstrucoesTitulo::TextoEditorIndisponivel());
+        sai("insert");
         plat::ui::pressKey(d.gridModalidade->view(), Qt::Key_Insert);
         EXPECT_EQ(d.MainTable->field("SEQUENCIAL_TITULO_PAGAR").asInteger(), 1752);
         EXPECT_EQ(linhasGuardadas(1752), linhas);
