@@ -164,7 +164,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QWidget* 
     B_Leitor = C_Global_Form::AdicionaBotao(*ToolBar1, C_Global_Form::EstiloBarra::Antigo, QStringLiteral("B_Leitor"),
                                             QStringLiteral("&Leitor"),
                                             u("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"));
-    B_AtualizaCadForn->setFixedWidth(120);
+    B_AtualizaCadForn->setFixedWidth(150);
 
     QVBoxLayout* corpo = C_Global_Form::LayoutTela(*this);
     PanelBanco = new Panel(this);
@@ -497,21 +497,43 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow()
     B_AtualizaCadForn->setEnabled(outro.isEmptyOrNull() || outro.toDouble() == 0);
     // 16.
     AbreLeitorCodBar();
-    // 17.
+    // 17. (What a previous title's payee locked is unlocked for a title without one: the editor
+    // is reused from title to title.)
+    for (QPointer<QWidget>& w : travados_)
+        if (w) {
+            if (auto* e = dynamic_cast<DbEdit*>(w.data())) {
+                e->setReadOnly(false);
+                setColor(e, colors::window());
+            } else if (auto* g = dynamic_cast<DbRadioGroup*>(w.data())) {
+                g->readOnly = false;
+            } else {
+                w->setEnabled(true);
+            }
+        }
+    travados_.clear();
     if (temOutro) {
         for (const char* n : {"SpeedButton29", "SpeedButton2", "SpeedButton8", "psqBancoBB1", "psqBancoReal1", "psqBancoUnb1", "psqBancoCtb1",
                               "psqBancoItau1", "psqBancoSantander1", "psqBancoBradesco"})
-            if (auto* b = ctl<QWidget>(n)) b->setEnabled(false);
+            if (auto* b = ctl<QWidget>(n)) {
+                b->setEnabled(false);
+                travados_ << b;
+            }
         static const QStringList travados{QStringLiteral("CODIGO_BANCO_FORNECEDOR"), QStringLiteral("CODIGO_AGENCIA_FORNECEDOR"),
                                           QStringLiteral("DIGITO_AGENCIA_FORNECEDOR"), QStringLiteral("DIGITO_CONTA_FORNECEDOR"),
                                           QStringLiteral("RAZAO_SOCIAL_FAVORECIDO"), QStringLiteral("CONTA_CORRENTE_FORNECEDOR"),
                                           QStringLiteral("CNPJ_CPF_FAVORECIDO")};
         for (DbEdit* e : todos<DbEdit>())
-            if (travados.contains(e->dataField(), Qt::CaseInsensitive)) e->setReadOnly(true);
+            if (travados.contains(e->dataField(), Qt::CaseInsensitive) && !e->isReadOnly()) {
+                e->setReadOnly(true);
+                travados_ << e;
+            }
         for (DbEdit* e : todos<DbEdit>())
             if (e->isReadOnly()) setColor(e, colors::btnFace());
         for (DbRadioGroup* g : todos<DbRadioGroup>())
-            if (g->dataField().compare(QStringLiteral("TIPO_PESSOA_FAVORECIDO"), Qt::CaseInsensitive) == 0) g->readOnly = true;
+            if (g->dataField().compare(QStringLiteral("TIPO_PESSOA_FAVORECIDO"), Qt::CaseInsensitive) == 0 && !g->readOnly) {
+                g->readOnly = true;
+                travados_ << g;
+            }
     }
     // 18.
     NovoCodBanco = numero("CODIGO_BANCO_FORNECEDOR");

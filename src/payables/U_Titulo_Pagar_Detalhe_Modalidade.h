@@ -14,6 +14,7 @@
 //   U_Titulo_Pagar_Detalhe_Modalidade_Codigos.cpp  Banrisul, Safra, Sofisa and SICOOB by code
 //   U_Titulo_Pagar_Detalhe_Modalidade_CodBar.cpp   bar codes, layout fields, PIX keys, tax codes
 //   U_Titulo_Pagar_Detalhe_Modalidade_Fornecedor.cpp supplier bank look-ups, reader, bank register
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include "frame/C_DetailGrid2.h"
@@ -212,6 +213,8 @@ private:
     void limpaFavorecidoOculto();
     void ajustaSantander();
     bool observacao_ = false;
+    // What the show locked for a title paid to another payee.
+    QList<QPointer<QWidget>> travados_;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

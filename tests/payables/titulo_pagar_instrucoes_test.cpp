@@ -9,6 +9,7 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
+#include "tests/payables/TituloPagarListaFixture.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -66,39 +67,8 @@ TEST(Documentos, AmountsAgreeByTheirTwoDecimalTexts)
 
 // ---- the detail on the demo titles ----
 
-class InstrucoesTest : public librarytest::LibraryTest {
+class InstrucoesTest : public payablestest::TituloPelaListaTest {
 protected:
-    InstrucoesTest() : LibraryTest(true)
-    {
-        sync();
-        host->session().user = "FISCAL";
-        erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-    }
-    ~InstrucoesTest() override
-    {
-        delete lista;
-        processDeferredDeletes();
-    }
-
-    // Opens the title in the detail for editing through the list and runs acao on the shown
-    // screen; the screen is then left without saving.
-    void abre(int chave, const std::function<void(TF_Titulo_Pagar_Detalhe&)>& acao)
-    {
-        delete lista;
-        lista = plat::ui::createForm(U_Titulo_Pagar::F_Titulo_Pagar);
-        lista->AbrePorChave(chave);
-        modal->then([&](plat::ui::Form& f) {
-            auto& d = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
-            acao(d);
-            if (d.Q_Titulo_Modalidade->state() != plat::db::DataSetState::Browse) d.Q_Titulo_Modalidade->cancel();
-            d.Q_Titulo_Modalidade->cancelUpdates();
-            if (d.MainTable) d.MainTable->cancel();
-            if (d.isVisible()) d.B_Sair->click();
-        });
-        lista->B_AlteraClick();
-    }
-
     static QString valor(const Query& q, const char* campo) { return dois(q.field(QString::fromLatin1(campo)).asFloat()); }
     static QString texto(const Query& q, const char* campo) { return q.field(QString::fromLatin1(campo)).asString(); }
     QString carteiraGuardada(int chave)
@@ -135,8 +105,6 @@ protected:
         l.cancelUpdates();
     }
 
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
-    U_Titulo_Pagar::TF_Titulo_Pagar* lista = nullptr;
 };
 
 TEST_F(InstrucoesTest, RowsTakeTheSuppliersAccountAndCarryTheTotals)

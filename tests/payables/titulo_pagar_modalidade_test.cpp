@@ -11,6 +11,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Tela.h"
+#include "tests/payables/TituloPagarListaFixture.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -48,38 +49,8 @@ TEST(ListaDeCodigos, OneGpsListOfSeventySixCodes)
     EXPECT_TRUE(codigos.contains(2020) && codigos.contains(2658));
 }
 
-class ModalidadeTest : public librarytest::LibraryTest {
+class ModalidadeTest : public payablestest::TituloPelaListaTest {
 protected:
-    ModalidadeTest() : LibraryTest(true)
-    {
-        sync();
-        host->session().user = "FISCAL";
-        erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-    }
-    ~ModalidadeTest() override
-    {
-        delete lista;
-        processDeferredDeletes();
-    }
-
-    // Opens the title in its detail for editing and runs acao there; nothing is saved after it.
-    void abre(int chave, const std::function<void(TF_Titulo_Pagar_Detalhe&)>& acao)
-    {
-        delete lista;
-        lista = plat::ui::createForm(U_Titulo_Pagar::F_Titulo_Pagar);
-        lista->AbrePorChave(chave);
-        modal->then([&](plat::ui::Form& f) {
-            auto& d = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
-            acao(d);
-            if (d.Q_Titulo_Modalidade->state() != DataSetState::Browse) d.Q_Titulo_Modalidade->cancel();
-            d.Q_Titulo_Modalidade->cancelUpdates();
-            if (d.MainTable) d.MainTable->cancel();
-            if (d.isVisible()) d.B_Sair->click();
-        });
-        lista->B_AlteraClick();
-    }
-
     // A new instruction of the bank and modality shown in the editor; acao runs on the shown
     // editor, which is then left without saving.
     void novaInstrucao(TF_Titulo_Pagar_Detalhe& d, int banco, const char* modalidade, const QString& leiaute,
@@ -109,8 +80,6 @@ protected:
         if (e.isVisible()) e.B_Sair->click();
     }
 
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
-    U_Titulo_Pagar::TF_Titulo_Pagar* lista = nullptr;
 };
 
 // What a case expects, ";"-separated: "aba:X" the only shown sub-tab of its control, active;
@@ -417,6 +386,111 @@ TEST_F(ModalidadeTest, SupplierAccountIsStoredInItsOwnTransaction)
             e.B_AtualizaCadForn->click();
             EXPECT_EQ(host->scalar("SELECT CONTA_CORRENTE_FORNECEDOR FROM KALVO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = 2003").asText(),
                       "99881");
+        });
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModalidadeTest, ShowFillsANewRowFromTheSupplierAndClearsPixRows)
+{
+    abre(1751, [&](TF_Titulo_Pagar_Detalhe& d) {
+        novaInstrucao(d, 341, "41", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            EXPECT_EQ(l.field("CODIGO_BANCO_FORNECEDOR").asInteger(), 237);
+            EXPECT_EQ(l.field("CONTA_CORRENTE_FORNECEDOR").asString(), QStringLiteral("77310"));
+            EXPECT_EQ(l.field("DIGITO_AGENCIA_FORNECEDOR").asString(), QStringLiteral("1"));
+            EXPECT_EQ(l.field("RAZAO_SOCIAL_PAGADOR").isNull(), false);
+            EXPECT_TRUE(e.B_AtualizaCadForn->isEnabled());
+            EXPECT_FALSE(e.ctl<QLineEdit>("dbeCodBancoFornItau")->isReadOnly());
+        });
+    });
+    // The stored PIX transfer of EMB-3302 shows without the account the rows' query lends it.
+    abre(1752, [&](TF_Titulo_Pagar_Detalhe& d) {
+        Query& l = *d.Q_Titulo_Modalidade;
+        for (l.first(); !l.eof() && l.field("ID_TITULO_PAGAR_MODALIDADE").asInteger() != 1752;) l.next();
+        ASSERT_EQ(l.field("CODIGO_BANCO_FORNECEDOR").asInteger(), 237);
+        TF_Titulo_Pagar_Detalhe_Modalidade* e = Editor();
+        modal->then([&](plat::ui::Form&) {
+            EXPECT_EQ(l.state(), DataSetState::Edit);
+            EXPECT_TRUE(l.field("CODIGO_BANCO_FORNECEDOR").isNull());
+            EXPECT_TRUE(l.field("CONTA_CORRENTE_FORNECEDOR").isNull());
+            EXPECT_EQ(l.field("CHAVE_PIX").asString(), QStringLiteral("04512778000123"));
+            EXPECT_TRUE(e->PageControl1->tabVisible(e->TabItau));
+            auto* pc = e->ctl<plat::ui::PageControl>("pgFormaLancItau");
+            EXPECT_EQ(pc->activePage(), e->ctl<plat::ui::TabSheet>("tbPIX"));
+            sai(*e, l);
+        });
+        e->AlteraRegistro(l);
+    });
+}
+
+TEST_F(ModalidadeTest, TitleOfAnotherPayeeLocksTheAccountOnlyForItself)
+{
+    host->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET CODIGO_FAVORECIDO = 2001, ID_CONTA_CORRENTE_ENTIDADE = 1752"
+                  " WHERE SEQUENCIAL_TITULO_PAGAR = 1751");
+    abre(1751, [&](TF_Titulo_Pagar_Detalhe& d) {
+        novaInstrucao(d, 341, "41", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            EXPECT_FALSE(e.B_AtualizaCadForn->isEnabled());
+            EXPECT_FALSE(e.ctl<QWidget>("psqBancoItau1")->isEnabled());
+            EXPECT_TRUE(e.ctl<QLineEdit>("dbeCodBancoFornItau")->isReadOnly());
+            EXPECT_TRUE(e.ctl<plat::ui::DbRadioGroup>("rgTipoPessoaItau")->readOnly);
+            // The payee and its account are the title's payee's; the drawer stays the supplier.
+            EXPECT_EQ(l.field("CODIGO_BANCO_FORNECEDOR").asInteger(), 1);
+            EXPECT_EQ(l.field("CONTA_CORRENTE_FORNECEDOR").asString(), QStringLiteral("55120"));
+            EXPECT_EQ(l.field("RAZAO_SOCIAL_FAVORECIDO").asString(), u("Fazenda Santa Luzia - José Aparecido Moraes"));
+            EXPECT_EQ(l.field("RAZAO_SOCIAL_SACADOR").asString(), QStringLiteral("Embalagens Cerrado Ind. e Com. Ltda"));
+        });
+    });
+    host->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET CODIGO_FAVORECIDO = NULL, ID_CONTA_CORRENTE_ENTIDADE = NULL"
+                  " WHERE SEQUENCIAL_TITULO_PAGAR = 1751");
+    abre(1751, [&](TF_Titulo_Pagar_Detalhe& d) {
+        novaInstrucao(d, 341, "41", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query&) {
+            EXPECT_TRUE(e.B_AtualizaCadForn->isEnabled());
+            EXPECT_TRUE(e.ctl<QWidget>("psqBancoItau1")->isEnabled());
+            EXPECT_FALSE(e.ctl<QLineEdit>("dbeCodBancoFornItau")->isReadOnly());
+        });
+    });
+}
+
+TEST_F(ModalidadeTest, FieldRulesOfTheTabs)
+{
+    host->execute("UPDATE KALVO_FIN.BANCO SET LEIAUTE_PAGFOR = 'CNAB 500' WHERE CODIGO_BANCO = 237");
+    auto sai = [](TF_Titulo_Pagar_Detalhe_Modalidade& e, const char* nome) {
+        QWidget* w = e.ctl<QWidget>(nome);
+        plat::ui::events(w).onExit(w);
+    };
+    abre(1751, [&](TF_Titulo_Pagar_Detalhe& d) {
+        novaInstrucao(d, 237, "03", QStringLiteral("CNAB 500"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            l.field("TIPO_PESSOA_FAVORECIDO").setAsString(QStringLiteral("J"));
+            sai(e, "DBEdit32");
+            EXPECT_EQ(l.field("TIPO_PESSOA_FAVORECIDO").asString(), QStringLiteral("F"));
+            l.field("CAMPO_LIVRE").setAsString(QStringLiteral("D"));
+            sai(e, "AdrockDBDateTimeEdit4");
+            EXPECT_EQ(l.field("CAMPO_LIVRE").asString(), QStringLiteral("D"));
+            l.field("CAMPO_LIVRE").clear();
+            sai(e, "AdrockDBDateTimeEdit4");
+            EXPECT_EQ(l.field("CAMPO_LIVRE").asString(), QStringLiteral("C"));
+            // The ownership choice shows the purposes of its holder.
+            l.field("CAMPO_LIVRE").setAsString(QStringLiteral("D"));
+            e.AdrockRadioGroup2Click();
+            EXPECT_TRUE(e.ctl<QWidget>("AdrockRadioGroup3")->isHidden());
+            EXPECT_FALSE(e.ctl<QWidget>("AdrockRadioGroup4")->isHidden());
+        });
+        novaInstrucao(d, 399, "01", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            l.field("FINALIDADE_DOC").clear();
+            sai(e, "DBEdit5");
+            EXPECT_EQ(l.field("FINALIDADE_DOC").asString(), QStringLiteral("20"));
+            // An INSS code brings its description and parameter; an unknown one leaves the parameter.
+            l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(2208);
+            sai(e, "DBEdit11");
+            EXPECT_EQ(l.field("ID_PARAMETRO_PAGAMENTO_INSS").asInteger(), 1752);
+            EXPECT_EQ(l.field("DESCRICAO_PARAMETRO_PAG_INSS").asString(), QStringLiteral("Empresas em Geral - CEI"));
+            l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(9999);
+            sai(e, "DBEdit11");
+            EXPECT_EQ(l.field("ID_PARAMETRO_PAGAMENTO_INSS").asInteger(), 1752);
+            EXPECT_TRUE(l.field("DESCRICAO_PARAMETRO_PAG_INSS").isNull());
         });
     });
 }
