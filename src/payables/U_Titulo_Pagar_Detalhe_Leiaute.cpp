@@ -18,7 +18,8 @@ using plat::db::Query;
 
 namespace {
 
-bool ehReal(const Field& f) { return f.dataType() == FieldType::Float || f.dataType() == FieldType::Currency; }
+// Every number column counts as floating-point, as the database's NUMBER columns are read.
+bool ehReal(const Field& f) { return plat::db::isNumericType(f.dataType()); }
 
 bool ehData(const Field& f) { return f.dataType() == FieldType::Date || f.dataType() == FieldType::DateTime; }
 

@@ -2,6 +2,7 @@
 // does in its order, the paying bank's search and exit, the save with its Banrisul checks, the
 // write-back of the account or PIX key to the supplier, and the field rules of the tabs.
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Boletos.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -333,6 +334,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ligaEventos()
     Q_Grid->beforeScroll = [this](plat::db::DataSet&) { Q_GridBeforeScroll(); };
     Q_Grid->afterScroll = [this](plat::db::DataSet&) { Q_GridAfterScroll(); };
     events(ctl<QWidget>("DBEdit184")).onExit = [this](QWidget*) { DBEdit184Exit(); };
+    LigaCodigosDeBarras(*this);
 }
 
 // ---- the row ----

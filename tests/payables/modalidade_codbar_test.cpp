@@ -1,0 +1,174 @@
+// The bar-code side of the payment-instruction editor on its bank tabs: a typeable line cut into
+// the instruction by the bank's layout and corrected in the layout grid, the slip bank defaulting
+// the bar-code type, the credit banks checked by tab, the Citibank branch and the INSS code.
+#include <gtest/gtest.h>
+
+#include "frame/LibraryTestSupport.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Boletos.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DbControls.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Handlers.h"
+
+namespace {
+
+using plat::db::Query;
+using plat::ui::MsgType;
+using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;
+using U_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade;
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+const char* const kLinhaSantander = "03399123475670000000507300301012416880000080000";
+const char* const kCodigoSantander = "03394168800000800009123456700000000730030101";
+
+class EditorCodBarTest : public librarytest::LibraryTest {
+protected:
+    EditorCodBarTest() : LibraryTest(true)
+    {
+        sync();
+        host->session().user = "FISCAL";
+        erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
+        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
+    }
+    ~EditorCodBarTest() override
+    {
+        delete lista;
+        processDeferredDeletes();
+    }
+    // The SICOOB slip of the packaging title EMB-3302 made a slip of another paying bank.
+    void instrucao(int banco, const char* modalidade, int bancoFornecedor, int tipo = 0)
+    {
+        host->execute("UPDATE KALVO_FIN.TITULO_PAGAR_MODALIDADE SET CODIGO_BANCO_MODALIDADE = :1, MODALIDADE_PAGAMENTO = :2,"
+                      " CODIGO_BANCO_FORNECEDOR = :3, ID_TIPO_CODBAR = :4, CODIGO_BARRA_BOLETO = NULL, LINHA_DIGITAVEL_BOLETO = NULL"
+                      " WHERE ID_TITULO_PAGAR_MODALIDADE = 1753",
+                      {banco, std::string(modalidade), bancoFornecedor, tipo ? engine::Value(tipo) : engine::Value()});
+    }
+    // Opens the instruction in the editor through the title's detail and runs acao on it; the
+    // editor is then saved when grava, else left.
+    void edita(const std::function<void(TF_Titulo_Pagar_Detalhe_Modalidade&)>& acao, bool grava = false)
+    {
+        delete lista;
+        lista = plat::ui::createForm(U_Titulo_Pagar::F_Titulo_Pagar);
+        lista->AbrePorChave(1752);
+        modal->then([&](plat::ui::Form& f) {
+            auto& d = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+            ASSERT_TRUE(d.Q_Titulo_Modalidade->locate(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE"), plat::Variant(1753)));
+            modal->then([&](plat::ui::Form& e) {
+                auto& m = dynamic_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(e);
+                acao(m);
+                if (grava && m.isVisible()) m.B_Grava->click();
+                if (m.isVisible()) {
+                    m.Cancela();
+                    m.B_Sair->click();
+                }
+            }, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"));
+            d.SpeedButton2->click();
+            if (d.MainTable) d.MainTable->cancel();
+            if (d.isVisible()) d.B_Sair->click();
+        });
+        lista->B_AlteraClick();
+    }
+    // Types the text into the edit and leaves it (a refused exit keeps the focus there).
+    static void digita(TF_Titulo_Pagar_Detalhe_Modalidade& m, const char* edit, const QString& texto, const char* proximo)
+    {
+        auto* e = m.ctl<QLineEdit>(edit);
+        ASSERT_TRUE(e) << edit;
+        m.setActiveControl(e);
+        e->setText(texto);
+        if (auto* d = dynamic_cast<plat::ui::DbEdit*>(e)) d->textEdited(texto);
+        plat::ui::runHandler([&] { m.setActiveControl(m.ctl(proximo)); });
+    }
+    static QString campo(TF_Titulo_Pagar_Detalhe_Modalidade& m, const char* nome) { return m.linha()->field(QString::fromLatin1(nome)).asString(); }
+    std::string guardado(const char* coluna)
+    {
+        return host->scalar(std::string("SELECT ") + coluna + " FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = 1753").asText();
+    }
+
+    std::optional<plat::ui::ScopedExceptionHandler> erros;
+    U_Titulo_Pagar::TF_Titulo_Pagar* lista = nullptr;
+};
+
+TEST_F(EditorCodBarTest, ATypeableLineIsCutByTheBanksLayoutAndCorrectedInTheGrid)
+{
+    instrucao(33, "30", 33, 7302);
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        m.ctl<plat::ui::RadioGroup>("rgTipoLayoutSantander")->setItemIndex(1);
+        m.MontaGridCamposBoleto();
+        digita(m, "edtCodBarSantander", u(kLinhaSantander), "dbeBancoBoletoSantander");
+        EXPECT_EQ(campo(m, "CODIGO_BARRA_BOLETO"), u(kCodigoSantander));
+        EXPECT_EQ(campo(m, "NOSSO_NUMERO"), u("0000000073003"));
+        EXPECT_EQ(campo(m, "CARTEIRA"), u("101"));
+        EXPECT_EQ(m.linha()->field(QStringLiteral("DATA_VENCIMENTO_BOLETO")).asDateTime().toString(), u("11/01/2027"));
+        EXPECT_DOUBLE_EQ(m.linha()->field(QStringLiteral("VALOR_DOCUMENTO")).asFloat(), 800.00);
+        // The grid shows the layout's fields with the row's values, and takes a correction.
+        ASSERT_TRUE(m.Q_Grid->active());
+        ASSERT_TRUE(m.Q_Grid->locate(QStringLiteral("NOME_CAMPO"), plat::Variant(QStringLiteral("NOSSO_NUMERO"))));
+        EXPECT_EQ(m.Q_Grid->field(QStringLiteral("VALOR_CAMPO")).asString(), u("0000000073003"));
+        m.Q_Grid->edit();
+        m.Q_Grid->field(QStringLiteral("VALOR_CAMPO")).setAsString(QStringLiteral("0000000099999"));
+        m.Q_Grid->post();
+    }, true);
+    EXPECT_EQ(guardado("NOSSO_NUMERO"), "0000000099999");
+    EXPECT_EQ(guardado("CODIGO_BARRA_BOLETO"), kCodigoSantander);
+    EXPECT_EQ(guardado("FATOR_VENCIMENTO"), "1688");
+}
+
+TEST_F(EditorCodBarTest, AnEntryTooShortForTheLayoutIsRefused)
+{
+    instrucao(33, "20", 33, 7302);
+    dialogs->expect(MsgType::Error,
+                    u("Existem campos parametrizados que vão até a posição 44 e o código de barras informado possui apenas 43 posições."));
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        m.ctl<QLineEdit>("edtCodBarSantander")->setText(u(kCodigoSantander).left(43));
+        plat::ui::runHandler([&] { U_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto(m); });
+        EXPECT_EQ(campo(m, "NOSSO_NUMERO"), QString());
+    });
+}
+
+TEST_F(EditorCodBarTest, TheSlipsBankDefaultsTheBarCodeType)
+{
+    instrucao(341, "31", 237);
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_EQ(m.NovoCodBanco, 237);
+        digita(m, "dbeBancoBoletoItau", QStringLiteral("341"), "edtCodBarItau");
+        EXPECT_EQ(campo(m, "ID_TIPO_CODBAR"), u("7301"));
+        EXPECT_EQ(m.NovoCodBanco, 341);
+        EXPECT_EQ(m.ctl<QLabel>("lblTipoCodBarItau")->text(), u("Boleto Itaú"));
+        EXPECT_TRUE(m.Q_Grid->active());
+    });
+}
+
+TEST_F(EditorCodBarTest, SofisaRefusesAnUnknownBankWhereItauAcceptsIt)
+{
+    instrucao(637, "01", 0);
+    dialogs->expect(MsgType::Error, u("Banco do Fornecedor não Localizado! Por favor, verifique!"));
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        digita(m, "edtSofisaBancoFornecedor", QStringLiteral("999"), "edtAgenciaSofisa");
+        EXPECT_EQ(m.activeControl(), m.ctl("edtSofisaBancoFornecedor"));
+    });
+    instrucao(341, "01", 0);
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        digita(m, "dbeCodBancoFornItau", QStringLiteral("999"), "dbAgFornItau");
+        EXPECT_EQ(campo(m, "BANCO_CREDITO"), QString());
+    });
+}
+
+TEST_F(EditorCodBarTest, CitibankBranchShowsItsNameAsTheListSpellsIt)
+{
+    instrucao(745, "01", 0);
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        digita(m, "dbeFilialCitiBank", QStringLiteral("010"), "dbeCodBancoFornCtb");
+        EXPECT_EQ(m.ctl<QLabel>("lblFilialCitiBank")->text(), u("CURITUBA"));
+        digita(m, "dbeFilialCitiBank", QStringLiteral("002"), "dbeCodBancoFornCtb");
+        EXPECT_EQ(m.ctl<QLabel>("lblFilialCitiBank")->text(), QString());
+        EXPECT_EQ(campo(m, "CODIGO_FILIAL"), u("002"));
+    });
+}
+
+} // namespace
