@@ -1,12 +1,12 @@
--- The bank register: the bank's electronic-payment settings, ISPB code, cheque form and print
--- positions and the columns other modules read; its current accounts' names and correspondent
--- accounts; the financial products a bank offers; the statement-reconciliation histories with
--- the bank histories and movement species they map to; the workstation's bar-code reader.
+-- The bank register: the bank's electronic-payment settings (the remittance setting is an earlier
+-- file's), ISPB code, cheque form and print positions and the columns other modules read; its
+-- current accounts' names and correspondent accounts; the financial products a bank offers; the
+-- statement-reconciliation histories with the bank histories and movement species they map to;
+-- the workstation's bar-code reader.
 
 ALTER TABLE KALVO_FIN.BANCO ADD (
   HOME_PAGE                      VARCHAR2(100),
   BANCO_CORRESPONDENTE           NUMBER(1),
-  REMESSA_PAGAMENTO_ELETRONICO   VARCHAR2(200),
   RETORNO_PAGAMENTO_ELETRONICO   VARCHAR2(200),
   CODIGO_ISPB                    VARCHAR2(8),
   VERSAO_LEIAUTE_ARQUIVO_PAGFOR  VARCHAR2(3),

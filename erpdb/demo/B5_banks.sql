@@ -1,7 +1,7 @@
 -- The bank register: Bradesco's PagFor settings and cheque form, the financial product it offers
 -- and two statement texts it is reconciled by; the products and bank histories to choose from.
 UPDATE KALVO_FIN.BANCO SET HOME_PAGE = 'www.bradesco.com.br', BANCO_CORRESPONDENTE = 0, CODIGO_ISPB = '60746948',
-       REMESSA_PAGAMENTO_ELETRONICO = 'c:\pagfor\remessa', RETORNO_PAGAMENTO_ELETRONICO = 'c:\pagfor\retorno',
+       RETORNO_PAGAMENTO_ELETRONICO = 'c:\pagfor\retorno',
        VERSAO_LEIAUTE_ARQUIVO_PAGFOR = '089', DENSIDADE_GRAVACAO_PAGFOR = '01600', NUMERO_INICIAL_REMESSA_PAGFOR = 1,
        QUANTIDADE_LINHAS = 22, LARGURA = 80, DIGITO_IMPRESSORA_CHEQUE = 0, QUANTIDADE_CHEQUES = 1, IMPRESSAO_OITAVOS = 0,
        LINHA_VALOR = 2, COLUNA_VALOR = 60, LINHA_EXTENSO1 = 4, COLUNA_EXTENSO1 = 12, LINHA_EXTENSO2 = 5, COLUNA_EXTENSO2 = 2,

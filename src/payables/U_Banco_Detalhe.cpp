@@ -15,6 +15,7 @@
 #include "frame/U_KALVO.h"
 #include "payables/TeclasDaGrade.h"
 #include "payables/U_Banco_Detalhe_Extrato_Bancario.h"
+#include "payables/U_Copia_Config_Boleto.h"
 #include "payables/U_Detalhe_Banco_Cheque.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
@@ -183,7 +184,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QWidget* owner, const QString& name) : TF_Det
             g->addWidget(new Label(rotulo, TabSheet1), i, 0);
             g->addWidget(w, i, 1);
         };
-        DBEdit4 = campo(TabSheet1, "DBEdit4", DataSource, "REMESSA_PAGAMENTO_ELETRONICO", 200);
+        DBEdit4 = campo(TabSheet1, "DBEdit4", DataSource, "REMESSA_PAGAMENTO_ELETRONICO", 100);
         DBEdit4->setValidator(new Minusculas(DBEdit4));
         DBEdit5 = campo(TabSheet1, "DBEdit5", DataSource, "RETORNO_PAGAMENTO_ELETRONICO", 200);
         DBEdit5->setValidator(new Minusculas(DBEdit5));
@@ -664,18 +665,17 @@ void TF_Banco_Detalhe::b_copiaTpCodBarClick()
     }
     const Variant tipo = Q_TipoCodBar->field(QStringLiteral("ID_TIPO_CODBAR")).value();
     const Variant banco = codigoBanco();
-    plat::ui::Form* copia = ScreenRegistry::create(QStringLiteral("F_Copia_Config_Boleto"));
+    using U_Copia_Config_Boleto::TF_Copia_Config_Boleto;
     {
+        auto* copia = plat::ui::createForm<TF_Copia_Config_Boleto>(this);
         struct Libera {
-            QPointer<plat::ui::Form> f;
+            QPointer<TF_Copia_Config_Boleto> f;
             ~Libera() { delete f.data(); }
         } libera{copia};
-        copia->setProperty("codigoBancoOrigem", banco.toDouble());
-        copia->setProperty("idTipoCodBarOrigem", tipo.toDouble());
-        if (auto* l = copia->findChild<QLabel*>(QStringLiteral("L_BancoOrigem")))
-            l->setText(banco.toString() + QStringLiteral(" - ") + MainTable->field(QStringLiteral("NOME")).asString());
-        if (auto* l = copia->findChild<QLabel*>(QStringLiteral("L_TipoCodBarOrigem")))
-            l->setText(tipo.toString() + QStringLiteral(" - ") + Q_TipoCodBar->field(QStringLiteral("DESCRICAO")).asString());
+        copia->codigoBancoOrigem = banco.toDouble();
+        copia->idTipoCodBarOrigem = tipo.toDouble();
+        copia->L_BancoOrigem->setText(banco.toString() + QStringLiteral(" - ") + MainTable->field(QStringLiteral("NOME")).asString());
+        copia->L_TipoCodBarOrigem->setText(tipo.toString() + QStringLiteral(" - ") + Q_TipoCodBar->field(QStringLiteral("DESCRICAO")).asString());
         copia->showModal();
     }
     reabre(*Q_TipoCodBar, banco);

@@ -1,6 +1,7 @@
 // The serial bar-code reader of the payment-instruction editor.
 #include "payables/U_LeitorCodBar.h"
 
+#include <map>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,12 +53,22 @@ QString EditDoCodigo(double banco, const QString& modalidade, const QString& lei
 const std::vector<Luz>& Luzes()
 {
     static const std::vector<Luz> l = {
-        {"ComLed1", "lblCodBarBrd"},          {"ComLed2", "lblCodBarHSBC"},           {"ComLed3", "lblCodBarBrasil"},
-        {"ComLed4", "lblCodBarraReal"},       {"ComLed5", "lblCodBarraUnb"},          {"ComLed6", "lblCodBarraCtb"},
-        {"ComLed7", "lblCodBarraItau"},       {"ComLed8", "lblCodBarraSantander"},    {"ComLed9", "lblCodBarraItau"},
-        {"ComLed10", "lblCodBarraItau"},      {"ComLed11", "lblCodBarraItau"},        {"ComLed12", "lblCodBarBrd"},
-        {"ComLed13", "lblCodBarBrd"},         {"ComLed14", "lblCodBarBrd"},           {"ComLedSicoob", "LblCodBarSicoob"},
-        {"ComLedCtoSicoob", "LblCodBarCtoSicoob"}};
+        {"ComLed1", "lblCodBarBrd", "ed_Codigo_Barra"},
+        {"ComLed2", "lblCodBarHSBC", "edtCodBarHSBC"},
+        {"ComLed3", "lblCodBarBrasil", "edtCodBarBB"},
+        {"ComLed4", "lblCodBarraReal", "edtCodBarReal"},
+        {"ComLed5", "lblCodBarraUnb", "edtCodBarUnb"},
+        {"ComLed6", "lblCodBarraCtb", "edtCodBarCtb"},
+        {"ComLed7", "lblCodBarraItau", "edtCodBarItau"},
+        {"ComLed8", "lblCodBarraSantander", "edtCodBarSantander"},
+        {"ComLed9", "lblCodBarraItau", "edtCodBarBradesco"},
+        {"ComLed10", "lblCodBarraItau", "edtCodBarraBradescoCtaTriComCodigoBarra"},
+        {"ComLed11", "lblCodBarraItau", "edtCodBarraSantanderCtaTriComCodigoBarra"},
+        {"ComLed12", "lblCodBarBrd", "edtSofisaCodBarraTT"},
+        {"ComLed13", "lblCodBarBrd", "edtBanrisulCodBarraTT"},
+        {"ComLed14", "lblCodBarBrd", "edtSafraCodBarraTT"},
+        {"ComLedSicoob", "LblCodBarSicoob", "EdtCodBarraSicoob"},
+        {"ComLedCtoSicoob", "LblCodBarCtoSicoob", "EdtCodBarraSicoobCtaTriComCodigoBarra"}};
     return l;
 }
 
@@ -87,22 +98,37 @@ TLeitorCodBar::TLeitorCodBar(plat::ui::Form& editor) : QObject(&editor), editor_
     ComDataPacketLeitor.stopString = QStringLiteral("\r\n");
     ComDataPacketLeitor.onPacket = [this](const QString& s) { plat::ui::runHandler([&] { ComDataPacketLeitorPacket(s); }); };
 
-    // The lights go beside their labels; each writes the reader's state into its label.
+    // A light goes before its label when the screen has one, else after the bar-code edit of its
+    // tab with a label of its own (lights that share a label share the first one made).
+    std::map<QString, QLabel*> rotulos;
     for (const Luz& l : Luzes()) {
-        auto* rotulo = editor.findChild<QLabel*>(QString::fromLatin1(l.label));
-        QWidget* pai = rotulo ? rotulo->parentWidget() : &editor;
+        const QString nome = QString::fromLatin1(l.label);
+        QLabel* rotulo = rotulos.count(nome) ? rotulos[nome] : nullptr;
+        if (!rotulo)
+            if (auto* r = editor.findChild<QLabel*>(nome); r && r->text().startsWith(u"Leitor CodBar")) rotulo = r;
+        QWidget* junto = rotulo ? static_cast<QWidget*>(rotulo) : editor.findChild<QLineEdit*>(QString::fromLatin1(l.edit));
+        QWidget* pai = junto ? junto->parentWidget() : &editor;
+        auto* caixa = junto ? qobject_cast<QBoxLayout*>(pai->layout()) : nullptr;
         auto* led = new ComLed(pai);
         led->setObjectName(QString::fromLatin1(l.led));
-        if (rotulo) {
-            if (auto* caixa = qobject_cast<QBoxLayout*>(pai->layout())) {
-                const int i = caixa->indexOf(rotulo);
-                if (i >= 0) caixa->insertWidget(i, led);
+        if (caixa && caixa->indexOf(junto) >= 0) {
+            int i = caixa->indexOf(junto);
+            if (rotulo && rotulo->parentWidget() == pai) {
+                caixa->insertWidget(i, led);
+            } else {
+                caixa->insertWidget(++i, led);
+                if (!rotulo) {
+                    rotulo = new QLabel(QStringLiteral("Leitor CodBar"), pai);
+                    rotulo->setObjectName(editor.findChild<QObject*>(nome) ? nome + QStringLiteral("Leitor") : nome);
+                    caixa->insertWidget(++i, rotulo);
+                }
             }
         } else {
             led->setVisible(false);
         }
-        const QString nome = QString::fromLatin1(l.label);
-        led->onChange = [this, nome](ComLed&, bool on) { ComLedChange(nome, on); };
+        if (rotulo) rotulos[nome] = rotulo;
+        QPointer<QLabel> alvo = rotulo;
+        led->onChange = [this, alvo](ComLed&, bool on) { ComLedChange(alvo, on); };
         led->setComPort(&ComPortLeitor);
         luzes_.push_back(led);
     }
@@ -122,10 +148,9 @@ TLeitorCodBar::~TLeitorCodBar()
         if (led) led->setComPort(nullptr);
 }
 
-void TLeitorCodBar::ComLedChange(const QString& label, bool on)
+void TLeitorCodBar::ComLedChange(QLabel* label, bool on)
 {
-    if (auto* l = editor_.findChild<QLabel*>(label))
-        l->setText(on ? QStringLiteral("Leitor CodBar ativado") : QStringLiteral("Leitor CodBar desativado"));
+    if (label) label->setText(on ? QStringLiteral("Leitor CodBar ativado") : QStringLiteral("Leitor CodBar desativado"));
 }
 
 void TLeitorCodBar::AbreLeitorCodBar()

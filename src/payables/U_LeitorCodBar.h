@@ -13,6 +13,7 @@
 
 namespace plat::db { class DataSet; class Query; }
 namespace plat::ui { class Form; class ToolButton; }
+class QLabel;
 
 namespace U_LeitorCodBar {
 
@@ -20,10 +21,11 @@ namespace U_LeitorCodBar {
 // (MODALIDADE_PAGAMENTO, "11" the collection sub-tab) and layout; empty for a bank without one.
 QString EditDoCodigo(double banco, const QString& modalidade, const QString& leiaute);
 
-// The lights and the label each writes.
+// The lights, the label each writes and the bar-code edit of the tab it is on.
 struct Luz {
     const char* led;
     const char* label;
+    const char* edit;
 };
 const std::vector<Luz>& Luzes();
 
@@ -48,7 +50,7 @@ public:
     void ComDataPacketLeitorPacket(const QString& Str);
     void B_LeitorClick();
     // The light change handler: writes the state into the light's label.
-    void ComLedChange(const QString& label, bool on);
+    void ComLedChange(QLabel* label, bool on);
 
 private:
     plat::ui::Form& editor_;

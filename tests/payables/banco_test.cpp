@@ -15,6 +15,8 @@
 #include "payables/U_Banco.h"
 #include "payables/U_Banco_Detalhe.h"
 #include "payables/U_Banco_Detalhe_Extrato_Bancario.h"
+#include "payables/U_Copia_Config_Boleto.h"
+#include "payables/U_TipoCodBar.h"
 #include "payables/U_Detalhe_Banco_Cheque.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -35,61 +37,18 @@ using U_Banco_Detalhe::TF_Banco_Detalhe;
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-// The bar-code type dialog as the register drives it: the description and the "Padrão" box on
-// the editor's row.
-class TipoCodBarDeTeste : public C_DetailGrid2::TF_DetailGrid2 {
-public:
-    TipoCodBarDeTeste() : TF_DetailGrid2(nullptr, QStringLiteral("F_TipoCodBar"))
-    {
-        auto* ds = plat::db::findDataSource(QStringLiteral("F_Banco_Detalhe.DS_TipoCodBar"));
-        DBEdit1 = new plat::ui::DbEdit(this);
-        DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-        DBEdit1->setDataSource(ds);
-        DBEdit1->setDataField(QStringLiteral("DESCRICAO"));
-        Chk_Padrao = new QCheckBox(QString::fromUtf8("Padrão"), this);
-        Chk_Padrao->setObjectName(QStringLiteral("Chk_Padrao"));
-        C_Global_Form::LayoutTela(*this)->addWidget(DBEdit1);
-        C_Global_Form::LayoutTela(*this)->addWidget(Chk_Padrao);
-    }
-    plat::ui::DbEdit* DBEdit1;
-    QCheckBox* Chk_Padrao;
-};
-
-// The copy dialog: it records what it was given and copies the type to bank 341.
-struct CopiaVista {
-    double banco = 0, tipo = 0;
-    QString rotuloBanco, rotuloTipo;
-};
-CopiaVista copiaVista;
-
-class CopiaDeTeste : public Form {
-public:
-    CopiaDeTeste() : Form(nullptr, QStringLiteral("F_Copia_Config_Boleto"))
-    {
-        for (const char* nome : {"L_BancoOrigem", "L_TipoCodBarOrigem"}) {
-            auto* l = new QLabel(this);
-            l->setObjectName(QString::fromLatin1(nome));
-        }
-    }
-};
-
 class BancoTest : public librarytest::LibraryTest {
 protected:
     BancoTest() : LibraryTest(true)
     {
         sync();
         erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
-        tipoAnterior = ScreenRegistry::add(QStringLiteral("F_TipoCodBar"), [] { return plat::ui::createForm<TipoCodBarDeTeste>(); });
-        copiaAnterior = ScreenRegistry::add(QStringLiteral("F_Copia_Config_Boleto"), [] { return plat::ui::createForm<CopiaDeTeste>(); });
-        copiaVista = {};
         lista = dynamic_cast<TF_Banco*>(ScreenRegistry::create(QStringLiteral("F_Banco")));
         if (lista) lista->Q_Banco->open();
     }
     ~BancoTest() override
     {
         delete lista;
-        ScreenRegistry::add(QStringLiteral("F_TipoCodBar"), tipoAnterior);
-        ScreenRegistry::add(QStringLiteral("F_Copia_Config_Boleto"), copiaAnterior);
         processDeferredDeletes();
     }
 
@@ -140,7 +99,6 @@ protected:
     }
 
     std::optional<plat::ui::ScopedExceptionHandler> erros;
-    ScreenRegistry::Factory tipoAnterior, copiaAnterior;
     TF_Banco* lista = nullptr;
 };
 
@@ -217,12 +175,11 @@ TEST_F(BancoTest, ASecondDefaultBarCodeTypeIsRefusedAndTheCurrentDefaultSavesAga
         // A new type marked default: refused, nothing stored.
         dialogs->expect(MsgType::Information, u("Operação não permitida! Já existe um Tipo de Codigo de Barras Padrão para este Banco."));
         modal->then([&](Form& f) {
-            auto& t = dynamic_cast<TipoCodBarDeTeste&>(f);
+            auto& t = dynamic_cast<U_TipoCodBar::TF_TipoCodBar&>(f);
             EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("CODIGO_BANCO")).asInteger(), 7490);
             EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("CODIGO_BARRA_PADRAO")).asInteger(), 0);
-            t.DBEdit1->setText(QStringLiteral("BOLETO NOVO"));
-            t.DBEdit1->textEdited(QStringLiteral("BOLETO NOVO"));
-            t.Chk_Padrao->setChecked(true);
+            digita(t, t.DBEdit2, "BOLETO NOVO");
+            t.Chk_Padrao->click();
             plat::ui::runHandler([&] { t.B_Grava->click(); });
             EXPECT_TRUE(t.isVisible()) << "the refused save keeps the dialog open";
             t.Cancela();
@@ -233,8 +190,8 @@ TEST_F(BancoTest, ASecondDefaultBarCodeTypeIsRefusedAndTheCurrentDefaultSavesAga
         // The default itself, saved again as default: accepted.
         ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7491)}));
         modal->then([&](Form& f) {
-            auto& t = dynamic_cast<TipoCodBarDeTeste&>(f);
-            t.Chk_Padrao->setChecked(true);
+            auto& t = dynamic_cast<U_TipoCodBar::TF_TipoCodBar&>(f);
+            EXPECT_TRUE(t.Chk_Padrao->isChecked());
             t.B_Grava->click();
         }, QStringLiteral("F_TipoCodBar"));
         d.bt_ModificaTpCodBar->click();
@@ -269,29 +226,25 @@ TEST_F(BancoTest, DeletingATypeWithLayoutFieldsAsksFirst)
 
 TEST_F(BancoTest, ATypeIsCopiedToAnotherBankAndStaysSelected)
 {
-    ScreenRegistry::add(QStringLiteral("F_Copia_Config_Boleto"), [] { return plat::ui::createForm<CopiaDeTeste>(); });
     tiposDeTeste();
     abre(7490, [&](TF_Banco_Detalhe& d) {
         ASSERT_TRUE(d.Q_TipoCodBar->locate(QStringLiteral("ID_TIPO_CODBAR"), {plat::Variant(7492)}));
         modal->then([&](Form& f) {
-            copiaVista.banco = f.property("codigoBancoOrigem").toDouble();
-            copiaVista.tipo = f.property("idTipoCodBarOrigem").toDouble();
-            copiaVista.rotuloBanco = f.findChild<QLabel*>(QStringLiteral("L_BancoOrigem"))->text();
-            copiaVista.rotuloTipo = f.findChild<QLabel*>(QStringLiteral("L_TipoCodBarOrigem"))->text();
-            host->execute("INSERT INTO KALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO)"
-                          " SELECT 7493, 341, DESCRICAO, 0 FROM KALVO_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 7492");
+            auto& c = dynamic_cast<U_Copia_Config_Boleto::TF_Copia_Config_Boleto&>(f);
+            EXPECT_EQ(c.codigoBancoOrigem, 7490);
+            EXPECT_EQ(c.idTipoCodBarOrigem, 7492);
+            EXPECT_EQ(c.L_BancoOrigem->text(), "7490 - BANCO DO TESTE");
+            EXPECT_EQ(c.L_TipoCodBarOrigem->text(), "7492 - CONVENIO");
+            // Another type of the bank appears meanwhile: the grid is read again.
             host->execute("INSERT INTO KALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO) VALUES (7494, 7490, 'OUTRO', 0)");
-            f.close();
+            digita(c, c.edtBanco, "341");
+            c.B_OK->click();
         }, QStringLiteral("F_Copia_Config_Boleto"));
         d.b_copiaTpCodBar->click();
         EXPECT_EQ(d.Q_TipoCodBar->recordCount(), 3) << "the types are read again";
         EXPECT_EQ(d.Q_TipoCodBar->field(QStringLiteral("ID_TIPO_CODBAR")).asInteger(), 7492);
     });
-    EXPECT_EQ(copiaVista.banco, 7490);
-    EXPECT_EQ(copiaVista.tipo, 7492);
-    EXPECT_EQ(copiaVista.rotuloBanco, "7490 - BANCO DO TESTE");
-    EXPECT_EQ(copiaVista.rotuloTipo, "7492 - CONVENIO");
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 341 AND ID_TIPO_CODBAR = 7493"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 341 AND DESCRICAO = 'CONVENIO'"), 1);
 }
 
 TEST_F(BancoTest, TheProductSearchLeavesOutLinkedProductsAndLinksAreStoredAtOnce)

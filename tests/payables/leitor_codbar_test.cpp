@@ -18,6 +18,9 @@
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
 #include "payables/U_LeitorCodBar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "tests/payables/TituloPagarListaFixture.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -286,6 +289,56 @@ TEST_F(LeitorTest, TheReaderButtonOpensThePortChosenInTheSetupDialog)
     EXPECT_EQ(leitor->ComPortLeitor.settings.port, terminal.porta());
     envia("4444\r\n");
     EXPECT_EQ(editor->texto("edtCodBarBB"), "4444");
+}
+
+// The payment-instruction editor itself: shown on a new Banco do Brasil instruction of a demo
+// title, it opens the reader and its bar-code edit takes what the terminal sends.
+class LeitorNoEditorTest : public payablestest::TituloPelaListaTest {
+protected:
+    LeitorNoEditorTest() : porta("KALVO_PORTA_COM7", terminal.porta().toStdString())
+    {
+        host->execute("INSERT INTO KALVO_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO, PORTA_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR,"
+                      " BITS_PARADA_LEITOR, PARIDADE_LEITOR, CONTROLE_FLUXO_LEITOR) VALUES (1, :1, 'COM7', 9600, 8, 1, 'Nenhum', 'Nenhum')",
+                      {U_KALVO::NomeComputador().toStdString()});
+    }
+    Terminal terminal;
+    kalvotest::EnvVar porta;
+};
+
+TEST_F(LeitorNoEditorTest, TheEditorsBarCodeEditTakesTheCodeSentToThePort)
+{
+    using U_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade;
+    abre(1751, [&](U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe& d) {
+        TF_Titulo_Pagar_Detalhe_Modalidade* e = U_Titulo_Pagar_Detalhe_Modalidade::Editor();
+        ASSERT_TRUE(e);
+        plat::db::Query& l = *d.Q_Titulo_Modalidade;
+        auto antes = l.afterInsert;
+        l.afterInsert = [&, antes](plat::db::DataSet& ds) {
+            if (antes) antes(ds);
+            l.field(QStringLiteral("CODIGO_BANCO_MODALIDADE")).setAsInteger(1);
+            l.field(QStringLiteral("MODALIDADE_PAGAMENTO")).setAsString(QStringLiteral("31"));
+        };
+        modal->then([&](plat::ui::Form&) {
+            auto* leitor = dynamic_cast<TLeitorCodBar*>(e->findChild<QObject*>(QStringLiteral("LeitorCodBar")));
+            ASSERT_TRUE(leitor);
+            EXPECT_TRUE(leitor->ComPortLeitor.connected());
+            auto* luz = e->findChild<plat::serial::ComLed*>(QStringLiteral("ComLed3"));
+            ASSERT_TRUE(luz);
+            EXPECT_TRUE(luz->state());
+            auto* rotulo = e->findChild<QLabel*>(QStringLiteral("lblCodBarBrasil"));
+            ASSERT_TRUE(rotulo);
+            EXPECT_EQ(rotulo->text(), "Leitor CodBar ativado");
+            auto* edit = e->findChild<QLineEdit*>(QStringLiteral("edtCodBarBB"));
+            ASSERT_TRUE(edit);
+            terminal.escreve("00190000090281301801600012345678912340000010000\r\n");
+            EXPECT_TRUE(aguarda([&] { return !edit->text().isEmpty(); }));
+            EXPECT_EQ(edit->text(), "00190000090281301801600012345678912340000010000");
+            if (l.state() != plat::db::DataSetState::Browse) l.cancel();
+            if (e->isVisible()) e->B_Sair->click();
+        });
+        e->NovoRegistro(l);
+        l.afterInsert = antes;
+    });
 }
 
 } // namespace
