@@ -22,12 +22,8 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-bool editando(const DataSet& ds) { return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert; }
-
-void emEdicao(DataSet& ds)
-{
-    if (!editando(ds)) ds.edit();
-}
+using U_Titulo_Pagar_Detalhe_Leiaute::Editando;
+using U_Titulo_Pagar_Detalhe_Leiaute::EmEdicao;
 
 bool vazio(const Field& f) { return f.isNull() || f.asString().trimmed().isEmpty(); }
 
@@ -83,7 +79,7 @@ QString SaidaBancoBoleto(DataSet& linha, const QString& textoEdit, double& novoC
     const double tipo = U_Titulo_Pagar_Detalhe_Leiaute::TipoCodBarPadrao(codigo);
     novoCodBanco = codigo;
     if (tipo > 0) {
-        emEdicao(linha);
+        EmEdicao(linha);
         campo(linha, "ID_TIPO_CODBAR").setAsFloat(tipo);
         if (saidaTipo) saidaTipo();
     }
@@ -98,7 +94,7 @@ bool SaidaBancoCredito(DataSet& linha, SaidaCredito variante, const QString& tex
     switch (variante) {
     case SaidaCredito::A:
     case SaidaCredito::C:
-        emEdicao(linha);
+        EmEdicao(linha);
         if (!vazio(banco)) nome.setAsString(NomeBanco(banco.value()));
         else nome.clear();
         if (variante == SaidaCredito::C && vazio(nome)) {
@@ -108,14 +104,14 @@ bool SaidaBancoCredito(DataSet& linha, SaidaCredito variante, const QString& tex
         return true;
     case SaidaCredito::ABB:
         if (vazio(banco)) return true;
-        emEdicao(linha);
+        EmEdicao(linha);
         nome.setAsString(NomeBanco(banco.value()));
         if (banco.asFloat() == 1) campo(linha, "CODIGO_COMPENSACAO").setAsString(QString());
         return true;
     case SaidaCredito::B: {
         if (textoEdit.trimmed().isEmpty()) return true;
         const QString n = NomeBanco(banco.value());
-        emEdicao(linha);
+        EmEdicao(linha);
         if (n.isEmpty()) {
             plat::ui::messageDlg(u("Banco do Fornecedor não Localizado! Por favor, verifique!"), MsgType::Error);
             nome.clear();
@@ -127,7 +123,7 @@ bool SaidaBancoCredito(DataSet& linha, SaidaCredito variante, const QString& tex
     case SaidaCredito::D:
         try {
             if (naoZero && (banco.isNull() || banco.asFloat() == 0)) return true;
-            emEdicao(linha);
+            EmEdicao(linha);
             nome.setAsString(NomeBanco(banco.value()));
         } catch (const std::exception&) {
         }
@@ -149,7 +145,7 @@ QString NomeFilialCitiBank(const QString& sqlFilial, const QString& codigoFilial
 
 bool MudancaPagamentoFGTS(DataSet& linha)
 {
-    if (!editando(linha)) return false;
+    if (!Editando(linha)) return false;
     Field& fgts = campo(linha, "PAGAMENTO_FGTS");
     if (linha.state() == DataSetState::Insert && !fgts.isNull() && fgts.asFloat() == 1)
         campo(linha, "TIPO_CONTRIBUINTE").setAsInteger(2);
@@ -167,7 +163,7 @@ bool PesquisaParametroInss(DataSet& linha)
 {
     const Variant codigo = pesquisa(SQL_PesquisaParametroInss().join(u'\n'), 1, true);
     if (codigo.isEmptyOrNull()) return false;
-    emEdicao(linha);
+    EmEdicao(linha);
     campo(linha, "CODIGO_PARAMETRO_PAG_INSS").setAsFloat(codigo.toDouble());
     return true;
 }
@@ -184,7 +180,7 @@ void SaidaCodigoPagamentoInss(DataSet& linha, bool semMensagem)
                                      "KALVO_RH.PARAMETRO_PAGAMENTO_INSS  WHERE CODIGO = :CODIGO_PARAMETRO_PAG_INSS")});
         q.param(QStringLiteral("CODIGO_PARAMETRO_PAG_INSS")).setAsInteger(int(numero));
         q.open();
-        emEdicao(linha);
+        EmEdicao(linha);
         if (!q.isEmpty()) {
             campo(linha, "ID_PARAMETRO_PAGAMENTO_INSS").setValue(q.field(QStringLiteral("ID_PARAMETRO_PAGAMENTO_INSS")).value());
             campo(linha, "DESCRICAO_PARAMETRO_PAG_INSS").setAsString(q.field(QStringLiteral("DESCRICAO")).asString().left(250));

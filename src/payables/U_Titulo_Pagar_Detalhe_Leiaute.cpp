@@ -33,7 +33,6 @@ void poeVencimentoDoFator(Field& f, const QString& fator)
     else f.setAsDateTime(data);
 }
 
-bool editando(const DataSet& ds) { return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert; }
 
 bool semValor(const Field& f) { return f.isNull() || f.asString().isEmpty(); }
 
@@ -42,6 +41,13 @@ const QString kMarcadores[3] = {QStringLiteral("/*DESCRICAO_CAMPO*/"), QStringLi
 const char* const kParametros[3] = {"DESCRICAO_CAMPO", "VALOR_CAMPO", "NOME_CAMPO"};
 
 } // namespace
+
+bool Editando(const DataSet& ds) { return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert; }
+
+void EmEdicao(DataSet& ds)
+{
+    if (!Editando(ds)) ds.edit();
+}
 
 QString SQL_BoletoPadrao()
 {
@@ -111,7 +117,7 @@ QString CortaEntrada(DataSet& linha, const QString& entrada, int tipo)
     if (campos.empty()) return {};
     const int maxima = PosicaoMaxima(campos);
     if (entrada.size() < maxima) return MensagemEntradaInsuficiente(maxima, int(entrada.size()));
-    if (!editando(linha)) linha.edit();
+    EmEdicao(linha);
     AplicaCampos(linha, entrada, campos);
     return {};
 }
@@ -162,7 +168,7 @@ void MontaGrade(Query& grade, const DataSet& linha, const QString& sqlBoleto, in
 
 void GravaValoresGrade(Query& grade, DataSet& linha, bool todosCampos)
 {
-    if (!editando(linha) || !grade.active() || grade.isEmpty()) return;
+    if (!Editando(linha) || !grade.active() || grade.isEmpty()) return;
     auto grava = [&] {
         const QString nome = grade.field(QStringLiteral("NOME_CAMPO")).asString().trimmed();
         if (!nome.isEmpty()) linha.field(nome).setAsString(grade.field(QStringLiteral("VALOR_CAMPO")).asString());

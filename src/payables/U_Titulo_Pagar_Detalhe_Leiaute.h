@@ -11,6 +11,10 @@ namespace plat::db { class DataSet; class Query; }
 
 namespace U_Titulo_Pagar_Detalhe_Leiaute {
 
+// The instruction row is being edited or inserted; EmEdicao puts a browsed row into edit.
+bool Editando(const plat::db::DataSet& ds);
+void EmEdicao(plat::db::DataSet& ds);
+
 // One layout field of KALVO_FIN.V_CONFIG_BOLETO.
 struct CampoLeiaute {
     int ordem = 0;

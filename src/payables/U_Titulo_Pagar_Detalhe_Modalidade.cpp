@@ -768,21 +768,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::regrasDeCampo()
         if (vazio("TIPO_DOCUMENTO")) define("TIPO_DOCUMENTO", QStringLiteral("01"));
         if (canFocus(g)) focusControl(g);
     };
-    events(ctl<QWidget>("DBEdit11")).onExit = [this](QWidget*) {
-        const Variant codigo = campo("CODIGO_PARAMETRO_PAG_INSS");
-        if (codigo.isEmptyOrNull() || codigo.toDouble() == 0) return;
-        try {
-            define("DESCRICAO_PARAMETRO_PAG_INSS", U_KALVO::BuscaCampo(QStringLiteral("KALVO_RH.PARAMETRO_PAGAMENTO_INSS"),
-                                                                       QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO"), QString(),
-                                                                       codigo));
-            const Variant id = U_KALVO::BuscaCampo(QStringLiteral("KALVO_RH.PARAMETRO_PAGAMENTO_INSS"),
-                                                   QStringLiteral("ID_PARAMETRO_PAGAMENTO_INSS"), QStringLiteral("CODIGO"), QString(),
-                                                   codigo);
-            if (!id.isEmptyOrNull()) define("ID_PARAMETRO_PAGAMENTO_INSS", id);
-        } catch (const std::exception&) {
-            // An unknown code leaves the description empty and the parameter as it was.
-        }
-    };
+    // DBEdit11 (the HSBC INSS payment code) leaves through the tax-code handlers (LigaCodigosDeBarras).
     events(ctl<QWidget>("DBEdit11")).onKeyDown = [this](QWidget*, int& key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_F3)
             if (auto* b = ctl<ToolButton>("SpeedButton9")) b->click();

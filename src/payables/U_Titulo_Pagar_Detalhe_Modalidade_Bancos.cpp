@@ -357,12 +357,12 @@ const std::vector<Favorecido>& FavorecidoPorBanco()
 
 QStringList palavras(const char* s) { return QString::fromUtf8(s ? s : "").split(u' ', Qt::SkipEmptyParts); }
 
-void escolheSubAba(TF_Titulo_Pagar_Detalhe_Modalidade& f, PageControl* pc, TabSheet* aba)
+// The sub-tab chosen: the active page of its control and the only one with a tab.
+void escolheSubAba(PageControl* pc, TabSheet* aba)
 {
     if (!pc || !aba) return;
     for (TabSheet* s : pc->sheets()) pc->setTabVisible(s, s == aba);
     pc->setActivePage(aba);
-    (void)f;
 }
 
 void somenteLeitura(QWidget* w, bool leitura, bool menu)
@@ -456,7 +456,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaTelaModalidade()
         auto* pc = ctl<PageControl>(tabela->paginas);
         for (const Linha& lin : tabela->linhas) {
             if (!NaLista(c, lin.codigos)) continue;
-            escolheSubAba(*this, pc, ctl<TabSheet>(lin.subTab));
+            escolheSubAba(pc, ctl<TabSheet>(lin.subTab));
             if (b == 33) {
                 // The Santander captions: the selector's text, the tax pages after their prefix.
                 auto* combo = ctl<DbComboBox>("dbFormaLancamentoSantander");

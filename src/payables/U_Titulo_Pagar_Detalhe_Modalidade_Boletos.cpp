@@ -240,10 +240,7 @@ plat::db::Query& linhaDe(const TF_Titulo_Pagar_Detalhe_Modalidade& f)
     return *l;
 }
 
-void emEdicao(plat::db::DataSet& ds)
-{
-    if (ds.state() != DataSetState::Edit && ds.state() != DataSetState::Insert) ds.edit();
-}
+using leiaute::EmEdicao;
 
 // ---- the bar-code type of a slip tab ----
 
@@ -298,7 +295,7 @@ void buscaTipo(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaBoleto& a)
     dlg->WordSearch = true;
     const Variant escolha = dlg->Open();
     if (escolha.isEmptyOrNull()) return;
-    emEdicao(l);
+    EmEdicao(l);
     l.field(QStringLiteral("ID_TIPO_CODBAR")).setAsFloat(escolha.toDouble());
     saidaTipo(f, a);
 }
@@ -312,7 +309,7 @@ void saidaBancoBoleto(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaBoleto& a)
     QWidget* rotulo = f.ctl(a.nomeBanco);
     if (auto* t = dynamic_cast<DbText*>(rotulo)) {
         // A text bound to the row's bank name.
-        emEdicao(l);
+        EmEdicao(l);
         if (plat::db::Field* c = l.findField(QStringLiteral("BANCO_CREDITO"))) c->setAsString(nome);
         (void)t;
     } else if (auto* r = qobject_cast<QLabel*>(rotulo)) {
@@ -330,7 +327,7 @@ void buscaBanco(TF_Titulo_Pagar_Detalhe_Modalidade& f, const char* edit, const s
     if (QWidget* e = f.ctl(edit); e && f.canFocus(e)) f.setActiveControl(e);
     const Variant escolha = consultas::PesquisaBanco(maiusculas);
     if (escolha.isEmptyOrNull()) return;
-    emEdicao(l);
+    EmEdicao(l);
     l.field(QStringLiteral("CODIGO_BANCO_FORNECEDOR")).setAsFloat(escolha.toDouble());
     if (saida) saida();
 }
@@ -356,7 +353,7 @@ void saidaCodBar(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaBoleto& a)
         }
         if (a.banco == 33) {
             plat::db::Query& l = linhaDe(f);
-            emEdicao(l);
+            EmEdicao(l);
             l.field(QStringLiteral("CODIGO_BARRA_BOLETO"))
                 .setAsString(tipo == cb::TipoEntrada::CodigoBarra ? entrada : cb::LinhaDigitavelParaCodBarra(entrada));
         }
@@ -379,7 +376,7 @@ void saidaArrecadacao(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArrecadaca
         messageDlg(falha.mensagem, falha.tipo);
         plat::abortSilently();
     }
-    emEdicao(l);
+    EmEdicao(l);
     l.field(QStringLiteral("CODIGO_BARRA_BOLETO")).setAsString(codigo);
     if (rec.DataVencimento.days() > 0) l.field(QStringLiteral("DATA_VENCIMENTO_BOLETO")).setAsDateTime(rec.DataVencimento);
     const QString blocos[4] = {rec.linhaDigitavelBloco1, rec.linhaDigitavelBloco2, rec.linhaDigitavelBloco3,
@@ -408,7 +405,7 @@ void saidaBloco(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArrecadacao& a, 
     }
     const QString codigo = cb::CodigoDosBlocos(bloco(1), bloco(2), bloco(3), bloco(4));
     if (codigo.isEmpty()) return;
-    emEdicao(l);
+    EmEdicao(l);
     l.field(QStringLiteral("CODIGO_BARRA_BOLETO")).setAsString(codigo);
     if (auto* e = f.ctl<QLineEdit>(a.edit)) e->setText(codigo);
     saidaArrecadacao(f, a);
@@ -480,7 +477,7 @@ void saidaPix(TF_Titulo_Pagar_Detalhe_Modalidade& f, int posicao)
     if (chave.isNull()) return;
     const QString normal = pix::NormalizaChavePix(chave.asString());
     if (normal != chave.asString()) {
-        emEdicao(l);
+        EmEdicao(l);
         chave.setAsString(normal);
     }
 }
@@ -819,7 +816,7 @@ void LigaCodigosDeBarras(TF_Titulo_Pagar_Detalhe_Modalidade& f)
             if (QWidget* w = f.ctl(nomeEdit); w && f.canFocus(w)) f.setActiveControl(w);
             const Variant v = consultas::PesquisaListaGPS(f.SQL_TipoDocUnb, c);
             if (v.isEmptyOrNull()) return;
-            emEdicao(linhaDe(f));
+            EmEdicao(linhaDe(f));
             linhaDe(f).field(QString::fromLatin1(nomeCampo)).setAsString(v.toString());
         };
         if (QWidget* e = seHa(edit))
@@ -841,7 +838,7 @@ void LigaCodigosDeBarras(TF_Titulo_Pagar_Detalhe_Modalidade& f)
                 dlg->WordSearch = false;
                 const Variant v = dlg->Open();
                 if (v.isEmptyOrNull()) return;
-                emEdicao(linhaDe(f));
+                EmEdicao(linhaDe(f));
                 linhaDe(f).field(QStringLiteral("CODIGO_FILIAL")).setAsString(v.toString());
                 f.dbeFilialCitiBankExit();
             };

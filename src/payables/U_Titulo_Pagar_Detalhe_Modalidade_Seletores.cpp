@@ -9,7 +9,6 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Tela.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
-#include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"

@@ -426,6 +426,44 @@ SCRIPT
     [ "$(value MODALIDADE)" = "341/41/TED - OUTRO TITULAR" ] || fail "stored instruction '$(value MODALIDADE)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+PayableInstructionSlipLineIsCutByTheBanksLayout)
+    # A new Santander instruction of the packaging title EMB-3301 paying a Santander slip: the
+    # slip's bank defaults its bar-code type, the typeable line is checked and cut by the type's
+    # layout; printed the bar code, due date, value and our number it decoded, then stored.
+    export KALVO_HOST_USER=FISCAL
+    cat >"$work/script" <<'SCRIPT'
+open F_Titulo_Pagar
+click CheckBox3
+set Word_Search EMB-3301
+click B_Pesquisa
+click B_Altera
+click TabSheet4
+click SpeedButton1
+set F_Titulo_Pagar_Detalhe_Modalidade.DBEdit2 33
+set F_Titulo_Pagar_Detalhe_Modalidade.dbFormaLancamentoSantander Liquidação de Títulos do Próprio Banco
+click F_Titulo_Pagar_Detalhe_Modalidade.TabDupBancariaSantander
+set F_Titulo_Pagar_Detalhe_Modalidade.dbeBancoBoletoSantander 33
+print F_Titulo_Pagar_Detalhe_Modalidade.lblTipoCodBarSantander
+click F_Titulo_Pagar_Detalhe_Modalidade.rgTipoLayoutSantanderItem1
+set F_Titulo_Pagar_Detalhe_Modalidade.edtCodBarSantander 03399123475670000000507300901019217230000123456
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.CODIGO_BARRA_BOLETO
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.DATA_VENCIMENTO_BOLETO
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_DOCUMENTO
+print F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.NOSSO_NUMERO
+click F_Titulo_Pagar_Detalhe_Modalidade.B_Grava
+sql GRAVADO SELECT CODIGO_BARRA_BOLETO || '/' || TO_CHAR(DATA_VENCIMENTO_BOLETO, 'DD/MM/YYYY') || '/' || VALOR_DOCUMENTO || '/' || NOSSO_NUMERO FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = 1751
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar_Detalhe_Modalidade.lblTipoCodBarSantander)" = "Boleto Santander" ] || fail "bar-code type"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.CODIGO_BARRA_BOLETO)" = 03392172300001234569123456700000000730090101 ] || fail "bar code"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.DATA_VENCIMENTO_BOLETO)" = 15/02/2027 ] || fail "due date '$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.DATA_VENCIMENTO_BOLETO)'"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_DOCUMENTO)" = 1234,56 ] || fail "value '$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.VALOR_DOCUMENTO)'"
+    [ "$(value F_Titulo_Pagar_Detalhe.Q_Titulo_Modalidade.NOSSO_NUMERO)" = 0000000073009 ] || fail "our number"
+    [ "$(value GRAVADO)" = "03392172300001234569123456700000000730090101/15/02/2027/1234,56/0000000073009" ] || fail "stored '$(value GRAVADO)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 BankRegisterNewBankWithDefaultsAndChequePosition)
     # "Cadastrar Bancos": the bank list; a new bank typed with its defaults, the value position
     # set on the cheque mock-up, saved.

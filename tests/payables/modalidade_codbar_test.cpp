@@ -3,7 +3,6 @@
 // the bar-code type, the credit banks checked by tab, the Citibank branch and the INSS code.
 #include <gtest/gtest.h>
 
-#include "frame/LibraryTestSupport.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
@@ -13,7 +12,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Handlers.h"
+#include "tests/payables/TituloPagarListaFixture.h"
 
 namespace {
 
@@ -27,20 +28,8 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 const char* const kLinhaSantander = "03399123475670000000507300301012416880000080000";
 const char* const kCodigoSantander = "03394168800000800009123456700000000730030101";
 
-class EditorCodBarTest : public librarytest::LibraryTest {
+class EditorCodBarTest : public payablestest::TituloPelaListaTest {
 protected:
-    EditorCodBarTest() : LibraryTest(true)
-    {
-        sync();
-        host->session().user = "FISCAL";
-        erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-    }
-    ~EditorCodBarTest() override
-    {
-        delete lista;
-        processDeferredDeletes();
-    }
     // The SICOOB slip of the packaging title EMB-3302 made a slip of another paying bank.
     void instrucao(int banco, const char* modalidade, int bancoFornecedor, int tipo = 0)
     {
@@ -53,11 +42,7 @@ protected:
     // editor is then saved when grava, else left.
     void edita(const std::function<void(TF_Titulo_Pagar_Detalhe_Modalidade&)>& acao, bool grava = false)
     {
-        delete lista;
-        lista = plat::ui::createForm(U_Titulo_Pagar::F_Titulo_Pagar);
-        lista->AbrePorChave(1752);
-        modal->then([&](plat::ui::Form& f) {
-            auto& d = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+        abre(1752, [&](TF_Titulo_Pagar_Detalhe& d) {
             ASSERT_TRUE(d.Q_Titulo_Modalidade->locate(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE"), plat::Variant(1753)));
             modal->then([&](plat::ui::Form& e) {
                 auto& m = dynamic_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(e);
@@ -69,10 +54,7 @@ protected:
                 }
             }, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"));
             d.SpeedButton2->click();
-            if (d.MainTable) d.MainTable->cancel();
-            if (d.isVisible()) d.B_Sair->click();
         });
-        lista->B_AlteraClick();
     }
     // Types the text into the edit and leaves it (a refused exit keeps the focus there).
     static void digita(TF_Titulo_Pagar_Detalhe_Modalidade& m, const char* edit, const QString& texto, const char* proximo)
@@ -89,9 +71,6 @@ protected:
     {
         return host->scalar(std::string("SELECT ") + coluna + " FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = 1753").asText();
     }
-
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
-    U_Titulo_Pagar::TF_Titulo_Pagar* lista = nullptr;
 };
 
 TEST_F(EditorCodBarTest, ATypeableLineIsCutByTheBanksLayoutAndCorrectedInTheGrid)
@@ -168,6 +147,42 @@ TEST_F(EditorCodBarTest, CitibankBranchShowsItsNameAsTheListSpellsIt)
         digita(m, "dbeFilialCitiBank", QStringLiteral("002"), "dbeCodBancoFornCtb");
         EXPECT_EQ(m.ctl<QLabel>("lblFilialCitiBank")->text(), QString());
         EXPECT_EQ(campo(m, "CODIGO_FILIAL"), u("002"));
+    });
+}
+
+TEST_F(EditorCodBarTest, ATelephoneKeyTakesDigitsAfterItsPrefixAndAnEmailKeyNeedsItsAt)
+{
+    instrucao(341, "45", 0);
+    dialogs->expect(MsgType::Error, u("O padrão do Tipo Chave E-mail está incorreto"));
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        auto* memo = m.ctl<QPlainTextEdit>("memoChave");
+        ASSERT_TRUE(memo);
+        // The supplier's key stands in for a row without one: a telephone key typed instead.
+        m.linha()->field(QStringLiteral("TIPO_CHAVE")).setAsString(QStringLiteral("01"));
+        m.linha()->field(QStringLiteral("CHAVE_PIX")).clear();
+        plat::ui::typeText(memo, QStringLiteral("11a-9"));
+        EXPECT_EQ(memo->toPlainText(), u("+55119"));
+        // An e-mail key without "@" is refused when left; with it, it is stored in upper case.
+        m.linha()->field(QStringLiteral("TIPO_CHAVE")).setAsString(QStringLiteral("02"));
+        m.linha()->field(QStringLiteral("CHAVE_PIX")).setAsString(QStringLiteral("financeiro.cerrado"));
+        EXPECT_FALSE(plat::ui::runHandler([&] { m.DBM_chave_pixExit(); }));
+        m.linha()->field(QStringLiteral("CHAVE_PIX")).setAsString(QStringLiteral("financeiro@cerrado.com.br"));
+        m.DBM_chave_pixExit();
+        EXPECT_EQ(campo(m, "CHAVE_PIX"), u("FINANCEIRO@CERRADO.COM.BR"));
+    });
+}
+
+TEST_F(EditorCodBarTest, HsbcInssCodeOfNoParameterClearsThePreviousOne)
+{
+    instrucao(399, "16", 0);
+    host->execute("UPDATE KALVO_FIN.TITULO_PAGAR_MODALIDADE SET ID_PARAMETRO_PAGAMENTO_INSS = 1751 WHERE ID_TITULO_PAGAR_MODALIDADE = 1753");
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_EQ(campo(m, "CODIGO_PARAMETRO_PAG_INSS"), u("2100"));
+        digita(m, "DBEdit11", QStringLiteral("4321"), "DBEdit6");
+        EXPECT_EQ(campo(m, "ID_PARAMETRO_PAGAMENTO_INSS"), QString());
+        EXPECT_EQ(campo(m, "DESCRICAO_PARAMETRO_PAG_INSS"), QString());
+        digita(m, "DBEdit11", QStringLiteral("2208"), "DBEdit6");
+        EXPECT_EQ(campo(m, "ID_PARAMETRO_PAGAMENTO_INSS"), u("1752"));
     });
 }
 

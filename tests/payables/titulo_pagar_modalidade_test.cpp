@@ -482,15 +482,79 @@ TEST_F(ModalidadeTest, FieldRulesOfTheTabs)
             l.field("FINALIDADE_DOC").clear();
             sai(e, "DBEdit5");
             EXPECT_EQ(l.field("FINALIDADE_DOC").asString(), QStringLiteral("20"));
-            // An INSS code brings its description and parameter; an unknown one leaves the parameter.
+            // An INSS code brings its description and parameter; an unknown one clears both.
             l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(2208);
             sai(e, "DBEdit11");
             EXPECT_EQ(l.field("ID_PARAMETRO_PAGAMENTO_INSS").asInteger(), 1752);
             EXPECT_EQ(l.field("DESCRICAO_PARAMETRO_PAG_INSS").asString(), QStringLiteral("Empresas em Geral - CEI"));
             l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(9999);
             sai(e, "DBEdit11");
-            EXPECT_EQ(l.field("ID_PARAMETRO_PAGAMENTO_INSS").asInteger(), 1752);
+            EXPECT_TRUE(l.field("ID_PARAMETRO_PAGAMENTO_INSS").isNull());
             EXPECT_TRUE(l.field("DESCRICAO_PARAMETRO_PAG_INSS").isNull());
+        });
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModalidadeTest, HsbcAndPagForSelectorsSwitchTheirOwnPages)
+{
+    host->execute("UPDATE KALVO_FIN.BANCO SET LEIAUTE_PAGFOR = 'CNAB 500' WHERE CODIGO_BANCO = 237");
+    abre(1751, [&](TF_Titulo_Pagar_Detalhe& d) {
+        novaInstrucao(d, 399, "01", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            auto* c = e.ctl<plat::ui::DbComboBox>("DBComboBox2");
+            l.field("CODIGO_BANCO_FORNECEDOR").setAsInteger(399);
+            c->setCurrentIndex(7);
+            confere(e, l, {399, "", "", "aba:TabSheet2;campo:MODALIDADE_PAGAMENTO=31;campo:CODIGO_BANCO_FORNECEDOR=;"
+                                        "campo:TIPO_CONTA=1;campo:FINALIDADE_DOC=1"});
+            l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(2100);
+            c->setCurrentIndex(5);
+            confere(e, l, {399, "", "", "aba:TabSheet1;campo:MODALIDADE_PAGAMENTO=34;campo:FINALIDADE_DOC=95;"
+                                        "campo:CODIGO_BANCO_FORNECEDOR=399;campo:CODIGO_PARAMETRO_PAG_INSS=2100;mostra:DBEdit11;leitura:DBEdit9"});
+            // The blank entry writes nothing.
+            c->setCurrentIndex(8);
+            EXPECT_EQ(l.field("MODALIDADE_PAGAMENTO").asString(), QStringLiteral("34"));
+        });
+        novaInstrucao(d, 237, "01", QStringLiteral("CNAB 500"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            auto* c = e.ctl<plat::ui::DbComboBox>("DBComboBox1");
+            for (const auto& [banco, painel] : {std::pair{237, "esconde"}, std::pair{1, "mostra"}}) {
+                l.field("CODIGO_BANCO_FORNECEDOR").setAsInteger(banco);
+                c->setCurrentIndex(-1);
+                c->setCurrentIndex(7);
+                confere(e, l, {237, "", "", (QByteArray("aba:TabDDA;campo:MODALIDADE_PAGAMENTO=30;") + painel + ":Panel14").constData()});
+            }
+        });
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModalidadeTest, ItauKeepsThePaymentCodeOnlyForDarfAndRealTaxesCarryNoPayee)
+{
+    abre(1751, [&](TF_Titulo_Pagar_Detalhe& d) {
+        novaInstrucao(d, 341, "01", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            auto* c = e.ctl<plat::ui::DbComboBox>("dbFormaLancamentoItau");
+            l.field("CODIGO_PARAMETRO_PAG_INSS").setAsInteger(2100);
+            c->setCurrentIndex(c->findText(QStringLiteral("DARF NORMAL")));
+            EXPECT_EQ(l.field("CODIGO_PARAMETRO_PAG_INSS").asInteger(), 2100);
+            confere(e, l, {341, "", "", "aba:TabTributoItau;mostra:pnlCodigoPagamento"});
+            c->setCurrentIndex(c->findText(QStringLiteral("DARF SIMPLES")));
+            EXPECT_TRUE(l.field("CODIGO_PARAMETRO_PAG_INSS").isNull());
+            confere(e, l, {341, "", "", "esconde:pnlCodigoPagamento;mostra:pnlReceitaTributoItau"});
+            // PIX transfer: the supplier's key, no account.
+            c->setCurrentIndex(c->findText(u("PIX TRANSFERÊNCIA")));
+            confere(e, l, {341, "", "", "aba:tbPIX;campo:CHAVE_PIX=financeiro@embalagenscerrado.com.br;campo:TIPO_CHAVE=02;"
+                                        "campo:CODIGO_BANCO_FORNECEDOR=;campo:FINALIDADE_DOC=20"});
+        });
+        novaInstrucao(d, 356, "01", QStringLiteral("CNAB 240"), [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, Query& l) {
+            auto* c = e.ctl<plat::ui::DbComboBox>("dbFormaLancamentoReal");
+            c->setCurrentIndex(c->findText(QStringLiteral("Tributo - Licenciamento SP")));
+            confere(e, l, {356, "", "", "aba:TabIpvaReal;campo:MODALIDADE_PAGAMENTO=26;campo:FINALIDADE_DOC=22;"
+                                        "campo:RAZAO_SOCIAL_FAVORECIDO=;campo:TIPO_PESSOA_FAVORECIDO="});
         });
     });
 }
