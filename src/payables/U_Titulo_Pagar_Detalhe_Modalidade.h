@@ -13,7 +13,8 @@
 //   U_Titulo_Pagar_Detalhe_Modalidade_Seletores.cpp the modality selectors of the fixed lists
 //   U_Titulo_Pagar_Detalhe_Modalidade_Codigos.cpp  Banrisul, Safra, Sofisa and SICOOB by code
 //   U_Titulo_Pagar_Detalhe_Modalidade_CodBar.cpp   bar codes, layout fields, PIX keys, tax codes
-//   U_Titulo_Pagar_Detalhe_Modalidade_Fornecedor.cpp supplier bank look-ups, reader, bank register
+//   U_Titulo_Pagar_Detalhe_Modalidade_Fornecedor.cpp supplier bank look-ups, bank register
+//   U_Titulo_Pagar_Detalhe_Modalidade_Leitor.cpp   the serial bar-code reader (U_LeitorCodBar)
 #include <QPointer>
 #include <QString>
 #include <QStringList>

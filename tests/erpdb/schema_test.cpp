@@ -152,6 +152,10 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_RH.PARAMETRO_PAGAMENTO_INSS",
         // Occurrences and attachments of payables.
         "KALVO_FIN.OCORRENCIA_LOGISTICA", "KALVO_MAT.NOTA_ENTRADA_ANEXOS",
+        // The bank register and the workstation's bar-code reader.
+        "KALVO_FIN.PRODUTO_FINANCEIRO", "KALVO_FIN.BANCO_PRODUTO_FINANCEIRO",
+        "KALVO_FIN.ESPECIE_MOVIMENTO", "KALVO_FIN.HISTORICO_BANCARIO", "KALVO_FIN.HISTORICO_CONCILIACAO_EXTRATO",
+        "KALVO_PCP.PARAMETRO_BALANCA",
 
         // Taxes of incoming invoices.
         "KALVO_FIS.PAIS", "KALVO_FIS.PAIS_TIPO_IMPOSTO", "KALVO_FIS.TIPO_IMPOSTO",

@@ -518,6 +518,32 @@ SCRIPT
     [ "$(value GRAVADO)" = "03392172300001234569123456700000000730090101/15/02/2027/1234,56/0000000073009" ] || fail "stored '$(value GRAVADO)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+BankRegisterNewBankWithDefaultsAndChequePosition)
+    # "Cadastrar Bancos": the bank list; a new bank typed with its defaults, the value position
+    # set on the cheque mock-up, saved.
+    cat >"$work/script" <<'SCRIPT'
+open F_Banco
+click B_Novo
+print DBComboBox1
+print DBEdit8
+set DBEdit1 7450
+set DBEdit2 BANCO DA DEMONSTRACAO
+click TabSheet2
+click b_valor
+set F_Detalhe_Banco_Cheque_Valores.AdrockDBSpinEdit1 3
+set F_Detalhe_Banco_Cheque_Valores.AdrockDBSpinEdit2 58
+click F_Detalhe_Banco_Cheque_Valores.B_Sair
+click F_Banco_Detalhe.B_Grava
+sql GRAVADO SELECT NOME || '/' || LEIAUTE_PAGFOR || '/' || NUMERO_INICIAL_REMESSA_PAGFOR || '/' || LINHA_VALOR || '/' || COLUNA_VALOR || '/' || DESCRICAO_VENCIMENTO || '/' FROM KALVO_FIN.BANCO WHERE CODIGO_BANCO = 7450
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value DBComboBox1)" = "CNAB 240" ] || fail "the new bank's layout"
+    [ "$(value DBEdit8)" = 1 ] || fail "the new bank's first remittance"
+    [ "$(value GRAVADO)" = "BANCO DA DEMONSTRACAO/CNAB 240/1/3/58/BOM PARA /" ] || fail "stored: '$(value GRAVADO)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
