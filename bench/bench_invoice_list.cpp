@@ -326,6 +326,8 @@ int main(int argc, char** argv)
             {"first group, 100 rows", "SELECT * FROM (\n" + sql + "\n) Q_ WHERE " + key + " = 'cancelada' AND ROWNUM <= 100"},
             {"the other groups sorted whole", "SELECT * FROM (SELECT Q_.*, ROWNUM SORT_SEQ_ FROM (\n" + sql + "\n) Q_) WHERE " + key +
                                                   " >= 'autorizada' ORDER BY " + key + " NULLS FIRST, SORT_SEQ_"},
+            {"the other groups with their key, unsorted", "SELECT Q_.*, " + key + " SORT_KEY_ FROM (\n" + sql + "\n) Q_ WHERE " + key +
+                                                             " >= 'autorizada'"},
             {"every row numbered", "SELECT Q_.*, ROWNUM SORT_SEQ_ FROM (\n" + sql + "\n) Q_"},
             {"one invoice by its key", "SELECT * FROM (\n" + sql + "\n) Q_ WHERE SEQUENCIAL_NOTA_ENTRADA = 185783 AND ROWNUM <= 2"}};
         for (const auto& [what, text] : steps) {

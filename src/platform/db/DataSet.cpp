@@ -179,6 +179,7 @@ void DataSet::resetStorage()
 
 void DataSet::storeRow(engine::Statement& st)
 {
+    if (restSort_ && passOver(st)) return;
     if (!heldAhead_.empty() && placeHeld(st)) return;
     placeRead(storeCells(st));
 }
@@ -272,6 +273,63 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
     return std::int64_t(recs_.size()) - 1;
 }
 
+void DataSet::sortWhatFollows(int keyColumn, bool descending, bool skipNull, const std::string& skipKey, std::int64_t skip)
+{
+    restSort_ = std::make_unique<RestSort>();
+    restSort_->column = keyColumn;
+    restSort_->desc = descending;
+    restSort_->skipNull = skipNull;
+    restSort_->skipKey = skipKey;
+    restSort_->skip = skip;
+    restSort_->from = readCount();
+}
+
+bool DataSet::passOver(engine::Statement& st)
+{
+    RestSort& s = *restSort_;
+    sqlite3_value* v = sqlite3_column_value(st.raw(), s.column);
+    const bool null = sqlite3_value_type(v) == SQLITE_NULL;
+    std::string key;
+    if (!null) key.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+    if (s.skip > 0 && null == s.skipNull && (null || key == s.skipKey)) {
+        --s.skip;
+        return true;
+    }
+    s.keys.emplace_back(!null, std::move(key));
+    return false;
+}
+
+void DataSet::finishRestSort()
+{
+    std::unique_ptr<RestSort> s = std::move(restSort_);
+    if (!s) return;
+    const size_t from = size_t(std::clamp<std::int64_t>(s->from, 0, std::int64_t(order_.size())));
+    const size_t n = std::min(order_.size() - from, s->keys.size());
+    std::vector<size_t> idx(n);
+    for (size_t i = 0; i < n; ++i) idx[i] = i;
+    const bool desc = s->desc;
+    const auto& keys = s->keys;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
+        const auto& x = keys[a];
+        const auto& y = keys[b];
+        if (x.first != y.first) return desc ? x.first : !x.first;   // nulls first ascending, last descending
+        if (!x.first) return false;
+        const int c = x.second.compare(y.second);
+        return desc ? c > 0 : c < 0;
+    });
+    // The rows keep the places of the order given (a cache's undo restores by them).
+    std::vector<std::int64_t> recs(n);
+    std::vector<double> places(n);
+    for (size_t i = 0; i < n; ++i) {
+        recs[i] = order_[from + i];
+        places[i] = recs_[size_t(recs[i])].key;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        order_[from + i] = recs[idx[i]];
+        recs_[size_t(recs[idx[i]])].key = places[i];
+    }
+}
+
 void DataSet::startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
                          bool firstRowReady, NextCursor next)
 {
@@ -290,6 +348,7 @@ void DataSet::endFetch()
     nextCursor_ = nullptr;
     cursorConn_.reset();
     cursorRowReady_ = false;
+    finishRestSort();
     // Every row is read (or the reading failed): a row still held ahead stays where it stands.
     heldAhead_.clear();
     aheadColumn_ = -1;

@@ -246,6 +246,11 @@ protected:
     using NextCursor = std::function<std::unique_ptr<engine::Statement>(bool rest)>;
     void startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
                     bool firstRowReady, NextCursor next = {});
+    // The rows the cursor gives from now on come in the query's own order with a text sort key
+    // as result column `keyColumn`: once it has given them all they are sorted on it (texts by
+    // their bytes, nulls first ascending and last descending, ties in the order given), and the
+    // first `skip` rows of key `skipKey` (null when skipNull) are passed over (rows held already).
+    void sortWhatFollows(int keyColumn, bool descending, bool skipNull, const std::string& skipKey, std::int64_t skip);
     // Stores a row given as values (one per result column).
     void storeValues(const std::vector<Variant>& values);
     void replaceCurrentBase(const std::vector<Variant>& values);
@@ -372,6 +377,17 @@ protected:
     int aheadColumn_ = -1;
     bool tail_ = false;
     bool keysRewritten_ = false;                     // the rows read no longer hold their keys as read
+    struct RestSort {
+        int column = -1;
+        bool desc = false, skipNull = false;
+        std::string skipKey;
+        std::int64_t skip = 0;
+        std::int64_t from = 0;                       // first position in order_ of the rows to sort
+        std::vector<std::pair<bool, std::string>> keys;   // (not null, key) per row read, in order
+    };
+    std::unique_ptr<RestSort> restSort_;
+    bool passOver(engine::Statement& st);            // notes the row's sort key; true to skip it
+    void finishRestSort();
     bool rereading_ = false;
 };
 

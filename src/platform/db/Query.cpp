@@ -358,6 +358,17 @@ bool Query::openByGroups()
             else
                 cond = desc ? QStringLiteral("(%1 <= :%2 OR %1 IS NULL)").arg(key, kSortKeyParam)
                             : QStringLiteral("%1 >= :%2").arg(key, kSortKeyParam);
+            if (field(orderField_).dataType() == FieldType::String) {
+                // A text key (lower case, no collation) sorts by its bytes: the rows come in the
+                // query's own order with their key and the dataset sorts them, instead of the
+                // database numbering and sorting every row.
+                auto st = prepareStatement(QStringLiteral("SELECT Q_.*, %1 SORT_KEY_ FROM (\n").arg(key) + sql.text() +
+                                           QStringLiteral("\n) Q_") + (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond));
+                if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
+                if (st->columnCount() - 1 != columnCount()) throw DatabaseError(objectName() + ": the columns changed");
+                sortWhatFollows(columnCount(), desc, k.isNull(), k.isNull() ? std::string() : k.asText(), whole ? 0 : read);
+                return st;
+            }
             auto st = prepareStatement(sortedText(cond));
             if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
             for (std::int64_t i = whole ? read : 0; i < read && st->next(); ++i) {
