@@ -317,6 +317,36 @@ int main(int argc, char** argv)
                 std::printf("plan %d %d %s\n", sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
                             reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
         sqlite3_finalize(st);
+        // The statements of the grid's sort read group by group: the keys with their counts
+        // (every row), the first rows of the first group, and one invoice looked up by its key.
+        const std::string key = "CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END";
+        const std::pair<const char*, std::string> steps[] = {
+            {"keys", "SELECT K_, N_, COUNT(*) OVER () G_ FROM (SELECT K_, COUNT(*) N_ FROM (SELECT " + key + " K_ FROM (\n" +
+                         sql + "\n) Q_) GROUP BY K_) ORDER BY K_ NULLS FIRST"},
+            {"first group, 100 rows", "SELECT * FROM (\n" + sql + "\n) Q_ WHERE " + key + " = 'cancelada' AND ROWNUM <= 100"},
+            {"the other groups sorted whole", "SELECT * FROM (SELECT Q_.*, ROWNUM SORT_SEQ_ FROM (\n" + sql + "\n) Q_) WHERE " + key +
+                                                  " >= 'autorizada' ORDER BY " + key + " NULLS FIRST, SORT_SEQ_"},
+            {"the other groups with their key, unsorted", "SELECT Q_.*, " + key + " SORT_KEY_ FROM (\n" + sql + "\n) Q_ WHERE " + key +
+                                                             " >= 'autorizada'"},
+            {"every row numbered", "SELECT Q_.*, ROWNUM SORT_SEQ_ FROM (\n" + sql + "\n) Q_"},
+            {"one invoice by its key", "SELECT * FROM (\n" + sql + "\n) Q_ WHERE SEQUENCIAL_NOTA_ENTRADA = 185783 AND ROWNUM <= 2"}};
+        for (const auto& [what, text] : steps) {
+            auto t = conn->translationOf(text);
+            sqlite3_stmt* s2 = nullptr;
+            if (sqlite3_prepare_v2(conn->handle(), t->sql.c_str(), -1, &s2, nullptr) != SQLITE_OK) {
+                std::printf("plan %s: %s\n", what, sqlite3_errmsg(conn->handle()));
+                continue;
+            }
+            for (std::size_t i = 0; i < t->params.size(); ++i) {
+                const plat::db::Param* p = tela->qryGrid->params.find(QString::fromStdString(t->params[i]));
+                bindRaw(s2, int(i) + 1, p ? p->toEngine() : engine::Value());
+            }
+            auto a = Clock::now();
+            int n = 0;
+            while (sqlite3_step(s2) == SQLITE_ROW) ++n;
+            std::printf("plan %s: %d rows in %.3f s\n", what, n, seconds(a, Clock::now()));
+            sqlite3_finalize(s2);
+        }
         for (plat::db::Query* q : {tela->Q_Nota_Entrada, tela->qryGrid}) {
             q->close();
             auto a = Clock::now();
@@ -433,7 +463,8 @@ int main(int argc, char** argv)
     // (b) A fresh screen: Executa until the grid has painted its first page.
     double firstPage = 1e9;
     int modelRows = 0, paintsSeen = 0;
-    bool sameOrder = false;
+    bool sameOrder = false, sameInvoice = false;
+    int invoiceRowsHeld = 0;
     for (int round = 0; round < 3; ++round) {
         TF_NotasEntrada* t = newScreen();
         QTableView* view = t->gridNotas->view();
@@ -459,6 +490,10 @@ int main(int argc, char** argv)
             if (q.valueAt(r, seqField).toString().toStdString() + "/" + q.valueAt(r, devField).toString().toStdString() !=
                 sorted[std::size_t(r)].second)
                 sameOrder = false;
+        // The invoice dataset stands on the grid's invoice, read by its key.
+        const int gridSeq = q.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger();
+        sameInvoice = t->Q_Nota_Entrada->field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger() == gridSeq;
+        invoiceRowsHeld = t->Q_Nota_Entrada->fetchedCount();
         view->viewport()->removeEventFilter(&counter);
         freeScreen(t);
     }
@@ -470,6 +505,8 @@ int main(int argc, char** argv)
                 "grid's sort, %.3f s in its own order\n", openTime, fullTime, plainTime);
     std::printf("bench_invoice_list first page: %d grid rows, %d paints, first 100 as a sort of every row: %s\n", modelRows,
                 paintsSeen, sameOrder ? "yes" : "NO");
+    std::printf("bench_invoice_list the invoice dataset on the grid's invoice: %s, %d of its rows read\n",
+                sameInvoice ? "yes" : "NO", invoiceRowsHeld);
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
     std::printf("bench_invoice_list peak_kib %ld\n", peakKib());
     std::printf("bench_invoice_list ratio %.2f\n", fullTime / tableTime);

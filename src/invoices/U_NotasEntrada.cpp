@@ -351,6 +351,9 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
 
     Q_Nota_Entrada = C_EntryGrid::NovaQuery(this, "Q_Nota_Entrada", sql);
     Q_Nota_Entrada->cachedUpdates = true;
+    // It follows the grid's row: the invoice is found by its key, without reading the rows
+    // before it in this query's own order.
+    Q_Nota_Entrada->keyedLocate = true;
     Upd_Nota_Entrada = new plat::db::UpdateSql(this);
     Upd_Nota_Entrada->setObjectName(QStringLiteral("Upd_Nota_Entrada"));
     Upd_Nota_Entrada->modifySql.assign(SqlAtualizaNotaEntrada());

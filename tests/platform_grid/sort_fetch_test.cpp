@@ -105,6 +105,20 @@ protected:
         return cols;
     }
 
+    // The model shows the id, the name and the situation of q.
+    static void showSituation(DataSetModel& m, DataSource& src, Query& q)
+    {
+        src.setDataSet(&q);
+        m.setDataSource(&src);
+        std::vector<Column> cols;
+        for (const char* f : {"ID", "NOME", "SITUACAO"}) {
+            Column c;
+            c.fieldName = f;
+            cols.push_back(c);
+        }
+        m.setColumns(cols);
+    }
+
     Database db{QStringLiteral("Sort_Base")};
 };
 
@@ -165,16 +179,8 @@ TEST_F(SortOnDemand, FewValuedColumnIsReadGroupByGroup)
         Query q;
         open(q, sql);
         DataSource src;
-        src.setDataSet(&q);
         DataSetModel m;
-        m.setDataSource(&src);
-        std::vector<Column> cols;
-        for (const char* f : {"ID", "NOME", "SITUACAO"}) {
-            Column c;
-            c.fieldName = f;
-            cols.push_back(c);
-        }
-        m.setColumns(cols);
+        showSituation(m, src, q);
         statements.clear();
         m.sortBy(m.columnOf("SITUACAO"), desc ? SortState::Descending : SortState::Ascending);
         EXPECT_TRUE(m.sortedByDataSet());
@@ -190,6 +196,34 @@ TEST_F(SortOnDemand, FewValuedColumnIsReadGroupByGroup)
         EXPECT_EQ(viewIds(m), fullSort("SITUACAO", desc, false, sql)) << (all ? "read at once" : "scrolled");
     }
     sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr);
+}
+
+// Every row wanted while the rows read end inside a group (the null group too, first ascending
+// and last descending): the rows read stay, the others follow in the order of a full sort.
+TEST_F(SortOnDemand, EveryRowAtOnceFromInsideAGroup)
+{
+    const char* const sql = "SELECT ID, NOME, CASE WHEN MOD(ID, 5) > 0 THEN NULL WHEN MOD(ID, 2) = 0 THEN 'Par' "
+                            "ELSE 'impar' END SITUACAO FROM KALVO.S";
+    for (bool desc : {false, true}) {
+        for (int more : {0, 30}) {
+            Query q;
+            open(q, sql);
+            DataSource src;
+            DataSetModel m;
+            showSituation(m, src, q);
+            m.sortBy(m.columnOf("SITUACAO"), desc ? SortState::Descending : SortState::Ascending);
+            ASSERT_TRUE(m.sortedByDataSet());
+            q.fetchMore(more);
+            ASSERT_TRUE(q.fetchPending());
+            EXPECT_EQ(q.recordCount(), kRows);
+            EXPECT_EQ(viewIds(m), fullSort("SITUACAO", desc, false, sql)) << desc << " " << more;
+            // Undoing the cache keeps that order.
+            q.first();
+            q.remove();
+            q.cancelUpdates();
+            EXPECT_EQ(viewIds(m), fullSort("SITUACAO", desc, false, sql)) << desc << " " << more;
+        }
+    }
 }
 
 // Sorts the dataset cannot take (changes in its cache, a calculated field, a query that orders

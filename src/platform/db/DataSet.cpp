@@ -179,6 +179,60 @@ void DataSet::resetStorage()
 
 void DataSet::storeRow(engine::Statement& st)
 {
+    if (restSort_ && passOver(st)) return;
+    if (!heldAhead_.empty() && placeHeld(st)) return;
+    placeRead(storeCells(st));
+}
+
+void DataSet::placeRead(std::int64_t rec)
+{
+    if (!tail_) {
+        order_.push_back(rec);
+        return;
+    }
+    // Before the row held ahead; the current row stays the same row.
+    order_.insert(order_.end() - 1, rec);
+    if (cur_ == std::int64_t(order_.size()) - 2) ++cur_;
+}
+
+namespace {
+
+// The number a key cell holds; false when it holds none.
+bool keyNumber(sqlite3_value* v, double& out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT: out = sqlite3_value_double(v); return true;
+    case SQLITE_TEXT: {
+        bool ok = false;
+        out = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).trimmed().toDouble(&ok);
+        return ok;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool DataSet::placeHeld(engine::Statement& st)
+{
+    double key = 0;
+    if (!keyNumber(sqlite3_column_value(st.raw(), aheadColumn_), key)) return false;
+    const auto it = heldAhead_.find(key);
+    if (it == heldAhead_.end()) return false;
+    const std::int64_t rec = it->second;
+    heldAhead_.erase(it);
+    // Its place in the query's order: after the rows read before it, before the ones after.
+    recs_[size_t(rec)].key = double(recs_.size()) - 0.5;
+    if (tail_ && order_.back() == rec) {
+        tail_ = false;   // it already stands right after the rows read
+        return true;
+    }
+    placeRead(rec);
+    return true;
+}
+
+std::int64_t DataSet::storeCells(engine::Statement& st)
+{
     sqlite3_stmt* raw = st.raw();
     const size_t n = columns_.size();
     RowRec r;
@@ -216,7 +270,64 @@ void DataSet::storeRow(engine::Statement& st)
         pushCell(cell);
     }
     recs_.push_back(r);
-    order_.push_back(std::int64_t(recs_.size()) - 1);
+    return std::int64_t(recs_.size()) - 1;
+}
+
+void DataSet::sortWhatFollows(int keyColumn, bool descending, bool skipNull, const std::string& skipKey, std::int64_t skip)
+{
+    restSort_ = std::make_unique<RestSort>();
+    restSort_->column = keyColumn;
+    restSort_->desc = descending;
+    restSort_->skipNull = skipNull;
+    restSort_->skipKey = skipKey;
+    restSort_->skip = skip;
+    restSort_->from = readCount();
+}
+
+bool DataSet::passOver(engine::Statement& st)
+{
+    RestSort& s = *restSort_;
+    sqlite3_value* v = sqlite3_column_value(st.raw(), s.column);
+    const bool null = sqlite3_value_type(v) == SQLITE_NULL;
+    std::string key;
+    if (!null) key.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+    if (s.skip > 0 && null == s.skipNull && (null || key == s.skipKey)) {
+        --s.skip;
+        return true;
+    }
+    s.keys.emplace_back(!null, std::move(key));
+    return false;
+}
+
+void DataSet::finishRestSort()
+{
+    std::unique_ptr<RestSort> s = std::move(restSort_);
+    if (!s) return;
+    const size_t from = size_t(std::clamp<std::int64_t>(s->from, 0, std::int64_t(order_.size())));
+    const size_t n = std::min(order_.size() - from, s->keys.size());
+    std::vector<size_t> idx(n);
+    for (size_t i = 0; i < n; ++i) idx[i] = i;
+    const bool desc = s->desc;
+    const auto& keys = s->keys;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
+        const auto& x = keys[a];
+        const auto& y = keys[b];
+        if (x.first != y.first) return desc ? x.first : !x.first;   // nulls first ascending, last descending
+        if (!x.first) return false;
+        const int c = x.second.compare(y.second);
+        return desc ? c > 0 : c < 0;
+    });
+    // The rows keep the places of the order given (a cache's undo restores by them).
+    std::vector<std::int64_t> recs(n);
+    std::vector<double> places(n);
+    for (size_t i = 0; i < n; ++i) {
+        recs[i] = order_[from + i];
+        places[i] = recs_[size_t(recs[i])].key;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        order_[from + i] = recs[idx[i]];
+        recs_[size_t(recs[idx[i]])].key = places[i];
+    }
 }
 
 void DataSet::startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
@@ -237,14 +348,27 @@ void DataSet::endFetch()
     nextCursor_ = nullptr;
     cursorConn_.reset();
     cursorRowReady_ = false;
+    finishRestSort();
+    // Every row is read (or the reading failed): a row still held ahead stays where it stands.
+    heldAhead_.clear();
+    aheadColumn_ = -1;
+    tail_ = false;
+    keysRewritten_ = false;
 }
 
 void DataSet::fetchUpTo(std::int64_t rows)
 {
     if (!cursor_) return;
-    const size_t before = order_.size();
+    const std::int64_t before = readCount();
     try {
-        while (std::int64_t(order_.size()) < rows) {
+        if (rows == INT64_MAX && nextCursor_) {
+            // Every row wanted now: a cursor read in parts gives the rest in one statement.
+            if (auto all = nextCursor_(true)) {
+                cursor_ = std::move(all);
+                cursorRowReady_ = false;
+            }
+        }
+        while (readCount() < rows) {
             if (!cursorRowReady_ && !cursor_->next()) {
                 if (auto following = nextCursor_ ? nextCursor_(rows == INT64_MAX) : nullptr) {
                     cursor_ = std::move(following);
@@ -266,16 +390,16 @@ void DataSet::fetchUpTo(std::int64_t rows)
         endFetch();   // the rows held stay; the failure goes to the caller
         throw;
     }
-    if (order_.size() > before && active()) {
+    if (readCount() > before && active()) {
         notify(DataEvent::RowsFetched);
     }
 }
 
 int DataSet::fetchMore(int rows)
 {
-    const std::int64_t before = std::int64_t(order_.size());
+    const std::int64_t before = readCount();
     fetchUpTo(before + std::max(rows, 0));
-    return int(std::int64_t(order_.size()) - before);
+    return int(readCount() - before);
 }
 
 void DataSet::fetchRest() { fetchUpTo(INT64_MAX); }
@@ -610,6 +734,7 @@ void DataSet::first()
 {
     checkActive();
     checkBrowseMode();
+    if (tail_ && readCount() == 0) fetchUpTo(1);
     if (beforeScroll) beforeScroll(*this);
     toFirstRead();
     afterMove();
@@ -631,8 +756,9 @@ int DataSet::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
+    if (distance != 0) placeCurrent();
     if (distance > 0 && cursor_) fetchUpTo(std::max<std::int64_t>(cur_, 0) + std::int64_t(distance) + 1);
-    const std::int64_t n = std::int64_t(order_.size());
+    const std::int64_t n = readCount();
     if (distance == 0 || n == 0) {
         if (n == 0) eof_ = bof_ = true;
         return 0;
@@ -655,6 +781,7 @@ void DataSet::prior() { moveBy(-1); }
 int DataSet::recNo() const
 {
     if (!active() || state_ == DataSetState::Insert || cur_ < 0) return 0;
+    if (currentHeld()) const_cast<DataSet*>(this)->placeCurrent();
     return int(cur_) + 1;
 }
 
@@ -663,9 +790,9 @@ void DataSet::setRecNo(int n)
     checkActive();
     checkBrowseMode();
     fetchUpTo(n);
-    if (order_.empty()) return;
+    if (readCount() == 0) return;
     if (beforeScroll) beforeScroll(*this);
-    cur_ = std::clamp<std::int64_t>(n - 1, 0, std::int64_t(order_.size()) - 1);
+    cur_ = std::clamp<std::int64_t>(n - 1, 0, readCount() - 1);
     eof_ = bof_ = false;
     afterMove();
 }
@@ -678,7 +805,9 @@ Bookmark DataSet::bookmark() const
 
 bool DataSet::bookmarkValid(const Bookmark& b) const
 {
-    return b.isValid() && std::find(order_.begin(), order_.end(), b.rec) != order_.end();
+    if (!b.isValid()) return false;
+    if (std::find(order_.begin(), order_.end(), b.rec) != order_.end()) return true;
+    return std::any_of(heldAhead_.begin(), heldAhead_.end(), [&](const auto& h) { return h.second == b.rec; });
 }
 
 void DataSet::gotoBookmark(const Bookmark& b)
@@ -686,9 +815,12 @@ void DataSet::gotoBookmark(const Bookmark& b)
     checkActive();
     checkBrowseMode();
     auto it = std::find(order_.begin(), order_.end(), b.rec);
-    if (!b.isValid() || it == order_.end()) throw DatabaseError(QStringLiteral("Record not found"));
+    const bool held = b.isValid() && it == order_.end() &&
+                      std::any_of(heldAhead_.begin(), heldAhead_.end(), [&](const auto& h) { return h.second == b.rec; });
+    if (!b.isValid() || (it == order_.end() && !held)) throw DatabaseError(QStringLiteral("Record not found"));
     if (beforeScroll) beforeScroll(*this);
-    cur_ = it - order_.begin();
+    if (held) showHeld(b.rec);
+    cur_ = held ? std::int64_t(order_.size()) - 1 : it - order_.begin();
     eof_ = bof_ = false;
     afterMove();
 }
@@ -728,9 +860,9 @@ bool DataSet::matches(const RowRec& r, const std::vector<Field*>& fs, const std:
 bool DataSet::readOn()
 {
     // Searches read on in growing steps, so that a search through every row costs one read.
-    const std::int64_t held = std::int64_t(order_.size());
+    const std::int64_t held = readCount();
     fetchUpTo(held + std::max<std::int64_t>(held, 1000));
-    return std::int64_t(order_.size()) > held;
+    return readCount() > held;
 }
 
 bool DataSet::locate(const QString& fields, const std::vector<Variant>& values, LocateOptions opt)
@@ -739,16 +871,104 @@ bool DataSet::locate(const QString& fields, const std::vector<Variant>& values, 
     checkBrowseMode();
     const auto fs = fieldList(fields);
     if (fs.size() != values.size()) throw DatabaseError(QStringLiteral("Locate: one value per field"));
-    for (size_t p = 0; p < order_.size() || (cursor_ && readOn()); ++p) {
-        if (matches(recs_[size_t(order_[p])], fs, values, opt)) {
-            if (beforeScroll) beforeScroll(*this);
-            cur_ = std::int64_t(p);
-            eof_ = bof_ = false;
-            afterMove();
-            return true;
-        }
-    }
+    auto go = [&](std::int64_t p) {
+        if (beforeScroll) beforeScroll(*this);
+        cur_ = p;
+        eof_ = bof_ = false;
+        afterMove();
+        return true;
+    };
+    std::int64_t p = 0;
+    for (; p < readCount(); ++p)
+        if (matches(recs_[size_t(order_[size_t(p)])], fs, values, opt)) return go(p);
+    std::int64_t at = -1;
+    if (cursor_ && keyedLocate && fs.size() == 1 && !opt.partialKey && seekAhead(*fs[0], values[0], at)) return go(at);
+    for (; p < readCount() || (cursor_ && readOn()); ++p)
+        if (matches(recs_[size_t(order_[size_t(p)])], fs, values, opt)) return go(p);
     return false;
+}
+
+std::unique_ptr<engine::Statement> DataSet::keyedRows(int, double) { return nullptr; }
+
+bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
+{
+    if (f.isCalculated() || f.column_ < 0 || f.column_ >= columnCount() || !columns_[size_t(f.column_)].declared ||
+        !isNumericType(f.dataType()) || keysRewritten_ || want.isEmptyOrNull())
+        return false;
+    if (aheadColumn_ >= 0 && aheadColumn_ != f.column_) return false;
+    double key = 0;
+    try {
+        key = want.toDouble();
+        // A row held ahead whose key changed in the cache may stand before or after an unread
+        // row of this key: only the reading can tell.
+        for (const auto& [k, rec] : heldAhead_) {
+            const RowRec& r = recs_[size_t(rec)];
+            if (r.overlay < 0) continue;
+            const Variant v = storedValue(r, f.column_);
+            if (v.isEmptyOrNull() || v.toDouble() != k) return false;
+        }
+    } catch (const ConversionError&) {
+        return false;
+    }
+    if (!std::isfinite(key)) return false;
+    std::int64_t rec = -1;
+    if (const auto it = heldAhead_.find(key); it != heldAhead_.end()) {
+        rec = it->second;
+    } else {
+        // A row read whose key changed in the cache may be the database's row of this key.
+        for (std::int64_t c : changeLog_) {
+            const RowRec& r = recs_[size_t(c)];
+            if (r.status == UpdateStatus::Inserted) continue;
+            const Variant v = oldStored(r, f.column_);
+            try {
+                if (!v.isEmptyOrNull() && v.toDouble() == key) return false;
+            } catch (const ConversionError&) {
+            }
+        }
+        std::unique_ptr<engine::Statement> st;
+        try {
+            st = keyedRows(f.column_, key);
+            if (!st || !st->next()) return false;   // not there, or not told: the reading decides
+        } catch (const std::exception&) {
+            return false;
+        }
+        const size_t cells = kinds_.size(), chars = arena_.size();
+        rec = storeCells(*st);
+        bool more = true;
+        try {
+            more = st->next();
+        } catch (const std::exception&) {
+        }
+        if (more) {
+            // The key is not unique: the reading finds the first of its rows.
+            recs_.pop_back();
+            kinds_.truncate(cells);
+            vals_.truncate(cells);
+            arena_.resize(chars);
+            return false;
+        }
+        recs_[size_t(rec)].key = 1e300;   // after every row in the order until placed
+        heldAhead_.emplace(key, rec);
+        aheadColumn_ = f.column_;
+    }
+    showHeld(rec);
+    at = std::int64_t(order_.size()) - 1;
+    return true;
+}
+
+void DataSet::showHeld(std::int64_t rec)
+{
+    if (tail_) order_.back() = rec;
+    else {
+        order_.push_back(rec);
+        tail_ = true;
+    }
+}
+
+void DataSet::placeCurrent()
+{
+    while (currentHeld() && cursor_ && readOn()) {
+    }
 }
 
 Variant DataSet::lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
@@ -758,7 +978,7 @@ Variant DataSet::lookup(const QString& keyFields, const std::vector<Variant>& ke
     const auto fs = fieldList(keyFields);
     if (fs.size() != keyValues.size()) throw DatabaseError(QStringLiteral("Lookup: one value per field"));
     const Field& res = field(resultField);
-    for (size_t p = 0; p < order_.size() || (cursor_ && readOn()); ++p)
+    for (size_t p = 0; std::int64_t(p) < readCount() || (cursor_ && readOn()); ++p)
         if (matches(recs_[size_t(order_[p])], fs, keyValues, {}))
             return storedValue(recs_[size_t(order_[p])], res.column_);
     return Variant::null();
@@ -790,6 +1010,7 @@ void DataSet::insert()
     checkActive();
     checkBrowseMode();
     if (!canModify()) throw DatabaseError(objectName() + ": Cannot modify a read-only dataset");
+    placeCurrent();   // the new row goes before the current one, in its place
     if (beforeInsert) beforeInsert(*this);
     insertPos_ = appending_ ? std::int64_t(order_.size()) : cur_ < 0 ? 0 : cur_;
     editBuf_.assign(fields_.size(), Variant::null());
@@ -922,6 +1143,9 @@ void DataSet::remove()
     if (state_ == DataSetState::Insert) { cancel(); return; }
     if (order_.empty()) throw DatabaseError(objectName() + ": Cannot perform this operation on an empty dataset");
     if (!canModify()) throw DatabaseError(objectName() + ": Cannot modify a read-only dataset");
+    placeCurrent();
+    // The row after the last one read becomes current, as after any other row.
+    if (cur_ == readCount() - 1) fetchUpTo(readCount() + 1);
     if (!cachedUpdates && updateObject_) fetchRest();   // written now: the rows as of the open stay
     if (beforeDelete) beforeDelete(*this);
     const std::int64_t rec = order_[size_t(cur_)];
@@ -1034,6 +1258,7 @@ void DataSet::applyUpdates()
 void DataSet::commitUpdates()
 {
     checkActive();
+    if (cursor_ && !changeLog_.empty()) keysRewritten_ = true;
     for (std::int64_t rec : changeLog_) {
         RowRec& r = recs_[size_t(rec)];
         if (r.status != UpdateStatus::Deleted && r.overlay >= 0) {

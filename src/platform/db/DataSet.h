@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include <QHash>
 #include <QObject>
@@ -50,6 +51,17 @@ public:
         blocks_.shrink_to_fit();
         size_ = 0;
         cut_ = false;
+    }
+    // Drops the values from n on.
+    void truncate(size_t n)
+    {
+        if (n >= size_) return;
+        size_ = n;
+        const size_t keep = (n + kBlock - 1) >> kShift;
+        if (keep < blocks_.size()) {
+            blocks_.resize(keep);
+            cut_ = false;   // only the last block is ever cut
+        }
     }
     void cut()
     {
@@ -134,7 +146,7 @@ public:
     // the connection) reads the rest first.
     static constexpr int kFirstRows = 100;           // rows read at open
     bool fetchPending() const { return bool(cursor_); }
-    int fetchedCount() const { return int(order_.size()); }   // rows held now
+    int fetchedCount() const { return int(readCount()); }   // rows read in order now
     int fetchMore(int rows);                         // reads up to `rows` more; returns how many
     void fetchRest();
     // Grids: 0-based position the row being inserted takes when posted; -1 when not inserting.
@@ -156,6 +168,13 @@ public:
     bool locate(const QString& fields, const std::vector<Variant>& values, LocateOptions opt = {});
     bool locate(const QString& field, const Variant& value, LocateOptions opt = {})
     { return locate(field, std::vector<Variant>{value}, opt); }
+    // Searching by key past the rows read (a dataset that follows another one's row): a locate
+    // on one numeric column declared by the database asks the database for the key first; when
+    // the key is there once, its row is read on its own and becomes current, held ahead of the
+    // others (not counted in fetchedCount), and takes its place when the reading reaches it. Its
+    // record number, moving on from it, and inserting or deleting there read on as far as it.
+    // Off by default: a grid shows the rows as read.
+    bool keyedLocate = false;
     // The result field(s) of the first matching row, without moving; Null when none matches.
     Variant lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
                    const QString& resultField);
@@ -212,16 +231,26 @@ protected:
     virtual void doOpen();
     virtual void doClose() {}
     virtual void refreshCurrentRow();
-    // Column layout: name and declared type per result column.
-    struct ColumnInfo { QString name; FieldTypeInfo type; };
+    // The rows of the open's statement whose result column `column` equals key, as of the open
+    // (at most two are needed); null when the dataset cannot look them up.
+    virtual std::unique_ptr<engine::Statement> keyedRows(int column, double key);
+    // Column layout: name and declared type per result column (declared: the database gave it).
+    struct ColumnInfo { QString name; FieldTypeInfo type; bool declared = false; };
     void setupFields(const std::vector<ColumnInfo>& columns);
     // Takes the statement of an open: stores its first rows and keeps it to read the rest on
     // demand; firstRowReady when next() already gave the first row.
     // A cursor read in parts gives `next`: called when a statement has no rows left, it returns
-    // the statement that follows (null when none); `rest` when every row is wanted now.
+    // the statement that follows (null when none); with `rest` (every row is wanted now, maybe
+    // before the statement in hand has given all its rows) the statement of every row not read
+    // yet, which replaces the one in hand.
     using NextCursor = std::function<std::unique_ptr<engine::Statement>(bool rest)>;
     void startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
                     bool firstRowReady, NextCursor next = {});
+    // The rows the cursor gives from now on come in the query's own order with a text sort key
+    // as result column `keyColumn`: once it has given them all they are sorted on it (texts by
+    // their bytes, nulls first ascending and last descending, ties in the order given), and the
+    // first `skip` rows of key `skipKey` (null when skipNull) are passed over (rows held already).
+    void sortWhatFollows(int keyColumn, bool descending, bool skipNull, const std::string& skipKey, std::int64_t skip);
     // Stores a row given as values (one per result column).
     void storeValues(const std::vector<Variant>& values);
     void replaceCurrentBase(const std::vector<Variant>& values);
@@ -273,6 +302,14 @@ protected:
     void logChange(std::int64_t rec);
     std::vector<Variant> currentRowValues() const;
     void storeRow(engine::Statement& st);            // stores the cursor's current row
+    std::int64_t storeCells(engine::Statement& st);  // same, not placed in the order; the rec
+    void placeRead(std::int64_t rec);                // a row read goes after the rows read
+    bool placeHeld(engine::Statement& st);           // the row read is one held ahead: placed
+    bool seekAhead(const Field& f, const Variant& want, std::int64_t& at);
+    void placeCurrent();                             // reads on until the current row is in place
+    void showHeld(std::int64_t rec);                 // a row held ahead becomes the last of order_
+    bool currentHeld() const { return tail_ && cur_ == std::int64_t(order_.size()) - 1; }
+    std::int64_t readCount() const { return std::int64_t(order_.size()) - (tail_ ? 1 : 0); }
     void endFetch();
     void fetchUpTo(std::int64_t rows);               // until `rows` are held or none are left
     bool readOn();                                   // a search's next step; false when none left
@@ -334,6 +371,23 @@ protected:
     std::unique_ptr<engine::Statement> cursor_;
     NextCursor nextCursor_;
     bool cursorRowReady_ = false;                    // the cursor's current row is not stored yet
+    // Rows a keyed locate read ahead of the others, by key (of column aheadColumn_); the last one
+    // found stands last in order_ (tail_) until the reading reaches it.
+    std::unordered_map<double, std::int64_t> heldAhead_;
+    int aheadColumn_ = -1;
+    bool tail_ = false;
+    bool keysRewritten_ = false;                     // the rows read no longer hold their keys as read
+    struct RestSort {
+        int column = -1;
+        bool desc = false, skipNull = false;
+        std::string skipKey;
+        std::int64_t skip = 0;
+        std::int64_t from = 0;                       // first position in order_ of the rows to sort
+        std::vector<std::pair<bool, std::string>> keys;   // (not null, key) per row read, in order
+    };
+    std::unique_ptr<RestSort> restSort_;
+    bool passOver(engine::Statement& st);            // notes the row's sort key; true to skip it
+    void finishRestSort();
     bool rereading_ = false;
 };
 

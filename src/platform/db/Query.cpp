@@ -1,4 +1,5 @@
 #include "platform/db/Query.h"
+#include <cmath>
 #include <sqlite3.h>
 #include "engine/connection.h"
 #include "platform/db/Database.h"
@@ -336,22 +337,47 @@ bool Query::openByGroups()
     // Every row wanted at once (a count, a sum, the end): the groups still to read come in one
     // statement, sorted whole, instead of one pass over the query per group.
     const bool desc = orderDesc_;
-    NextCursor next = [this, ks, rows, limit, key, desc, first = true,
-                       done = false](bool rest) mutable -> std::unique_ptr<engine::Statement> {
+    NextCursor next = [this, ks, rows, limit, key, desc, first = true, done = false,
+                       start = std::int64_t(0)](bool rest) mutable -> std::unique_ptr<engine::Statement> {
         if (done) return nullptr;
         if (!first && rest) {
+            // From the group in hand on, sorted whole; the rows of that group read already come
+            // first (the query's own order breaks ties) and are passed over.
             done = true;
             const engine::Value k = ks->column(0);
-            if (k.isNull() && desc) return nullptr;   // nulls come last
-            const QString cond = k.isNull() ? key + QStringLiteral(" IS NOT NULL")
-                                 : desc     ? QStringLiteral("(%1 < :%2 OR %1 IS NULL)").arg(key, kSortKeyParam)
-                                            : QStringLiteral("%1 > :%2").arg(key, kSortKeyParam);
+            const std::int64_t read = fetchedCount() - start;
+            const bool whole = read >= ks->column(1).asInteger();
+            if (whole && k.isNull() && desc) return nullptr;   // nulls come last
+            QString cond;
+            if (whole)
+                cond = k.isNull() ? key + QStringLiteral(" IS NOT NULL")
+                     : desc     ? QStringLiteral("(%1 < :%2 OR %1 IS NULL)").arg(key, kSortKeyParam)
+                                : QStringLiteral("%1 > :%2").arg(key, kSortKeyParam);
+            else if (k.isNull())
+                cond = desc ? key + QStringLiteral(" IS NULL") : QString();
+            else
+                cond = desc ? QStringLiteral("(%1 <= :%2 OR %1 IS NULL)").arg(key, kSortKeyParam)
+                            : QStringLiteral("%1 >= :%2").arg(key, kSortKeyParam);
+            if (field(orderField_).dataType() == FieldType::String) {
+                // A text key (lower case, no collation) sorts by its bytes: the rows come in the
+                // query's own order with their key and the dataset sorts them, instead of the
+                // database numbering and sorting every row.
+                auto st = prepareStatement(QStringLiteral("SELECT Q_.*, %1 SORT_KEY_ FROM (\n").arg(key) + sql.text() +
+                                           QStringLiteral("\n) Q_") + (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond));
+                if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
+                if (st->columnCount() - 1 != columnCount()) throw DatabaseError(objectName() + ": the columns changed");
+                sortWhatFollows(columnCount(), desc, k.isNull(), k.isNull() ? std::string() : k.asText(), whole ? 0 : read);
+                return st;
+            }
             auto st = prepareStatement(sortedText(cond));
             if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
+            for (std::int64_t i = whole ? read : 0; i < read && st->next(); ++i) {
+            }
             return st;
         }
         if (!first && !ks->next()) return nullptr;
         first = false;
+        start = fetchedCount();
         const engine::Value k = ks->column(0);
         auto st = prepareStatement(rows + (k.isNull() ? QStringLiteral(" IS NULL") : QStringLiteral(" = :") + kSortKeyParam) + limit);
         if (!k.isNull()) st->bind(st->paramIndex(kSortKeyParam.toStdString()), k);
@@ -401,6 +427,8 @@ bool Query::orderBy(const QString& name, bool descending)
 
 void Query::doOpen()
 {
+    openBinds_.clear();
+    for (int i = 0; i < params.count(); ++i) openBinds_.emplace_back(params[i].name(), params[i].toEngine());
     const bool ordered = !orderField_.isEmpty();
     if (ordered && rereading() && openByGroups()) return;
     auto st = prepareStatement(orderedText());
@@ -417,6 +445,7 @@ void Query::doOpen()
     for (int c = 0; c < n; ++c) {
         cols[size_t(c)].name = QString::fromStdString(st->columnName(c));
         cols[size_t(c)].type = fieldTypeFromDecl(QString::fromStdString(st->columnDeclType(c)));
+        cols[size_t(c)].declared = cols[size_t(c)].type.type != FieldType::Unknown;
         if (cols[size_t(c)].type.type == FieldType::Unknown) {
             // No declared type: the first row's value decides.
             if (!stepped) { firstRow = st->next(); stepped = true; }
@@ -431,6 +460,32 @@ void Query::doOpen()
 }
 
 void Query::doClose() {}
+
+std::unique_ptr<engine::Statement> Query::keyedRows(int column, double key)
+{
+    static const QString keyParam = QStringLiteral("KEY_ROW_");
+    if (!uniqueColumns_ || column < 0 || column >= columnCount() || params.find(keyParam)) return nullptr;
+    const QString col = columns_[size_t(column)].name;
+    if (!plainName(col)) return nullptr;
+    Database* db = database();
+    if (!db) return nullptr;
+    auto st = db->connection().prepare((QStringLiteral("SELECT * FROM (\n") + sql.text() + QStringLiteral("\n) Q_ WHERE ") + col +
+                                        QStringLiteral(" = :") + keyParam + QStringLiteral(" AND ROWNUM <= 2")).toStdString());
+    if (st->columnCount() != columnCount()) return nullptr;
+    for (int i = 0; i < st->paramCount(); ++i) {
+        const QString name = QString::fromStdString(st->paramName(i));
+        if (name.compare(keyParam, Qt::CaseInsensitive) == 0) {
+            const bool whole = std::nearbyint(key) == key && std::abs(key) < 9.0e15;
+            st->bind(i, whole ? engine::Value(std::int64_t(key)) : engine::Value(key));
+            continue;
+        }
+        engine::Value v;
+        for (const auto& [n, value] : openBinds_)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) v = value;
+        st->bind(i, v);
+    }
+    return st;
+}
 
 long long Query::execSql()
 {

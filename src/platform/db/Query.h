@@ -3,6 +3,9 @@
 // object that writes its cached changes.
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
+#include "engine/value.h"
 #include <QString>
 #include <QStringList>
 #include "platform/db/DataSet.h"
@@ -89,6 +92,7 @@ protected:
     void doOpen() override;
     void doClose() override;
     void refreshCurrentRow() override;
+    std::unique_ptr<engine::Statement> keyedRows(int column, double key) override;
 
 private:
     void sqlChanged();
@@ -99,6 +103,8 @@ private:
     QString sortedText(const QString& condition) const;   // same, of the rows meeting a condition
     bool openByGroups();                             // the order read one sort key at a time
     long long rowsAffected_ = 0;
+    // The parameters' values the rows held were read with (keyed look-ups read as of the open).
+    std::vector<std::pair<QString, engine::Value>> openBinds_;
 };
 
 } // namespace plat::db
