@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <QDateEdit>
+#include "ItemEditorTest.h"
 #include "frame/LibraryTestSupport.h"
 #include "invoice_items/U_CustoItemNota.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
@@ -42,56 +43,16 @@ using U_NotasEntrada::TF_NotasEntrada;
 using U_NotasEntradaDetalhe::TF_NotasEntradaDetalhe;
 using U_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem;
 
-class DetalheItemTest : public librarytest::LibraryTest {
+class DetalheItemTest : public invoiceitemstest::ItemEditorTest {
 protected:
-    DetalheItemTest() : LibraryTest(true)
-    {
-        erpdb::registerRoutines();
-        sync();
-        host->session().user = "FISCAL";
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-        erros.emplace([this](const std::exception& e, QObject*) { textosErro << plat::ui::errorText(e); });
-    }
-    ~DetalheItemTest() override
-    {
-        delete lista;
-        processDeferredDeletes();
-    }
+    DetalheItemTest() { colheErros(); }
 
     // Opens item 3 of invoice 2 in its editor and runs acao while the editor is shown.
     void abreItem(const std::function<void(TF_NotasEntradaDetalheItem&, TF_NotasEntradaDetalhe&)>& acao)
     {
-        if (!lista) lista = invoicestest::abreListaNotas();
-        ASSERT_TRUE(lista->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", 2));
-        bool abriu = false;
-        modal->then([&](Form&) {
-            TF_NotasEntradaDetalhe& d = *lista->Detalhe();
-            d.PageControl1->setActivePage(d.TabSheetItens);
-            ASSERT_TRUE(d.Q_Item_Entrada->locate("SEQUENCIAL_ITEM_ENTRADA", 3));
-            modal->then([&](Form& f) {
-                abriu = true;
-                acao(dynamic_cast<TF_NotasEntradaDetalheItem&>(f), d);
-            }, "F_NotasEntradaDetalheItem");
-            d.b_modifica_item->click();
-            d.B_Sair->click();
-        }, "F_NotasEntradaDetalhe");
-        lista->B_Altera->click();
-        EXPECT_TRUE(abriu);
-    }
-
-    static double campo(TF_NotasEntradaDetalheItem& f, const char* nome)
-    {
-        return f.MainTable->field(QString::fromLatin1(nome)).asFloat();
-    }
-    static void define(TF_NotasEntradaDetalheItem& f, const char* nome, const Variant& v)
-    {
-        f.MainTable->field(QString::fromLatin1(nome)).setValue(v);
+        ItemEditorTest::abreItem(2, 3, acao);
     }
     double naBase(const char* sql) { return host->scalar(sql).asReal(); }
-
-    TF_NotasEntrada* lista = nullptr;
-    QStringList textosErro;
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
 };
 
 TEST_F(DetalheItemTest, OpensOnTheItemWithMaterialAndQuantitiesReadOnly)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <QDateEdit>
 #include "frame/C_PesquisaGlobal.h"
+#include "ItemEditorTest.h"
 #include "frame/LibraryTestSupport.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoice_items/U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
@@ -42,47 +43,23 @@ using U_NotasEntradaDetalheItemObjetoCustoDetalhe::TF_NotasEntradaDetalheItemObj
 
 const char* const kDivergente = "Quantidade da Nota divergente da Quantidade do Lote!";
 
-class RateioLoteTest : public librarytest::LibraryTest {
+class RateioLoteTest : public invoiceitemstest::ItemEditorTest {
 protected:
-    RateioLoteTest() : LibraryTest(true)
+    RateioLoteTest()
     {
-        erpdb::registerRoutines();
-        sync();
-        host->session().user = "FISCAL";
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
         // The share already holds the item's whole value and the film is not batch-controlled,
         // unless a test says otherwise.
         host->execute("UPDATE KALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = 7056, CODIGO_OBJETO_CUSTO = 7101 "
                       "WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = 7101");
         host->execute("UPDATE KALVO_MAT.MATERIAL SET UTILIZA_LOTE_VALIDADE = 'N' WHERE CODIGO_MATERIAL = 8003");
-        erros.emplace([this](const std::exception& e, QObject*) { textosErro << plat::ui::errorText(e); });
+        colheErros();
     }
-    ~RateioLoteTest() override
-    {
-        EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
-        delete lista;
-        processDeferredDeletes();
-    }
+    ~RateioLoteTest() override { EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString(); }
 
     // Opens item 4 of invoice 2 and runs acao while the editor is shown.
     void abreItem(const std::function<void(TF_NotasEntradaDetalheItem&)>& acao)
     {
-        if (!lista) lista = invoicestest::abreListaNotas();
-        ASSERT_TRUE(lista->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", 2));
-        bool abriu = false;
-        modal->then([&](Form&) {
-            TF_NotasEntradaDetalhe& d = *lista->Detalhe();
-            d.PageControl1->setActivePage(d.TabSheetItens);
-            ASSERT_TRUE(d.Q_Item_Entrada->locate("SEQUENCIAL_ITEM_ENTRADA", 4));
-            modal->then([&](Form& f) {
-                abriu = true;
-                acao(dynamic_cast<TF_NotasEntradaDetalheItem&>(f));
-            }, "F_NotasEntradaDetalheItem");
-            d.b_modifica_item->click();
-            d.B_Sair->click();
-        }, "F_NotasEntradaDetalhe");
-        lista->B_Altera->click();
-        EXPECT_TRUE(abriu);
+        ItemEditorTest::abreItem(2, 4, [&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) { acao(f); });
     }
     // Opens the item's share in the cost-object dialog and runs acao while it is shown.
     void abreRateio(TF_NotasEntradaDetalheItem& f, const std::function<void(TF_NotasEntradaDetalheItemObjetoCustoDetalhe&)>& acao)
@@ -113,10 +90,6 @@ protected:
     }
     // Makes the film batch-controlled; the item then needs batches of 320 KG to close.
     void usaLotes() { host->execute("UPDATE KALVO_MAT.MATERIAL SET UTILIZA_LOTE_VALIDADE = 'S' WHERE CODIGO_MATERIAL = 8003"); }
-
-    TF_NotasEntrada* lista = nullptr;
-    QStringList textosErro;
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <optional>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include "ItemEditorTest.h"
 #include "frame/LibraryTestSupport.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoices/ListaNotas.h"
@@ -37,51 +38,21 @@ using U_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem;
 constexpr int kCombustivel = 7001, kDiesel015 = 7001, kGasolina061 = 7002, kDiesel053 = 7003;
 constexpr int kCaixasSP = 7002, kItemCaixas = 7004;
 
-class TributosItemTest : public librarytest::LibraryTest {
+class TributosItemTest : public invoiceitemstest::ItemEditorTest {
 protected:
-    TributosItemTest() : LibraryTest(true)
-    {
-        erpdb::registerRoutines();
-        sync();
-        host->session().user = "FISCAL";
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-        erros.emplace([this](const std::exception& e, QObject*) { textosErro << plat::ui::errorText(e); });
-    }
-    ~TributosItemTest() override
-    {
-        delete lista;
-        processDeferredDeletes();
-    }
+    TributosItemTest() { colheErros(); }
 
     // Opens the item of the invoice in its editor and runs acao while the editor is shown; the
     // editor is left without saving.
     void abre(int nota, int item, const std::function<void(TF_NotasEntradaDetalheItem&)>& acao)
     {
-        if (!lista) lista = invoicestest::abreListaNotas();
-        ASSERT_TRUE(lista->qryGrid->locate("SEQUENCIAL_NOTA_ENTRADA", nota));
-        bool abriu = false;
-        modal->then([&](Form&) {
-            TF_NotasEntradaDetalhe& d = *lista->Detalhe();
-            d.PageControl1->setActivePage(d.TabSheetItens);
-            ASSERT_TRUE(d.Q_Item_Entrada->locate("SEQUENCIAL_ITEM_ENTRADA", item));
-            modal->then([&](Form& f) {
-                abriu = true;
-                auto& e = dynamic_cast<TF_NotasEntradaDetalheItem&>(f);
-                acao(e);
-                e.MainTable->cancel();
-                e.B_Sair->click();
-            }, "F_NotasEntradaDetalheItem");
-            d.b_modifica_item->click();
-            d.B_Sair->click();
-        }, "F_NotasEntradaDetalhe");
-        lista->B_Altera->click();
-        EXPECT_TRUE(abriu);
+        abreItem(nota, item, [&](TF_NotasEntradaDetalheItem& e, TF_NotasEntradaDetalhe&) {
+            acao(e);
+            e.MainTable->cancel();
+            e.B_Sair->click();
+        });
     }
 
-    static double campo(TF_NotasEntradaDetalheItem& f, const char* nome)
-    {
-        return f.MainTable->field(QString::fromLatin1(nome)).asFloat();
-    }
     static QString texto(TF_NotasEntradaDetalheItem& f, const char* nome)
     {
         const Variant v = f.MainTable->field(QString::fromLatin1(nome)).value();
@@ -93,10 +64,6 @@ protected:
     }
     // Runs an exit the way the form does: a silent abort ends it quietly.
     static void sai(TF_NotasEntradaDetalheItem& f, const std::function<void()>& saida) { plat::ui::runHandler(&f, saida); }
-
-    TF_NotasEntrada* lista = nullptr;
-    QStringList textosErro;
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
 };
 
 // ---- Single-phase fuel ----
