@@ -135,18 +135,20 @@ struct AbaArrecadacao {
     const char* sufixo;       // of the block edits "edtLinDig<n><sufixo>CtaTriComCodigoBarra"
     bool santander;
     bool focoPorFalha;        // Banrisul and Sofisa: the focus after a failure goes by the check
+    const char* limpaCodigo;  // the clear buttons of the code and of the four blocks
+    const char* limpaLinha;
 };
 const AbaArrecadacao kArrecadacoes[] = {
     {33, "edtCodBarCtaTriSantander", "rgTipoLayoutSantanderCtaTriComCodigoBarra", "dbeVencimentoBoletoCtaTriSantander",
-     "Santander", true, false},
+     "Santander", true, false, "SpeedButton24", "SpeedButton28"},
     {237, "edtCodBarCtaTriBradesco", "rgTipoLayoutBradescoCtaTriComCodigoBarra", "dbeVencimentoBoletoCtaTriBradesco",
-     "Bradesco", false, false},
+     "Bradesco", false, false, "SpeedButton27", "SpeedButton13"},
     {41, "edtCodBarrasTributosBanrisul", "RdGTipoLayoutTributosBanrisul", "dbeVencimentoBoletoTributosBanrisul", "Banrisul",
-     false, true},
+     false, true, "SpeedButton39", "btnBanrisulCodBrrasLimpaLinhaDigitavel"},
     {637, "edtCodBarrasTributosSofisa", "RdGTipoLayoutTributosSofisa", "dbeVencimentoBoletoTributosSofisa", "Sofisa", false,
-     true},
+     true, "btnCodBarraSofisaCtaTriComCodigoBarra", "btnSofisaCodBrrasLimpaLinhaDigitavel"},
     {756, "edtCodBarrasTributosSicoob", "RdGTipoLayoutTributosSicoob", "dbeVencimentoBoletoTributosSicoob", "Sicoob", false,
-     false},
+     false, "SpeedButton30", "SpeedButton32"},
 };
 
 QString nomeBloco(const AbaArrecadacao& a, int n)
@@ -436,6 +438,32 @@ void completaAbaArrecadacao(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArre
     }
     h->addStretch(1);
     caixa->insertWidget(std::max(0, caixa->indexOf(linhaEntrada) + 1), linha);
+}
+
+// The clear button of an entry: the tab's own when it has one beside the entry, else a "Limpar"
+// button put right after the entry (under the given name unless another control of the editor
+// already has it).
+QWidget* botaoLimpar(TF_Titulo_Pagar_Detalhe_Modalidade& f, const char* nome, const char* entrada)
+{
+    QWidget* e = f.ctl(entrada);
+    if (!e) return nullptr;
+    QWidget* linha = e->parentWidget();
+    if (QWidget* b = f.ctl(nome); b && linha && linha->isAncestorOf(b)) return b;
+    auto* caixa = linha ? qobject_cast<QBoxLayout*>(linha->layout()) : nullptr;
+    if (!caixa) return nullptr;
+    auto* b = new ToolButton(QStringLiteral("Limpar"), linha);
+    b->setObjectName(f.ctl(nome) ? QStringLiteral("%1_%2").arg(l1(nome), l1(entrada)) : l1(nome));
+    b->setFocusPolicy(Qt::NoFocus);
+    caixa->insertWidget(caixa->indexOf(e) + 1, b);
+    return b;
+}
+
+void esvaziaEFoca(TF_Titulo_Pagar_Detalhe_Modalidade& f, const char* entrada)
+{
+    if (auto* e = f.ctl<QLineEdit>(entrada)) {
+        e->clear();
+        if (f.canFocus(e)) f.setActiveControl(e);
+    }
 }
 
 // ---- PIX keys ----
@@ -873,21 +901,35 @@ void LigaCodigosDeBarras(TF_Titulo_Pagar_Detalhe_Modalidade& f)
                           "SpeedButton19", "SpeedButton21", "SpeedButton14", "SpeedButton25", "SpeedButton36", "SpeedButton35",
                           "btnCadastraBancoSafra"})
         if (QWidget* b = seHa(n)) events(b).onClick = [&f](QWidget*) { f.SpeedButton7Click(); };
-    // The clear buttons of the slip tabs.
+    // The clear buttons of the slip tabs: the entry emptied and focused.
     const std::pair<const char*, const char*> limpar[] = {
         {"btnApagaCodBarBB", "edtCodBarBB"}, {"SpeedButton23", "edtCodBarSantander"}, {"SpeedButton26", "edtCodBarBradesco"},
         {"SpeedButton22", "edtCodBarItau"}, {"SpeedButton16", "edtCodBarReal"}, {"SpeedButton12", "edtCodBarHSBC"},
-        {"SpeedButton18", "edtCodBarUnb"}, {"SpeedButton20", "edtCodBarCtb"}, {"SpeedButton1", "ed_Codigo_Barra"}};
+        {"SpeedButton18", "edtCodBarUnb"}, {"SpeedButton20", "edtCodBarCtb"}, {"SpeedButton1", "ed_Codigo_Barra"},
+        {"btnBanrisulCodBarraLimpa", "edtCodBarrasBanrisul"}, {"btnSafraCodBarraLimpa", "edtCodBarrasSafra"},
+        {"btnSofisaCodBarraLimpa", "edtCodBarrasSofisa"}, {"SpBCodigoBarraSicoob", "edtCodBarrasSicoob"}};
     for (const auto& [botao, edit] : limpar)
-        if (QWidget* b = seHa(botao); b && seHa(edit)) {
+        if (QWidget* b = botaoLimpar(f, botao, edit)) {
             const char* nome = edit;
-            events(b).onClick = [&f, nome](QWidget*) {
-                if (auto* e = f.ctl<QLineEdit>(nome)) {
-                    e->clear();
-                    if (f.canFocus(e)) f.setActiveControl(e);
-                }
-            };
+            events(b).onClick = [&f, nome](QWidget*) { esvaziaEFoca(f, nome); };
         }
+    // The collection tabs' clear buttons: the code (and, while the row is edited, its bar code),
+    // focused; the four blocks (and, while edited, the typeable line), the focus left where it is.
+    for (const AbaArrecadacao& a : kArrecadacoes) {
+        const AbaArrecadacao* aba = &a;
+        if (QWidget* b = botaoLimpar(f, a.limpaCodigo, a.edit))
+            events(b).onClick = [&f, aba](QWidget*) {
+                esvaziaEFoca(f, aba->edit);
+                if (f.editando()) linhaDe(f).field(QStringLiteral("CODIGO_BARRA_BOLETO")).clear();
+            };
+        const QString bloco4 = nomeBloco(a, 4);
+        if (QWidget* b = botaoLimpar(f, a.limpaLinha, bloco4.toLatin1().constData()))
+            events(b).onClick = [&f, aba](QWidget*) {
+                for (int n = 1; n <= 4; ++n)
+                    if (auto* e = f.ctl<QLineEdit>(nomeBloco(*aba, n))) e->clear();
+                if (f.editando()) linhaDe(f).field(QStringLiteral("LINHA_DIGITAVEL_BOLETO")).clear();
+            };
+    }
 }
 
 } // namespace U_Titulo_Pagar_Detalhe_Modalidade

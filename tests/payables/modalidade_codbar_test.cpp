@@ -3,6 +3,9 @@
 // the bar-code type, the credit banks checked by tab, the Citibank branch and the INSS code.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <QAbstractButton>
+
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
@@ -187,3 +190,68 @@ TEST_F(EditorCodBarTest, HsbcInssCodeOfNoParameterClearsThePreviousOne)
 }
 
 } // namespace
+
+// The clear buttons beside each slip entry and each collection code and its blocks.
+static QAbstractButton* botaoAoLado(TF_Titulo_Pagar_Detalhe_Modalidade& m, const char* nome, const QString& entrada)
+{
+    QWidget* e = m.ctl(entrada);
+    if (!e || !e->parentWidget()) return nullptr;
+    for (auto* b : e->parentWidget()->findChildren<QAbstractButton*>())
+        if (b->objectName().startsWith(QString::fromLatin1(nome))) return b;
+    return nullptr;
+}
+
+TEST_F(EditorCodBarTest, ClearButtonsEmptyTheSlipEntriesAndTheCollectionCodeOrItsBlocks)
+{
+    instrucao(33, "30", 33, 7302);
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        const std::pair<const char*, const char*> slips[] = {
+            {"btnApagaCodBarBB", "edtCodBarBB"}, {"SpeedButton23", "edtCodBarSantander"}, {"SpeedButton26", "edtCodBarBradesco"},
+            {"SpeedButton22", "edtCodBarItau"}, {"SpeedButton16", "edtCodBarReal"}, {"SpeedButton12", "edtCodBarHSBC"},
+            {"SpeedButton18", "edtCodBarUnb"}, {"SpeedButton20", "edtCodBarCtb"}, {"SpeedButton1", "ed_Codigo_Barra"},
+            {"btnBanrisulCodBarraLimpa", "edtCodBarrasBanrisul"}, {"btnSafraCodBarraLimpa", "edtCodBarrasSafra"},
+            {"btnSofisaCodBarraLimpa", "edtCodBarrasSofisa"}, {"SpBCodigoBarraSicoob", "edtCodBarrasSicoob"}};
+        for (const auto& [botao, edit] : slips) {
+            auto* e = m.ctl<QLineEdit>(edit);
+            QAbstractButton* b = botaoAoLado(m, botao, QString::fromLatin1(edit));
+            ASSERT_TRUE(e && b) << botao;
+            e->setText(QStringLiteral("123"));
+            b->click();
+            EXPECT_TRUE(e->text().isEmpty()) << edit;
+        }
+
+        // Santander's collection page: the code button clears the entry and the row's bar code;
+        // the line button the four blocks and the typeable line, the bar code kept.
+        if (m.linha()->state() == plat::db::DataSetState::Browse) m.linha()->edit();
+        m.linha()->field(QStringLiteral("CODIGO_BARRA_BOLETO")).setAsString(QStringLiteral("81700000000"));
+        m.linha()->field(QStringLiteral("LINHA_DIGITAVEL_BOLETO")).setAsString(QStringLiteral("817000000000"));
+        auto* codigo = m.ctl<QLineEdit>("edtCodBarCtaTriSantander");
+        ASSERT_TRUE(codigo);
+        codigo->setText(QStringLiteral("81700000000"));
+        QAbstractButton* limpaLinha = botaoAoLado(m, "SpeedButton28", QStringLiteral("edtLinDig4SantanderCtaTriComCodigoBarra"));
+        ASSERT_TRUE(limpaLinha);
+        for (int n = 1; n <= 4; ++n)
+            m.ctl<QLineEdit>(QStringLiteral("edtLinDig%1SantanderCtaTriComCodigoBarra").arg(n))->setText(QStringLiteral("1"));
+        limpaLinha->click();
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_TRUE(m.ctl<QLineEdit>(QStringLiteral("edtLinDig%1SantanderCtaTriComCodigoBarra").arg(n))->text().isEmpty()) << n;
+        EXPECT_TRUE(m.linha()->field(QStringLiteral("LINHA_DIGITAVEL_BOLETO")).isNull());
+        EXPECT_EQ(campo(m, "CODIGO_BARRA_BOLETO"), QStringLiteral("81700000000"));
+        QAbstractButton* limpaCodigo = botaoAoLado(m, "SpeedButton24", QStringLiteral("edtCodBarCtaTriSantander"));
+        ASSERT_TRUE(limpaCodigo);
+        limpaCodigo->click();
+        EXPECT_TRUE(codigo->text().isEmpty());
+        EXPECT_TRUE(m.linha()->field(QStringLiteral("CODIGO_BARRA_BOLETO")).isNull());
+        // Every collection page has both buttons, beside its code and its fourth block.
+        const std::tuple<const char*, const char*, const char*, const char*> paginas[] = {
+            {"edtCodBarCtaTriSantander", "Santander", "SpeedButton24", "SpeedButton28"},
+            {"edtCodBarCtaTriBradesco", "Bradesco", "SpeedButton27", "SpeedButton13"},
+            {"edtCodBarrasTributosBanrisul", "Banrisul", "SpeedButton39", "btnBanrisulCodBrrasLimpaLinhaDigitavel"},
+            {"edtCodBarrasTributosSofisa", "Sofisa", "btnCodBarraSofisaCtaTriComCodigoBarra", "btnSofisaCodBrrasLimpaLinhaDigitavel"},
+            {"edtCodBarrasTributosSicoob", "Sicoob", "SpeedButton30", "SpeedButton32"}};
+        for (const auto& [edit, sufixo, botaoCodigo, botaoLinha] : paginas) {
+            EXPECT_TRUE(botaoAoLado(m, botaoCodigo, QString::fromLatin1(edit))) << edit;
+            EXPECT_TRUE(botaoAoLado(m, botaoLinha, QStringLiteral("edtLinDig4%1CtaTriComCodigoBarra").arg(QLatin1String(sufixo)))) << sufixo;
+        }
+    });
+}
