@@ -3,6 +3,10 @@
 // straight on SQLite (reading every column); (b) the time from Executa until the grid has painted its first page,
 // with the grid's initial sort. Prints "bench_invoice_list first_page_s X.XXX",
 // "bench_invoice_list peak_kib N", then "bench_invoice_list ratio X.XX" last.
+// For finding where the time goes: BENCH_PLAN=1 prints the plans and times of the sort's
+// statements (2 stops after them, 3 adds each statement's plan, 4 its SQL as SQLite gets it);
+// BENCH_SQL_FILE=F adds the statement in F to them; BENCH_FIRST_PAGE=1 measures the first page
+// only; BENCH_PHASES=1 prints the time of each phase of the reads.
 #include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFile>
 #include <QTableView>
 #include "bench/BenchSupport.h"
 #include "engine/connection.h"
@@ -323,6 +328,7 @@ int main(int argc, char** argv)
         const std::pair<const char*, std::string> steps[] = {
             {"keys", "SELECT K_, N_, COUNT(*) OVER () G_ FROM (SELECT K_, COUNT(*) N_ FROM (SELECT " + key + " K_ FROM (\n" +
                          sql + "\n) Q_) GROUP BY K_) ORDER BY K_ NULLS FIRST"},
+            {"first group as opened", "SELECT * FROM (SELECT Q_.*, 0 SORT_SEQ_ FROM (\n" + sql + "\n) Q_ WHERE " + key + " = 'autorizada') WHERE ROWNUM <= 100"},
             {"first group, 100 rows", "SELECT * FROM (\n" + sql + "\n) Q_ WHERE " + key + " = 'cancelada' AND ROWNUM <= 100"},
             {"the other groups sorted whole", "SELECT * FROM (SELECT Q_.*, ROWNUM SORT_SEQ_ FROM (\n" + sql + "\n) Q_) WHERE " + key +
                                                   " >= 'autorizada' ORDER BY " + key + " NULLS FIRST, SORT_SEQ_"},
@@ -330,9 +336,23 @@ int main(int argc, char** argv)
                                                              " >= 'autorizada'"},
             {"every row numbered", "SELECT Q_.*, ROWNUM SORT_SEQ_ FROM (\n" + sql + "\n) Q_"},
             {"one invoice by its key", "SELECT * FROM (\n" + sql + "\n) Q_ WHERE SEQUENCIAL_NOTA_ENTRADA = 185783 AND ROWNUM <= 2"}};
-        for (const auto& [what, text] : steps) {
+        std::vector<std::pair<const char*, std::string>> all(std::begin(steps), std::end(steps));
+        if (const QByteArray f = qgetenv("BENCH_SQL_FILE"); !f.isEmpty()) {
+            QFile in(QString::fromLocal8Bit(f));
+            if (in.open(QIODevice::ReadOnly)) all.insert(all.begin(), {"file", in.readAll().toStdString()});
+        }
+        for (const auto& [what, text] : all) {
             auto t = conn->translationOf(text);
             sqlite3_stmt* s2 = nullptr;
+            if (qEnvironmentVariableIntValue("BENCH_PLAN") == 4) std::printf("sql %s:\n%s\n", what, t->sql.c_str());
+            if (qEnvironmentVariableIntValue("BENCH_PLAN") == 3 &&
+                sqlite3_prepare_v2(conn->handle(), ("EXPLAIN QUERY PLAN " + t->sql).c_str(), -1, &s2, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(s2) == SQLITE_ROW)
+                    std::printf("plan %s: %d %d %s\n", what, sqlite3_column_int(s2, 0), sqlite3_column_int(s2, 1),
+                                reinterpret_cast<const char*>(sqlite3_column_text(s2, 3)));
+                sqlite3_finalize(s2);
+                s2 = nullptr;
+            }
             if (sqlite3_prepare_v2(conn->handle(), t->sql.c_str(), -1, &s2, nullptr) != SQLITE_OK) {
                 std::printf("plan %s: %s\n", what, sqlite3_errmsg(conn->handle()));
                 continue;
@@ -343,7 +363,10 @@ int main(int argc, char** argv)
             }
             auto a = Clock::now();
             int n = 0;
-            while (sqlite3_step(s2) == SQLITE_ROW) ++n;
+            while (sqlite3_step(s2) == SQLITE_ROW) {
+                if (std::string(what) == "keys") std::printf("key %s %d\n", sqlite3_column_text(s2, 0), sqlite3_column_int(s2, 1));
+                ++n;
+            }
             std::printf("plan %s: %d rows in %.3f s\n", what, n, seconds(a, Clock::now()));
             sqlite3_finalize(s2);
         }
@@ -359,7 +382,7 @@ int main(int argc, char** argv)
                         tela->qryGrid->field(QStringLiteral("DESC_SITUACAO")).asString().toStdString().c_str());
         }
         std::fflush(stdout);
-        if (qEnvironmentVariableIntValue("BENCH_PLAN") == 2) return 0;
+        if (qEnvironmentVariableIntValue("BENCH_PLAN") >= 2) return 0;
     }
     std::size_t rawRows = 0, rawChars = 0;
     double rawSum = 0;
@@ -399,15 +422,26 @@ int main(int argc, char** argv)
     stepAll(prepare("CREATE TEMP TABLE BENCH_LISTA AS " + tr->sql));
     std::size_t tableRows = 0;
     auto tableRun = [&] { tableRows = stepAll(prepare("SELECT * FROM BENCH_LISTA")); };
+    // The sort keys of every row with their counts, straight on SQLite: what any first page under
+    // the situation's order must evaluate before its first row is known.
+    const std::string keysSql = conn->translationOf(
+        "SELECT K_, COUNT(*) N_ FROM (SELECT CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END K_ FROM (\n" + sql +
+        "\n) Q_) GROUP BY K_")->sql;
+    double keysTime = 1e9;
 
     double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, plainTime = 1e9, openTime = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    // BENCH_FIRST_PAGE=1 measures the first page only (for profiling it).
+    const int fullRounds = qEnvironmentVariableIsSet("BENCH_FIRST_PAGE") ? 0 : 3;
+    for (int round = 0; round < fullRounds; ++round) {
         auto a = Clock::now();
         rawRun();
         rawTime = std::min(rawTime, seconds(a, Clock::now()));
         a = Clock::now();
         tableRun();
         tableTime = std::min(tableTime, seconds(a, Clock::now()));
+        a = Clock::now();
+        stepAll(prepare(keysSql));
+        keysTime = std::min(keysTime, seconds(a, Clock::now()));
         a = Clock::now();
         tela->b_executaClick();   // Q_Nota_Entrada, then qryGrid: what the button runs
         openTime = std::min(openTime, seconds(a, Clock::now()));
@@ -430,8 +464,13 @@ int main(int argc, char** argv)
             m.setColumns(cols);
             a = Clock::now();
             q.open();
+            auto a1 = Clock::now();
             if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
+            auto a2 = Clock::now();
             q.fetchRest();
+            if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+                std::printf("phases %s open %.3f sort %.3f rest %.3f\n", sorted ? "sorted" : "plain", seconds(a, a1), seconds(a1, a2),
+                            seconds(a2, Clock::now()));
             (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, seconds(a, Clock::now()));
         }
     }
@@ -472,6 +511,9 @@ int main(int argc, char** argv)
         view->viewport()->installEventFilter(&counter);
         auto a = Clock::now();
         t->b_executa->click();
+        if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+            std::printf("phases click %.3f s, %d rows read, %d in the model\n", seconds(a, Clock::now()), t->qryGrid->fetchedCount(),
+                        t->gridNotas->model().rowCount());
         // Wait for a paint with rows in the model (the click's own repaint of the empty grid
         // does not count).
         while (!(counter.paints > 0 && t->gridNotas->model().rowCount() > 0) && seconds(a, Clock::now()) < 120) {
@@ -479,6 +521,11 @@ int main(int argc, char** argv)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         firstPage = std::min(firstPage, seconds(a, Clock::now()));
+        if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
+            // The footer's count and sums wait for the rest, read while the screen stays usable.
+            while (t->qryGrid->fetchPending() && seconds(a, Clock::now()) < 120) QApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::printf("phases the footer has every row %.3f s after the click\n", seconds(a, Clock::now()));
+        }
         paintsSeen = counter.paints;
         modelRows = t->gridNotas->model().rowCount();
         // The rows shown are those of a sort of every row, in the same order.
@@ -500,7 +547,8 @@ int main(int argc, char** argv)
 
     std::printf("bench_invoice_list rows listed %d of %lld, %d columns (table rows %zu, query rows %zu, checksum %.0f)\n",
                 rows, total, columns, tableRows, rawRows, rawSum);
-    std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s\n", rawTime, tableTime);
+    std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s, the sort keys of every row %.3f s\n",
+                rawTime, tableTime, keysTime);
     std::printf("bench_invoice_list Executa opens both queries %.3f s; the grid query reads every row %.3f s under the "
                 "grid's sort, %.3f s in its own order\n", openTime, fullTime, plainTime);
     std::printf("bench_invoice_list first page: %d grid rows, %d paints, first 100 as a sort of every row: %s\n", modelRows,

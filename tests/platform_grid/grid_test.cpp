@@ -1,4 +1,5 @@
 #include <functional>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -711,10 +712,42 @@ TEST_F(ListOnDemand, FooterFillsInOnceTheRestIsRead)
     g->column(c).footer = Summary::Sum;
     g->columnsChanged();
     g->setFooterVisible(true);
-    for (int step = 0; step < kListRows && partly.fetchPending(); ++step) QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (partly.fetchPending() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(partly.fetchPending());
     EXPECT_EQ(g->rowCount(), kListRows);
     EXPECT_EQ(g->footerText(c), "250250");
+}
+
+// The rows in hand are painted before the footer's wait for the rest begins.
+TEST_F(ListOnDemand, FirstRowsPaintBeforeTheRestIsRead)
+{
+    DataGrid g;
+    g.addColumn("ID", "Código", 60);
+    g.addColumn("VALOR", "Valor", 90);
+    g.column(1).footer = Summary::Sum;
+    g.setFooterVisible(true);
+    g.setDataSource(&listSrc);
+    g.resize(400, 300);
+    int rowsAtFirstPaint = -1;
+    struct FirstPaint : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && seen) std::exchange(seen, nullptr)();
+            return false;
+        }
+    } watch;
+    watch.seen = [&] { rowsAtFirstPaint = partly.fetchedCount(); };
+    g.view()->viewport()->installEventFilter(&watch);
+    g.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (partly.fetchPending() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(rowsAtFirstPaint, plat::db::DataSet::kFirstRows);
+    EXPECT_FALSE(partly.fetchPending());
+    EXPECT_EQ(g.footerText(1), "250250");
 }
 
 } // namespace

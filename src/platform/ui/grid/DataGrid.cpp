@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMimeData>
@@ -26,7 +27,10 @@ namespace plat::ui::grid {
 
 using db::DataSetState;
 
-constexpr int kRestStep = 2000;   // rows read per step while the footer waits for them
+// While the footer waits for the rows still to read, they are read in slices of about this long
+// (whole steps of rows), each after the events waiting (the first page paints first).
+constexpr int kRestSliceMs = 40;
+constexpr int kRestStep = 100;
 
 // ---- the table view: keys go to the grid first ------------------------------------------------
 
@@ -35,6 +39,17 @@ public:
     explicit View(DataGrid* grid) : QTableView(grid), grid_(grid) {}
 
 protected:
+    // The rows still to read wait until the rows in hand have been painted.
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTableView::paintEvent(e);
+        grid_->rowsPainted_ = true;
+        if (grid_->restAfterPaint_) {
+            grid_->restAfterPaint_ = false;
+            grid_->readRestLater();
+        }
+    }
+
     void keyPressEvent(QKeyEvent* e) override
     {
         if (state() != EditingState && grid_->handleKey(e->key(), e->modifiers())) {
@@ -320,6 +335,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         applySpans();
         updateBars();
     };
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { rowsPainted_ = false; });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex& prev) { viewCurrentChanged(cur, prev); });
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -425,12 +441,22 @@ int DataGrid::addBand(const QString& caption)
 void DataGrid::readRestLater()
 {
     if (readingRest_) return;
+    if (!rowsPainted_) {
+        restAfterPaint_ = true;
+        return;
+    }
     readingRest_ = true;
-    QTimer::singleShot(0, this, [this] {
+    // A timer, not a queued call: it runs after the paints already asked for.
+    QTimer::singleShot(1, this, [this] {
         readingRest_ = false;
         db::DataSet* ds = model_->dataSet();
         if (!ds || !ds->active() || !ds->fetchPending() || footerBar_->isHidden()) return;
-        runHandler(this, [&] { ds->fetchMore(kRestStep); });
+        QElapsedTimer slice;
+        slice.start();
+        runHandler(this, [&] {
+            do ds->fetchMore(kRestStep);
+            while (ds->active() && ds->fetchPending() && slice.elapsed() < kRestSliceMs);
+        });
         if (ds->fetchPending()) readRestLater();
         else footerBar_->update();
     });

@@ -130,6 +130,8 @@ private:
     QPoint pressPos_;              // title press, to start dragging it to the group-by box
     int pressSection_ = -1;
     bool readingRest_ = false;     // a step of reading the rest is scheduled
+    bool rowsPainted_ = false;     // the view has painted since the model last changed its rows
+    bool restAfterPaint_ = false;  // and the reading of the rest waits for that
     friend class Bar;
 };
 
