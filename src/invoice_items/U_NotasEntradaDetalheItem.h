@@ -350,6 +350,7 @@ private:
     };
     void custoUnitario();
     bool destacadoPendente_ = false;    // the ICMS value changed inside it
+    bool saidaConfere_ = false;         // a situation exit resets the release boxes and checks the code itself
 
     // ---- Tax tabs: DIFAL and its split, single-phase fuel, IPI, PIS/COFINS and ISS, ICMS ST and
     // IVA, CFOP with the PIS/COFINS credit base and type and the DIEF operation ----

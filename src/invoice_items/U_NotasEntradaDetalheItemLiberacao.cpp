@@ -1,6 +1,7 @@
 // The material item editor's release boxes: a ticked box unlocks its computed value for typing
 // and keeps the tax engine off it; unticking locks the value again and, when the user did it,
 // lets the engine recompute it at once. The column of the box tells the boxes apart.
+#include <optional>
 #include "frame/U_KALVO.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoice_items/U_RegrasTributarias.h"
@@ -101,7 +102,11 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QWidget* Sender)
             trava(DBEdit48);
             return;
         }
-        R::ValidaTributacaoIPI(textoDe(valor("SITUACAO_TRIBUTARIA_IPI")), false, DBEdit21, DBEdit48, caixa);
+        {
+            std::optional<R::SemMensagens> calado;
+            if (saidaConfere_) calado.emplace();
+            R::ValidaTributacaoIPI(textoDe(valor("SITUACAO_TRIBUTARIA_IPI")), false, DBEdit21, DBEdit48, caixa);
+        }
         if (caixa->isChecked() && isVisible() && canFocus(DBEdit48)) {
             setActiveControl(DBEdit48);
             return;
@@ -138,8 +143,12 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QWidget* Sender)
             trava(DBEdit57);
             return;
         }
-        R::ValidaTributacaoPisCofins(textoDe(valor("SITUACAO_TRIBUTARIA_PIS")), false, DBEdit53, DBEdit56, DBEdit54, DBEdit57,
-                                     chkLiberadoPIS, chkLiberadoCOFINS);
+        {
+            std::optional<R::SemMensagens> calado;
+            if (saidaConfere_) calado.emplace();
+            R::ValidaTributacaoPisCofins(textoDe(valor("SITUACAO_TRIBUTARIA_PIS")), false, DBEdit53, DBEdit56, DBEdit54, DBEdit57,
+                                         chkLiberadoPIS, chkLiberadoCOFINS);
+        }
         if (caixa->isChecked()) {
             DbEdit* alvo = pis ? DBEdit56 : DBEdit57;
             if (isVisible() && canFocus(alvo)) setActiveControl(alvo);

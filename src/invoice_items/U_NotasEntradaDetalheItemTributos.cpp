@@ -4,6 +4,7 @@
 // incidence regime), the credit-box rule, the base and rate exits that restart the tax engine,
 // the retained ST value and format, and the value-added-tax view of the ICMS columns.
 #include <QGridLayout>
+#include <QScopedValueRollback>
 #include "frame/U_KALVO.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoice_items/U_NotasEntradaDetalheItemComum.h"
@@ -143,8 +144,11 @@ void TF_NotasEntradaDetalheItem::DBEdit38Exit()
         C::Define(ds, "DESCRICAO_SITUACAO_IPI", Variant::null());
         plat::abortSilently();
     }
-    // 3.
-    if (mudou) reseta(chkLiberadoIPI);
+    // 3. (the box's handler checks the code too; the message comes once, below)
+    if (mudou) {
+        const QScopedValueRollback confere(saidaConfere_, true);
+        reseta(chkLiberadoIPI);
+    }
     // 4.
     const QString codigo = C::Txt(ds, "SITUACAO_TRIBUTARIA_IPI");
     if (!R::ValidaTributacaoIPI(codigo, false, DBEdit21, DBEdit48, chkLiberadoIPI)) {
@@ -305,7 +309,10 @@ void TF_NotasEntradaDetalheItem::DBEdit51Exit()
     }
     // 2.
     const bool mudou = saiuTexto(sit_trib_pis_cofins, "SITUACAO_TRIBUTARIA_PIS");
-    if (mudou) reseta({chkLiberadoPIS, chkLiberadoCOFINS});
+    if (mudou) {
+        const QScopedValueRollback confere(saidaConfere_, true);
+        reseta({chkLiberadoPIS, chkLiberadoCOFINS});
+    }
     // 3.
     const QString codigo = C::Txt(ds, "SITUACAO_TRIBUTARIA_PIS");
     if (!R::ValidaTributacaoPisCofins(codigo, false, DBEdit53, DBEdit56, DBEdit54, DBEdit57, chkLiberadoPIS, chkLiberadoCOFINS)) {

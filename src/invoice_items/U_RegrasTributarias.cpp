@@ -114,7 +114,12 @@ void escreveSql(Query& q, std::initializer_list<const char*> linhas)
     q.sql.endUpdate();
 }
 
-void erro(const QString& texto) { plat::ui::messageDlg(texto, MsgType::Error, Btn::Ok); }
+int semMensagens = 0;
+
+void erro(const QString& texto)
+{
+    if (semMensagens == 0) plat::ui::messageDlg(texto, MsgType::Error, Btn::Ok);
+}
 
 // The operation, taxation type and zero-rate flag of an IPI or PIS/COFINS situation.
 struct Situacao {
@@ -170,6 +175,9 @@ bool validaCreditoCfop(DbText* descricao, double cfop, double codigo, const char
 }
 
 } // namespace
+
+SemMensagens::SemMensagens() { ++semMensagens; }
+SemMensagens::~SemMensagens() { --semMensagens; }
 
 // ---- Release of value edits ----
 

@@ -44,6 +44,16 @@ bool LiberaEdicaoICMS(DbEdit* condicao1, DbEdit* condicao2, DbEdit* valor, DbChe
 bool ValidaTributacaoICMS(const QString& codigo, bool valida, DbEdit* aliquota, double transferencia,
                           DbEdit* valor, DbCheckBox* libera, const QString& categoria,
                           double regimeEspecial);
+// While one stands, the situation checks refuse without saying why: for a caller that checks the
+// same code again right after and says it once.
+class SemMensagens {
+public:
+    SemMensagens();
+    ~SemMensagens();
+    SemMensagens(const SemMensagens&) = delete;
+    SemMensagens& operator=(const SemMensagens&) = delete;
+};
+
 // IPI situation: after any refusal nothing is touched.
 bool ValidaTributacaoIPI(const QString& codigo, bool valida, DbEdit* aliquota, DbEdit* valor,
                          DbCheckBox* libera);

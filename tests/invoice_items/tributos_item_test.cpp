@@ -28,6 +28,8 @@ namespace erpdb { void registerRoutines(); }
 namespace {
 
 using plat::Variant;
+using plat::ui::DbCheckBox;
+using plat::ui::DbEdit;
 using plat::ui::Form;
 using plat::ui::MsgType;
 using plat::ui::Result;
@@ -281,18 +283,52 @@ TEST_F(TributosItemTest, NewPisCofinsSituationBringsTheRatesOfTheSuppliersKind)
     EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
 }
 
-TEST_F(TributosItemTest, IpiSituationOfAnExitIsRefusedOnTheIpiPage)
+// A refused situation is said once (the release boxes the exit resets check the code too, without
+// a word) and its page is shown.
+TEST_F(TributosItemTest, RefusedSituationIsSaidOnceOnItsPage)
+{
+    const QString saidaIpi = QString::fromUtf8("Código Situação Tributária de IPI informado não é de operações de entrada. Por Favor verifique!");
+    const QString ipiNaoCadastrado = QString::fromUtf8("Código Situação Tributária de IPI não cadastrado. Por Favor verifique!");
+    const QString pisNaoCadastrado = QString::fromUtf8("Código Situação Tributária de PIS/Cofins não cadastrado. Por Favor verifique!");
+    struct Caso {
+        const char* nome;
+        bool pis;
+        const char* codigo;
+        QString mensagem;
+        bool caixasMarcadas;
+    };
+    const Caso casos[] = {
+        {"IPI code of an exit", false, "50", saidaIpi, false},
+        {"IPI code unknown, its box ticked", false, "77", ipiNaoCadastrado, true},
+        {"PIS/COFINS code unknown", true, "08", pisNaoCadastrado, false},
+        {"PIS/COFINS code unknown, both boxes ticked", true, "08", pisNaoCadastrado, true},
+    };
+    for (const Caso& c : casos) {
+        abre(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f) {
+            dialogs->expect(MsgType::Error, c.mensagem);
+            const char* coluna = c.pis ? "SITUACAO_TRIBUTARIA_PIS" : "SITUACAO_TRIBUTARIA_IPI";
+            (c.pis ? f.sit_trib_pis_cofins : f.sitTribIPI).Old = Variant(QStringLiteral("49"));   // entered with another code
+            if (c.caixasMarcadas)
+                for (DbCheckBox* b : c.pis ? std::vector<DbCheckBox*>{f.chkLiberadoPIS, f.chkLiberadoCOFINS}
+                                           : std::vector<DbCheckBox*>{f.chkLiberadoIPI}) {
+                    b->setEnabled(true);
+                    b->setChecked(true);
+                }
+            define(f, coluna, Variant(QString::fromLatin1(c.codigo)));
+            DbEdit* edit = c.pis ? f.DBEdit51 : f.DBEdit38;
+            edit->setText(QString::fromLatin1(c.codigo));
+            sai(f, [&] { c.pis ? f.DBEdit51Exit() : f.DBEdit38Exit(); });
+            EXPECT_EQ(f.PageControl2->activePage(), c.pis ? f.TabSheet6 : f.TabSheet5) << c.nome;
+            EXPECT_EQ(dialogs->pending(), 0u) << c.nome;
+            QCoreApplication::processEvents();   // the focus goes back to the code
+        });
+    }
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+TEST_F(TributosItemTest, IpiCodeOfAnEntryBringsItsDescription)
 {
     abre(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f) {
-        // Said twice: by the reset of the IPI release box, whose handler checks the code, and by the exit.
-        const QString saida = QString::fromUtf8("não é de operações de entrada");
-        dialogs->expect(MsgType::Error, saida).expect(MsgType::Error, saida);
-        define(f, "SITUACAO_TRIBUTARIA_IPI", Variant(QStringLiteral("50")));
-        f.DBEdit38->setText(QStringLiteral("50"));
-        sai(f, [&] { f.DBEdit38Exit(); });
-        EXPECT_EQ(f.PageControl2->activePage(), f.TabSheet5);
-        QCoreApplication::processEvents();   // the focus goes back to the code
-        // An entry code: its description.
         define(f, "SITUACAO_TRIBUTARIA_IPI", Variant(QStringLiteral("49")));
         f.DBEdit38->setText(QStringLiteral("49"));
         sai(f, [&] { f.DBEdit38Exit(); });
