@@ -24,6 +24,7 @@
 #include "invoices/U_NotasEntradaDetalhe_Impostos.h"
 #include "invoices/U_NotasEntradaFrete.h"
 #include "invoices/U_NotasEntrada.h"
+#include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoice_items/U_RegrasTributarias.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
@@ -717,6 +718,17 @@ void TF_NotasEntradaDetalhe::montaItens()
                       "ALIQUOTA_ICMS_ST_RETIDO", "ALIQUOTA_REDUCAO_ICMS_ST_RETIDO", "ALIQUOTA_DESONERACAO", "ALIQUOTA_ESTADO_ORIGEM",
                       "ALIQUOTAESTADOORIGEM", "VALOR_ICMS_ST_RETIDO"}, "#0.00");
         b_modifica_item->setEnabled(!ds.isEmpty());
+        // A new ST value of an item brings the material editor the DIEF operations its CFOP allows with it.
+        if (plat::db::Field* st = ds.findField(QStringLiteral("VALOR_ICMS_ST")))
+            st->onChange = [](plat::db::Field& f) {
+                auto* editor = U_NotasEntradaDetalheItem::F_NotasEntradaDetalheItem;
+                if (!editor) return;
+                auto texto = [&f](const char* nome) {
+                    const plat::db::Field* c = f.dataSet().findField(QString::fromLatin1(nome));
+                    return c && !c->value().isEmptyOrNull() ? c->value().toString() : QString();
+                };
+                editor->configurarDief(texto("OPERACAO"), texto("TIPO_NATUREZA"), f.value().isEmptyOrNull() ? 0.0 : f.asFloat());
+            };
     };
     Q_ItemNotaServico->afterOpen = [formatos](plat::db::DataSet& ds) {
         formatos(ds, {"QUANTIDADE", "VALOR_UNITARIO", "ALIQUOTA_ICMS", "REDUCAO_ICMS", "ALIQUOTA_IPI", "ALIQUOTA_PIS", "ALIQUOTA_COFINS",

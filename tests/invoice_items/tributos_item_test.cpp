@@ -215,6 +215,27 @@ TEST_F(TributosItemTest, CfopDirectionChecks)
     }
 }
 
+// A new ST value on the item brings the DIEF operations of its CFOP with it: with ST only
+// operation 1, without it the others.
+TEST_F(TributosItemTest, StValueChangeReloadsTheDiefOperations)
+{
+    abre(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f) {
+        auto codigos = [&f] {
+            QStringList c;
+            for (f.qryDief->first(); !f.qryDief->eof(); f.qryDief->next()) c << f.qryDief->field(QStringLiteral("CODIGO")).asString();
+            return c.join(u',');
+        };
+        const QString semSt = codigos();
+        ASSERT_FALSE(semSt.contains(u'1')) << semSt.toStdString();
+        define(f, "VALOR_ICMS_ST", Variant(12.5));
+        EXPECT_DOUBLE_EQ(f.qryDief->param(QStringLiteral("P_VALOR")).value().toDouble(), 12.5);
+        EXPECT_EQ(codigos(), QStringLiteral(",1"));
+        define(f, "VALOR_ICMS_ST", Variant(0.0));
+        EXPECT_EQ(codigos(), semSt);
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
 TEST_F(TributosItemTest, CfopWithoutCreditTypeClearsTheCreditAndNamesTheCfop)
 {
     host->execute("DELETE FROM KALVO_FIS.TIPO_CREDITO_CFOP WHERE CODIGO_NATUREZA_OPERACAO = 2101");
