@@ -750,5 +750,23 @@ TEST_F(ListOnDemand, FirstRowsPaintBeforeTheRestIsRead)
     EXPECT_EQ(g.footerText(1), "250250");
 }
 
+// A view that never paints (no room for it) does not keep the footer waiting.
+TEST_F(ListOnDemand, FooterFillsInWhenTheViewDoesNotPaint)
+{
+    auto g = grid(listSrc);
+    g->view()->hide();
+    const int c = g->columnOf("VALOR");
+    g->column(c).footer = Summary::Sum;
+    g->columnsChanged();
+    g->setFooterVisible(true);
+    listSrc.setDataSet(nullptr);   // the model starts over: the rows are not painted yet
+    listSrc.setDataSet(&partly);
+    QElapsedTimer waited;
+    waited.start();
+    while (partly.fetchPending() && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(partly.fetchPending());
+    EXPECT_EQ(g->footerText(c), "250250");
+}
+
 } // namespace
 } // namespace gridtest

@@ -31,6 +31,7 @@ using db::DataSetState;
 // (whole steps of rows), each after the events waiting (the first page paints first).
 constexpr int kRestSliceMs = 40;
 constexpr int kRestStep = 100;
+constexpr int kPaintWaitMs = 200;   // longest wait for the view's paint
 
 // ---- the table view: keys go to the grid first ------------------------------------------------
 
@@ -442,6 +443,14 @@ void DataGrid::readRestLater()
 {
     if (readingRest_) return;
     if (!rowsPainted_) {
+        // Until the view has painted; a view that does not paint (no room) holds nothing up for long.
+        if (!restAfterPaint_)
+            QTimer::singleShot(kPaintWaitMs, this, [this] {
+                if (!restAfterPaint_) return;
+                restAfterPaint_ = false;
+                rowsPainted_ = true;
+                readRestLater();
+            });
         restAfterPaint_ = true;
         return;
     }
