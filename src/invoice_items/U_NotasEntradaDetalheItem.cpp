@@ -468,8 +468,7 @@ void TF_NotasEntradaDetalheItem::FormShow()
     V_TributacaoMonofasica = sit == u"002" || sit == u"015" || sit == u"053" || sit == u"061";
     Old_SituacaoTributariaIcms_015 = sit == u"015";
     // 3. and 4. The DIEF choices of the item's CFOP and the retained ST formats.
-    configurarDief(valor("OPERACAO").isEmptyOrNull() ? QString() : valor("OPERACAO").toString(),
-                   valor("TIPO_NATUREZA").isEmptyOrNull() ? QString() : valor("TIPO_NATUREZA").toString(), num("VALOR_ICMS_ST"));
+    configurarDiefDaLinha();
     Q_FormatoICMSSTRetido->close();
     Q_FormatoICMSSTRetido->open();
     DBLCBFormatoICMSST->reloadList();

@@ -427,6 +427,7 @@ public:
     void DBEditImpostoIVAExit();
     // CFOP, credit base and type, DIEF operation.
     void configurarDief(const QString& p_operacao, const QString& p_localOperacao, double p_valorImposto);
+    void configurarDiefDaLinha();   // with the row's OPERACAO, TIPO_NATUREZA and VALOR_ICMS_ST
     void b_cfopClick();
     void DBEdit22Exit(QWidget* Sender = nullptr);
     bool ObservacaoImpostoCfop(int tipoImposto, double natureza, double empresa);

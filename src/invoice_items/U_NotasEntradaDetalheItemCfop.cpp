@@ -101,6 +101,12 @@ void TF_NotasEntradaDetalheItem::configurarDief(const QString& p_operacao, const
     lkpcb_Dief->reloadList();
 }
 
+void TF_NotasEntradaDetalheItem::configurarDiefDaLinha()
+{
+    configurarDief(valor("OPERACAO").isEmptyOrNull() ? QString() : valor("OPERACAO").toString(),
+                   valor("TIPO_NATUREZA").isEmptyOrNull() ? QString() : valor("TIPO_NATUREZA").toString(), num("VALOR_ICMS_ST"));
+}
+
 bool TF_NotasEntradaDetalheItem::ObservacaoImpostoCfop(int tipoImposto, double natureza, double empresa)
 {
     try {

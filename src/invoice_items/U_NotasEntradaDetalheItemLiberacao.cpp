@@ -1,7 +1,6 @@
 // The material item editor's release boxes: a ticked box unlocks its computed value for typing
 // and keeps the tax engine off it; unticking locks the value again and, when the user did it,
 // lets the engine recompute it at once. The column of the box tells the boxes apart.
-#include <optional>
 #include "frame/U_KALVO.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoice_items/U_RegrasTributarias.h"
@@ -103,8 +102,7 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QWidget* Sender)
             return;
         }
         {
-            std::optional<R::SemMensagens> calado;
-            if (saidaConfere_) calado.emplace();
+            const R::SemMensagens calado(saidaConfere_);
             R::ValidaTributacaoIPI(textoDe(valor("SITUACAO_TRIBUTARIA_IPI")), false, DBEdit21, DBEdit48, caixa);
         }
         if (caixa->isChecked() && isVisible() && canFocus(DBEdit48)) {
@@ -144,8 +142,7 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QWidget* Sender)
             return;
         }
         {
-            std::optional<R::SemMensagens> calado;
-            if (saidaConfere_) calado.emplace();
+            const R::SemMensagens calado(saidaConfere_);
             R::ValidaTributacaoPisCofins(textoDe(valor("SITUACAO_TRIBUTARIA_PIS")), false, DBEdit53, DBEdit56, DBEdit54, DBEdit57,
                                          chkLiberadoPIS, chkLiberadoCOFINS);
         }

@@ -176,8 +176,8 @@ bool validaCreditoCfop(DbText* descricao, double cfop, double codigo, const char
 
 } // namespace
 
-SemMensagens::SemMensagens() { ++semMensagens; }
-SemMensagens::~SemMensagens() { --semMensagens; }
+SemMensagens::SemMensagens(bool ativo) : ativo_(ativo) { semMensagens += ativo_; }
+SemMensagens::~SemMensagens() { semMensagens -= ativo_; }
 
 // ---- Release of value edits ----
 

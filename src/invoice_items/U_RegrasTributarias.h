@@ -44,14 +44,17 @@ bool LiberaEdicaoICMS(DbEdit* condicao1, DbEdit* condicao2, DbEdit* valor, DbChe
 bool ValidaTributacaoICMS(const QString& codigo, bool valida, DbEdit* aliquota, double transferencia,
                           DbEdit* valor, DbCheckBox* libera, const QString& categoria,
                           double regimeEspecial);
-// While one stands, the situation checks refuse without saying why: for a caller that checks the
-// same code again right after and says it once.
+// While one made active stands, the situation checks refuse without saying why: for a caller
+// that checks the same code again right after and says it once.
 class SemMensagens {
 public:
-    SemMensagens();
+    explicit SemMensagens(bool ativo = true);
     ~SemMensagens();
     SemMensagens(const SemMensagens&) = delete;
     SemMensagens& operator=(const SemMensagens&) = delete;
+
+private:
+    bool ativo_;
 };
 
 // IPI situation: after any refusal nothing is touched.

@@ -720,14 +720,8 @@ void TF_NotasEntradaDetalhe::montaItens()
         b_modifica_item->setEnabled(!ds.isEmpty());
         // A new ST value of an item brings the material editor the DIEF operations its CFOP allows with it.
         if (plat::db::Field* st = ds.findField(QStringLiteral("VALOR_ICMS_ST")))
-            st->onChange = [](plat::db::Field& f) {
-                auto* editor = U_NotasEntradaDetalheItem::F_NotasEntradaDetalheItem;
-                if (!editor) return;
-                auto texto = [&f](const char* nome) {
-                    const plat::db::Field* c = f.dataSet().findField(QString::fromLatin1(nome));
-                    return c && !c->value().isEmptyOrNull() ? c->value().toString() : QString();
-                };
-                editor->configurarDief(texto("OPERACAO"), texto("TIPO_NATUREZA"), f.value().isEmptyOrNull() ? 0.0 : f.asFloat());
+            st->onChange = [](plat::db::Field&) {
+                if (auto* editor = U_NotasEntradaDetalheItem::F_NotasEntradaDetalheItem) editor->configurarDiefDaLinha();
             };
     };
     Q_ItemNotaServico->afterOpen = [formatos](plat::db::DataSet& ds) {
