@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Cabecalho, SaidaTest, ::testing::Values(
     CasoSaida{"UnknownDocumentModel", "DBEdtModeloDocumento", "99", "Modelo do Documento inválido ou não cadastrado!", "ID_MODELO_DOCUMENTO_EFD", ""},
     CasoSaida{"DocumentModelTakesItsId", "DBEdtModeloDocumento", "55", "", "ID_MODELO_DOCUMENTO_EFD", "1"},
     CasoSaida{"UnknownSupplierTaxNumberClearsTheParty", "DBEdit1", "00.000.000/0000-00", "", "RAZAO_SOCIAL_FORNECEDOR", ""},
-    CasoSaida{"SupplierTaxNumberTakesItsRow", "DBEdit1", "04.512.778/0001-23", "", "CODIGO_FORNECEDOR", "2003"},
+    CasoSaida{"SupplierTaxNumberTakesItsRow", "DBEdit1", "04.512.778/0001-30", "", "CODIGO_FORNECEDOR", "2003"},
     CasoSaida{"CityTakesItsName", "DBEdit19", "5107602", "", "CID_ORIG_DESC", "Rondonópolis"},
     CasoSaida{"CarrierTakesItsName", "DBEdit52", "1", "", "RAZAO_SOCIAL_TRANSPORTADORA", "Transportes Boiadeiro Ltda"},
     CasoSaida{"InactiveCostObject", "DBEdit47", "999", "Objeto de Custo não esta Ativo!!", "DESCRICAO_OBJETO_CUSTO", ""}),
