@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include "frame/C_DetailGrid.h"
 #include "frame/C_EntryGrid.h"
@@ -1707,6 +1708,8 @@ void TF_NotasEntradaDetalhe::saidaTimbrado()
 
 void TF_NotasEntradaDetalhe::saidaDescontos()
 {
+    if (saindoDescontos_) return;
+    const QScopedValueRollback<bool> saindo(saindoDescontos_, true);
     new_descontos = numero("DESCONTOS");
     if (new_descontos == old_descontos || (new_descontos <= 0 && old_descontos <= 0)) return;
     auto r = linha({QStringLiteral("SELECT /*PRG# 6774*/ MAX(NVL(tributacao_alterada_manual, 0)) maior, COUNT(tributacao_alterada_manual) qtde"),
