@@ -2069,7 +2069,8 @@ void TF_NotasEntradaDetalhe::montaControlesItem()
         c.valorCofins = e[7];
     };
     edita(controlesItem, DS_Item_Entrada, "ItemConf_",
-          {"ICMS", "VALOR_ICMS_NFE", "IPI", "VALOR_IPI_NFE", "ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_COFINS"});
+          {"ICMS", "VALOR_ICMS_NFE", "IPI", "VALOR_IPI_NFE", "ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS_NFE", "ALIQUOTA_PERCENTUAL_COFINS",
+           "VALOR_COFINS_NFE"});
     edita(controlesDevolucao, DS_Item_Devolucao, "DevConf_",
           {"ALIQUOTA_ICMS_NFE", "VALOR_ICMS", "ALIQUOTA_IPI_NFE", "VALOR_IPI", "ALIQUOTA_PIS", "VALOR_PIS", "ALIQUOTA_COFINS", "VALOR_COFINS"});
 }
