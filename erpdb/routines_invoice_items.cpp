@@ -92,10 +92,10 @@ void geraDosItensDeDescricao(engine::Connection& c, const Value& seq)
         "  FROM KALVO_PEC.ITEM_DESCRICAO_NOTA I"
         "  LEFT JOIN KALVO_FIS.SITUACAO_TRIBUTARIA S ON S.CODIGO_SITUACAO_TRIBUTARIA = I.CODIGO_SITUACAO_TRIBUTARIA"
         " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :seq";
-    const std::string total = "NVL(I.VALOR_TOTAL_ITEM, CASE WHEN I.UNIDADE = 'KG' THEN I.VALOR_UNITARIO * I.PESO ELSE I.VALOR_UNITARIO * I.QUANTIDADE END)";
+    const std::string total = "NVL(I.VALOR_TOTAL_ITEM, CASE WHEN I.CODIGO_UNIDADE_MEDIDA = 'KG' THEN I.VALOR_UNITARIO * I.PESO ELSE I.VALOR_UNITARIO * I.QUANTIDADE END)";
     gravaGrupos(c, seq, 1,
                 "SELECT I.CODIGO_NATUREZA_OPERACAO, NVL(S.CODIGO_TIPO_TRIBUTACAO, 1), SUM(" + total + "), "
-                "MAX(NVL(I.ALIQUOTA_ICMS, 0)), SUM(NVL(I.VALOR_ICMS, 0))" + de +
+                "MAX(NVL(I.ALIQUOTA_ICMS, 0)), SUM(NVL(I.VALOR_ICMS_NFE, 0))" + de +
                 " GROUP BY I.CODIGO_NATUREZA_OPERACAO, NVL(S.CODIGO_TIPO_TRIBUTACAO, 1)");
     gravaPorValor(c, seq, 2, de, total, "ALIQUOTA_IPI", "VALOR_IPI");
 }
@@ -110,11 +110,11 @@ void geraDosItensDeEspecie(engine::Connection& c, const Value& seq)
     gravaGrupos(c, seq, 1,
                 "SELECT I.CODIGO_NATUREZA_OPERACAO, NVL(S.CODIGO_TIPO_TRIBUTACAO, 1), "
                 "SUM(NVL(I.BASE_CALCULO_ICMS, NVL(I.VALOR_TOTAL, I.QUANTIDADE * I.VALOR_UNITARIO))), MAX(NVL(I.ALIQUOTA_ICMS, 0)), "
-                "SUM(NVL(I.VALOR_ICMS, 0))" + de + " GROUP BY I.CODIGO_NATUREZA_OPERACAO, NVL(S.CODIGO_TIPO_TRIBUTACAO, 1)");
+                "SUM(NVL(I.VALOR_ICMS_NFE, 0))" + de + " GROUP BY I.CODIGO_NATUREZA_OPERACAO, NVL(S.CODIGO_TIPO_TRIBUTACAO, 1)");
     gravaGrupos(c, seq, 1,
                 "SELECT I.CODIGO_NATUREZA_OPERACAO, 5, SUM(NVL(I.BASE_CALCULO_ICMS_ST, 0)), MAX(NVL(I.ALIQUOTA_ICMS_ST, 0)), "
                 "SUM(NVL(I.VALOR_ICMS_ST, 0))" + de + " AND NVL(I.VALOR_ICMS_ST, 0) > 0 GROUP BY I.CODIGO_NATUREZA_OPERACAO");
-    gravaPorValor(c, seq, 2, de, "NVL(I.BASE_CALCULO_IPI, 0)", "ALIQUOTA_IPI", "VALOR_IPI");
+    gravaPorValor(c, seq, 2, de, "NVL(I.BASE_CALCULO_IPI, 0)", "ALIQUOTA_IPI_NFE", "VALOR_IPI_NFE");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Stand-ins of the routines the incoming-invoice screens call: situation and emission-mode texts,
 // the situation captions and colours of the list boxes, the invoice update package and the
 // chart-of-accounts child test.
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 namespace erpdb {
 
 void registerInvoiceRoutines();
+long long itemApportionmentCalls();
 
 namespace {
 
@@ -54,7 +56,12 @@ std::string descricaoFormaEmissao(long long forma)
     }
 }
 
+// How many times the item apportionment has run in this process.
+std::atomic<long long> rateios{0};
+
 } // namespace
+
+long long itemApportionmentCalls() { return rateios.load(); }
 
 void registerInvoiceRoutines()
 {
@@ -117,10 +124,11 @@ void registerInvoiceRoutines()
 
         // Apportions the invoice's discount over its material items by their value (the last
         // item takes the rounding remainder) and clears their manual-tax marks, as the ERP's
-        // tax recalculation does.
+        // tax recalculation does; each run is counted.
         reg.addProcedure("KALVO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", [](RoutineContext& ctx, std::vector<Value>& args) {
             if (args.empty() || args[0].isNull())
                 engine::raiseApplicationError(20001, "Nota de entrada não informada.");
+            ++rateios;
             const Value seq(args[0].asReal());
             engine::Connection& c = ctx.connection;
             const Value desconto = c.scalar("SELECT NVL(DESCONTOS, 0) FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :seq", {seq});

@@ -293,6 +293,14 @@ public:
         dropped_ = std::move(gone);
     }
 
+    // SQLite renames a column in place and rewrites the indexes, triggers and views that name it.
+    void rename(const std::string& from, const std::string& to)
+    {
+        const std::string old = column(from)->name;
+        if (find(to) != defs_.end()) throw Error(957, "duplicate column name");
+        exec(db_, "ALTER TABLE " + quoteIdent(table_) + " RENAME COLUMN " + quoteIdent(old) + " TO " + quoteIdent(to));
+    }
+
     void apply()
     {
         // Indexes and triggers to make again; Oracle drops the indexes of a dropped column.
@@ -394,8 +402,8 @@ struct AlterStatement {
     std::string src;
     Tokens t;
     std::string schema, name;
-    std::string verb;           // ADD, MODIFY or DROP
-    std::vector<Range> list;    // one range per item
+    std::string verb;           // ADD, MODIFY, DROP or RENAME
+    std::vector<Range> list;    // one range per item; RENAME: the old name, then the new one
 };
 
 AlterStatement parseStatement(std::string_view oracleSql)
@@ -417,8 +425,18 @@ AlterStatement parseStatement(std::string_view oracleSql)
     }
     if (i >= t.size()) throw Error(1735, "invalid ALTER TABLE option");
     const Token& verb = t[i++];
-    if (!isWord(verb, {"ADD", "MODIFY", "DROP"})) unsupported("ALTER TABLE " + verb.upper());
+    if (!isWord(verb, {"ADD", "MODIFY", "DROP", "RENAME"})) unsupported("ALTER TABLE " + verb.upper());
     s.verb = verb.upper();
+
+    // RENAME COLUMN old TO new.
+    if (s.verb == "RENAME") {
+        if (i >= t.size() || !t[i].is("COLUMN")) unsupported("ALTER TABLE RENAME " + (i < t.size() ? t[i].upper() : std::string()));
+        ++i;
+        if (i + 3 != t.size() || !isName(t[i]) || !t[i + 1].is("TO") || !isName(t[i + 2]))
+            throw Error(904, "invalid identifier");
+        s.list = {Range(i, i + 1), Range(i + 2, i + 3)};
+        return s;
+    }
 
     // The items: "( a, b )" or one item up to the end.
     if (s.verb == "DROP" && i < t.size() && t[i].is("COLUMN")) {
@@ -449,6 +467,10 @@ void alterTable(Connection& conn, std::string_view oracleSql)
     const AlterStatement s = parseStatement(oracleSql);
     const Tokens& t = s.t;
     Alteration alt(conn, s.schema, s.name);
+    if (s.verb == "RENAME") {
+        alt.rename(nameOf(t[s.list[0].first]), nameOf(t[s.list[1].first]));
+        return;
+    }
     std::set<std::string> seen;
     std::vector<std::string> dropped;
     for (Range r : s.list) {

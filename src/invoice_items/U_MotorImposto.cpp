@@ -229,7 +229,7 @@ void CalculaValores(Registro& r, const Contexto& c)
         if (!r.valor("FORMATO_ICMS_ST_RETIDO").isEmptyOrNull()) r.define("FORMATO_ICMS_ST_RETIDO", Variant::null());
         DefineValor(r, "BASE_CALCULO_ICMS_ST_RETIDO", {});
         DefineTaxa(r, "ALIQUOTA_ICMS_ST_RETIDO", {});
-        DefineTaxa(r, "ALIQUOTA_REDUCAO_ICMS_ST_RETIDO", {});
+        DefineTaxa(r, "ALIQUOTA_RED_ICMS_ST_RETIDO", {});
     } else {
         DefineValor(r, "BASE_CALCULO_ICMS_ST", {});
         DefineTaxa(r, "ALIQUOTA_ICMS_ST", {});

@@ -599,7 +599,7 @@ void TF_NotasEntradaDetalheItem::FormShow()
     const plat::db::DataSet* nota = notaDoDetalhe();
     const plat::db::Field* bo = nota ? nota->findField(QStringLiteral("SOLICITAR_BOLETIM_OCORRENCIA")) : nullptr;
     const bool pauta = bo && numeroDe(bo->value()) == 1;
-    for (CheckBox* c : {ckbBaseICMSPauta, ckbBaseICMSSTPauta}) {
+    for (DbCheckBox* c : {ckbBaseICMSPauta, ckbBaseICMSSTPauta}) {
         c->setVisible(pauta);
         c->setEnabled(false);
     }

@@ -161,7 +161,7 @@ public:
     plat::ui::DbCheckBox *chkLiberadaBaseICMS, *chkLiberadoICMS, *chkLiberadoIPI, *chkLiberadoPIS, *chkLiberadoCOFINS,
         *chkLiberadoISS, *chkliberadifaliq, *chkLiberadaValorDesoneracao;
     plat::ui::DbCheckBox *CkB_Libera_qBCMonoReten, *CkB_LiberavICMSMonoReten, *CkB_LiberaqBCMonoRet, *CkB_LiberavICMSMonoRet;
-    plat::ui::CheckBox *ckbBaseICMSPauta, *ckbBaseICMSSTPauta;
+    plat::ui::DbCheckBox *ckbBaseICMSPauta, *ckbBaseICMSSTPauta;
 
     // Cost distribution and batches.
     plat::ui::grid::DataGrid* DBGrid1;
@@ -436,6 +436,7 @@ public:
 private:
     plat::ui::DbEdit* editImposto(QWidget* pai, const char* nome, const char* campo);
     plat::ui::DbCheckBox* caixaLibera(QWidget* pai, const char* nome, const char* campo, const char* dica);
+    plat::ui::DbCheckBox* caixaModalidade(QWidget* pai, const char* titulo, const char* nome, const char* campo);
     plat::ui::DbLookupCombo* comboImposto(QWidget* pai, const char* nome, plat::db::DataSource* lista, const char* mostra,
                                           const char* campo);
     void montaDifal(QGridLayout* icms, int linha);

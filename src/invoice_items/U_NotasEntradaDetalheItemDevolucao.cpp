@@ -696,14 +696,14 @@ void TF_NotasEntradaDetalheItemDevolucao::CalculaImpostos(bool icms, bool st, bo
         DefineNum(ds, "BASE_CALCULO_ICMS", B);
         const double valor = n("TIPO_TRIBUTACAO_ICMS") == 1 ? V : 0;
         DefineNum(ds, "VALOR_ICMS", valor * (1 - n("ICMS_DIFERIDO") / 100));
-        DefineNum(ds, "BASE_ICMS_ISENTO_OUTRAS", B);
+        DefineNum(ds, "BASE_ICMS_ISENTAS_OUTRAS", B);
         if (orgaoPublico == 0 && W > 0) {
             Define(ds, "BASE_REDUCAO", Variant(W));
             pendente.id = ds.field(QStringLiteral("ID_DEVOLUCAO_CLIENTE_ITEM")).value();
             pendente.baseReducao = Variant(W);
         }
         DefineNum(ds, "VALOR_DESCONTO_ICMS_ISENTO",
-                  n("TIPO_TRIBUTACAO_ICMS") == 2 ? n("PERCENTUAL_DESCONTO_ICMS_ISENTO") * n("BASE_ICMS_ISENTO_OUTRAS") / 100 : 0);
+                  n("TIPO_TRIBUTACAO_ICMS") == 2 ? n("ALIQUOTA_DESCONTO_ICMS_ISENTO") * n("BASE_ICMS_ISENTAS_OUTRAS") / 100 : 0);
     }
 
     // 7. IPI.

@@ -49,9 +49,8 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(QWidget* ow
     auto* g = new QGridLayout(Panel1);
     DBEdit1 = c.linha(g, 0, 0, "Espécie Gado", "DBEdit1", "ID_ESPECIE_GADO", &SpeedButton2, "SpeedButton2", &DBText3,
                       "DBText3", "DESCRICAO");
-    DBEdit5 = c.linha(g, 1, 0, "Unidade", "DBEdit5", "UNIDADE", &SpeedButton3, "SpeedButton3");
-    DBText2 = new Label(QString(), Panel1);
-    DBText2->setObjectName(QStringLiteral("DBText2"));
+    DBEdit5 = c.linha(g, 1, 0, "Unidade", "DBEdit5", "CODIGO_UNIDADE_MEDIDA", &SpeedButton3, "SpeedButton3");
+    DBText2 = c.texto(Panel1, "DBText2", "DESC_UNIDADE_MEDIDA");
     g->addWidget(DBText2, 1, 3);
     DBEdit2 = c.linha(g, 2, 0, "Quantidade", "DBEdit2", "QUANTIDADE");
     DBEdit3 = c.linha(g, 3, 0, "Valor Unitário", "DBEdit3", "VALOR_UNITARIO");
@@ -78,24 +77,24 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(QWidget* ow
     TabSheet10 = PageControl1->addSheet(QStringLiteral("TabSheet10"), QStringLiteral("ICMS"));
     auto* gi = new QGridLayout(TabSheet10);
     DBEdit20 = c.linha(gi, 0, 0, "Sit. Tributária ICMS", "DBEdit20", "CODIGO_SITUACAO_TRIBUTARIA", &b_STributaria,
-                       "b_STributaria", &DBText6, "DBText6", "DESCRICAO_SITUACAO_ICMS");
+                       "b_STributaria", &DBText6, "DBText6", "DESCRICAO_SITUACAO_TRIBUTARIA");
     DBEdit6 = c.linha(gi, 1, 0, "Alíquota %", "DBEdit6", "ALIQUOTA_ICMS");
     DBEdit16 = c.linha(gi, 2, 0, "Alíquota Redução %", "DBEdit16", "REDUCAO_BASE_ICMS");
     DBEdit43 = c.linha(gi, 3, 0, "Base Cálculo", "DBEdit43", "BASE_CALCULO_ICMS");
-    DBEdit44 = c.linha(gi, 4, 0, "Valor Imposto", "DBEdit44", "VALOR_ICMS");
+    DBEdit44 = c.linha(gi, 4, 0, "Valor Imposto", "DBEdit44", "VALOR_ICMS_NFE");
     Edt_IcmsDiferido = c.linha(gi, 5, 0, "ICMS Diferido %", "Edt_IcmsDiferido", "ICMS_DIFERIDO");
     TabSheet12 = PageControl1->addSheet(QStringLiteral("TabSheet12"), QStringLiteral("IPI"));
     auto* gp = new QGridLayout(TabSheet12);
     DBEdit38 = c.linha(gp, 0, 0, "Sit. Tributária", "DBEdit38", "SITUACAO_TRIBUTARIA_IPI", &b_pesquisa_st_ipi,
                        "b_pesquisa_st_ipi", &DBText13, "DBText13", "DESCRICAO_SITUACAO_IPI");
-    DBEdit8 = c.linha(gp, 1, 0, "Alíquota %", "DBEdit8", "ALIQUOTA_IPI");
+    DBEdit8 = c.linha(gp, 1, 0, "Alíquota %", "DBEdit8", "ALIQUOTA_IPI_NFE");
     DBEdit47 = c.linha(gp, 2, 0, "Base Cálculo", "DBEdit47", "BASE_CALCULO_IPI");
-    DBEdit48 = c.linha(gp, 3, 0, "Valor Imposto", "DBEdit48", "VALOR_IPI");
+    DBEdit48 = c.linha(gp, 3, 0, "Valor Imposto", "DBEdit48", "VALOR_IPI_NFE");
     TabSheet13 = PageControl1->addSheet(QStringLiteral("TabSheet13"), QStringLiteral("PIS/COFINS"));
     auto* gpc = new QGridLayout(TabSheet13);
     c.abaPisCofins(gpc, {DBEdit49, b_base_credito, DBText14, DBEdit50, b_tipo_credito, DBText15, DBEdit51, b_sit_pis_cofins,
                           DBText16, DBEdit52, DBEdit53, DBEdit56, DBEdit54, DBEdit57});
-    DBEdit55 = c.linha(gpc, 6, 0, "Crédito Presumido %", "DBEdit55", "CREDITO_PRESUMIDO_PIS_COFINS");
+    DBEdit55 = c.linha(gpc, 6, 0, "Crédito Presumido %", "DBEdit55", "CRED_PRESUMIDO_PISCOFINS");
     for (QGridLayout* l : {gi, gp, gpc}) {
         l->setColumnStretch(3, 1);
         l->setRowStretch(l->rowCount(), 1);
@@ -156,7 +155,6 @@ void TF_NotasEntradaDetalheItemEspecie::FormShow()
     DataSet& ds = row();
     PageControl1->setActivePage(TabSheet10);
     AplicaAutorizacao(UsuarioAutorizadoAlterarNotas(), {DBEdit2, DBEdit3});
-    mostraUnidade();
     if (Editando(&ds)) recalculaTudo();
     sit_trib_pis_cofins_old = sit_trib_pis_cofins_new = texto(ds, "SITUACAO_TRIBUTARIA_PIS");
     codigo_situacao_tributaria_old = codigo_situacao_tributaria_new = texto(ds, "CODIGO_SITUACAO_TRIBUTARIA");
@@ -188,7 +186,7 @@ void TF_NotasEntradaDetalheItemEspecie::verifica_situacao(const QString& situaca
         if (calcula) {
             DefineNum(ds, "BASE_CALCULO_ICMS", T - Num(ds, "REDUCAO_BASE_ICMS") * T / 100);
             const double valor = Num(ds, "ALIQUOTA_ICMS") * Num(ds, "BASE_CALCULO_ICMS") / 100;
-            DefineNum(ds, "VALOR_ICMS", valor * (1 - Num(ds, "ICMS_DIFERIDO") / 100));
+            DefineNum(ds, "VALOR_ICMS_NFE", valor * (1 - Num(ds, "ICMS_DIFERIDO") / 100));
         }
     } else {
         Habilita(DBEdit6, false);
@@ -196,20 +194,20 @@ void TF_NotasEntradaDetalheItemEspecie::verifica_situacao(const QString& situaca
         DefineNum(ds, "ALIQUOTA_ICMS", 0);
         DefineNum(ds, "REDUCAO_BASE_ICMS", 0);
         if (baseVazia || atualiza) DefineNum(ds, "BASE_CALCULO_ICMS", T);
-        DefineNum(ds, "VALOR_ICMS", 0);
+        DefineNum(ds, "VALOR_ICMS_NFE", 0);
     }
 
     if (t.ipi == 1) {
         Habilita(DBEdit8, true);
         Habilita(DBEdit48, true);
         if (atualiza_base_ipi) DefineNum(ds, "BASE_CALCULO_IPI", T);
-        if (atualiza_valor_ipi) DefineNum(ds, "VALOR_IPI", Num(ds, "ALIQUOTA_IPI") * Num(ds, "BASE_CALCULO_IPI") / 100);
+        if (atualiza_valor_ipi) DefineNum(ds, "VALOR_IPI_NFE", Num(ds, "ALIQUOTA_IPI_NFE") * Num(ds, "BASE_CALCULO_IPI") / 100);
     } else {
         Habilita(DBEdit8, false);
         Habilita(DBEdit48, false);
-        DefineNum(ds, "ALIQUOTA_IPI", 0);
-        if (atualiza_base_ipi) DefineNum(ds, "BASE_CALCULO_IPI", T + Num(ds, "VALOR_IPI"));
-        if (atualiza_valor_ipi) DefineNum(ds, "VALOR_IPI", 0);
+        DefineNum(ds, "ALIQUOTA_IPI_NFE", 0);
+        if (atualiza_base_ipi) DefineNum(ds, "BASE_CALCULO_IPI", T + Num(ds, "VALOR_IPI_NFE"));
+        if (atualiza_valor_ipi) DefineNum(ds, "VALOR_IPI_NFE", 0);
     }
 
     const bool pisTributado = t.pisCofins == 1;
@@ -218,10 +216,10 @@ void TF_NotasEntradaDetalheItemEspecie::verifica_situacao(const QString& situaca
     if (atualiza_pis_cofins) {
         DefineNum(ds, "BASE_CALCULO_PIS", T);
         if (pisTributado) {
-            DefineNum(ds, "VALOR_PIS", Num(ds, "ALIQUOTA_PIS") * T / 100);
-            DefineNum(ds, "VALOR_COFINS", Num(ds, "ALIQUOTA_COFINS") * T / 100);
+            DefineNum(ds, "VALOR_PIS_NFE", Num(ds, "ALIQUOTA_PERCENTUAL_PIS") * T / 100);
+            DefineNum(ds, "VALOR_COFINS_NFE", Num(ds, "ALIQUOTA_PERCENTUAL_COFINS") * T / 100);
         } else {
-            for (const char* campo : {"ALIQUOTA_PIS", "ALIQUOTA_COFINS", "CREDITO_PRESUMIDO_PIS_COFINS", "VALOR_PIS", "VALOR_COFINS"})
+            for (const char* campo : {"ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "CRED_PRESUMIDO_PISCOFINS", "VALOR_PIS_NFE", "VALOR_COFINS_NFE"})
                 DefineNum(ds, campo, 0);
         }
     }
@@ -244,25 +242,18 @@ void TF_NotasEntradaDetalheItemEspecie::SpeedButton2Click()
                                                       "ID_ESPECIE_GADO", false, [this] { DBEdit1Exit(); });
 }
 
-void TF_NotasEntradaDetalheItemEspecie::mostraUnidade()
-{
-    DataSet& ds = row();
-    const Variant d = Nulo(ds, "UNIDADE")
-                          ? Variant::null()
-                          : U_KALVO::BuscaCampo(QStringLiteral("KALVO_MAT.UNIDADE_MEDIDA"), QStringLiteral("DESCRICAO"),
-                                                QStringLiteral("CODIGO_UNIDADE_MEDIDA"), QString(), Variant(texto(ds, "UNIDADE")));
-    DBText2->setText(d.isEmptyOrNull() ? QString() : d.toString());
-}
-
 void TF_NotasEntradaDetalheItemEspecie::DBEdit5Exit()
 {
-    if (Nulo(row(), "UNIDADE")) return;
-    mostraUnidade();
+    DataSet& ds = row();
+    if (Nulo(ds, "CODIGO_UNIDADE_MEDIDA")) return;
+    Define(ds, "DESC_UNIDADE_MEDIDA", U_KALVO::BuscaCampo(QStringLiteral("KALVO_MAT.UNIDADE_MEDIDA"), QStringLiteral("DESCRICAO"),
+                                                          QStringLiteral("CODIGO_UNIDADE_MEDIDA"), QString(),
+                                                          Variant(texto(ds, "CODIGO_UNIDADE_MEDIDA"))));
 }
 
 void TF_NotasEntradaDetalheItemEspecie::SpeedButton3Click()
 {
-    Escolhe(DBEdit5, row(), SqlUnidades(), 1, 2, "UNIDADE", true, [this] { DBEdit5Exit(); });
+    Escolhe(DBEdit5, row(), SqlUnidades(), 1, 2, "CODIGO_UNIDADE_MEDIDA", true, [this] { DBEdit5Exit(); });
 }
 
 // ---- Values ----
@@ -300,7 +291,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit52Exit()
 void TF_NotasEntradaDetalheItemEspecie::DBEdit53Exit()
 {
     DataSet& ds = row();
-    if (Num(ds, "ALIQUOTA_PIS") != Armazenado(ds, "ALIQUOTA_PIS") || Num(ds, "ALIQUOTA_COFINS") != Armazenado(ds, "ALIQUOTA_COFINS"))
+    if (Num(ds, "ALIQUOTA_PERCENTUAL_PIS") != Armazenado(ds, "ALIQUOTA_PERCENTUAL_PIS") || Num(ds, "ALIQUOTA_PERCENTUAL_COFINS") != Armazenado(ds, "ALIQUOTA_PERCENTUAL_COFINS"))
         recalculaTudo();
 }
 
@@ -341,7 +332,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit20Exit()
     DataSet& ds = row();
     codigo_situacao_tributaria_new = texto(ds, "CODIGO_SITUACAO_TRIBUTARIA");
     if (codigo_situacao_tributaria_new != codigo_situacao_tributaria_old && !codigo_situacao_tributaria_new.isEmpty())
-        Define(ds, "DESCRICAO_SITUACAO_ICMS",
+        Define(ds, "DESCRICAO_SITUACAO_TRIBUTARIA",
                U_KALVO::BuscaCampo(QStringLiteral("Kalvo_fis.Situacao_tributaria"), QStringLiteral("descricao"),
                                    QStringLiteral("codigo_situacao_tributaria"), QString(), Variant(codigo_situacao_tributaria_new)));
     if (DBEdit20->text().trimmed().isEmpty()) {
@@ -414,8 +405,8 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit51Exit()
     q.open();
     if (q.isEmpty()) return;
     if (!Editando(&ds)) ds.edit();
-    Define(ds, "ALIQUOTA_PIS", q.field(QStringLiteral("ALIQ_PIS_DEFAULT")).value());
-    Define(ds, "ALIQUOTA_COFINS", q.field(QStringLiteral("ALIQ_COFINS_DEFAULT")).value());
+    Define(ds, "ALIQUOTA_PERCENTUAL_PIS", q.field(QStringLiteral("ALIQ_PIS_DEFAULT")).value());
+    Define(ds, "ALIQUOTA_PERCENTUAL_COFINS", q.field(QStringLiteral("ALIQ_COFINS_DEFAULT")).value());
     verifica_situacao(texto(ds, "CODIGO_SITUACAO_TRIBUTARIA"), texto(ds, "SITUACAO_TRIBUTARIA_IPI"), situacao, false, true, true, true,
                       true);
 }
@@ -430,29 +421,29 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit49Exit()
     DataSet& ds = row();
     Define(ds, "DESCRICAO_BASE_CREDITO", U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIS.BASE_CREDITO_PIS_COFINS"),
                                                              QStringLiteral("Descricao"), QStringLiteral("codigo_credito"),
-                                                             QString(), Variant(Num(ds, "CODIGO_BASE_CREDITO"))));
+                                                             QString(), Variant(Num(ds, "CODIGO_BASE_CREDITO_PISCOFINS"))));
 }
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit50Exit()
 {
     DataSet& ds = row();
-    if (Nulo(ds, "CODIGO_TIPO_CREDITO")) {
+    if (Nulo(ds, "CODIGO_TIPO_CREDITO_PISCOFINS")) {
         Define(ds, "DESCRICAO_TIPO_CREDITO", Variant::null());
         return;
     }
     Define(ds, "DESCRICAO_TIPO_CREDITO", U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIS.TIPO_CREDITO_PIS_COFINS"),
                                                              QStringLiteral("Descricao"), QStringLiteral("codigo_credito"),
-                                                             QString(), Variant(Num(ds, "CODIGO_TIPO_CREDITO"))));
+                                                             QString(), Variant(Num(ds, "CODIGO_TIPO_CREDITO_PISCOFINS"))));
 }
 
 void TF_NotasEntradaDetalheItemEspecie::b_base_creditoClick()
 {
-    Escolhe(DBEdit49, row(), SqlBasesCredito(), 1, 2, "CODIGO_BASE_CREDITO", false, [this] { DBEdit49Exit(); });
+    Escolhe(DBEdit49, row(), SqlBasesCredito(), 1, 2, "CODIGO_BASE_CREDITO_PISCOFINS", false, [this] { DBEdit49Exit(); });
 }
 
 void TF_NotasEntradaDetalheItemEspecie::b_tipo_creditoClick()
 {
-    Escolhe(DBEdit50, row(), SqlTiposCredito(), 1, 2, "CODIGO_TIPO_CREDITO", false, [this] { DBEdit50Exit(); });
+    Escolhe(DBEdit50, row(), SqlTiposCredito(), 1, 2, "CODIGO_TIPO_CREDITO_PISCOFINS", false, [this] { DBEdit50Exit(); });
 }
 
 } // namespace U_NotasEntradaDetalheItemEspecie

@@ -26,7 +26,7 @@ public:
     plat::ui::DbText* DBText3;        // the species
     plat::ui::DbEdit* DBEdit5;        // unit
     plat::ui::ToolButton* SpeedButton3;
-    plat::ui::Label* DBText2;         // the unit's description (not a column of the row)
+    plat::ui::DbText* DBText2;        // DESC_UNIDADE_MEDIDA
     plat::ui::DbEdit* DBEdit2;        // QUANTIDADE
     plat::ui::DbEdit* DBEdit3;        // VALOR_UNITARIO
     plat::ui::DbEdit* DBEdit7;        // VALOR_TOTAL
@@ -102,7 +102,6 @@ public:
 private:
     plat::db::DataSet* linha() const;
     plat::db::DataSet& row() const;
-    void mostraUnidade();
     void recalculaTudo();
 
     QString codigo_situacao_tributaria_old, codigo_situacao_tributaria_new;

@@ -109,6 +109,18 @@ DbCheckBox* TF_NotasEntradaDetalheItem::caixaLibera(QWidget* pai, const char* no
     return c;
 }
 
+// A box that shows whether a base modality is the list price (1); it is never enabled.
+DbCheckBox* TF_NotasEntradaDetalheItem::caixaModalidade(QWidget* pai, const char* titulo, const char* nome, const char* campo)
+{
+    auto* c = new DbCheckBox(QString::fromUtf8(titulo), pai);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->valueChecked = QStringLiteral("1");
+    c->valueUnchecked = QStringLiteral("0");
+    c->setDataSource(DS_Item);
+    c->setDataField(QString::fromLatin1(campo));
+    return c;
+}
+
 // A choice of the item column among the rows of a list (key CODIGO).
 DbLookupCombo* TF_NotasEntradaDetalheItem::comboImposto(QWidget* pai, const char* nome, plat::db::DataSource* lista,
                                                       const char* mostra, const char* campo)
@@ -209,8 +221,7 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
     i.add(TabSheet3, "Valor Desoneração", DBEdit26, chkLiberadaValorDesoneracao);
     Edt_ValorIcmsDestacadoNfe = edit(TabSheet3, "Edt_ValorIcmsDestacadoNfe", "VALOR_ICMS_DESTACADO_NFE");
     i.add(TabSheet3, "ICMS Destacado NF-e", Edt_ValorIcmsDestacadoNfe);
-    ckbBaseICMSPauta = new CheckBox(QStringLiteral("Base ICMS Pauta"), TabSheet3);
-    ckbBaseICMSPauta->setObjectName(QStringLiteral("ckbBaseICMSPauta"));
+    ckbBaseICMSPauta = caixaModalidade(TabSheet3, "Base ICMS Pauta", "ckbBaseICMSPauta", "MODALIDADE_ICMS");
     i.g->addWidget(ckbBaseICMSPauta, i.n / 2 + 1, 0, 1, 2);
     montaDifal(i.g, i.n / 2 + 2);
     i.g->setRowStretch(i.n / 2 + 3, 1);
@@ -251,12 +262,11 @@ void TF_NotasEntradaDetalheItem::montaAbasImpostos(QGridLayout* g4)
     sa.add(gs, "Base Cálculo", DbEdtBaseCalculoSAproveitamentoICMSST);
     DbEdtAliquotaSAproveitamentoICMSST = edit(gs, "DbEdtAliquotaSAproveitamentoICMSST", "ALIQUOTA_ICMS_ST_RETIDO");
     sa.add(gs, "Alíquota %", DbEdtAliquotaSAproveitamentoICMSST);
-    DbEdtAliquotaRedSAproveitamentoICMSST = edit(gs, "DbEdtAliquotaRedSAproveitamentoICMSST", "ALIQUOTA_REDUCAO_ICMS_ST_RETIDO");
+    DbEdtAliquotaRedSAproveitamentoICMSST = edit(gs, "DbEdtAliquotaRedSAproveitamentoICMSST", "ALIQUOTA_RED_ICMS_ST_RETIDO");
     sa.add(gs, "Redução %", DbEdtAliquotaRedSAproveitamentoICMSST);
     DbEdtValorSAproveitamentoICMSST = edit(gs, "DbEdtValorSAproveitamentoICMSST", "VALOR_ICMS_ST");
     sa.add(gs, "Valor ICMS ST", DbEdtValorSAproveitamentoICMSST);
-    ckbBaseICMSSTPauta = new CheckBox(QStringLiteral("Base ICMS ST Pauta"), TabSheet4);
-    ckbBaseICMSSTPauta->setObjectName(QStringLiteral("ckbBaseICMSSTPauta"));
+    ckbBaseICMSSTPauta = caixaModalidade(TabSheet4, "Base ICMS ST Calculada com Pauta", "ckbBaseICMSSTPauta", "MODALIDADE_ICMS_ST");
     gst->addWidget(ckbBaseICMSSTPauta, 1, 0);
     {
         // The operation of the state declaration DIEF.

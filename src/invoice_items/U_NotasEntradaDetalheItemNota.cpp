@@ -31,7 +31,7 @@ TF_NotasEntradaDetalheItemNota* F_NotasEntradaDetalheItemNota = nullptr;
 namespace {
 
 // The row's total as the rates multiply it.
-double total(const DataSet& ds) { return Num(ds, "VALOR_TOTAL"); }
+double total(const DataSet& ds) { return Num(ds, "Valor Total"); }
 
 Variant busca(const char* tabela, const char* campo, const char* chave, const Variant& valor, const char* extra = "")
 {
@@ -52,15 +52,14 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(QWidget* owner, c
     dados->setObjectName(QStringLiteral("PanelDados"));
     auto* g = new QGridLayout(dados);
     DBEdit1 = c.linha(g, 0, 0, "Produto", "DBEdit1", "DESCRICAO");
-    DBEdit2 = c.linha(g, 1, 0, "Unidade", "DBEdit2", "UNIDADE", &SpeedButton1, "SpeedButton1");
-    DBText2 = new Label(QString(), dados);
-    DBText2->setObjectName(QStringLiteral("DBText2"));
+    DBEdit2 = c.linha(g, 1, 0, "Unidade", "DBEdit2", "CODIGO_UNIDADE_MEDIDA", &SpeedButton1, "SpeedButton1");
+    DBText2 = c.texto(dados, "DBText2", "DESCRICAO_UNIDADE_MEDIDA");
     g->addWidget(DBText2, 1, 3);
     DBEdit3 = c.linha(g, 2, 0, "Quantidade", "DBEdit3", "QUANTIDADE");
     DBEdit4 = c.linha(g, 3, 0, "Peso (Kg)", "DBEdit4", "PESO");
     DBEdit5 = c.linha(g, 4, 0, "Valor Unitário", "DBEdit5", "VALOR_UNITARIO");
     g->addWidget(new Label(QString::fromUtf8("Valor Total"), dados), 5, 0);
-    DBText1 = c.texto(dados, "DBText1", "VALOR_TOTAL");
+    DBText1 = c.texto(dados, "DBText1", "Valor Total");
     g->addWidget(DBText1, 5, 1);
     DBEdit11 = c.linha(g, 6, 0, "Classificação Fiscal", "DBEdit11", "CODIGO_CLASSIFICACAO_FISCAL", &b_classificacao_fiscal,
                        "b_classificacao_fiscal", &DBText13, "DBText13", "DESCRICAO_CLASSIFICACAO_FISCAL");
@@ -76,7 +75,7 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(QWidget* owner, c
     auto* cab = new QWidget(gbTributacao);
     auto* gc = new QGridLayout(cab);
     gc->addWidget(new Label(QStringLiteral("CFOP"), cab), 0, 0);
-    txtCfop = c.texto(cab, "txtCfop", "DESCRICAO_NATUREZA_OPERACAO");
+    txtCfop = c.texto(cab, "txtCfop", "NOME_NATUREZA_OPERACAO");
     gc->addWidget(txtCfop, 0, 1, 1, 3);
     DBEdit12 = c.linha(gc, 1, 0, "NCM", "DBEdit12", "NCM");
     gc->setColumnStretch(3, 1);
@@ -87,10 +86,10 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(QWidget* owner, c
     tbsIcms = pcTrbutacao->addSheet(QStringLiteral("tbsIcms"), QStringLiteral("ICMS"));
     auto* gi = new QGridLayout(tbsIcms);
     DBEdit9 = c.linha(gi, 0, 0, "Situação Tributária", "DBEdit9", "CODIGO_SITUACAO_TRIBUTARIA", &SpeedButton2, "SpeedButton2",
-                      &DBText3, "DBText3", "DESCRICAO_SITUACAO_ICMS");
+                      &DBText3, "DBText3", "DESCRICAO_SITUACAO_TRIBUTARIA");
     DBEdit6 = c.linha(gi, 1, 0, "Alíquota %", "DBEdit6", "ALIQUOTA_ICMS");
     DBEdit7 = c.linha(gi, 2, 0, "Redução ICMS %", "DBEdit7", "REDUCAO_ICMS");
-    dbeValorIcms = c.linha(gi, 3, 0, "Valor ICMS", "dbeValorIcms", "VALOR_ICMS");
+    dbeValorIcms = c.linha(gi, 3, 0, "Valor ICMS", "dbeValorIcms", "VALOR_ICMS_NFE");
     Edt_IcmsDiferido = c.linha(gi, 4, 0, "ICMS Diferido %", "Edt_IcmsDiferido", "ICMS_DIFERIDO");
     tbsIpi = pcTrbutacao->addSheet(QStringLiteral("tbsIpi"), QStringLiteral("IPI"));
     auto* gp = new QGridLayout(tbsIpi);
@@ -100,23 +99,23 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(QWidget* owner, c
     dbeValorIpi = c.linha(gp, 2, 0, "Valor IPI", "dbeValorIpi", "VALOR_IPI");
     tbsPisCofins = pcTrbutacao->addSheet(QStringLiteral("tbsPisCofins"), QStringLiteral("PIS/COFINS"));
     auto* gpc = new QGridLayout(tbsPisCofins);
-    dbeBaseCreditoPisCofins = c.linha(gpc, 0, 0, "Base de Crédito", "dbeBaseCreditoPisCofins", "CODIGO_BASE_CREDITO",
+    dbeBaseCreditoPisCofins = c.linha(gpc, 0, 0, "Base de Crédito", "dbeBaseCreditoPisCofins", "CODIGO_BASE_CREDITO_PISCOFINS",
                                       &btnBaseCreditoPisCofins, "btnBaseCreditoPisCofins", &txtDescBaseCreditoPisCofins,
-                                      "txtDescBaseCreditoPisCofins", "DESCRICAO_BASE_CREDITO");
-    dbeTipoCreditoPisCofins = c.linha(gpc, 1, 0, "Tipo de Crédito", "dbeTipoCreditoPisCofins", "CODIGO_TIPO_CREDITO",
+                                      "txtDescBaseCreditoPisCofins", "DESC_BASE_CREDITO_PC");
+    dbeTipoCreditoPisCofins = c.linha(gpc, 1, 0, "Tipo de Crédito", "dbeTipoCreditoPisCofins", "CODIGO_TIPO_CREDITO_PISCOFINS",
                                       &btnTipoCreditoPisCofins, "btnTipoCreditoPisCofins", &txtDescTipoCreditoPisCofins,
-                                      "txtDescTipoCreditoPisCofins", "DESCRICAO_TIPO_CREDITO");
+                                      "txtDescTipoCreditoPisCofins", "DESC_TIPO_CREDITO_PC");
     dbeSituacaoTributariaPisCofins = c.linha(gpc, 2, 0, "Situação Tributária", "dbeSituacaoTributariaPisCofins",
                                              "SITUACAO_TRIBUTARIA_PIS", &btnSituacaoTributariaPisCofins,
                                              "btnSituacaoTributariaPisCofins", &txtDescSituacaoTributariaPisCofins,
-                                             "txtDescSituacaoTributariaPisCofins", "DESCRICAO_SITUACAO_PIS_COFINS");
+                                             "txtDescSituacaoTributariaPisCofins", "ST_PIS_COFINS");
     dbeBaseCalculoPisCofins = c.linha(gpc, 3, 0, "Base Cálculo", "dbeBaseCalculoPisCofins", "BASE_CALCULO_PIS");
-    dbeAliquotaPis = c.linha(gpc, 4, 0, "Alíquota PIS %", "dbeAliquotaPis", "ALIQUOTA_PIS");
-    dbeValorPis = c.linha(gpc, 4, 2, "Valor PIS", "dbeValorPis", "VALOR_PIS");
-    dbeAliquotaCofins = c.linha(gpc, 5, 0, "Alíquota COFINS %", "dbeAliquotaCofins", "ALIQUOTA_COFINS");
-    dbeValorCofins = c.linha(gpc, 5, 2, "Valor COFINS", "dbeValorCofins", "VALOR_COFINS");
+    dbeAliquotaPis = c.linha(gpc, 4, 0, "Alíquota PIS %", "dbeAliquotaPis", "ALIQUOTA_PERCENTUAL_PIS");
+    dbeValorPis = c.linha(gpc, 4, 2, "Valor PIS", "dbeValorPis", "VALOR_PIS_NFE");
+    dbeAliquotaCofins = c.linha(gpc, 5, 0, "Alíquota COFINS %", "dbeAliquotaCofins", "ALIQUOTA_PERCENTUAL_COFINS");
+    dbeValorCofins = c.linha(gpc, 5, 2, "Valor COFINS", "dbeValorCofins", "VALOR_COFINS_NFE");
     dbeCreditoPresumidoPisCofins = c.linha(gpc, 6, 0, "Crédito Presumido %", "dbeCreditoPresumidoPisCofins",
-                                           "CREDITO_PRESUMIDO_PIS_COFINS");
+                                           "CRED_PRESUMIDO_PISCOFINS");
     for (QGridLayout* l : {gi, gp, gpc}) {
         l->setColumnStretch(3, 1);
         l->setRowStretch(l->rowCount(), 1);
@@ -159,7 +158,6 @@ void TF_NotasEntradaDetalheItemNota::FormShow()
     TF_DetailGrid5::FormShow();
     if (!linha()) return;
     AplicaAutorizacao(UsuarioAutorizadoAlterarNotas(), {DBEdit3, DBEdit4, DBEdit5});
-    mostraUnidade();
     try {
         DBEdit9Exit();
         DBEdit10Exit();
@@ -171,26 +169,19 @@ void TF_NotasEntradaDetalheItemNota::FormShow()
     if (canFocus(DBEdit2)) setActiveControl(DBEdit2);
 }
 
-void TF_NotasEntradaDetalheItemNota::mostraUnidade()
-{
-    DataSet& ds = row();
-    const Variant d = Nulo(ds, "UNIDADE") ? Variant::null()
-                                          : busca("KALVO_MAT.UNIDADE_MEDIDA", "DESCRICAO", "CODIGO_UNIDADE_MEDIDA",
-                                                  Variant(Txt(ds, "UNIDADE")));
-    DBText2->setText(d.isEmptyOrNull() ? QString() : d.toString());
-}
-
 // ---- Unit and classification ----
 
 void TF_NotasEntradaDetalheItemNota::DBEdit2Exit()
 {
-    if (Nulo(row(), "UNIDADE")) return;
-    mostraUnidade();
+    DataSet& ds = row();
+    if (Nulo(ds, "CODIGO_UNIDADE_MEDIDA") || Txt(ds, "CODIGO_UNIDADE_MEDIDA").isEmpty()) return;
+    Define(ds, "DESCRICAO_UNIDADE_MEDIDA", busca("KALVO_MAT.UNIDADE_MEDIDA", "DESCRICAO", "CODIGO_UNIDADE_MEDIDA",
+                                                 Variant(Txt(ds, "CODIGO_UNIDADE_MEDIDA"))));
 }
 
 void TF_NotasEntradaDetalheItemNota::SpeedButton1Click()
 {
-    Escolhe(DBEdit2, row(), SqlUnidades(), 1, 2, "UNIDADE", true, [this] { DBEdit2Exit(); });
+    Escolhe(DBEdit2, row(), SqlUnidades(), 1, 2, "CODIGO_UNIDADE_MEDIDA", true, [this] { DBEdit2Exit(); });
 }
 
 void TF_NotasEntradaDetalheItemNota::DBEdit11Exit()
@@ -221,8 +212,8 @@ void TF_NotasEntradaDetalheItemNota::DBEdit3Exit()
     DataSet& ds = row();
     if (!U_KALVO::RegistroAlterado(&ds)) return;
     // The taxes are not recomputed here: each follows when its rate edit is left.
-    const bool kg = Txt(ds, "UNIDADE").trimmed() == u"KG";
-    DefineNum(ds, "VALOR_TOTAL", Num(ds, "VALOR_UNITARIO") * Num(ds, kg ? "PESO" : "QUANTIDADE"));
+    const bool kg = Txt(ds, "CODIGO_UNIDADE_MEDIDA").trimmed() == u"KG";
+    DefineNum(ds, "Valor Total", Num(ds, "VALOR_UNITARIO") * Num(ds, kg ? "PESO" : "QUANTIDADE"));
 }
 
 void TF_NotasEntradaDetalheItemNota::DBEdit6Exit()
@@ -231,7 +222,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit6Exit()
     if (!Editando(&ds)) return;
     double valor = Num(ds, "ALIQUOTA_ICMS") * total(ds) / 100;
     if (Num(ds, "ICMS_DIFERIDO") > 0) valor = valor * (1 - Num(ds, "ICMS_DIFERIDO") / 100);
-    DefineNum(ds, "VALOR_ICMS", valor);
+    DefineNum(ds, "VALOR_ICMS_NFE", valor);
 }
 
 void TF_NotasEntradaDetalheItemNota::DBEdit8Exit()
@@ -243,13 +234,13 @@ void TF_NotasEntradaDetalheItemNota::DBEdit8Exit()
 void TF_NotasEntradaDetalheItemNota::dbeAliquotaPisExit()
 {
     DataSet& ds = row();
-    if (Editando(&ds)) DefineNum(ds, "VALOR_PIS", Num(ds, "ALIQUOTA_PIS") * total(ds) / 100);
+    if (Editando(&ds)) DefineNum(ds, "VALOR_PIS_NFE", Num(ds, "ALIQUOTA_PERCENTUAL_PIS") * total(ds) / 100);
 }
 
 void TF_NotasEntradaDetalheItemNota::dbeAliquotaCofinsExit()
 {
     DataSet& ds = row();
-    if (Editando(&ds)) DefineNum(ds, "VALOR_COFINS", Num(ds, "ALIQUOTA_COFINS") * total(ds) / 100);
+    if (Editando(&ds)) DefineNum(ds, "VALOR_COFINS_NFE", Num(ds, "ALIQUOTA_PERCENTUAL_COFINS") * total(ds) / 100);
 }
 
 // ---- Situations ----
@@ -259,7 +250,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit9Exit()
     DataSet& ds = row();
     const Variant descricao = busca("KALVO_FIS.SITUACAO_TRIBUTARIA", "DESCRICAO", "CODIGO_SITUACAO_TRIBUTARIA",
                                     ds.field(QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA")).value());
-    Define(ds, "DESCRICAO_SITUACAO_ICMS", descricao);
+    Define(ds, "DESCRICAO_SITUACAO_TRIBUTARIA", descricao);
     if (descricao.isEmptyOrNull()) return;
     const TiposTributacao t = LeTiposTributacao(Txt(ds, "CODIGO_SITUACAO_TRIBUTARIA"), QString(), QString());
     U_KALVO::HabilitaDiferimento(Txt(ds, "CODIGO_SITUACAO_TRIBUTARIA"), Edt_IcmsDiferido, t.diferimento);
@@ -267,7 +258,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit9Exit()
     Habilita(dbeValorIcms, t.icms == 1);
     if (t.icms != 1) {
         Habilita(Edt_IcmsDiferido, false);
-        for (const char* campo : {"ALIQUOTA_ICMS", "VALOR_ICMS", "ICMS_DIFERIDO"}) DefineNum(ds, campo, 0);
+        for (const char* campo : {"ALIQUOTA_ICMS", "VALOR_ICMS_NFE", "ICMS_DIFERIDO"}) DefineNum(ds, campo, 0);
     }
 }
 
@@ -308,34 +299,34 @@ void TF_NotasEntradaDetalheItemNota::dbeBaseCreditoPisCofinsExit()
 {
     DataSet& ds = row();
     if (dbeBaseCreditoPisCofins->text().trimmed().isEmpty()) {
-        Define(ds, "CODIGO_BASE_CREDITO", Variant::null());
-        Define(ds, "DESCRICAO_BASE_CREDITO", Variant::null());
+        Define(ds, "CODIGO_BASE_CREDITO_PISCOFINS", Variant::null());
+        Define(ds, "DESC_BASE_CREDITO_PC", Variant::null());
         return;
     }
-    Define(ds, "DESCRICAO_BASE_CREDITO", busca("KALVO_FIS.BASE_CREDITO_PIS_COFINS", "DESCRICAO", "CODIGO_CREDITO",
-                                               Variant(Num(ds, "CODIGO_BASE_CREDITO"))));
+    Define(ds, "DESC_BASE_CREDITO_PC", busca("KALVO_FIS.BASE_CREDITO_PIS_COFINS", "DESCRICAO", "CODIGO_CREDITO",
+                                               Variant(Num(ds, "CODIGO_BASE_CREDITO_PISCOFINS"))));
 }
 
 void TF_NotasEntradaDetalheItemNota::dbeTipoCreditoPisCofinsExit()
 {
     DataSet& ds = row();
     if (dbeTipoCreditoPisCofins->text().trimmed().isEmpty()) {
-        Define(ds, "CODIGO_TIPO_CREDITO", Variant::null());
-        Define(ds, "DESCRICAO_TIPO_CREDITO", Variant::null());
+        Define(ds, "CODIGO_TIPO_CREDITO_PISCOFINS", Variant::null());
+        Define(ds, "DESC_TIPO_CREDITO_PC", Variant::null());
         return;
     }
-    Define(ds, "DESCRICAO_TIPO_CREDITO", busca("KALVO_FIS.TIPO_CREDITO_PIS_COFINS", "DESCRICAO", "CODIGO_CREDITO",
-                                               Variant(Num(ds, "CODIGO_TIPO_CREDITO"))));
+    Define(ds, "DESC_TIPO_CREDITO_PC", busca("KALVO_FIS.TIPO_CREDITO_PIS_COFINS", "DESCRICAO", "CODIGO_CREDITO",
+                                               Variant(Num(ds, "CODIGO_TIPO_CREDITO_PISCOFINS"))));
 }
 
 void TF_NotasEntradaDetalheItemNota::dbeSituacaoTributariaPisCofinsExit()
 {
     DataSet& ds = row();
     if (dbeSituacaoTributariaPisCofins->text().trimmed().isEmpty()) {
-        for (const char* campo : {"SITUACAO_TRIBUTARIA_PIS", "SITUACAO_TRIBUTARIA_COFINS", "DESCRICAO_SITUACAO_PIS_COFINS"})
+        for (const char* campo : {"SITUACAO_TRIBUTARIA_PIS", "SITUACAO_TRIBUTARIA_COFINS", "ST_PIS_COFINS"})
             Define(ds, campo, Variant::null());
     } else {
-        Define(ds, "DESCRICAO_SITUACAO_PIS_COFINS",
+        Define(ds, "ST_PIS_COFINS",
                busca("KALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS", "DESCRICAO", "CODIGO_SITUACAO_PIS_COFINS",
                      Variant(Txt(ds, "SITUACAO_TRIBUTARIA_PIS").trimmed()), " OPERACAO = 'E' "));
     }
@@ -348,7 +339,7 @@ void TF_NotasEntradaDetalheItemNota::HabilitaPisCofins(const QString& situacao)
     const TiposTributacao t = LeTiposTributacao(QString(), QString(), situacao);
     const bool semCredito = t.pisCofins == 2;
     if (semCredito) {
-        for (const char* campo : {"ALIQUOTA_PIS", "VALOR_PIS", "ALIQUOTA_COFINS", "VALOR_COFINS", "CREDITO_PRESUMIDO_PIS_COFINS"})
+        for (const char* campo : {"ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS_NFE", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_COFINS_NFE", "CRED_PRESUMIDO_PISCOFINS"})
             DefineNum(ds, campo, 0);
     }
     for (DbEdit* e : {dbeAliquotaPis, dbeValorPis, dbeAliquotaCofins, dbeValorCofins}) Habilita(e, !semCredito);
@@ -357,13 +348,13 @@ void TF_NotasEntradaDetalheItemNota::HabilitaPisCofins(const QString& situacao)
 void TF_NotasEntradaDetalheItemNota::btnBaseCreditoPisCofinsClick()
 {
     Escolhe(dbeBaseCreditoPisCofins, row(), SqlBasesCredito(), 1, 2,
-            "CODIGO_BASE_CREDITO", false, [this] { dbeBaseCreditoPisCofinsExit(); });
+            "CODIGO_BASE_CREDITO_PISCOFINS", false, [this] { dbeBaseCreditoPisCofinsExit(); });
 }
 
 void TF_NotasEntradaDetalheItemNota::btnTipoCreditoPisCofinsClick()
 {
     Escolhe(dbeTipoCreditoPisCofins, row(), SqlTiposCredito(), 1, 2,
-            "CODIGO_TIPO_CREDITO", false, [this] { dbeTipoCreditoPisCofinsExit(); });
+            "CODIGO_TIPO_CREDITO_PISCOFINS", false, [this] { dbeTipoCreditoPisCofinsExit(); });
 }
 
 void TF_NotasEntradaDetalheItemNota::btnSituacaoTributariaPisCofinsClick()

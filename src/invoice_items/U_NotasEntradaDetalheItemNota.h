@@ -24,11 +24,11 @@ public:
     plat::ui::DbEdit* DBEdit1;        // DESCRICAO
     plat::ui::DbEdit* DBEdit2;        // unit
     plat::ui::ToolButton* SpeedButton1;
-    plat::ui::Label* DBText2;         // the unit's description (not a column of the row)
+    plat::ui::DbText* DBText2;        // DESCRICAO_UNIDADE_MEDIDA
     plat::ui::DbEdit* DBEdit3;        // QUANTIDADE
     plat::ui::DbEdit* DBEdit4;        // PESO
     plat::ui::DbEdit* DBEdit5;        // VALOR_UNITARIO
-    plat::ui::DbText* DBText1;        // VALOR_TOTAL
+    plat::ui::DbText* DBText1;        // "Valor Total"
     plat::ui::DbEdit* DBEdit11;       // fiscal classification
     plat::ui::ToolButton* b_classificacao_fiscal;
     plat::ui::DbText* DBText13;
@@ -93,7 +93,6 @@ private:
     plat::db::DataSet* linha() const;
     plat::db::DataSet& row() const;
     void HabilitaPisCofins(const QString& situacao);
-    void mostraUnidade();
 };
 
 extern TF_NotasEntradaDetalheItemNota* F_NotasEntradaDetalheItemNota;

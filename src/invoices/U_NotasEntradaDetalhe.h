@@ -309,6 +309,9 @@ private:
     void ativaPagina(plat::ui::TabSheet* pagina);
     bool modoClienteAtivo_ = false;
     bool trocandoAba_ = false;
+    // Set while the discount's exit runs: the save inside the apportionment leaves the field
+    // again, and that second exit must neither ask nor apportion.
+    bool saindoDescontos_ = false;
 };
 
 extern TF_NotasEntradaDetalhe* F_NotasEntradaDetalhe;

@@ -1,5 +1,5 @@
-// ALTER TABLE: adding, resizing and dropping columns of a table that holds rows, with Oracle's
-// results and errors.
+// ALTER TABLE: adding, resizing, dropping and renaming columns of a table that holds rows, with
+// Oracle's results and errors.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -129,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlterTable, ::testing::Values(
               "UF", nullptr, "SELECT COUNT(*) FROM KALVO.PESSOA", "2"},
     AlterCase{"DropOneColumnOfAConstraintOverTwo", "ALTER TABLE KALVO.PESSOA DROP COLUMN UF", 12991},
     AlterCase{"DropMissingColumn", "ALTER TABLE KALVO.PESSOA DROP COLUMN NAO_EXISTE", 904},
+    AlterCase{"RenameColumnKeepsItsValuesAndType", "ALTER TABLE KALVO.PESSOA RENAME COLUMN apelido TO NOME_CURTO", 0,
+              "NOME_CURTO", "VARCHAR2(20)", "SELECT NOME_CURTO FROM KALVO.PESSOA WHERE ID = 1", "Rio Claro"},
+    AlterCase{"RenameColumnOfAConstraint", "ALTER TABLE KALVO.PESSOA RENAME COLUMN UF TO ESTADO", 0,
+              "ESTADO", "VARCHAR2(2)", "SELECT COUNT(*) FROM KALVO.PESSOA WHERE ESTADO = 'MS' AND REGIAO = 'CO'", "1"},
+    AlterCase{"RenameMissingColumn", "ALTER TABLE KALVO.PESSOA RENAME COLUMN NAO_EXISTE TO OUTRO", 904},
+    AlterCase{"RenameToATakenName", "ALTER TABLE KALVO.PESSOA RENAME COLUMN APELIDO TO nome", 957},
+    AlterCase{"RenameTheTableIsNotRun", "ALTER TABLE KALVO.PESSOA RENAME TO GENTE", 3001},
     AlterCase{"DropEveryColumn",
               "ALTER TABLE KALVO.PESSOA DROP (ID, NOME, APELIDO, LIMITE, VAZIO, CADASTRO, UF, REGIAO)", 12983}),
     [](const ::testing::TestParamInfo<AlterCase>& i) { return std::string(i.param.name); });

@@ -59,7 +59,7 @@ DetailDistributesThePackagingPurchase)
     dia=$(date +%d/%m/%Y)
     # Saving the invoice checks its access key: the key of its supplier (GO), emission month
     # (yesterday) and number, with its check digit.
-    base="52$(date -d '-1 day' +%y%m)04512778000123550010000884311""12345678"
+    base="52$(date -d '-1 day' +%y%m)04512778000130550010000884311""12345678"
     soma=0 peso=2
     for ((i = ${#base} - 1; i >= 0; i--)); do
         soma=$((soma + ${base:i:1} * peso)); peso=$((peso == 9 ? 2 : peso + 1))

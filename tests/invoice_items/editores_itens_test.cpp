@@ -246,14 +246,14 @@ TEST_F(EditoresItensTest, FreeDescriptionIcmsIsTheRateTimesTheTotalLessTheDeferr
         q.first();
         edita<TF_NotasEntradaDetalheItemNota>(d.SpeedButton2, "F_NotasEntradaDetalheItemNota", [&](TF_NotasEntradaDetalheItemNota& e) {
             EXPECT_FALSE(e.DBEdit1->isEnabled());
-            define(q, "VALOR_TOTAL", 1000);
+            define(q, "Valor Total", 1000);
             define(q, "ALIQUOTA_ICMS", 12);
             define(q, "ICMS_DIFERIDO", 0);
             e.DBEdit6Exit();
-            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS"), 120);
+            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS_NFE"), 120);
             define(q, "ICMS_DIFERIDO", 25);
             e.DBEdit6Exit();
-            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS"), 90);
+            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS_NFE"), 90);
             descarta(e);
         });
     });
@@ -266,13 +266,13 @@ TEST_F(EditoresItensTest, FreeDescriptionQuantityLeavesTheTaxesUntilTheirRatesAr
         plat::db::Query& q = *d.Q_ItemNotaServico;
         q.first();
         edita<TF_NotasEntradaDetalheItemNota>(d.SpeedButton2, "F_NotasEntradaDetalheItemNota", [&](TF_NotasEntradaDetalheItemNota& e) {
-            const double icms = n(q, "VALOR_ICMS");
+            const double icms = n(q, "VALOR_ICMS_NFE");
             define(q, "QUANTIDADE", 1000);
             e.DBEdit3Exit();
-            EXPECT_NEAR(n(q, "VALOR_TOTAL"), 1000 * n(q, "VALOR_UNITARIO"), 1e-9);
-            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS"), icms);
+            EXPECT_NEAR(n(q, "Valor Total"), 1000 * n(q, "VALOR_UNITARIO"), 1e-9);
+            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS_NFE"), icms);
             e.DBEdit6Exit();
-            EXPECT_NEAR(n(q, "VALOR_ICMS"), n(q, "VALOR_TOTAL") * 0.17, 1e-9);
+            EXPECT_NEAR(n(q, "VALOR_ICMS_NFE"), n(q, "Valor Total") * 0.17, 1e-9);
             descarta(e);
         });
     });
@@ -292,7 +292,7 @@ TEST_F(EditoresItensTest, FreeDescriptionPisCofinsWithoutCreditIsZeroedAndDisabl
                 plat::ui::leave(e.dbeSituacaoTributariaPisCofins);
             };
             digita("70");
-            for (const char* campo : {"ALIQUOTA_PIS", "VALOR_PIS", "ALIQUOTA_COFINS", "VALOR_COFINS", "CREDITO_PRESUMIDO_PIS_COFINS"})
+            for (const char* campo : {"ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS_NFE", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_COFINS_NFE", "CRED_PRESUMIDO_PISCOFINS"})
                 EXPECT_EQ(n(q, campo), 0) << campo;
             for (QWidget* w : {static_cast<QWidget*>(e.dbeAliquotaPis), static_cast<QWidget*>(e.dbeValorCofins)}) {
                 EXPECT_FALSE(w->isEnabled());
@@ -322,7 +322,7 @@ TEST_P(SpeciesOpeningTest, OpeningRecomputesAndClosingAsksOnlyWhenAValueChanged)
     const CasoEspecie c = GetParam();
     host->execute(QStringLiteral("UPDATE KALVO_PEC.ITEM_ESPECIE_NOTA SET CODIGO_SITUACAO_TRIBUTARIA = '000', ALIQUOTA_ICMS = 12, "
                                  "REDUCAO_BASE_ICMS = 0, ICMS_DIFERIDO = 0, VALOR_UNITARIO = 250, QUANTIDADE = 20, VALOR_TOTAL = 5000, "
-                                 "BASE_CALCULO_ICMS = %1, VALOR_ICMS = %2, BASE_CALCULO_IPI = 5000, BASE_CALCULO_PIS = 5000 "
+                                 "BASE_CALCULO_ICMS = %1, VALOR_ICMS_NFE = %2, BASE_CALCULO_IPI = 5000, BASE_CALCULO_PIS = 5000 "
                                  "WHERE ID_ITEM_ESPECIE_NOTA = 8")
                       .arg(c.baseArmazenada).arg(c.icmsArmazenado).toStdString());
     abre(37, [&](TF_NotasEntradaDetalhe& d) {
@@ -331,7 +331,7 @@ TEST_P(SpeciesOpeningTest, OpeningRecomputesAndClosingAsksOnlyWhenAValueChanged)
         edita<TF_NotasEntradaDetalheItemEspecie>(d.SpeedButton3, "F_NotasEntradaDetalheItemEspecie",
                                                  [&](TF_NotasEntradaDetalheItemEspecie& e) {
             EXPECT_DOUBLE_EQ(n(q, "BASE_CALCULO_ICMS"), 5000);
-            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS"), 600);
+            EXPECT_DOUBLE_EQ(n(q, "VALOR_ICMS_NFE"), 600);
             if (c.pergunta) dialogs->expect(MsgType::Confirmation, QString::fromUtf8(PerguntaGravar), Result::No);
             e.B_Sair->click();
         });
@@ -351,11 +351,11 @@ TEST_F(EditoresItensTest, SpeciesUntaxedIpiAddsTheIpiValueToItsBase)
         edita<TF_NotasEntradaDetalheItemEspecie>(d.SpeedButton3, "F_NotasEntradaDetalheItemEspecie",
                                                  [&](TF_NotasEntradaDetalheItemEspecie& e) {
             define(q, "VALOR_TOTAL", 5000);
-            define(q, "VALOR_IPI", 50);
+            define(q, "VALOR_IPI_NFE", 50);
             e.verifica_situacao("000", "03", "70", false, true, true, true, true);
             EXPECT_DOUBLE_EQ(n(q, "BASE_CALCULO_IPI"), 5050);
-            EXPECT_EQ(n(q, "VALOR_IPI"), 0);
-            EXPECT_EQ(n(q, "ALIQUOTA_IPI"), 0);
+            EXPECT_EQ(n(q, "VALOR_IPI_NFE"), 0);
+            EXPECT_EQ(n(q, "ALIQUOTA_IPI_NFE"), 0);
             // Without credit the PIS/COFINS edits are disabled.
             EXPECT_FALSE(e.DBEdit53->isEnabled());
             descarta(e);

@@ -20,6 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
 
@@ -67,6 +68,59 @@ protected:
     // Runs an exit the way the form does: a silent abort ends it quietly.
     static void sai(TF_NotasEntradaDetalheItem& f, const std::function<void()>& saida) { plat::ui::runHandler(&f, saida); }
 };
+
+// ---- Saving ----
+
+TEST_F(TributosItemTest, InterstateBoxesItemIsSaved)
+{
+    // Its PIS and COFINS are those of the NF-e; an ICMS value typed by hand shows the row stored.
+    abreItem(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f, TF_NotasEntradaDetalhe&) {
+        plat::ui::click(f.chkLiberadoICMS);
+        define(f, "VALOR_ICMS_NFE", Variant(1150.0));
+        f.B_Grava->click();
+        EXPECT_FALSE(f.isVisible()) << "the editor stays open";
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+    const std::string onde = " FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 7004";
+    EXPECT_DOUBLE_EQ(host->scalar("SELECT VALOR_ICMS_NFE" + onde).asReal(), 1150);
+    EXPECT_DOUBLE_EQ(host->scalar("SELECT VALOR_PIS_NFE" + onde).asReal(), 165);
+    EXPECT_DOUBLE_EQ(host->scalar("SELECT VALOR_COFINS_NFE" + onde).asReal(), 760);
+}
+
+// ---- The list price ----
+
+struct CasoPauta {
+    const char* nome;
+    const char* pauta;        // the item's list price per unit, SQL
+    int modalidade;           // of the ICMS base
+    double base;
+};
+
+class PautaTest : public TributosItemTest, public ::testing::WithParamInterface<CasoPauta> {};
+
+TEST_P(PautaTest, ListPriceModalityGivesTheIcmsBase)
+{
+    // 2500 boxes worth 10000.00; a list price of 5.00 a box makes the base 12500.00.
+    const CasoPauta& c = GetParam();
+    host->execute(std::string("UPDATE KALVO_MAT.ITEM_ENTRADA SET VALOR_UNITARIO_PAUTA = ") + c.pauta +
+                  ", MODALIDADE_ICMS = " + std::to_string(c.modalidade) + " WHERE SEQUENCIAL_ITEM_ENTRADA = 7004");
+    abre(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f) {
+        EXPECT_EQ(f.ckbBaseICMSPauta->isChecked(), c.modalidade == 1);
+        EXPECT_FALSE(f.ckbBaseICMSPauta->isEnabled());
+        U_MotorImposto::Chaves k;
+        k.atualiza_base = k.atualiza_valor_imposto = true;
+        f.verifica_situacao(k);
+        EXPECT_DOUBLE_EQ(campo(f, "BASE_CALCULO_ICMS"), c.base);
+        EXPECT_DOUBLE_EQ(campo(f, "VALOR_ICMS_NFE"), c.base * 0.12);
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modalidades, PautaTest, ::testing::Values(
+    CasoPauta{"ListPrice", "5", 1, 12500},
+    CasoPauta{"OperationValue", "5", 3, 10000},
+    CasoPauta{"ListPriceWithoutAPrice", "NULL", 1, 10000}),
+    [](const ::testing::TestParamInfo<CasoPauta>& i) { return std::string(i.param.nome); });
 
 // ---- Single-phase fuel ----
 

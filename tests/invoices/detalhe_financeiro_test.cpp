@@ -69,7 +69,7 @@ protected:
         const QString aamm = plat::DateTime(host->scalar("SELECT DATA_EMISSAO" + onde).asReal()).toQDate().toString("yyMM");
         const QString serie = QString::fromStdString(host->scalar("SELECT SERIE" + onde).asText()).rightJustified(3, '0');
         const QString numero = QString::number(host->scalar("SELECT NOTA_ENTRADA" + onde).asInteger()).rightJustified(9, '0');
-        const QString base = "52" + aamm + "04512778000123" + "55" + serie + numero + "1" + "12345678";
+        const QString base = "52" + aamm + "04512778000130" + "55" + serie + numero + "1" + "12345678";
         host->execute("UPDATE KALVO_MAT.NOTA_ENTRADA SET CHAVE_ACESSO_NFE = '" + (base + Rotinas::DigitoModulo11(base, 9, false)).toStdString() +
                       "'" + onde.substr(onde.find(" WHERE")));
     }

@@ -21,7 +21,7 @@
 #include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
 
-namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); }
+namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); long long itemApportionmentCalls(); }
 
 namespace {
 
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Cabecalho, SaidaTest, ::testing::Values(
     CasoSaida{"UnknownDocumentModel", "DBEdtModeloDocumento", "99", "Modelo do Documento inválido ou não cadastrado!", "ID_MODELO_DOCUMENTO_EFD", ""},
     CasoSaida{"DocumentModelTakesItsId", "DBEdtModeloDocumento", "55", "", "ID_MODELO_DOCUMENTO_EFD", "1"},
     CasoSaida{"UnknownSupplierTaxNumberClearsTheParty", "DBEdit1", "00.000.000/0000-00", "", "RAZAO_SOCIAL_FORNECEDOR", ""},
-    CasoSaida{"SupplierTaxNumberTakesItsRow", "DBEdit1", "04.512.778/0001-23", "", "CODIGO_FORNECEDOR", "2003"},
+    CasoSaida{"SupplierTaxNumberTakesItsRow", "DBEdit1", "04.512.778/0001-30", "", "CODIGO_FORNECEDOR", "2003"},
     CasoSaida{"CityTakesItsName", "DBEdit19", "5107602", "", "CID_ORIG_DESC", "Rondonópolis"},
     CasoSaida{"CarrierTakesItsName", "DBEdit52", "1", "", "RAZAO_SOCIAL_TRANSPORTADORA", "Transportes Boiadeiro Ltda"},
     CasoSaida{"InactiveCostObject", "DBEdit47", "999", "Objeto de Custo não esta Ativo!!", "DESCRICAO_OBJETO_CUSTO", ""}),
@@ -356,6 +356,55 @@ TEST_F(NotasEntradaDetalheTest, DiscountChangeApportionsOverTheItemsOrAsksWhenTa
     EXPECT_EQ(host->scalar("SELECT DESCONTOS FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 35").asReal(), 500.0);
     EXPECT_DOUBLE_EQ(host->scalar("SELECT SUM(VALOR_DESCONTO) FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 35").asReal(), 500.0);
 }
+
+TEST_F(NotasEntradaDetalheTest, InterstateBoxesInvoiceIsSavedWithItsAccessKey)
+{
+    abre(7002, [&](TF_NotasEntradaDetalhe& d) {
+        EXPECT_TRUE(d.DBEdit_ChaveAcessoNFe->isEnabled());
+        d.B_Grava->click();
+        EXPECT_FALSE(d.isVisible()) << "the detail stays open";
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+    EXPECT_EQ(host->scalar("SELECT LENGTH(CHAVE_ACESSO_NFE) FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 7002").asInteger(), 44);
+}
+
+// The boxes bought from Sao Paulo (invoice 7002, its values open), the item's taxes typed by
+// hand: typing a discount and leaving the field asks once; Yes saves the discount and apportions
+// it once, No puts the old discount back and stores nothing.
+struct CasoDesconto {
+    const char* nome;
+    int resposta;
+    double descontoNaTela, descontoGravado, descontoDoItem;
+    long long rateios;
+};
+
+class DescontoTest : public NotasEntradaDetalheTest, public ::testing::WithParamInterface<CasoDesconto> {};
+
+TEST_P(DescontoTest, DiscountTypedOverHandTypedTaxesAsksOnce)
+{
+    const CasoDesconto& c = GetParam();
+    host->execute("UPDATE KALVO_MAT.ITEM_ENTRADA SET TRIBUTACAO_ALTERADA_MANUAL = 1 WHERE SEQUENCIAL_ITEM_ENTRADA = 7004");
+    const long long antes = erpdb::itemApportionmentCalls();
+    abre(7002, [&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.DBEdit39->isEnabled());
+        dialogs->expect(MsgType::Warning, QString::fromUtf8("Existem tributações que foram alteradas manualmente"), c.resposta);
+        digita(d, d.DBEdit39, QStringLiteral("250,00"));
+        EXPECT_DOUBLE_EQ(nota().field("DESCONTOS").asFloat(), c.descontoNaTela);
+        EXPECT_EQ(erpdb::itemApportionmentCalls() - antes, c.rateios);
+        nota().cancel();
+        sair(d);
+    });
+    EXPECT_TRUE(textosErro.isEmpty()) << textosErro.join("; ").toStdString();
+    EXPECT_DOUBLE_EQ(host->scalar("SELECT DESCONTOS FROM KALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 7002").asReal(),
+                     c.descontoGravado);
+    EXPECT_DOUBLE_EQ(host->scalar("SELECT NVL(VALOR_DESCONTO, 0) FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 7004").asReal(),
+                     c.descontoDoItem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Respostas, DescontoTest, ::testing::Values(
+    CasoDesconto{"YesSavesAndApportions", Result::Yes, 250, 250, 250, 1},
+    CasoDesconto{"NoPutsTheOldDiscountBack", Result::No, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<CasoDesconto>& i) { return std::string(i.param.nome); });
 
 TEST_F(NotasEntradaDetalheTest, F3SearchesTheCarrierAndItsExitRuleFillsTheName)
 {

@@ -417,7 +417,7 @@ TEST_F(NotasEntradaTest, SelectionButtonsMarkClearAndInvertEveryRow)
 QString chavePara(plat::db::Query& n, const QString& serie, const QString& numero)
 {
     const QString aamm = plat::DateTime(n.field("DATA_EMISSAO").asFloat()).toQDate().toString("yyMM");
-    const QString base = "52" + aamm + "04512778000123" + "55" + serie.rightJustified(3, '0') +
+    const QString base = "52" + aamm + "04512778000130" + "55" + serie.rightJustified(3, '0') +
                          numero.rightJustified(9, '0') + "1" + "12345678";
     return base + Rotinas::DigitoModulo11(base, 9, false);
 }

@@ -129,7 +129,7 @@ TEST_F(InstrucoesTest, RowsTakeTheSuppliersAccountAndCarryTheTotals)
         EXPECT_EQ(texto(l, "DIGITO_CONTA_FORNECEDOR"), "0");
         EXPECT_EQ(texto(l, "TIPO_PESSOA_FAVORECIDO"), "J");
         EXPECT_EQ(texto(l, "TIPO_CHAVE"), "03");
-        EXPECT_EQ(texto(l, "CHAVE_PIX"), "04512778000123");
+        EXPECT_EQ(texto(l, "CHAVE_PIX"), "04512778000130");
         // The SICOOB slip: its INSS parameter and the typeable line in blocks.
         l.next();
         EXPECT_EQ(texto(l, "CODIGO_PARAMETRO_PAG_INSS"), "2100");
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRegra{"KeyTypeWithoutKeyIsRefused", [](Query& l, Query&) { pix(l, 341, "45", "04", "", "01"); },
                   MsgType::Warning, "O tipo de chave está marcado, necessário informar a chave pix."},
         CasoRegra{"BradescoPixStoresTheSavingsAccountAsTwoDigits", [](Query& l, Query&) {
-                      pix(l, 237, "45", "03", "04512778000123", "01");
+                      pix(l, 237, "45", "03", "04512778000130", "01");
                       campo(l, "TIPO_CONTA", "2");
                   }, MsgType::Warning, "", [](Query& l) { EXPECT_EQ(l.field("TIPO_CONTA").asString(), "02"); }},
         CasoRegra{"BradescoPixNeedsTheAccountType", [](Query& l, Query&) {

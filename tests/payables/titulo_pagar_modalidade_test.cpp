@@ -416,7 +416,7 @@ TEST_F(ModalidadeTest, ShowFillsANewRowFromTheSupplierAndClearsPixRows)
             EXPECT_EQ(l.state(), DataSetState::Edit);
             EXPECT_TRUE(l.field("CODIGO_BANCO_FORNECEDOR").isNull());
             EXPECT_TRUE(l.field("CONTA_CORRENTE_FORNECEDOR").isNull());
-            EXPECT_EQ(l.field("CHAVE_PIX").asString(), QStringLiteral("04512778000123"));
+            EXPECT_EQ(l.field("CHAVE_PIX").asString(), QStringLiteral("04512778000130"));
             EXPECT_TRUE(e->PageControl1->tabVisible(e->TabItau));
             auto* pc = e->ctl<plat::ui::PageControl>("pgFormaLancItau");
             EXPECT_EQ(pc->activePage(), e->ctl<plat::ui::TabSheet>("tbPIX"));
