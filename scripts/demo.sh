@@ -1,13 +1,49 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, creates the demo company database and runs the demo.
+# KALVO_DEMO_PREBUILT=1 skips the installation and the build; KALVO_DEMO_DB names another
+# database; KALVO_EDOC_SIM_PORT another port for the e-document manager simulator (0: a free one)
+# and KALVO_EDOC_SIM_LOG another file for the requests it receives.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALVO_BUILD_DIR:-$root/build}"
-bash "$root/scripts/install-deps.sh"
+[ "${KALVO_DEMO_PREBUILT:-}" = 1 ] || bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/settings.sh"
-bash "$root/scripts/build.sh"
-db="$build/demo.db"
+[ "${KALVO_DEMO_PREBUILT:-}" = 1 ] || bash "$root/scripts/build.sh"
+db="${KALVO_DEMO_DB:-$build/demo.db}"
 [ -f "$db" ] || "$build/erpdb/kalvo-erpdb" demo "$db"
+
+# The e-document manager simulator, on 127.0.0.1 and the demo port, runs while the host runs.
+# Its account's password is the setting KALVO_EDOC_SIM_PASSWORD, else the installation's file.
+sim_port="${KALVO_EDOC_SIM_PORT:-47100}"
+sim_log="${KALVO_EDOC_SIM_LOG:-$build/kalvo-edoc-manager-sim.log}"
+sim_args=(--port "$sim_port")
+if [ -z "${KALVO_EDOC_SIM_PASSWORD:-}" ]; then
+  sim_args+=(--password-file "${XDG_CONFIG_HOME:-$HOME/.config}/kalvo/edoc-sim-password")
+fi
+: >"$sim_log"
+"$build/tools/kalvo-edoc-manager-sim" "${sim_args[@]}" >>"$sim_log" 2>&1 &
+sim_pid=$!
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+}
+trap stop_sim EXIT
+port=""
+for _ in $(seq 1 500); do
+  port="$(sed -n 's/^kalvo-edoc-manager-sim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$sim_log" || true)"
+  if [ -n "$port" ] && curl -fs "http://127.0.0.1:$port/_sim/health" >/dev/null; then break; fi
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "demo: the e-document manager simulator did not start:" >&2
+    cat "$sim_log" >&2
+    exit 1
+  fi
+  port=""
+  sleep 0.02
+done
+[ -n "$port" ] || { echo "demo: the e-document manager simulator does not answer" >&2; exit 1; }
+echo "demo: e-document manager simulator on 127.0.0.1:$port (pid $sim_pid), requests in $sim_log"
+export KALVO_EDOC_SIM_PORT="$port"
+
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
 # With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a
 # screenshot and exits.

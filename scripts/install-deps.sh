@@ -7,7 +7,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   zlib1g-dev libminizip-dev libqpdf-dev libzint-dev libxlsxwriter-dev
   libssl-dev libxmlsec1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev curl
   poppler-utils fonts-dejavu-core
 )
 missing=()

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The installation's protected settings. The role password of the database is generated once
-# and kept in a file readable by its owner only; nothing prints it.
+# The installation's protected settings: the role password of the database and the password of
+# the demo's e-document manager account are generated once and kept in files readable by their
+# owner only; nothing prints them.
 set -euo pipefail
 dir="${XDG_CONFIG_HOME:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.config}/kalvo"
-file="$dir/role-password"
-if [ ! -s "$file" ]; then
-  mkdir -p "$dir"
-  umask 077
-  head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$file"
-  echo >> "$file"
-  chmod 600 "$file"
-  echo "settings: role password created in $file"
-fi
+for name in role-password edoc-sim-password; do
+  file="$dir/$name"
+  if [ ! -s "$file" ]; then
+    mkdir -p "$dir"
+    umask 077
+    head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$file"
+    echo >> "$file"
+    chmod 600 "$file"
+    echo "settings: $name created in $file"
+  fi
+done

@@ -29,6 +29,7 @@ check src/frame    "(plugin|$systems)/" "the frame includes a system folder"
 for s in ${systems//|/ }; do
     check "src/$s" "plugin/" "a system folder includes the composition root"
 done
+check src          "tools/" "the library includes a simulator of the tools"
 check erpdb        "(frame|plugin|platform/ui|$systems)/" "erpdb includes screens"
 check erpdb        "Qt(Widgets|Gui)/" "erpdb includes Qt's screen modules"
 

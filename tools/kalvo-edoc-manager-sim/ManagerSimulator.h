@@ -1,0 +1,224 @@
+#pragma once
+// A loopback stand-in for the e-document manager server, for the tests and the demo: it binds
+// 127.0.0.1 only, keeps the documents it is sent in memory by access key, answers in the reply
+// shapes the library reads, and can be scripted to give a chosen outcome or to fail.
+//
+// Every /ManagerAPIWeb/ request needs the session cookie
+//   Cookie: ManagerAPIWeb=cnpj=<digits>&grupo=<group>&usuario=<user>&senha=<password>;
+// (values not encoded); a wrong group, user or password gets an EXCEPTION reply. Query names are
+// matched without regard to case ("ChaveNota", "chavenota"). D is the reply delimiter (a
+// setting, "|" by default; it may be longer than one character). Lines are joined by CR LF, with
+// none after the last. An error reply is "EXCEPTION" D class D text.
+//
+//  method path (under /ManagerAPIWeb/)  request                     reply
+//  GET  {nfe,cte,mdfe}/status                                    "AMBIENTE=<Homologação|Produção>|MODOATUAL=<mode>|
+//                                                                 SCAN=Status SCAN: ...|NORMAL=Status Sefaz: ...|"
+//                                                                 CR LF "[Estatística]" CR LF counters ("|" always);
+//                                                                 an expired certificate: EXCEPTION ... "Certificado
+//                                                                 vencido em DD/MM/YYYY HH:MM:SS"
+//  GET  {nfe,cte,mdfe}/modo     Modo=<mode> (modo= too)          "OK" D "Modo de emissão alterado para <mode>"; the
+//                                                                 mode is kept per kind (nfe: Normal FSDA FS SVCAN
+//                                                                 SVCRS EPEC DPEC SCAN; cte: Normal FSDA SVCRS SVCSP;
+//                                                                 mdfe: NORMAL CONTINGENCIA); another: EXCEPTION
+//                               getconfig | GetConfig=1          name=value lines: ModoOperacao, NumeroAutomatico,
+//                                                                 Ambiente (1 production, 2 homologation)
+//                               GETVENCIMENTOCERTIFICADO&Grupo=&CNPJ=   "DD/MM/YYYY HH:MM:SS", or nothing
+//  POST nfe/envia               arquivo=<form-encoded TX2 batch>: "NumLote=N", "Formato=tx2", then per document
+//                               "INCLUIR" ... "SALVAR" (read: ID_A03 "NFe"+key, nNF_B08, serie_B07, tpEmis_B22), and
+//                               "ignorarmodo=true" (the mode is then taken as normal)
+//                                                                 "OK" D "Lote N recebido" D count; each document
+//                                                                 gets its scripted outcome, else one by the mode:
+//                                                                 AUTORIZADA 100 (Normal, SVC, SCAN), REGISTRADA 999
+//                                                                 (FSDA), RECEBIDA 124 "EPEC recebido" (EPEC, DPEC)
+//  GET  nfe/consulta            Campos=<names>&Visao=TspdNFe&Filtro=lote=N   one line per document of the batch,
+//                                                                 the named fields joined by "|" (always "|")
+//                               [limite=1&]Campos=<names>&Filtro=chave=<key>   one line, fields joined by D; nothing
+//                                                                 when the key is not held
+//                               Campos=handle,datahoraevento,tipo,protocolo,situacao,motivo,xmldestinatario
+//                               &Visao=TspdVWEventos&Filtro=chavenota=<key>   per event its line (fields joined by
+//                                                                 the first character of D) and an empty line;
+//                                                                 "Nenhum registro encontrado" when none
+//                               Document fields: nprotenvio chave cstat xmotivo|motivo situacao envemail email
+//                               dtCancelamento dtAutorizacao nnf|numero serie nprotcanc lote handle tpemis
+//                               xmldestinatario ("<![CDATA[" nfeProc "]]>" once authorized) xmlcancdestinatario
+//                               ("<![CDATA[" procCancNFe "]]>" once cancelled); an unknown field: EXCEPTION
+//  POST nfe/resolve             chaveNota=<key>                  the key's line (consult-by-key fields, D); a
+//                                                                 document in processing is authorized unless
+//                                                                 scripted; an unknown key: EXCEPTION
+//                                                                 EspdManNFeHandleNotFoundException
+//  POST nfe/descarta            chaveNota=<key>                  "OK" D "Documento descartado"; forgotten
+//  GET  nfe/xml                 ChaveNota=<key>                  the authorized nfeProc XML; else EXCEPTION
+//  POST nfe/cancela             "ChaveNota=<key>&Justificativa=<text as typed>", "CNPJ=..", "Grupo=.." joined by "&"
+//                                                                 "135" D "CANCELADA" D "Evento registrado e
+//                                                                 vinculado a NF-e"; the document becomes CANCELADA
+//                                                                 with its protocol, date, XML and event
+//  POST nfe/email               the form-encoded text of "EmailDestinatario=..." and "ChaveNota=..." lines
+//                                                                 "E-mail enviado para " addresses
+//  GET  nfe/imprime             ChaveNota=<key>&Url=1[&ModoImpressao=PDF]   the address of the document's PDF on
+//                                                                 this server (/_sim/pdf/<key>.pdf, a PDF whose text
+//                                                                 names the key); Url=0 or 2: "Documento enviado
+//                                                                 para a impressora"
+//  /_sim/ (no cookie): GET pdf/<key>.pdf, POST script (the JSON script below; "OK" or HTTP 400 with the reason),
+//  GET log (the request log as JSON, passwords masked), GET health ("OK").
+//
+// A script (applyScript, the program's --script FILE, POST /_sim/script) is one JSON object; every
+// member is optional:
+//   {"reset": true,                                   forget documents, events, outcomes, failures, log
+//    "delimiter": "|", "environment": 2,
+//    "modes": {"nfe": "EPEC"}, "config": {"nfe": {"NumeroAutomatico": "1"}},
+//    "certificate": {"nfe": "31/12/2027 23:59:59"},   "" answers nothing
+//    "next": [{"op": "send"|"resolve", "key": "<44 digits>" | "number": "123", "serie": "1",
+//              "situacao": "REJEITADA", "cstat": "539", "motivo": "Rejeição: Duplicidade de NF-e",
+//              "protocolo": "..."}],                   consumed by the next send or resolve it matches
+//    "documents": [{"kind": "nfe", "key": ..., "numero": ..., "serie": ..., "situacao": ..., "cstat": ...,
+//                   "motivo": ..., "protocolo": ..., "lote": 7}],
+//    "events": [{"key": ..., "handle": 1, "datahora": "2026-09-01 10:00:00", "tipo": ..., "protocolo": ...,
+//                "situacao": ..., "motivo": ..., "xml": ...}],
+//    "failures": [{"path": "/ManagerAPIWeb/nfe/envia", "failure": "refuse"|"hang"|"garbage"|"exception"|
+//                  "http500"|"reply"|"cut", "class": ..., "text": ..., "charset": "iso-8859-1", "times": 1,
+//                  "ms": 500}]}
+// Failures: refuse closes the connection without a reply; hang answers normally only when released,
+// after "ms", or not at all when the simulator stops; garbage answers bytes of no reply shape;
+// exception answers "EXCEPTION" D class D text; http500 answers HTTP 500; reply answers the text in
+// the charset ("" declares none); cut announces the whole reply and closes after half of it.
+// "times" limits a failure to that many requests as they arrive (default: every one); an HTTP
+// client may repeat a request whose connection closed unanswered, so a refusal meant to be seen
+// is best left on until cleared.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace edocsim {
+
+// The one account the session cookie may name.
+struct Account {
+    std::string group;
+    std::string user;
+    std::string password;
+};
+
+struct Options {
+    int port = 0;  // 0 takes a free port
+    std::string delimiter = "|";
+    Account account;
+    // One line per request on standard output (the password masked).
+    bool console = false;
+};
+
+// A document the server holds, with the Manager's own situation text.
+struct Document {
+    std::string kind = "nfe";
+    std::string key;
+    std::string numero;
+    std::string serie;
+    std::string tpEmis = "1";
+    long lote = 0;
+    long handle = 0;
+    std::string situacao;  // RECEBIDA, REGISTRADA, ENVIADA, AUTORIZADA, REJEITADA, DENEGADA, CANCELADA, ...
+    std::string cstat;
+    std::string motivo;
+    std::string protocolo;
+    std::string dtAutorizacao;   // DD/MM/YYYY HH:MM:SS
+    std::string dtCancelamento;  // DD/MM/YYYY HH:MM:SS
+    std::string nprotcanc;
+    std::string envemail = "0";
+    std::string email;
+    std::string justificativa;
+    std::string tx2;  // the document's lines as sent
+};
+
+// What the next send or resolve of a document gives: matched by key, or by number (and series
+// when given). Empty fields take the defaults of the situation.
+struct Outcome {
+    std::string op = "send";  // "send" or "resolve"
+    std::string key;
+    std::string number;
+    std::string serie;
+    std::string situacao = "AUTORIZADA";
+    std::string cstat;
+    std::string motivo;
+    std::string protocolo;
+};
+
+enum class Failure { Refuse, Hang, Garbage, Exception, Http500, Reply, Cut };
+
+struct PathFailure {
+    Failure failure = Failure::Exception;
+    std::string exceptionClass = "EspdManException";
+    std::string text = "Erro simulado";
+    std::string charset = "utf-8";
+    int times = -1;   // requests it applies to; -1 every one
+    int hangMs = -1;  // hang: -1 until released
+};
+
+struct Event {
+    std::string key;
+    long handle = 0;  // 0 numbers it
+    std::string dataHora;  // YYYY-MM-DD HH:MM:SS
+    std::string tipo;
+    std::string protocolo;
+    std::string situacao;
+    std::string motivo;
+    std::string xml;
+};
+
+struct LoggedRequest {
+    std::string method;
+    std::string path;
+    std::string query;  // as it came, not decoded
+    std::string body;
+    std::string cookie;  // the Cookie line's value, as it came (empty when none)
+    int cookieLines = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The password inside a cookie or log text replaced by "***".
+std::string maskPassword(const std::string& text);
+
+class ManagerSimulator {
+public:
+    explicit ManagerSimulator(Options options);
+    ~ManagerSimulator();
+    ManagerSimulator(const ManagerSimulator&) = delete;
+    ManagerSimulator& operator=(const ManagerSimulator&) = delete;
+
+    // Binds 127.0.0.1 and serves on a thread of its own; throws std::runtime_error when the
+    // port cannot be bound or no password is set.
+    void start();
+    // Ends hanging requests and stops serving; also done by the destructor.
+    void stop();
+    int port() const;
+    // "http://127.0.0.1:<port>"
+    std::string baseUrl() const;
+
+    // The script of the header comment; throws std::invalid_argument naming what is wrong.
+    void applyScript(const std::string& json);
+    void reset();
+    void setDelimiter(const std::string& delimiter);
+    void setEnvironment(int environment);
+    void setMode(const std::string& kind, const std::string& mode);
+    std::string mode(const std::string& kind) const;
+    void setConfig(const std::string& kind, const std::string& name, const std::string& value);
+    void setCertificateExpiry(const std::string& kind, const std::string& text);
+    void scriptOutcome(const Outcome& outcome);
+    void failPath(const std::string& path, const PathFailure& failure);
+    void clearFailures();
+    void putDocument(const Document& document);
+    void addEvent(const Event& event);
+    // Lets hanging requests answer.
+    void releaseHangs();
+
+    std::optional<Document> document(const std::string& key, const std::string& kind = "nfe") const;
+    std::vector<LoggedRequest> log() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace edocsim
