@@ -252,16 +252,27 @@ bool ValidaCodigoBarras(const QString& codigo)
     return digito(codigo[4]) == esperado;
 }
 
+QString CodigoBarrasDaLinha(const QString& linha)
+{
+    // 1-based positions of the line, in the order the bar code holds them.
+    return linha.mid(0, 3) + linha.mid(3, 1) + linha.mid(32, 1) + linha.mid(33, 14) + linha.mid(4, 5)
+         + linha.mid(10, 10) + linha.mid(21, 10);
+}
+
 bool ValidaLinhaDigitavel(const QString& linha)
 {
     if (linha.size() != 47) return false;
+    // Every position is read: the fields, the general check digit, the factor and the value.
+    for (QChar c : linha) (void)digito(c);
     // Fields 1..3: digits [0..8] check at 9, [10..19] check at 20, [21..30] check at 31.
     struct Campo { qsizetype inicio, fim, dv; };
     static constexpr Campo kCampos[3] = {{0, 8, 9}, {10, 19, 20}, {21, 30, 31}};
     bool ok = true;
     for (const Campo& c : kCampos)
         ok = (digitoModulo10(linha, c.inicio, c.fim) == digito(linha[c.dv])) && ok;
-    return ok;
+    // Position 33 is the general check digit of the bar code the line stands for: a changed
+    // factor or value (positions 34-47) or a changed general digit fails there.
+    return ValidaCodigoBarras(CodigoBarrasDaLinha(linha)) && ok;
 }
 
 // ---- Digest and encodings ----

@@ -60,7 +60,12 @@ QString DigitoModulo11Sete(const QString& numero);
 int DigitoModulo10ou11(const QString& digitos, int modulo);
 // General check digit (position 5) of a 44-digit bank-slip bar code; false for another length.
 bool ValidaCodigoBarras(const QString& codigo);
-// The three field check digits of a 47-digit typeable line; false for another length.
+// The 44-digit bank-slip bar code a 47-digit typeable line stands for: line positions 1-3, 4,
+// 33, 34-47, 5-9, 11-20, 22-31 (no check; any text is rearranged so).
+QString CodigoBarrasDaLinha(const QString& linha);
+// A 47-digit typeable line: its three field check digits and the general check digit of its bar
+// code (so the factor and value are checked too); false for another length. Every position
+// must be a digit.
 bool ValidaLinhaDigitavel(const QString& linha);
 
 // ---- Digest and encodings ----

@@ -34,24 +34,21 @@ bool soDigitos(const QString& texto)
 
 } // namespace
 
-QString LinhaDigitavelParaCodBarra(const QString& linha)
-{
-    // 1-based positions of the line, in the order the bar code holds them.
-    return linha.mid(0, 3) + linha.mid(3, 1) + linha.mid(32, 1) + linha.mid(33, 14) + linha.mid(4, 5)
-         + linha.mid(10, 10) + linha.mid(21, 10);
-}
+QString LinhaDigitavelParaCodBarra(const QString& linha) { return Rotinas::CodigoBarrasDaLinha(linha); }
 
 QString ConfereEntradaBoleto(const QString& entrada, TipoEntrada tipo)
 {
+    // A character that is not a digit is refused as a wrong check digit: the slip carries no
+    // such entry.
     if (tipo == TipoEntrada::LinhaDigitavel) {
         if (entrada.size() > 47) return u("Atenção! Quantidade de dígitos da Linha Digitável Incorreta!");
-        const bool ok = entrada.size() >= 32
+        const bool ok = entrada.size() >= 32 && soDigitos(entrada)
                      && Rotinas::ValidaLinhaDigitavel(entrada + QString(47 - entrada.size(), u'0'));
         if (!ok) return u("Atenção! Linha Digitável Incorreta!\rDac´s da Linha Digitável não conferem!");
         return {};
     }
     if (entrada.size() > 44) return u("Atenção! Quantidade de dígitos do Código de Barra Incorreta!");
-    const bool ok = entrada.size() >= 5
+    const bool ok = entrada.size() >= 5 && soDigitos(entrada)
                  && Rotinas::ValidaCodigoBarras(entrada + QString(44 - entrada.size(), u'0'));
     if (!ok) return u("Atenção! Código de Barra Incorreto!\rDígito verificador do Código de Barras não confere!");
     return {};

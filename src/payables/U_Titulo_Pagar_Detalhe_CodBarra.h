@@ -21,8 +21,9 @@ QString LinhaDigitavelParaCodBarra(const QString& linha);
 // The check of a slip entry when its edit is left: empty when it passes, else the message.
 // Longer than the kind allows: the count message. Shorter: the missing positions count as zeros,
 // but an entry too short to hold its check digits (position 5 of a code; 10, 21 and 32 of a
-// line) is refused with the check-digit message. A character that is not a digit raises
-// plat::ConversionError, as the frame's check routines do.
+// line) is refused with the check-digit message. A line must also pass the check of the bar
+// code it stands for (its general digit, over the factor and value). An entry with a character
+// that is not a digit is refused with the check-digit message of its kind.
 QString ConfereEntradaBoleto(const QString& entrada, TipoEntrada tipo);
 
 // Due-date factor: days since 1997-10-07, starting again at 1000 after 9999 (9999 is

@@ -171,7 +171,12 @@ void GravaValoresGrade(Query& grade, DataSet& linha, bool todosCampos)
     if (!Editando(linha) || !grade.active() || grade.isEmpty()) return;
     auto grava = [&] {
         const QString nome = grade.field(QStringLiteral("NOME_CAMPO")).asString().trimmed();
-        if (!nome.isEmpty()) linha.field(nome).setAsString(grade.field(QStringLiteral("VALOR_CAMPO")).asString());
+        if (nome.isEmpty()) return;
+        // A value left as the grid shows the column changes nothing: an empty column stays null
+        // rather than taking the blank (or the zero) that stands for it in the grid.
+        const QString valor = grade.field(QStringLiteral("VALOR_CAMPO")).asString();
+        if (valor == ValorParaGrade(linha, nome)) return;
+        linha.field(nome).setAsString(valor);
     };
     if (!todosCampos) {
         grava();

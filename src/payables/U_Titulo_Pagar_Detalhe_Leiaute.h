@@ -59,6 +59,7 @@ void MontaGrade(plat::db::Query& grade, const plat::db::DataSet& linha, const QS
 
 // Writes the grid's VALOR_CAMPO back into the row's column NOME_CAMPO: all grid rows, or the
 // current one; only while the row is being edited or inserted and the grid is open and not empty.
+// A value equal to what the column shows in the grid is not written (an empty column stays null).
 void GravaValoresGrade(plat::db::Query& grade, plat::db::DataSet& linha, bool todosCampos);
 
 // ID_TIPO_CODBAR of the bank's default type; 0 when it has none.

@@ -212,6 +212,36 @@ void bancoBoleto(Montador& m, QWidget* pai, const QString& edit, const QString& 
     m.estica(l);
 }
 
+// A collection page: the layout choice and the code, the four blocks of its typeable line (open
+// only in "Linha Digitável"), the due and payment dates and the value the code carries.
+void arrecadacao(Montador& m, QWidget* pai, int banco)
+{
+    const PaginaArrecadacao* p = nullptr;
+    for (const PaginaArrecadacao& a : PaginasArrecadacao())
+        if (a.banco == banco) p = &a;
+    const auto nome = [](const char* c) { return QString::fromLatin1(c); };
+    QWidget* l = m.linha(pai);
+    m.leiaute(l, nome(p->grupo));
+    m.rotulo(l, nome(p->rotulo), u("Código de Barra"));
+    m.edit(l, nome(p->codigo), "CODIGO_BARRA_BOLETO")->setMinimumWidth(330);
+    m.estica(l);
+    static const char* const kBlocos[4] = {"LINHA_DIGITAVEL_BLOCO1", "LINHA_DIGITAVEL_BLOCO2", "LINHA_DIGITAVEL_BLOCO3",
+                                           "LINHA_DIGITAVEL_BLOCO4"};
+    QWidget* b = m.linha(pai);
+    m.rotulo(b, {}, u("Linha Digitável"));
+    for (int i = 0; i < 4; ++i) {
+        DbEdit* e = m.edit(b, nome(p->blocos[i]), kBlocos[i]);
+        e->setMaxLength(12);
+        e->setReadOnly(true);
+    }
+    m.estica(b);
+    QWidget* d = m.linha(pai);
+    m.edit(d, nome(p->vencimento), "DATA_VENCIMENTO_BOLETO", QStringLiteral("Vencimento"), {}, 90);
+    m.edit(d, nome(p->pagamento), "DATA_PAGAMENTO_BOLETO", QStringLiteral("Pagamento"), {}, 90);
+    m.edit(d, nome(p->valor), "VALOR", QStringLiteral("Valor"), {}, 110)->setReadOnly(true);
+    m.estica(d);
+}
+
 void datasBoleto(Montador& m, QWidget* pai, const QString& s)
 {
     QWidget* l = m.linha(pai);
@@ -358,6 +388,48 @@ QStringList valoresDoisDigitos(int n)
 }
 
 } // namespace
+
+QString EditCodBarraTT(const QString& sufixo)
+{
+    return sufixo == u"Sicoob" ? QStringLiteral("EdtCodBarraSicoob") : QStringLiteral("edt%1CodBarraTT").arg(sufixo);
+}
+
+const std::vector<PaginaArrecadacao>& PaginasArrecadacao()
+{
+    static const std::vector<PaginaArrecadacao> p = {
+        {33, "rgTipoLayoutSantanderCtaTriComCodigoBarra",
+         "lblCodBarCtaTriSantander", "edtCodBarraSantanderCtaTriComCodigoBarra",
+         {"edtLinDig1SantanderCtaTriComCodigoBarra", "edtLinDig2SantanderCtaTriComCodigoBarra",
+          "edtLinDig3SantanderCtaTriComCodigoBarra", "edtLinDig4SantanderCtaTriComCodigoBarra"},
+         "edtDataVencimentoSantanderCtaTriComCodigoBarra", "dbePagamentoBoletoCtaTriSantander",
+         "edtValorSantanderCtaTriComCodigoBarra", "SpeedButton24", "SpeedButton28"},
+        {237, "rgTipoLayoutBradescoCtaTriComCodigoBarra",
+         "lblCodBarCtaTriBradesco", "edtCodBarraBradescoCtaTriComCodigoBarra",
+         {"edtLinDig1BradescoCtaTriComCodigoBarra", "edtLinDig2BradescoCtaTriComCodigoBarra",
+          "edtLinDig3BradescoCtaTriComCodigoBarra", "edtLinDig4BradescoCtaTriComCodigoBarra"},
+         "edtDataVencimentoCtaTriComCodigoBarra", "dbePagamentoBoletoCtaTriBradesco", "edtValorCtaTriComCodigoBarra",
+         "SpeedButton27", "SpeedButton13"},
+        {41, "RdGTipoLayoutTributosBanrisul",
+         "lblCodBarrasTributosBanrisul", "EdtCodBarraBanrisulCtaTriComCodigoBarra",
+         {"EdtLinDig1BanrisulCtaTriComCodigoBarra", "edtLinDig2BanrisulCtaTriComCodigoBarra",
+          "edtLinDig3BanrisulCtaTriComCodigoBarra", "edtLinDig4BanrisulCtaTriComCodigoBarra"},
+         "edtDataVencimentoBanrisulCtaTriComCodigoBarra", "dbePagamentoBoletoCBBanrisul", "edtValorBanrisulCtaTriComCodigoBarra",
+         "SpeedButton39", "btnBanrisulCodBrrasLimpaLinhaDigitavel"},
+        {637, "RdGTipoLayoutTributosSofisa", "lblCodBarrasTributosSofisa",
+         "EdtCodBarraSofisaCtaTriComCodigoBarra",
+         {"EdtLinDig1SofisaCtaTriComCodigoBarra", "EdtLinDig2SofisaCtaTriComCodigoBarra", "EdtLinDig3SofisaCtaTriComCodigoBarra",
+          "EdtLinDig4SofisaCtaTriComCodigoBarra"},
+         "EdtDataVencimentoSofisaCtaTriComCodigoBarra", "dbePagamentoBoletoCBSofisa", "edtValorSofisaCtaTriComCodigoBarra",
+         "btnCodBarraSofisaCtaTriComCodigoBarra", "btnSofisaCodBrrasLimpaLinhaDigitavel"},
+        {756, "RdGTipoLayoutTributosSicoob", "lblCodBarrasTributosSicoob",
+         "EdtCodBarraSicoobCtaTriComCodigoBarra",
+         {"EdtLinDig1SicoobCtaTriComCodigoBarra", "EdtLinDig2SicoobCtaTriComCodigoBarra", "EdtLinDig3SicoobCtaTriComCodigoBarra",
+          "EdtLinDig4SicoobCtaTriComCodigoBarra"},
+         "EdtDataVencimentoSicoobCtaTriComCodigoBarra", "dbePagamentoBoletoCBSicoob", "edtValorSicoobCtaTriComCodigoBarra",
+         "SpeedButton30", "SpeedButton32"},
+    };
+    return p;
+}
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbas()
 {
@@ -622,9 +694,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbas()
             TabSheet* cb = m.aba(p, s == u"Bradesco" ? QStringLiteral("TabContasTributosComCodigoBarras")
                                                     : QStringLiteral("TabContasTributosComCodigoBarrasSantander"),
                                  QStringLiteral("Contas e Tributos com Código de Barras"));
-            codigoBarras(m, cb, n("edtCodBarCtaTri", s), n("rgTipoLayout", s) + QStringLiteral("CtaTriComCodigoBarra"),
-                         n("lblCodBarCtaTri", s));
-            datasBoleto(m, cb, n("CtaTri", s));
+            arrecadacao(m, cb, s == u"Bradesco" ? 237 : 33);
             m.fecha(cb);
         }
         TabSheet* trib = m.aba(p, n("TabTributo", s), s == u"BB" || s == u"Santander" ? QStringLiteral("Tributo") : QStringLiteral("Tributo "));
@@ -781,7 +851,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbas()
             m.estica(l);
             const QString grupo = sicoob ? QStringLiteral("RdGTipoLayoutSicoob") : n("rgp", s) + QStringLiteral("TipoLayout");
             const QString rotulo = sicoob ? QStringLiteral("Label296") : n("lbl", s) + QStringLiteral("CodBarras");
-            codigoBarras(m, tt, n("edtCodBarras", s), grupo, rotulo);
+            codigoBarras(m, tt, EditCodBarraTT(s), grupo, rotulo);
             datasBoleto(m, tt, n("TT", s));
             if (safra) {
                 QWidget* d = m.linha(tt);
@@ -800,8 +870,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbas()
         m.fecha(tt);
         if (b.pgCodBarras) {
             TabSheet* cb = m.aba(p, QString::fromLatin1(b.pgCodBarras), QStringLiteral("Contas e Tributos com Código de Barras"));
-            codigoBarras(m, cb, n("edtCodBarrasTributos", s), QStringLiteral("RdGTipoLayoutTributos") + s, n("lblCodBarrasTributos", s));
-            datasBoleto(m, cb, n("CB", s));
+            arrecadacao(m, cb, banrisul ? 41 : sofisa ? 637 : 756);
             if (sicoob || sofisa) {
                 QWidget* f = m.linha(cb);
                 m.marca(f, n("ckPagFGTS", s), QStringLiteral("Pagamento de FGTS"), "PAGAMENTO_FGTS");

@@ -16,6 +16,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Consultas.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Leiaute.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Tela.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -74,7 +75,7 @@ const AbaBoleto kAbas[] = {
     {33, -1, "edtCodBarSantander", "rgTipoLayoutSantander", "11 30 31", false, "dbeBancoBoletoSantander",
      "psqBancoBoletoSantander", "dbtBancoBoletoSantander", false, "dbtTipoCodBarSantander", "psqTipoCodBarSantander",
      "lblTipoCodBarSantander", "dbeCampoBoletoSantander", true, false},
-    {41, -1, "edtCodBarrasBanrisul", "rgpBanrisulTipoLayout", "30, 31", true, "edtBanrisulBancoFornecedorTT",
+    {41, -1, "edtBanrisulCodBarraTT", "rgpBanrisulTipoLayout", "30, 31", true, "edtBanrisulBancoFornecedorTT",
      "btnPesquisaBancoTTBanrisul", "LblBancoFornBanrisul", true, "edtBanrisulTipoCodBarraTT", "btnBanrisulTipoCodigoBarra",
      "LblTipoCodigoBarraBanrisul", "edtBanrisulCampoCodBarraTT", false, false},
     {237, 1, "edtCodBarBradesco", "rgTipoLayoutBradesco", "19 30 31", false, "dbeBancoBoletoBradesco",
@@ -90,15 +91,15 @@ const AbaBoleto kAbas[] = {
      "dbtTipoCodBarHSBC", "psqTipoCodBarHSBC", "lblTipoCodBarHSBC", "dbeCampoBoletoHSBC", true, false},
     {409, -1, "edtCodBarUnb", "rgTipoLayoutUnb", "30 31", false, "dbeBancoBoletoUnb", "psqBancoBoletoUnb", "dbtBancoBoletoUnb",
      false, "dbtTipoCodBarUnb", "psqTipoCodBarUnb", "lblTipoCodBarUnb", "dbeCampoBoletoUnb", true, false},
-    {422, -1, "edtCodBarrasSafra", "rgpSafraTipoLayout", "CAB, COB", true, "edtSafraBancoFornecedorTT",
+    {422, -1, "edtSafraCodBarraTT", "rgpSafraTipoLayout", "CAB, COB", true, "edtSafraBancoFornecedorTT",
      "btnPesquisaBancoTTSafra", "LblBancoFornSafra", true, "edtSafraTipoCodBarraTT", "btnSafraTipoCodigoBarra",
      "LblTipoCodigoBarraSafra", "edtSafraCampoCodBarraTT", false, false},
-    {637, -1, "edtCodBarrasSofisa", "rgpSofisaTipoLayout", "30, 31", true, "edtSofisaBancoFornecedorTT",
+    {637, -1, "edtSofisaCodBarraTT", "rgpSofisaTipoLayout", "30, 31", true, "edtSofisaBancoFornecedorTT",
      "btnPesquisaBancoTTSofisa", "LblBancoFornSofisa", true, "edtSofisaTipoCodBarraTT", "btnSofisaTipoCodigoBarra",
      "LblTipoCodigoBarraSofisa", "edtSofisaCampoCodBarraTT", false, false},
     {745, -1, "edtCodBarCtb", "rgTipoLayoutCtb", "081", false, "dbeBancoBoletoCtb", "psqBancoBoletoCtb", "dbtBancoBoletoCtb",
      false, "dbtTipoCodBarCtb", "psqTipoCodBarCtb", "lblTipoCodBarCtb", "dbeCampoBoletouCtb", true, false},
-    {756, -1, "edtCodBarrasSicoob", "RdGTipoLayoutSicoob", "30, 31", true, "DBEdtCodBancoFornSicoob", "btnPesquisaBancoTTSicoob",
+    {756, -1, "EdtCodBarraSicoob", "RdGTipoLayoutSicoob", "30, 31", true, "DBEdtCodBancoFornSicoob", "btnPesquisaBancoTTSicoob",
      "LblBancoFornSicoob", true, "DBEdTipoCodBarSicoob", "SpBTipoCodigoBarraSicoob", "LblTipoCodigoBarraSicoob",
      "grdCampoBoletoSicoob", false, false},
 };
@@ -126,35 +127,16 @@ const AbaCredito kCreditos[] = {
     {"edtSafraBancoFornecedor", "btnPesquisaBancoSafra", consultas::SaidaCredito::B, false},
 };
 
-// A utility and tax collection sub-tab: its code edit, layout radio and the due-date edit.
-struct AbaArrecadacao {
-    int banco;
-    const char* edit;
-    const char* grupo;
-    const char* vencimento;
-    const char* sufixo;       // of the block edits "edtLinDig<n><sufixo>CtaTriComCodigoBarra"
-    bool santander;
-    bool focoPorFalha;        // Banrisul and Sofisa: the focus after a failure goes by the check
-    const char* limpaCodigo;  // the clear buttons of the code and of the four blocks
-    const char* limpaLinha;
-};
-const AbaArrecadacao kArrecadacoes[] = {
-    {33, "edtCodBarCtaTriSantander", "rgTipoLayoutSantanderCtaTriComCodigoBarra", "dbeVencimentoBoletoCtaTriSantander",
-     "Santander", true, false, "SpeedButton24", "SpeedButton28"},
-    {237, "edtCodBarCtaTriBradesco", "rgTipoLayoutBradescoCtaTriComCodigoBarra", "dbeVencimentoBoletoCtaTriBradesco",
-     "Bradesco", false, false, "SpeedButton27", "SpeedButton13"},
-    {41, "edtCodBarrasTributosBanrisul", "RdGTipoLayoutTributosBanrisul", "dbeVencimentoBoletoTributosBanrisul", "Banrisul",
-     false, true, "SpeedButton39", "btnBanrisulCodBrrasLimpaLinhaDigitavel"},
-    {637, "edtCodBarrasTributosSofisa", "RdGTipoLayoutTributosSofisa", "dbeVencimentoBoletoTributosSofisa", "Sofisa", false,
-     true, "btnCodBarraSofisaCtaTriComCodigoBarra", "btnSofisaCodBrrasLimpaLinhaDigitavel"},
-    {756, "edtCodBarrasTributosSicoob", "RdGTipoLayoutTributosSicoob", "dbeVencimentoBoletoTributosSicoob", "Sicoob", false,
-     false, "SpeedButton30", "SpeedButton32"},
-};
+// A utility and tax collection sub-tab (its controls in PaginasArrecadacao).
+using AbaArrecadacao = PaginaArrecadacao;
+const std::vector<AbaArrecadacao>& kArrecadacoes = PaginasArrecadacao();
 
-QString nomeBloco(const AbaArrecadacao& a, int n)
-{
-    return QStringLiteral("edtLinDig%1%2CtaTriComCodigoBarra").arg(n).arg(QLatin1String(a.sufixo));
-}
+// Santander also writes the document value; on Banrisul and Sofisa the focus after a failed
+// block goes by the check that failed.
+bool santander(const AbaArrecadacao& a) { return a.banco == 33; }
+bool focoPorFalha(const AbaArrecadacao& a) { return a.banco == 41 || a.banco == 637; }
+
+QString nomeBloco(const AbaArrecadacao& a, int n) { return QString::fromLatin1(a.blocos[n - 1]); }
 
 // The INSS payment-code members: code edit, search button; HSBC shows no message.
 struct AbaInss {
@@ -367,7 +349,7 @@ void saidaCodBar(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaBoleto& a)
 
 void saidaArrecadacao(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArrecadacao& a)
 {
-    const QString codigo = textoDe(f.ctl(a.edit)).trimmed();
+    const QString codigo = textoDe(f.ctl(a.codigo)).trimmed();
     if (codigo.isEmpty()) return;
     plat::db::Query& l = linhaDe(f);
     cb::TCodBarFEBRABAN rec;
@@ -387,7 +369,7 @@ void saidaArrecadacao(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArrecadaca
         if (plat::db::Field* b = l.findField(QStringLiteral("LINHA_DIGITAVEL_BLOCO%1").arg(i + 1))) b->setAsString(blocos[i]);
     l.field(QStringLiteral("LINHA_DIGITAVEL_BOLETO")).setAsString(blocos[0] + blocos[1] + blocos[2] + blocos[3]);
     l.field(QStringLiteral("VALOR")).setAsFloat(rec.Valor);
-    if (a.santander) l.field(QStringLiteral("VALOR_DOCUMENTO")).setAsFloat(rec.Valor);
+    if (santander(a)) l.field(QStringLiteral("VALOR_DOCUMENTO")).setAsFloat(rec.Valor);
     if (auto* v = f.ctl<QLineEdit>(a.vencimento)) v->setReadOnly(rec.DataVencimento.days() > 0);
 }
 
@@ -400,8 +382,8 @@ void saidaBloco(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArrecadacao& a, 
     if (!falha.ok()) {
         messageDlg(falha.mensagem, falha.tipo);
         QWidget* foco = f.ctl(nomeBloco(a, n));
-        if (a.focoPorFalha && falha.qual == cb::FalhaBloco::Bloco1) foco = f.ctl(a.edit);
-        else if (a.focoPorFalha && falha.qual == cb::FalhaBloco::Digito) foco = f.ctl(nomeBloco(a, 1));
+        if (focoPorFalha(a) && falha.qual == cb::FalhaBloco::Bloco1) foco = f.ctl(a.codigo);
+        else if (focoPorFalha(a) && falha.qual == cb::FalhaBloco::Digito) foco = f.ctl(nomeBloco(a, 1));
         if (foco != f.ctl(nomeBloco(a, n))) focaDepois(f, foco);
         plat::abortSilently();
     }
@@ -409,35 +391,7 @@ void saidaBloco(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArrecadacao& a, 
     if (codigo.isEmpty()) return;
     EmEdicao(l);
     l.field(QStringLiteral("CODIGO_BARRA_BOLETO")).setAsString(codigo);
-    if (auto* e = f.ctl<QLineEdit>(a.edit)) e->setText(codigo);
     saidaArrecadacao(f, a);
-}
-
-// The four block edits of a collection page, unless it has them.
-void completaAbaArrecadacao(TF_Titulo_Pagar_Detalhe_Modalidade& f, const AbaArrecadacao& a)
-{
-    QWidget* entrada = f.ctl(a.edit);
-    if (!entrada || f.ctl(nomeBloco(a, 1))) return;
-    QWidget* linhaEntrada = entrada->parentWidget();
-    QWidget* pagina = linhaEntrada ? linhaEntrada->parentWidget() : nullptr;
-    auto* caixa = pagina ? qobject_cast<QBoxLayout*>(pagina->layout()) : nullptr;
-    if (!caixa) return;
-    plat::db::DataSource* fonte = f.DBEdit2->dataSource();
-    auto* linha = new QWidget(pagina);
-    auto* h = new QHBoxLayout(linha);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(new Label(u("Linha Digitável"), linha));
-    for (int n = 1; n <= 4; ++n) {
-        auto* b = new DbEdit(linha);
-        b->setObjectName(nomeBloco(a, n));
-        b->setDataSource(fonte);
-        b->setDataField(QStringLiteral("LINHA_DIGITAVEL_BLOCO%1").arg(n));
-        b->setMaxLength(12);
-        b->setReadOnly(true);
-        h->addWidget(b);
-    }
-    h->addStretch(1);
-    caixa->insertWidget(std::max(0, caixa->indexOf(linhaEntrada) + 1), linha);
 }
 
 // The clear button of an entry: the tab's own when it has one beside the entry, else a "Limpar"
@@ -618,9 +572,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaCodBarraLinhaDigitavel(const QSt
     // "B": the code is typed, "L": its four blocks; the due date only when the code carries none.
     for (const AbaArrecadacao& a : kArrecadacoes) {
         if (a.banco != banco()) continue;
-        if (auto* e = ctl<QLineEdit>(a.edit)) e->setReadOnly(tipo == u"L");
+        if (auto* e = ctl<QLineEdit>(a.codigo)) e->setReadOnly(tipo == u"L");
         for (int n = 1; n <= 4; ++n)
             if (auto* b = ctl<QLineEdit>(nomeBloco(a, n))) b->setReadOnly(tipo != u"L");
+        if (auto* valor = ctl<QLineEdit>(a.valor)) valor->setReadOnly(true);
         auto* v = ctl<QLineEdit>(a.vencimento);
         if (!v) continue;
         const Variant emissao = doTitulo("DATA_EMISSAO");
@@ -669,19 +624,19 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::edBancoExit() { saidaBancoBoleto(*this,
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit13Exit() { saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtCodBarHSBC"))); }
 void TF_Titulo_Pagar_Detalhe_Modalidade::edtBanrisulBancoFornecedorTTExit()
 {
-    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtCodBarrasBanrisul")));
+    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtBanrisulCodBarraTT")));
 }
 void TF_Titulo_Pagar_Detalhe_Modalidade::edtSafraBancoFornecedorTTExit()
 {
-    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtCodBarrasSafra")));
+    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtSafraCodBarraTT")));
 }
 void TF_Titulo_Pagar_Detalhe_Modalidade::edtSofisaBancoFornecedorTTExit()
 {
-    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtCodBarrasSofisa")));
+    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtSofisaCodBarraTT")));
 }
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdtCodBancoFornSicoobExit()
 {
-    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("edtCodBarrasSicoob")));
+    saidaBancoBoleto(*this, *abaDaEdit(QStringLiteral("EdtCodBarraSicoob")));
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::edtBanrisulBancoFornecedorExit()
@@ -809,8 +764,7 @@ void LigaCodigosDeBarras(TF_Titulo_Pagar_Detalhe_Modalidade& f)
             }, true);
         };
     for (const AbaArrecadacao& a : kArrecadacoes)
-        if (QWidget* e = seHa(a.edit)) {
-            completaAbaArrecadacao(f, a);
+        if (QWidget* e = seHa(a.codigo)) {
             const AbaArrecadacao* aba = &a;
             events(e).onExit = [&f, aba](QWidget*) { saidaArrecadacao(f, *aba); };
             for (int n = 1; n <= 4; ++n)
@@ -906,8 +860,8 @@ void LigaCodigosDeBarras(TF_Titulo_Pagar_Detalhe_Modalidade& f)
         {"btnApagaCodBarBB", "edtCodBarBB"}, {"SpeedButton23", "edtCodBarSantander"}, {"SpeedButton26", "edtCodBarBradesco"},
         {"SpeedButton22", "edtCodBarItau"}, {"SpeedButton16", "edtCodBarReal"}, {"SpeedButton12", "edtCodBarHSBC"},
         {"SpeedButton18", "edtCodBarUnb"}, {"SpeedButton20", "edtCodBarCtb"}, {"SpeedButton1", "ed_Codigo_Barra"},
-        {"btnBanrisulCodBarraLimpa", "edtCodBarrasBanrisul"}, {"btnSafraCodBarraLimpa", "edtCodBarrasSafra"},
-        {"btnSofisaCodBarraLimpa", "edtCodBarrasSofisa"}, {"SpBCodigoBarraSicoob", "edtCodBarrasSicoob"}};
+        {"btnBanrisulCodBarraLimpa", "edtBanrisulCodBarraTT"}, {"btnSafraCodBarraLimpa", "edtSafraCodBarraTT"},
+        {"btnSofisaCodBarraLimpa", "edtSofisaCodBarraTT"}, {"SpBCodigoBarraSicoob", "EdtCodBarraSicoob"}};
     for (const auto& [botao, edit] : limpar)
         if (QWidget* b = botaoLimpar(f, botao, edit)) {
             const char* nome = edit;
@@ -917,13 +871,12 @@ void LigaCodigosDeBarras(TF_Titulo_Pagar_Detalhe_Modalidade& f)
     // focused; the four blocks (and, while edited, the typeable line), the focus left where it is.
     for (const AbaArrecadacao& a : kArrecadacoes) {
         const AbaArrecadacao* aba = &a;
-        if (QWidget* b = botaoLimpar(f, a.limpaCodigo, a.edit))
+        if (QWidget* b = botaoLimpar(f, a.limpaCodigo, a.codigo))
             events(b).onClick = [&f, aba](QWidget*) {
-                esvaziaEFoca(f, aba->edit);
+                esvaziaEFoca(f, aba->codigo);
                 if (f.editando()) linhaDe(f).field(QStringLiteral("CODIGO_BARRA_BOLETO")).clear();
             };
-        const QString bloco4 = nomeBloco(a, 4);
-        if (QWidget* b = botaoLimpar(f, a.limpaLinha, bloco4.toLatin1().constData()))
+        if (QWidget* b = botaoLimpar(f, a.limpaLinha, a.blocos[3]))
             events(b).onClick = [&f, aba](QWidget*) {
                 for (int n = 1; n <= 4; ++n)
                     if (auto* e = f.ctl<QLineEdit>(nomeBloco(*aba, n))) e->clear();

@@ -3,6 +3,7 @@
 // fields the code clears and the defaults it writes. A code belongs to a group when it is one of
 // the group's codes (exactly: "3" is no member of "30, 31").
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Tela.h"
 
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -105,7 +106,7 @@ void reiniciaCodBar(TF_Titulo_Pagar_Detalhe_Modalidade& f, const QString& s)
 
 void esvaziaCodBarras(TF_Titulo_Pagar_Detalhe_Modalidade& f, const QString& s)
 {
-    if (auto* e = f.ctl<QLineEdit>(u("edtCodBarras") + s)) e->clear();
+    if (auto* e = f.ctl<QLineEdit>(EditCodBarraTT(s))) e->clear();
 }
 
 // Start of every clearing: person type, taxpayer kind and a zero payee bank.

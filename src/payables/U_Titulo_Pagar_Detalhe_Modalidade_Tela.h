@@ -20,6 +20,26 @@ QString CodigoDaEntrada(const QString& seletor, int indice);
 // Every control and page named by the per-bank set-up tables.
 QStringList NomesDaConfiguracao();
 
+// The slip bar-code edit of the Banrisul, Safra, Sofisa and SICOOB tabs, by the bank's suffix.
+QString EditCodBarraTT(const QString& sufixo);
+
+// The utility and tax collection page ("Contas e Tributos com Código de Barras") of a bank: its
+// controls by name. The code edit is bound to CODIGO_BARRA_BOLETO, the blocks to
+// LINHA_DIGITAVEL_BLOCO1 to 4, the due date to DATA_VENCIMENTO_BOLETO and the value to VALOR.
+struct PaginaArrecadacao {
+    int banco;
+    const char* grupo;         // the layout radio
+    const char* rotulo;        // the label before the code
+    const char* codigo;
+    const char* blocos[4];
+    const char* vencimento;
+    const char* pagamento;     // DATA_PAGAMENTO_BOLETO, shown only
+    const char* valor;
+    const char* limpaCodigo;   // the clear buttons of the code and of the four blocks
+    const char* limpaLinha;
+};
+const std::vector<PaginaArrecadacao>& PaginasArrecadacao();
+
 } // namespace U_Titulo_Pagar_Detalhe_Modalidade
 
 namespace U_Titulo_Pagar_Detalhe_Modalidade {

@@ -410,11 +410,9 @@ TEST_P(BankSlips, AChangedDigitInTheFirstThreeFieldsIsCaught)
     }
 }
 
-TEST_P(BankSlips, TheGeneralDigitAndAmountOfTheLineAreNotChecked)
+TEST_P(BankSlips, TheLineStandsForItsBarCode)
 {
-    QString line = u(GetParam().line);
-    for (int i = 32; i < 47; ++i) line[i] = QChar(u'0' + (line[i].digitValue() + 3) % 10);
-    EXPECT_TRUE(ValidaLinhaDigitavel(line));
+    EXPECT_EQ(CodigoBarrasDaLinha(u(GetParam().line)), u(GetParam().barCode));
 }
 
 INSTANTIATE_TEST_SUITE_P(Slips, BankSlips, ::testing::Values(
@@ -428,7 +426,57 @@ INSTANTIATE_TEST_SUITE_P(Slips, BankSlips, ::testing::Values(
     SlipCase{"34191900000001500752468135790000000000000008",
              "34192468183579000000000000000083190000000150075"},
     SlipCase{"34191900000001500752468135790000000000000009",
-             "34192468183579000000000000000091190000000150075"}));
+             "34192468183579000000000000000091190000000150075"},
+    // the demo's slips: Bradesco, Itaú on both sides of the factor's restart, Santander
+    SlipCase{"23794168800003000000412090000007300100773100",
+             "23790412019000000730301007731001416880000300000"},
+    SlipCase{"34193999900001500001097300200011500123456000",
+             "34191097350020001150001234560009399990000150000"},
+    SlipCase{"34199100000001500001097300200011500123456000",
+             "34191097350020001150001234560009910000000150000"},
+    SlipCase{"03394168800000800009123456700000000730030101",
+             "03399123475670000000507300301012416880000080000"},
+    SlipCase{"03392172300001234569123456700000000730090101",
+             "03399123475670000000507300901019217230000123456"}));
+
+// A line whose fields are right but whose general digit, factor or value is not the slip's.
+struct ChangedLineCase {
+    const char* name;
+    const char* line;
+    int position;   // 1-based
+    char put;
+    bool raises;    // a non-digit raises the conversion error
+};
+void PrintTo(const ChangedLineCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedLines : public ::testing::TestWithParam<ChangedLineCase> {};
+
+TEST_P(ChangedLines, AreRefused)
+{
+    const ChangedLineCase& c = GetParam();
+    QString line = u(c.line);
+    ASSERT_TRUE(ValidaLinhaDigitavel(line));
+    line[c.position - 1] = QChar::fromLatin1(c.put);
+    if (c.raises)
+        EXPECT_THROW(ValidaLinhaDigitavel(line), plat::ConversionError);
+    else
+        EXPECT_FALSE(ValidaLinhaDigitavel(line));
+}
+
+const char* const kSantander = "03399123475670000000507300301012416880000080000";
+const char* const kBradesco = "23790412019000000730301007731001416880000300000";
+const char* const kGeneralDigitOne = "34192468183579000000000000000034190000000150075";
+
+INSTANTIATE_TEST_SUITE_P(Slips, ChangedLines, ::testing::Values(
+    ChangedLineCase{"LetterAtTheGeneralDigit", kSantander, 33, 'A', true},
+    ChangedLineCase{"LetterInTheValue", kSantander, 40, 'x', true},
+    ChangedLineCase{"LetterInTheFactor", kBradesco, 35, 'O', true},
+    ChangedLineCase{"ChangedGeneralDigit", kSantander, 33, '5', false},
+    ChangedLineCase{"ChangedGeneralDigitOfOne", kGeneralDigitOne, 33, '2', false},
+    ChangedLineCase{"ChangedValueDigit", kSantander, 43, '1', false},
+    ChangedLineCase{"ChangedLastValueDigit", kBradesco, 47, '7', false},
+    ChangedLineCase{"ChangedFactorDigit", kBradesco, 36, '9', false}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ValidaCodigoBarras, WrongLengthIsInvalidAndNonDigitsRaise)
 {

@@ -164,7 +164,8 @@ TEST_F(LeiauteTest, TheGridShowsTheFieldsWithTheRowValuesBoundAndWritesThemBack)
         }
     GravaValoresGrade(grade, linha, true);
     EXPECT_EQ(texto("NOSSO_NUMERO"), u("00000099999"));
-    EXPECT_EQ(texto("CARTEIRA"), u(" "));
+    // The blank that stood for the empty portfolio is not stored.
+    EXPECT_TRUE(linha.field(QStringLiteral("CARTEIRA")).isNull());
     EXPECT_DOUBLE_EQ(linha.field(QStringLiteral("VALOR_DOCUMENTO")).asFloat(), 3000.00);
 
     // Only while the row is edited.

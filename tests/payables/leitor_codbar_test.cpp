@@ -1,6 +1,7 @@
-// The serial bar-code reader against a pseudo-terminal the test opens: the port set from the
-// company's and workstation's row, codes written to the terminal arriving in the edit of the
-// instruction's bank, the lights and their labels, a port that does not open, a hidden editor
+// The serial bar-code reader of the payment-instruction editor against a pseudo-terminal the
+// test opens: the editor opened on a real instruction sets the port from the company's and
+// workstation's row, codes written to the terminal arrive in the edit of the instruction's bank
+// and payment kind, the lights and their labels, a port that does not open, a closed editor
 // that takes no code, and the setup button.
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include "frame/C_EntryGrid.h"
 #include "frame/LibraryTestSupport.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -24,6 +23,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DbControls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
 
@@ -31,6 +31,7 @@ namespace {
 
 using plat::ui::MsgType;
 using U_LeitorCodBar::TLeitorCodBar;
+using TelaModalidade = U_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade;
 
 // The controller side of a pseudo-terminal; the reader opens the other side as its port.
 class Terminal {
@@ -63,64 +64,12 @@ bool aguarda(const std::function<bool()>& condicao)
     return true;
 }
 
-// What the reader needs of the instruction editor: the bar-code edits of the tabs, the lights'
-// labels, the reader button and the instruction row (bank and payment kind).
-class EditorDeTeste : public plat::ui::Form {
-public:
-    EditorDeTeste() : Form(nullptr, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"))
-    {
-        auto* linha = new QHBoxLayout(this);
-        for (const char* nome : {"edtCodBarBB", "edtCodBarraBradescoCtaTriComCodigoBarra", "edtCodBarBradesco", "ed_Codigo_Barra",
-                                 "EdtCodBarraSicoob"}) {
-            auto* e = new plat::ui::Edit(this);
-            e->setObjectName(QString::fromLatin1(nome));
-            linha->addWidget(e);
-        }
-        for (const auto& l : U_LeitorCodBar::Luzes()) {
-            if (findChild<QLabel*>(QString::fromLatin1(l.label))) continue;
-            auto* r = new QLabel(QStringLiteral("Leitor CodBar"), this);
-            r->setObjectName(QString::fromLatin1(l.label));
-            linha->addWidget(r);
-        }
-        B_Leitor = new plat::ui::ToolButton(QString(), this);
-        B_Leitor->setObjectName(QStringLiteral("B_Leitor"));
-        linha->addWidget(B_Leitor);
-        Q_Titulo_Modalidade = C_EntryGrid::NovaQuery(this, "Q_Titulo_Modalidade", {
-            QStringLiteral("SELECT :BANCO CODIGO_BANCO_MODALIDADE, :MODALIDADE MODALIDADE_PAGAMENTO FROM DUAL")});
-    }
-    void instrucao(int banco, const char* modalidade)
-    {
-        Q_Titulo_Modalidade->close();
-        Q_Titulo_Modalidade->param(QStringLiteral("BANCO")).setValue(plat::Variant(banco));
-        Q_Titulo_Modalidade->param(QStringLiteral("MODALIDADE")).setValue(QString::fromLatin1(modalidade));
-        Q_Titulo_Modalidade->open();
-    }
-    QString texto(const char* edit) const { return findChild<QLineEdit*>(QString::fromLatin1(edit))->text(); }
-    QString rotulo(const char* label) const { return findChild<QLabel*>(QString::fromLatin1(label))->text(); }
-
-    plat::ui::ToolButton* B_Leitor;
-    plat::db::Query* Q_Titulo_Modalidade;
-};
-
-class LeitorTest : public librarytest::LibraryTest {
+// The payment-instruction editor opened on an instruction of the packaging title EMB-3302
+// through the title's detail, as the user opens it: its show opens the reader on the
+// pseudo-terminal the test holds, set up as the workstation's port COM7.
+class LeitorTest : public payablestest::TituloPelaListaTest {
 protected:
-    LeitorTest() : LibraryTest(true), porta("KALVO_PORTA_COM7", terminal.porta().toStdString())
-    {
-        sync();
-        erros.emplace([](const std::exception& e, QObject*) { ADD_FAILURE() << e.what(); });
-        host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
-        editor = plat::ui::createForm<EditorDeTeste>();
-        leitor = new TLeitorCodBar(*editor);
-        leitor->instrucao = [this] { return editor->Q_Titulo_Modalidade; };
-        leitor->leiautePagfor = [this] { return leiaute; };
-        leitor->ComDataPacketLeitor.onPacket = [this, entrega = leitor->ComDataPacketLeitor.onPacket](const QString& s) {
-            ++pacotes;
-            entrega(s);
-        };
-        editor->instrucao(1, "11");
-        editor->show();
-    }
-    ~LeitorTest() override { delete editor; }
+    LeitorTest() : porta("KALVO_PORTA_COM7", terminal.porta().toStdString()) { instrucao(1, "31"); }
 
     void parametros(const QString& porta, int velocidade = 9600, int dados = 8, double parada = 1, const char* paridade = "Nenhum",
                     const char* fluxo = "Nenhum")
@@ -130,6 +79,50 @@ protected:
                       {U_KALVO::NomeComputador().toStdString(), porta.toStdString(), velocidade, dados, parada, std::string(paridade),
                        std::string(fluxo)});
     }
+    // The instruction made one of the paying bank and payment kind, without a bar code.
+    void instrucao(int banco, const char* modalidade)
+    {
+        host->execute("UPDATE KALVO_FIN.TITULO_PAGAR_MODALIDADE SET CODIGO_BANCO_MODALIDADE = :1, MODALIDADE_PAGAMENTO = :2,"
+                      " CODIGO_BARRA_BOLETO = NULL, LINHA_DIGITAVEL_BOLETO = NULL, LINHA_DIGITAVEL_BLOCO1 = NULL,"
+                      " LINHA_DIGITAVEL_BLOCO2 = NULL, LINHA_DIGITAVEL_BLOCO3 = NULL, LINHA_DIGITAVEL_BLOCO4 = NULL"
+                      " WHERE ID_TITULO_PAGAR_MODALIDADE = 1753",
+                      {banco, std::string(modalidade)});
+    }
+    // Opens the instruction in the editor and runs acao on the shown editor, which is then left
+    // without saving; depois runs after it is closed, the title's detail still open.
+    using Acao = std::function<void(TelaModalidade&, TLeitorCodBar&)>;
+    void edita(const Acao& acao, const Acao& depois = {})
+    {
+        abre(1752, [&](U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe& d) {
+            ASSERT_TRUE(d.Q_Titulo_Modalidade->locate(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE"), plat::Variant(1753)));
+            TelaModalidade* editor = nullptr;
+            modal->then([&](plat::ui::Form& f) {
+                editor = &dynamic_cast<TelaModalidade&>(f);
+                TLeitorCodBar* leitor = leitorDe(*editor);
+                ASSERT_TRUE(leitor);
+                acao(*editor, *leitor);
+                if (editor->isVisible()) {
+                    editor->Cancela();
+                    editor->B_Sair->click();
+                }
+            }, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"));
+            d.SpeedButton2->click();
+            if (depois && editor && leitorDe(*editor)) depois(*editor, *leitorDe(*editor));
+        });
+    }
+    // The editor's reader, its packets counted from then on.
+    TLeitorCodBar* leitorDe(TelaModalidade& e)
+    {
+        auto* leitor = dynamic_cast<TLeitorCodBar*>(e.findChild<QObject*>(QStringLiteral("LeitorCodBar")));
+        if (leitor && leitor != contado) {
+            contado = leitor;
+            leitor->ComDataPacketLeitor.onPacket = [this, entrega = leitor->ComDataPacketLeitor.onPacket](const QString& s) {
+                ++pacotes;
+                entrega(s);
+            };
+        }
+        return leitor;
+    }
     // Writes the bytes to the terminal and waits until the reader has cut `n` more packets.
     void envia(const QByteArray& bytes, int n = 1)
     {
@@ -137,13 +130,20 @@ protected:
         terminal.escreve(bytes);
         ASSERT_TRUE(aguarda([&] { return pacotes >= esperados; })) << "no packet came from " << terminal.porta().toStdString();
     }
+    static QString texto(TelaModalidade& e, const char* edit)
+    {
+        auto* w = e.ctl<QLineEdit>(edit);
+        return w ? w->text() : QStringLiteral("<no edit %1>").arg(QLatin1String(edit));
+    }
+    static QString rotulo(TelaModalidade& e, const char* label)
+    {
+        auto* w = e.findChild<QLabel*>(QString::fromLatin1(label));
+        return w ? w->text() : QStringLiteral("<no label %1>").arg(QLatin1String(label));
+    }
 
     Terminal terminal;
     kalvotest::EnvVar porta;
-    std::optional<plat::ui::ScopedExceptionHandler> erros;
-    EditorDeTeste* editor = nullptr;
-    TLeitorCodBar* leitor = nullptr;
-    QString leiaute = QStringLiteral("CNAB 240");
+    TLeitorCodBar* contado = nullptr;
     int pacotes = 0;
 };
 
@@ -151,42 +151,88 @@ TEST_F(LeitorTest, ACodeWrittenToThePortArrivesInTheEditOfTheBankWithoutItsLineE
 {
     ASSERT_FALSE(terminal.porta().isEmpty());
     parametros(QStringLiteral("COM7"));
-    EXPECT_EQ(editor->rotulo("lblCodBarBrasil"), "Leitor CodBar");
-    leitor->AbreLeitorCodBar();
-    ASSERT_TRUE(leitor->ComPortLeitor.connected());
-    for (const auto& l : U_LeitorCodBar::Luzes()) EXPECT_EQ(editor->rotulo(l.label), "Leitor CodBar ativado") << l.label;
-    envia("  23790001\t\r\n");
-    EXPECT_EQ(editor->texto("edtCodBarBB"), "23790001") << "blanks and controls trimmed";
-    // A code split across two reads is one code; the next replaces the first.
-    terminal.escreve("00190");
-    envia("5555\r\n");
-    EXPECT_EQ(editor->texto("edtCodBarBB"), "001905555");
-    // Bradesco collection under CNAB 240, then another layout.
-    editor->instrucao(237, "11");
-    envia("237911\r\n");
-    EXPECT_EQ(editor->texto("edtCodBarraBradescoCtaTriComCodigoBarra"), "237911");
-    leiaute = QStringLiteral("CNAB 500");
-    envia("237500\r\n");
-    EXPECT_EQ(editor->texto("ed_Codigo_Barra"), "237500");
-    // A bank without a reader target drops the code with a message.
-    editor->instrucao(104, "01");
-    dialogs->expect(MsgType::Error, QString::fromUtf8("Atenção!\rInforme o Banco da Modalidade para Ler o Codbar!"));
-    envia("104\r\n");
-    leitor->ComPortLeitor.close();
-    EXPECT_EQ(editor->rotulo("lblCodBarraItau"), "Leitor CodBar desativado");
+    edita([&](TelaModalidade& e, TLeitorCodBar& leitor) {
+        ASSERT_TRUE(leitor.ComPortLeitor.connected());
+        for (const auto& l : U_LeitorCodBar::Luzes()) EXPECT_EQ(rotulo(e, l.label), "Leitor CodBar ativado") << l.label;
+        envia("  23790001\t\r\n");
+        EXPECT_EQ(texto(e, "edtCodBarBB"), "23790001") << "blanks and controls trimmed";
+        // A code split across two reads is one code; the next replaces the first.
+        terminal.escreve("00190");
+        envia("5555\r\n");
+        EXPECT_EQ(texto(e, "edtCodBarBB"), "001905555");
+        // A bank without a reader target drops the code with a message.
+        e.linha()->field(QStringLiteral("CODIGO_BANCO_MODALIDADE")).setAsInteger(104);
+        dialogs->expect(MsgType::Error, QString::fromUtf8("Atenção!\rInforme o Banco da Modalidade para Ler o Codbar!"));
+        envia("104\r\n");
+        leitor.ComPortLeitor.close();
+        EXPECT_EQ(rotulo(e, "lblCodBarraItau"), "Leitor CodBar desativado");
+    });
 }
 
-TEST_F(LeitorTest, AHiddenEditorTakesNoCode)
+// Each bank's tab takes the code in the edit the reader names: the collection code (modality
+// "11") of the five banks with that page, stored and decoded when the edit is left, and the slips
+// of the banks whose lists come from the database.
+struct CasoDestino {
+    const char* nome;
+    int banco;
+    const char* leiaute;   // the bank's electronic-payment layout
+    const char* modalidade;
+    const char* edit;
+    bool cobranca;
+};
+
+class DestinoTest : public LeitorTest, public ::testing::WithParamInterface<CasoDestino> {};
+
+TEST_P(DestinoTest, TheEditorTakesTheCodeInTheEditOfItsBankAndKind)
+{
+    const CasoDestino& c = GetParam();
+    const QByteArray codigo = c.cobranca ? "82610000001234500582027011100000000730040001" : "23794168800003000000412090000007300100773100";
+    host->execute("UPDATE KALVO_FIN.BANCO SET LEIAUTE_PAGFOR = :1 WHERE CODIGO_BANCO = :2", {std::string(c.leiaute), c.banco});
+    instrucao(c.banco, c.modalidade);
+    parametros(QStringLiteral("COM7"));
+    edita([&](TelaModalidade& e, TLeitorCodBar& leitor) {
+        ASSERT_TRUE(leitor.ComPortLeitor.connected());
+        envia(codigo + "\r\n");
+        EXPECT_EQ(texto(e, c.edit), QString::fromLatin1(codigo));
+        if (!c.cobranca) return;
+        auto* edit = e.ctl<QLineEdit>(c.edit);
+        ASSERT_TRUE(edit && e.canFocus(edit)) << c.edit;
+        e.setActiveControl(edit);
+        plat::ui::runHandler([&] { e.setActiveControl(e.DBEdit2); });
+        plat::db::Query& l = *e.linha();
+        EXPECT_EQ(l.field(QStringLiteral("CODIGO_BARRA_BOLETO")).asString(), QString::fromLatin1(codigo));
+        EXPECT_DOUBLE_EQ(l.field(QStringLiteral("VALOR")).asFloat(), 123.45);
+        EXPECT_EQ(l.field(QStringLiteral("LINHA_DIGITAVEL_BOLETO")).asString(),
+                  QStringLiteral("826100000015234500582023701110000000007300400012"));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bancos, DestinoTest,
+    ::testing::Values(CasoDestino{"SantanderCollection", 33, "CNAB 240", "11", "edtCodBarraSantanderCtaTriComCodigoBarra", true},
+                      CasoDestino{"BanrisulCollection", 41, "CNAB 240", "11", "EdtCodBarraBanrisulCtaTriComCodigoBarra", true},
+                      CasoDestino{"BradescoCnab240Collection", 237, "CNAB 240", "11", "edtCodBarraBradescoCtaTriComCodigoBarra", true},
+                      CasoDestino{"SofisaCollection", 637, "CNAB 240", "11", "EdtCodBarraSofisaCtaTriComCodigoBarra", true},
+                      CasoDestino{"SicoobCollection", 756, "CNAB 240", "11", "EdtCodBarraSicoobCtaTriComCodigoBarra", true},
+                      CasoDestino{"BradescoOtherLayout", 237, "CNAB 500", "11", "ed_Codigo_Barra", false},
+                      CasoDestino{"BanrisulSlip", 41, "CNAB 240", "31", "edtBanrisulCodBarraTT", false},
+                      CasoDestino{"SafraSlip", 422, "CNAB 240", "COB", "edtSafraCodBarraTT", false},
+                      CasoDestino{"SofisaSlip", 637, "CNAB 240", "31", "edtSofisaCodBarraTT", false},
+                      CasoDestino{"SicoobSlip", 756, "CNAB 240", "31", "EdtCodBarraSicoob", false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(LeitorTest, AClosedEditorTakesNoCode)
 {
     parametros(QStringLiteral("COM7"));
-    leitor->AbreLeitorCodBar();
-    ASSERT_TRUE(leitor->ComPortLeitor.connected());
-    editor->hide();
-    envia("11112222\r\n");
-    EXPECT_EQ(editor->texto("edtCodBarBB"), "");
-    editor->show();
-    envia("33334444\r\n");
-    EXPECT_EQ(editor->texto("edtCodBarBB"), "33334444");
+    edita([&](TelaModalidade& e, TLeitorCodBar& leitor) {
+        ASSERT_TRUE(leitor.ComPortLeitor.connected());
+        EXPECT_EQ(texto(e, "edtCodBarBB"), "");
+    }, [&](TelaModalidade& e, TLeitorCodBar& leitor) {
+        // Closing the editor leaves the port open; what arrives meanwhile is dropped.
+        ASSERT_TRUE(leitor.ComPortLeitor.connected());
+        envia("11112222\r\n");
+        EXPECT_EQ(texto(e, "edtCodBarBB"), "");
+    });
 }
 
 TEST_F(LeitorTest, APortThatDoesNotOpenGivesTheMessageAndTheLightsStayOff)
@@ -194,16 +240,18 @@ TEST_F(LeitorTest, APortThatDoesNotOpenGivesTheMessageAndTheLightsStayOff)
     parametros(QStringLiteral("/dev/kalvo-sem-leitor"));
     dialogs->expect(MsgType::Error, QString::fromUtf8("Problemas ao abrir conexão com o leitor de CodBar!\rVerifique as suas configurações"
                                                       " no cadastro de parâmetros ou no botão \"Leitor\" desta Tela!"));
-    leitor->AbreLeitorCodBar();
-    EXPECT_FALSE(leitor->ComPortLeitor.connected());
-    EXPECT_EQ(editor->rotulo("lblCodBarBrasil"), "Leitor CodBar");
-    EXPECT_FALSE(editor->findChild<plat::serial::ComLed*>(QStringLiteral("ComLed3"))->state());
+    edita([&](TelaModalidade& e, TLeitorCodBar& leitor) {
+        EXPECT_FALSE(leitor.ComPortLeitor.connected());
+        EXPECT_EQ(rotulo(e, "lblCodBarBrasil"), "Leitor CodBar");
+        auto* luz = e.findChild<plat::serial::ComLed*>(QStringLiteral("ComLed3"));
+        ASSERT_TRUE(luz);
+        EXPECT_FALSE(luz->state());
+    });
 }
 
 TEST_F(LeitorTest, WithoutASettingsRowThePortStaysClosedQuietly)
 {
-    leitor->AbreLeitorCodBar();
-    EXPECT_FALSE(leitor->ComPortLeitor.connected());
+    edita([&](TelaModalidade&, TLeitorCodBar& leitor) { EXPECT_FALSE(leitor.ComPortLeitor.connected()); });
 }
 
 struct CasoAjuste {
@@ -225,15 +273,16 @@ TEST_P(AjusteTest, TheStoredRowSetsThePort)
     using namespace plat::serial;
     const CasoAjuste& c = GetParam();
     parametros(QStringLiteral("COM7"), c.velocidade, c.dados, c.parada, c.paridade, c.fluxo);
-    leitor->AbreLeitorCodBar();
-    EXPECT_TRUE(leitor->ComPortLeitor.connected());
-    const PortSettings& s = leitor->ComPortLeitor.settings;
-    EXPECT_EQ(s.port, "COM7");
-    EXPECT_EQ(s.baudRate, c.velocidadeAplicada);
-    EXPECT_EQ(s.dataBits, c.dadosAplicados);
-    EXPECT_EQ(s.stopBits, c.paradaAplicada);
-    EXPECT_EQ(s.parity, c.paridadeAplicada);
-    EXPECT_EQ(s.flowControl, c.fluxoAplicado);
+    edita([&](TelaModalidade&, TLeitorCodBar& leitor) {
+        EXPECT_TRUE(leitor.ComPortLeitor.connected());
+        const PortSettings& s = leitor.ComPortLeitor.settings;
+        EXPECT_EQ(s.port, "COM7");
+        EXPECT_EQ(s.baudRate, c.velocidadeAplicada);
+        EXPECT_EQ(s.dataBits, c.dadosAplicados);
+        EXPECT_EQ(s.stopBits, c.paradaAplicada);
+        EXPECT_EQ(s.parity, c.paridadeAplicada);
+        EXPECT_EQ(s.flowControl, c.fluxoAplicado);
+    });
 }
 
 using plat::serial::FlowControl;
@@ -277,18 +326,20 @@ TEST(LeitorDestino, EachBankAndKindHasItsEdit)
 
 TEST_F(LeitorTest, TheReaderButtonOpensThePortChosenInTheSetupDialog)
 {
-    ASSERT_FALSE(leitor->ComPortLeitor.connected());
-    modal->then([&](plat::ui::Form& f) {
-        auto* porta = f.findChild<plat::ui::ComboBox*>(QStringLiteral("Porta"));
-        ASSERT_NE(porta, nullptr);
-        porta->setEditText(terminal.porta());
-        f.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    }, QStringLiteral("F_ComPortSetup"));
-    editor->B_Leitor->click();
-    EXPECT_TRUE(leitor->ComPortLeitor.connected());
-    EXPECT_EQ(leitor->ComPortLeitor.settings.port, terminal.porta());
-    envia("4444\r\n");
-    EXPECT_EQ(editor->texto("edtCodBarBB"), "4444");
+    edita([&](TelaModalidade& e, TLeitorCodBar& leitor) {
+        ASSERT_FALSE(leitor.ComPortLeitor.connected());
+        modal->then([&](plat::ui::Form& f) {
+            auto* porta = f.findChild<plat::ui::ComboBox*>(QStringLiteral("Porta"));
+            ASSERT_NE(porta, nullptr);
+            porta->setEditText(terminal.porta());
+            f.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        }, QStringLiteral("F_ComPortSetup"));
+        e.B_Leitor->click();
+        EXPECT_TRUE(leitor.ComPortLeitor.connected());
+        EXPECT_EQ(leitor.ComPortLeitor.settings.port, terminal.porta());
+        envia("4444\r\n");
+        EXPECT_EQ(texto(e, "edtCodBarBB"), "4444");
+    });
 }
 
 // The payment-instruction editor itself: shown on a new Banco do Brasil instruction of a demo

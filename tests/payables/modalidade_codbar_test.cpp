@@ -101,6 +101,114 @@ TEST_F(EditorCodBarTest, ATypeableLineIsCutByTheBanksLayoutAndCorrectedInTheGrid
     EXPECT_EQ(guardado("FATOR_VENCIMENTO"), "1688");
 }
 
+// A slip entry whose check digits are right but whose general digit, factor or value is not the
+// slip's, or that holds a letter, is refused when its edit is left: nothing is cut into the row.
+struct CasoEntradaRecusada {
+    const char* nome;
+    int posicao;       // 1-based position changed in the Santander slip
+    char caractere;
+    int layout;        // 1 the typeable line, 0 the bar code
+    const char* mensagem;
+};
+
+class EntradaRecusadaTest : public EditorCodBarTest, public ::testing::WithParamInterface<CasoEntradaRecusada> {};
+
+TEST_P(EntradaRecusadaTest, IsRefusedWithTheCheckDigitMessageAndNothingIsCut)
+{
+    const CasoEntradaRecusada& c = GetParam();
+    QString entrada = u(c.layout == 1 ? kLinhaSantander : kCodigoSantander);
+    ASSERT_NE(entrada[c.posicao - 1], QChar::fromLatin1(c.caractere));
+    entrada[c.posicao - 1] = QChar::fromLatin1(c.caractere);
+    instrucao(33, "30", 33, 7302);
+    dialogs->expect(MsgType::Error, u(c.mensagem));
+    edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        m.ctl<plat::ui::RadioGroup>("rgTipoLayoutSantander")->setItemIndex(c.layout);
+        digita(m, "edtCodBarSantander", entrada, "dbeBancoBoletoSantander");
+        EXPECT_EQ(m.activeControl(), m.ctl("edtCodBarSantander"));
+        EXPECT_TRUE(m.linha()->field(QStringLiteral("CODIGO_BARRA_BOLETO")).isNull());
+        EXPECT_DOUBLE_EQ(m.linha()->field(QStringLiteral("VALOR_DOCUMENTO")).asFloat(), 0);
+        EXPECT_TRUE(m.linha()->field(QStringLiteral("NOSSO_NUMERO")).isNull());
+    });
+}
+
+const char* const kLinhaErrada = "Atenção! Linha Digitável Incorreta!\rDac´s da Linha Digitável não conferem!";
+const char* const kCodigoErrado = "Atenção! Código de Barra Incorreto!\rDígito verificador do Código de Barras não confere!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Santander, EntradaRecusadaTest,
+    ::testing::Values(CasoEntradaRecusada{"LetterAtTheGeneralDigit", 33, 'A', 1, kLinhaErrada},
+                      CasoEntradaRecusada{"LetterInTheValue", 40, 'x', 1, kLinhaErrada},
+                      CasoEntradaRecusada{"ChangedGeneralDigit", 33, '5', 1, kLinhaErrada},
+                      // 800,00 typed as 700,00
+                      CasoEntradaRecusada{"ChangedValueDigit", 43, '7', 1, kLinhaErrada},
+                      CasoEntradaRecusada{"ChangedFactorDigit", 36, '9', 1, kLinhaErrada},
+                      CasoEntradaRecusada{"LetterInTheBarCode", 20, 'O', 0, kCodigoErrado}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// An instruction opened and saved as it is keeps its empty slip columns null: the layout grid's
+// blank for an empty column is not stored.
+TEST_F(EditorCodBarTest, SavedWithoutInputTheEmptySlipColumnsStayNull)
+{
+    for (const auto& [banco, tipo] : {std::pair{33, 7302}, std::pair{341, 7301}, std::pair{1, 7303}}) {
+        instrucao(banco, "30", banco, tipo);
+        host->execute("UPDATE KALVO_FIN.TITULO_PAGAR_MODALIDADE SET NOSSO_NUMERO = NULL, CARTEIRA = NULL, CAMPO_LIVRE = NULL,"
+                      " VALOR_DOCUMENTO = NULL WHERE ID_TITULO_PAGAR_MODALIDADE = 1753");
+        bool gradeAberta = false;
+        edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) { gradeAberta = m.Q_Grid->active(); }, true);
+        EXPECT_TRUE(gradeAberta) << banco;
+        for (const char* coluna : {"NOSSO_NUMERO", "CARTEIRA", "CAMPO_LIVRE", "VALOR_DOCUMENTO"})
+            EXPECT_TRUE(host->scalar(std::string("SELECT ") + coluna +
+                                     " FROM KALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = 1753")
+                            .isNull())
+                << banco << " " << coluna << " '" << guardado(coluna) << "'";
+    }
+}
+
+// Each collection page in "Linha Digitável": its four blocks typed one after the other give the
+// code, which is checked and decoded into the row.
+TEST_F(EditorCodBarTest, TheFourBlocksOfACollectionLineGiveItsCode)
+{
+    const char* const blocos[] = {"826100000015", "234500582023", "701110000000", "007300400012"};
+    host->execute("UPDATE KALVO_FIN.BANCO SET LEIAUTE_PAGFOR = 'CNAB 240' WHERE CODIGO_BANCO = 237");
+    for (const auto& [banco, grupo, codigo, bloco] :
+         {std::tuple{33, "rgTipoLayoutSantanderCtaTriComCodigoBarra", "edtCodBarraSantanderCtaTriComCodigoBarra",
+                     "edtLinDig%1SantanderCtaTriComCodigoBarra"},
+          std::tuple{41, "RdGTipoLayoutTributosBanrisul", "EdtCodBarraBanrisulCtaTriComCodigoBarra", "edtLinDig%1BanrisulCtaTriComCodigoBarra"},
+          std::tuple{237, "rgTipoLayoutBradescoCtaTriComCodigoBarra", "edtCodBarraBradescoCtaTriComCodigoBarra",
+                     "edtLinDig%1BradescoCtaTriComCodigoBarra"},
+          std::tuple{637, "RdGTipoLayoutTributosSofisa", "EdtCodBarraSofisaCtaTriComCodigoBarra", "EdtLinDig%1SofisaCtaTriComCodigoBarra"},
+          std::tuple{756, "RdGTipoLayoutTributosSicoob", "EdtCodBarraSicoobCtaTriComCodigoBarra", "EdtLinDig%1SicoobCtaTriComCodigoBarra"}}) {
+        instrucao(banco, "11", 0);
+        edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+            // The user comes to the page (leaving the bank, which sets the page up again) and
+            // chooses the typeable line.
+            plat::ui::runHandler([&] { m.setActiveControl(m.ctl(codigo)); });
+            auto* linha = m.ctl<QAbstractButton>(QStringLiteral("%1Item1").arg(QLatin1String(grupo)));
+            ASSERT_TRUE(linha) << grupo;
+            linha->click();
+            auto nomeBloco = [&](int n) { return QString::fromLatin1(bloco).arg(n); };
+            // Banrisul's first block starts with a capital letter.
+            auto edit = [&](int n) {
+                QString nome = nomeBloco(n);
+                if (!m.ctl(nome)) nome[0] = u'E';
+                return nome;
+            };
+            ASSERT_TRUE(m.ctl<QLineEdit>(codigo)) << codigo;
+            EXPECT_TRUE(m.ctl<QLineEdit>(codigo)->isReadOnly()) << banco;
+            for (int n = 1; n <= 4; ++n) {
+                ASSERT_TRUE(m.ctl<QLineEdit>(edit(n))) << edit(n).toStdString();
+                ASSERT_FALSE(m.ctl<QLineEdit>(edit(n))->isReadOnly()) << banco << " block " << n;
+                digita(m, edit(n).toLatin1().constData(), QString::fromLatin1(blocos[n - 1]),
+                       n < 4 ? edit(n + 1).toLatin1().constData() : "DBEdit2");
+            }
+            EXPECT_EQ(campo(m, "CODIGO_BARRA_BOLETO"), u("82610000001234500582027011100000000730040001")) << banco;
+            EXPECT_EQ(m.ctl<QLineEdit>(codigo)->text(), u("82610000001234500582027011100000000730040001")) << banco;
+            EXPECT_EQ(campo(m, "LINHA_DIGITAVEL_BOLETO"), u("826100000015234500582023701110000000007300400012")) << banco;
+            EXPECT_DOUBLE_EQ(m.linha()->field(QStringLiteral("VALOR")).asFloat(), 123.45) << banco;
+        });
+    }
+}
+
 TEST_F(EditorCodBarTest, AnEntryTooShortForTheLayoutIsRefused)
 {
     instrucao(33, "20", 33, 7302);
@@ -209,8 +317,8 @@ TEST_F(EditorCodBarTest, ClearButtonsEmptyTheSlipEntriesAndTheCollectionCodeOrIt
             {"btnApagaCodBarBB", "edtCodBarBB"}, {"SpeedButton23", "edtCodBarSantander"}, {"SpeedButton26", "edtCodBarBradesco"},
             {"SpeedButton22", "edtCodBarItau"}, {"SpeedButton16", "edtCodBarReal"}, {"SpeedButton12", "edtCodBarHSBC"},
             {"SpeedButton18", "edtCodBarUnb"}, {"SpeedButton20", "edtCodBarCtb"}, {"SpeedButton1", "ed_Codigo_Barra"},
-            {"btnBanrisulCodBarraLimpa", "edtCodBarrasBanrisul"}, {"btnSafraCodBarraLimpa", "edtCodBarrasSafra"},
-            {"btnSofisaCodBarraLimpa", "edtCodBarrasSofisa"}, {"SpBCodigoBarraSicoob", "edtCodBarrasSicoob"}};
+            {"btnBanrisulCodBarraLimpa", "edtBanrisulCodBarraTT"}, {"btnSafraCodBarraLimpa", "edtSafraCodBarraTT"},
+            {"btnSofisaCodBarraLimpa", "edtSofisaCodBarraTT"}, {"SpBCodigoBarraSicoob", "EdtCodBarraSicoob"}};
         for (const auto& [botao, edit] : slips) {
             auto* e = m.ctl<QLineEdit>(edit);
             QAbstractButton* b = botaoAoLado(m, botao, QString::fromLatin1(edit));
@@ -225,7 +333,7 @@ TEST_F(EditorCodBarTest, ClearButtonsEmptyTheSlipEntriesAndTheCollectionCodeOrIt
         if (m.linha()->state() == plat::db::DataSetState::Browse) m.linha()->edit();
         m.linha()->field(QStringLiteral("CODIGO_BARRA_BOLETO")).setAsString(QStringLiteral("81700000000"));
         m.linha()->field(QStringLiteral("LINHA_DIGITAVEL_BOLETO")).setAsString(QStringLiteral("817000000000"));
-        auto* codigo = m.ctl<QLineEdit>("edtCodBarCtaTriSantander");
+        auto* codigo = m.ctl<QLineEdit>("edtCodBarraSantanderCtaTriComCodigoBarra");
         ASSERT_TRUE(codigo);
         codigo->setText(QStringLiteral("81700000000"));
         QAbstractButton* limpaLinha = botaoAoLado(m, "SpeedButton28", QStringLiteral("edtLinDig4SantanderCtaTriComCodigoBarra"));
@@ -237,21 +345,23 @@ TEST_F(EditorCodBarTest, ClearButtonsEmptyTheSlipEntriesAndTheCollectionCodeOrIt
             EXPECT_TRUE(m.ctl<QLineEdit>(QStringLiteral("edtLinDig%1SantanderCtaTriComCodigoBarra").arg(n))->text().isEmpty()) << n;
         EXPECT_TRUE(m.linha()->field(QStringLiteral("LINHA_DIGITAVEL_BOLETO")).isNull());
         EXPECT_EQ(campo(m, "CODIGO_BARRA_BOLETO"), QStringLiteral("81700000000"));
-        QAbstractButton* limpaCodigo = botaoAoLado(m, "SpeedButton24", QStringLiteral("edtCodBarCtaTriSantander"));
+        QAbstractButton* limpaCodigo = botaoAoLado(m, "SpeedButton24", QStringLiteral("edtCodBarraSantanderCtaTriComCodigoBarra"));
         ASSERT_TRUE(limpaCodigo);
         limpaCodigo->click();
         EXPECT_TRUE(codigo->text().isEmpty());
         EXPECT_TRUE(m.linha()->field(QStringLiteral("CODIGO_BARRA_BOLETO")).isNull());
         // Every collection page has both buttons, beside its code and its fourth block.
         const std::tuple<const char*, const char*, const char*, const char*> paginas[] = {
-            {"edtCodBarCtaTriSantander", "Santander", "SpeedButton24", "SpeedButton28"},
-            {"edtCodBarCtaTriBradesco", "Bradesco", "SpeedButton27", "SpeedButton13"},
-            {"edtCodBarrasTributosBanrisul", "Banrisul", "SpeedButton39", "btnBanrisulCodBrrasLimpaLinhaDigitavel"},
-            {"edtCodBarrasTributosSofisa", "Sofisa", "btnCodBarraSofisaCtaTriComCodigoBarra", "btnSofisaCodBrrasLimpaLinhaDigitavel"},
-            {"edtCodBarrasTributosSicoob", "Sicoob", "SpeedButton30", "SpeedButton32"}};
-        for (const auto& [edit, sufixo, botaoCodigo, botaoLinha] : paginas) {
+            {"edtCodBarraSantanderCtaTriComCodigoBarra", "edtLinDig4SantanderCtaTriComCodigoBarra", "SpeedButton24", "SpeedButton28"},
+            {"edtCodBarraBradescoCtaTriComCodigoBarra", "edtLinDig4BradescoCtaTriComCodigoBarra", "SpeedButton27", "SpeedButton13"},
+            {"EdtCodBarraBanrisulCtaTriComCodigoBarra", "edtLinDig4BanrisulCtaTriComCodigoBarra", "SpeedButton39",
+             "btnBanrisulCodBrrasLimpaLinhaDigitavel"},
+            {"EdtCodBarraSofisaCtaTriComCodigoBarra", "EdtLinDig4SofisaCtaTriComCodigoBarra", "btnCodBarraSofisaCtaTriComCodigoBarra",
+             "btnSofisaCodBrrasLimpaLinhaDigitavel"},
+            {"EdtCodBarraSicoobCtaTriComCodigoBarra", "EdtLinDig4SicoobCtaTriComCodigoBarra", "SpeedButton30", "SpeedButton32"}};
+        for (const auto& [edit, bloco4, botaoCodigo, botaoLinha] : paginas) {
             EXPECT_TRUE(botaoAoLado(m, botaoCodigo, QString::fromLatin1(edit))) << edit;
-            EXPECT_TRUE(botaoAoLado(m, botaoLinha, QStringLiteral("edtLinDig4%1CtaTriComCodigoBarra").arg(QLatin1String(sufixo)))) << sufixo;
+            EXPECT_TRUE(botaoAoLado(m, botaoLinha, QString::fromLatin1(bloco4))) << bloco4;
         }
     });
 }
