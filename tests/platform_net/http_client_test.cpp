@@ -156,7 +156,8 @@ TEST_P(HttpClientFailures, RaiseTheirKindWithoutHeadersOrBody)
     } else {
         sim.stop();
     }
-    http.setTimeout(150);
+    // Only a hang waits for the timeout; the others must not race it on a busy machine.
+    http.setTimeout(GetParam().failure == edocsim::Failure::Hang ? 150 : 20000);
     try {
         http.postForm(target, {"arquivo=SEGREDO-DO-CORPO"});
         FAIL() << "no error";

@@ -211,7 +211,8 @@ TEST_P(ManagerSimulatorFailures, EachFailureAsTheClientSeesIt)
     edocsim::PathFailure f = kalvotest::failure(GetParam().failure, "Falha simulada");
     f.exceptionClass = "EspdManNFeException";
     sim.failPath("/ManagerAPIWeb/nfe/status", f);
-    http.setTimeout(150);
+    // Only a hang waits for the timeout; the others must not race it on a busy machine.
+    http.setTimeout(GetParam().failure == edocsim::Failure::Hang ? 150 : 20000);
     try {
         const QString reply = http.get(manager("nfe/status"));
         ASSERT_FALSE(GetParam().kind) << "answered " << reply.toStdString();
