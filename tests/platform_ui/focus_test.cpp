@@ -172,6 +172,36 @@ TEST_F(FocusTest, ExitHandlerMovingTheFocusItselfWins)
     EXPECT_EQ(form.activeControl(), form.w("E_Fim"));
 }
 
+// An exit handler that sends the focus on through the protocol, whether the control is left by
+// the keyboard or by another handler's focus move: its exit runs once and its move stands.
+struct ExitMoveCase {
+    const char* name;
+    bool byKeyboard;
+};
+
+class ExitHandlerMove : public FocusTest, public ::testing::WithParamInterface<ExitMoveCase> {};
+
+TEST_P(ExitHandlerMove, SettingTheActiveControlFromAnExitRunsThatExitOnce)
+{
+    events(form.w("E_Um")).onExit = [&](QWidget*) {
+        form.trail << "exit E_Um";
+        form.setActiveControl(form.w("E_Fim"));
+    };
+    if (GetParam().byKeyboard) leave(form.w("E_Um"));
+    else form.setActiveControl(form.w("E_Tres"));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Um", "enter E_Fim"}));
+    EXPECT_EQ(form.activeControl(), form.w("E_Fim"));
+    EXPECT_EQ(QApplication::focusWidget(), form.w("E_Fim"));
+    // The protocol goes on from there as usual.
+    form.trail.clear();
+    form.setActiveControl(form.w("E_Dois"));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Fim", "enter E_Dois"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerMove,
+                         ::testing::Values(ExitMoveCase{"Keyboard", true}, ExitMoveCase{"AnotherHandler", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FocusTest, SelectNextSkipsControlsThatCannotTakeTheFocus)
 {
     form.w("E_Dois")->setEnabled(false);

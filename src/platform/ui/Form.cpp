@@ -202,6 +202,25 @@ void Form::exitControl(QWidget* w)
     if (ControlEvents* ev = findEvents(w)) call(ev->onExit, w);
 }
 
+// The exit protocol of w, with the focus moves of its handler kept out of the protocol (quiet)
+// unless the handler asks for one through setActiveControl; may throw (a refused exit).
+void Form::runExit(QWidget* w)
+{
+    struct Restore {
+        Form& f;
+        QPointer<QWidget> exiting;
+        bool quiet;
+        ~Restore()
+        {
+            f.exiting_ = exiting;
+            f.quiet_ = quiet;
+        }
+    } restore{*this, exiting_, quiet_};
+    exiting_ = w;
+    quiet_ = true;
+    exitControl(w);
+}
+
 void Form::enterControl(QWidget* w)
 {
     if (ControlEvents* ev = findEvents(w)) call(ev->onEnter, w);
@@ -226,9 +245,10 @@ void Form::focusChanged(QWidget*, QWidget* now)
     QWidget* prev = active_.data();
     if (target == prev) return;
     if (prev) {
-        quiet_ = true;   // focus moves made by the exit handler itself are not new transitions
-        const bool ok = runHandler(prev, [&] { exitControl(prev); });
-        quiet_ = false;
+        // Focus moves made by the exit handler itself are not new transitions.
+        const bool ok = runHandler(prev, [&] { runExit(prev); });
+        // The handler moved the focus through the protocol: that move is done.
+        if (active_ != prev) return;
         QWidget* focused = controlOf(QApplication::focusWidget());
         if (!ok) {
             if (active_ == prev && (focused == target || !focused) && canFocus(prev)) {
@@ -250,15 +270,10 @@ void Form::setActiveControl(QWidget* control)
         if (control && !control->hasFocus()) focusQuietly(control);
         return;
     }
-    if (prev) {
-        quiet_ = true;
-        try {
-            exitControl(prev);
-        } catch (...) {
-            quiet_ = false;
-            throw;   // the caller's handler ends: the focus stays where it was
-        }
-        quiet_ = false;
+    // From inside prev's own exit handler the exit is already running: no second one.
+    if (prev && prev != exiting_) {
+        runExit(prev);   // a refusal ends the caller's handler: the focus stays where it was
+        if (active_ != prev) return;   // the exit handler moved the focus itself
     }
     active_ = control;
     if (control) {
