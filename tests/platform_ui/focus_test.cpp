@@ -260,6 +260,58 @@ TEST_F(FocusTest, AbortingExitOnOkKeepsTheModalDialogOpen)
     EXPECT_EQ(form.showModal(), Result::Ok);
 }
 
+// ---- radio groups ----
+
+// A radio group between two edits: its items are the group as far as enter and exit go.
+class TF_Grupo : public Form {
+public:
+    TF_Grupo() : Form(nullptr, "F_Grupo")
+    {
+        auto* lay = new QVBoxLayout(this);
+        antes = new Edit(this);
+        antes->setObjectName("E_Antes");
+        grupo = new RadioGroup("Tipo", this);
+        grupo->setObjectName("RG_Tipo");
+        grupo->setItems({"Um", "Dois", "Tres"});
+        depois = new Edit(this);
+        depois->setObjectName("E_Depois");
+        for (QWidget* w : std::initializer_list<QWidget*>{antes, grupo, depois}) {
+            lay->addWidget(w);
+            events(w).onEnter = [this](QWidget* s) { trail << "enter " + s->objectName(); };
+            events(w).onExit = [this](QWidget* s) { trail << "exit " + s->objectName(); };
+        }
+    }
+    QStringList trail;
+    Edit* antes;
+    RadioGroup* grupo;
+    Edit* depois;
+};
+
+class RadioGroupFocus : public uitest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(showAndActivate(&form));
+        focus(form.antes);
+        form.trail.clear();
+    }
+    TF_Grupo form;
+};
+
+TEST_F(RadioGroupFocus, ClickingAnItemEntersTheGroupAndTabLeavesItAtOnce)
+{
+    click(form.grupo->item(1));
+    EXPECT_EQ(form.grupo->itemIndex(), 1);
+    EXPECT_EQ(form.activeControl(), form.grupo);
+    leave(form.grupo->item(1));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Antes", "enter RG_Tipo", "exit RG_Tipo", "enter E_Depois"}));
+    // Tab and Enter as Tab come back to the chosen item.
+    form.trail.clear();
+    EXPECT_TRUE(form.selectNext(form.antes));
+    EXPECT_EQ(QApplication::focusWidget(), form.grupo->item(1));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Depois", "enter RG_Tipo"}));
+}
+
 // ---- Enter as Tab ----
 
 enum class Start { Edit, Memo, GridLastColumn, GridFirstColumn, Nothing };

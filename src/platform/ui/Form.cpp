@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include "platform/db/DataSource.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Handlers.h"
 #include "platform/ui/Modal.h"
@@ -190,9 +191,10 @@ void Form::release() { deleteLater(); }
 QWidget* Form::controlOf(QWidget* w) const
 {
     if (!w) return nullptr;
+    // A radio group's items are parts of the group, as an edit's inner line is.
     QWidget* control = w;
     for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
-        if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p)) control = p;
+        if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || dynamic_cast<RadioGroup*>(p)) control = p;
     return control;
 }
 
@@ -306,7 +308,9 @@ bool Form::selectNext(QWidget* from, bool forward, bool checkTabStop)
     for (int guard = 0; guard < 10000; ++guard) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == start) return false;
-        if (w == this || !isAncestorOf(w) || controlOf(w) != w) continue;
+        if (w == this || !isAncestorOf(w)) continue;
+        // The inner parts of a control are skipped; a radio group is entered on its items.
+        if (QWidget* c = controlOf(w); c != w && (!dynamic_cast<RadioGroup*>(c) || c == controlOf(start))) continue;
         if (!canFocus(w)) continue;
         if (checkTabStop && !(w->focusPolicy() & Qt::TabFocus)) continue;
         w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
