@@ -297,7 +297,7 @@ bool Form::canFocus(const QWidget* c) const
 
 void Form::focusControl(QWidget* control)
 {
-    if (!canFocus(control)) throw std::runtime_error("Cannot focus a disabled or invisible window");
+    if (!canFocus(control)) throw std::runtime_error("Não é possível pôr o foco num controle desabilitado ou invisível");
     setActiveControl(control);
 }
 
