@@ -195,8 +195,11 @@ void ScriptRunner::run(const Step& step)
     } else if (c == u"click" || c == u"dblclick" || c == u"set" || c == u"key" || c == u"row") {
         QObject* target = control(first);
         if (!target) return;
-        if (auto* w = qobject_cast<QWidget*>(target); w && !w->isEnabled())
+        if (auto* w = qobject_cast<QWidget*>(target); w && !w->isEnabled()) {
+            // Typed at a disabled control, the keys would reach whichever control has the focus.
+            if (c == u"set" || c == u"key") throw std::runtime_error((first + QStringLiteral(" is disabled: nothing typed")).toStdString());
             err(QStringLiteral("%1: %2 is disabled").arg(where(step), first));
+        }
         library_.act(target, c, step.args.value(1));
     } else if (c == u"answer") {
         for (const QString& a : step.args) answers_.push_back(a);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -25,12 +26,14 @@ void forward(QtMsgType type, const QMessageLogContext&, const QString& text)
     if (mainWindow && type != QtDebugMsg) mainWindow->log(text);
 }
 
-// Ends every modal showing still open, so the event loop can finish.
+// Ends every modal showing still open, so the event loop can finish. Each screen is asked once:
+// one that refuses stays open (and the caller ends the run as failed).
 void closeModals()
 {
-    for (int guard = 0; guard < 20; ++guard) {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) break;
+    QList<QPointer<QWidget>> asked;
+    while (QWidget* w = QApplication::activeModalWidget()) {
+        if (asked.contains(w)) break;
+        asked << w;
         w->close();
         QCoreApplication::processEvents();
     }

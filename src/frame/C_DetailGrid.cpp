@@ -2,11 +2,14 @@
 
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 #include <QApplication>
 #include <QKeyEvent>
 #include "frame/C_EntryGrid.h"
 #include "frame/U_KALVO.h"
 #include "platform/db/Database.h"
+#include "platform/db/Field.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Handlers.h"
@@ -66,16 +69,30 @@ void GravaNaTransacao(plat::db::Query& tabela, TOnCommit onCommit, const std::fu
     } catch (...) {
         if (db.inTransaction()) db.rollback();
         // The cached changes stay: the user goes on editing and a later save applies them again.
-        if (voltaEdicao) {
-            try {
-                voltaEdicao();
-            } catch (const std::exception&) {
-                // The original error is the one the user must see.
-            }
-        }
+        VoltaAEdicao(tabela, voltaEdicao);
         throw;
     }
     tabela.commitUpdates();
+}
+
+void VoltaAEdicao(plat::db::DataSet& tabela, const std::function<void()>& voltaEdicao)
+{
+    if (!voltaEdicao) return;
+    std::vector<std::pair<int, plat::Variant>> digitados;
+    const std::uint64_t campos = tabela.fieldsGeneration();
+    if (tabela.active() && !tabela.isEmpty())
+        for (int i = 0; i < tabela.fieldCount(); ++i)
+            if (!tabela.field(i).isCalculated()) digitados.emplace_back(i, tabela.field(i).value());
+    try {
+        voltaEdicao();
+        if (!editando(tabela) || tabela.fieldsGeneration() != campos) return;
+        for (const auto& [i, valor] : digitados) {
+            plat::db::Field& f = tabela.field(i);
+            if (!f.readOnly && !(f.value() == valor)) f.setValue(valor);
+        }
+    } catch (const std::exception&) {
+        // The original error is the one the user must see.
+    }
 }
 
 void ExcluiNaTransacao(plat::db::Query& tabela, TOnCommit onCommit)

@@ -37,6 +37,10 @@ using TSavedObjects = std::vector<TSavedObject>;
 // commit. A failure rolls back, runs voltaEdicao (the record back in edit) and re-raises; the
 // cached changes stay for the next save. After the commit the cache forgets the applied changes.
 void GravaNaTransacao(plat::db::Query& tabela, TOnCommit onCommit, const std::function<void()>& voltaEdicao);
+// After a failed save: runs voltaEdicao to put the record back in edit and keeps every value the
+// record held (what the user typed), which the dataset's edit steps may have read again from the
+// stored row. A failure here is not raised: the save's own error is the one to report.
+void VoltaAEdicao(plat::db::DataSet& tabela, const std::function<void()>& voltaEdicao);
 // Delete of the current record the same way, with onCommit(true); a failure rolls back and
 // cancels every cached change of the query.
 void ExcluiNaTransacao(plat::db::Query& tabela, TOnCommit onCommit);

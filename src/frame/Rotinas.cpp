@@ -24,7 +24,7 @@ bool ehDigito(QChar c) { return c >= u'0' && c <= u'9'; }
 int digito(QChar c)
 {
     if (!ehDigito(c))
-        throw plat::ConversionError(("'" + QString(c) + "' is not a valid integer value").toStdString());
+        throw plat::ConversionError::notAnInteger(QString(c));
     return c.unicode() - u'0';
 }
 
@@ -105,7 +105,7 @@ QString FormataNumero15(const QString& texto)
     double valor = 0;
     auto [fim, erro] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), valor);
     if (erro != std::errc() || !std::isfinite(valor))
-        throw plat::ConversionError("'" + digitos + "' is not a valid floating point value");
+        throw plat::ConversionError::notANumber(QString::fromStdString(digitos));
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.0f", valor);
     QString r = QString::fromLatin1(buf);
@@ -168,7 +168,7 @@ void DecodificaDataHora(plat::DateTime dataHora, PartesDataHora& partes)
     double d = dataHora.days();
     // Years 1 to 9999 only: beyond them the day count does not fit the parts (nor an integer).
     if (!(d > -693594.0 && d < 2958466.0))
-        throw plat::ConversionError("Invalid date-time value");
+        throw plat::ConversionError("Data ou hora inválida");
     qint64 dia = qint64(std::trunc(d));
     qint64 ms = std::llround(std::fabs(d - double(dia)) * kMsPorDia);
     if (ms >= qint64(kMsPorDia)) {
@@ -205,7 +205,7 @@ QString DigitoModulo11Sete(const QString& numero)
     static constexpr int kPesos[7] = {2, 7, 6, 5, 4, 3, 2};
     QString n = ZerosEsquerda(numero, 7);
     if (n.size() != 7)
-        throw plat::ConversionError(("'" + numero + "' is not a valid integer value").toStdString());
+        throw plat::ConversionError::notAnInteger(numero);
     int soma = 0;
     for (int i = 0; i < 7; ++i) soma += digito(n[i]) * kPesos[i];
     int r = soma % 11;

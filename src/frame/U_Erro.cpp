@@ -152,7 +152,10 @@ void TF_Erro::Translate(QObject*, const std::exception& e)
 {
     const QString mensagem = plat::ui::errorText(e);
     if (!mensagem.contains(QStringLiteral("CTB_ONLINE"), Qt::CaseSensitive)) {
-        sMensagemTecnica = mensagem;
+        // Another error while this dialog is still open (raised by what ran meanwhile) is shown
+        // on its own, and the first one keeps its texts.
+        const bool aberto = isModal();
+        if (!aberto) sMensagemTecnica = mensagem;
         QString traducao;
         try {
             auto* q = new plat::db::Query(this);
@@ -164,6 +167,10 @@ void TF_Erro::Translate(QObject*, const std::exception& e)
         } catch (const std::exception&) {
             // No translation (the connection may be gone): the error is still shown, as it came.
             plat::ui::messageDlg(mensagem, plat::ui::MsgType::Error, plat::ui::Btn::Ok);
+            return;
+        }
+        if (aberto) {
+            plat::ui::messageDlg(traducao, plat::ui::MsgType::Error, plat::ui::Btn::Ok);
             return;
         }
         Memo1->setPlainText(traducao);

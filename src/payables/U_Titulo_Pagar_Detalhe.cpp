@@ -1323,11 +1323,9 @@ void TF_Titulo_Pagar_Detalhe::Gravar(Query& tabela)
         tabela.commitUpdates();
         tabela.edit();
     } catch (...) {
-        try {
+        C_DetailGrid::VoltaAEdicao(tabela, [&tabela] {
             if (tabela.state() == plat::db::DataSetState::Browse) tabela.edit();
-        } catch (const std::exception&) {
-            // The original error is the one to report.
-        }
+        });
         throw;
     }
 }

@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <cstdio>
 #include "frame/ScreenRegistry.h"
+#include "frame/U_Erro.h"
 #include "platform/core/Files.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Modal.h"
 #include "platform/report/Output.h"
 #include "platform/report/Preview.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -117,6 +120,27 @@ std::unique_ptr<plat::ui::DialogService>& dialogosAnteriores()
     return anteriores;
 }
 
+std::unique_ptr<plat::ui::ModalService>& modaisAnteriores()
+{
+    static std::unique_ptr<plat::ui::ModalService> anteriores;
+    return anteriores;
+}
+
+// The error dialog is a message like the others: it goes to the host, which answers it, instead
+// of waiting on a window nobody will close. Every other screen is shown as before.
+class ModaisDoHospedeiro : public plat::ui::ModalService {
+public:
+    int run(plat::ui::Form& form) override
+    {
+        if (auto* erro = dynamic_cast<U_Erro::TF_Erro*>(&form)) {
+            plat::ui::messageDlg(erro->Memo1->toPlainText(), plat::ui::MsgType::Error, Btn::Ok);
+            return plat::ui::Result::Ok;
+        }
+        if (modaisAnteriores()) return modaisAnteriores()->run(form);
+        return plat::ui::QtModalService().run(form);
+    }
+};
+
 // ---- controls ----
 
 plat::ui::grid::DataGrid* gradeDe(QObject* o)
@@ -193,6 +217,10 @@ void selecionaTudo(QWidget* w)
 QString textoDoControle(QObject* o, bool& tem)
 {
     tem = true;
+    if (auto* g = dynamic_cast<plat::ui::RadioGroup*>(o)) {
+        const int i = g->itemIndex();
+        return i < 0 ? QString() : g->items().at(i);
+    }
     if (auto* e = qobject_cast<QLineEdit*>(o)) return e->text();
     if (auto* s = qobject_cast<QAbstractSpinBox*>(o)) return s->text();
     if (auto* c = qobject_cast<QComboBox*>(o)) return c->currentText();
@@ -234,6 +262,22 @@ void clicaAba(plat::ui::TabSheet* pagina)
     abas->setCurrentIndex(i);
 }
 
+// A radio group's item chosen by its caption ("&" marks aside, any case) as a click on it; the group
+// is then left, so its exit handler runs.
+void escolheItem(plat::ui::RadioGroup* grupo, const QString& caption)
+{
+    const auto limpo = [](QString t) { return t.remove(u'&').trimmed(); };
+    const QStringList itens = grupo->items();
+    int i = 0;
+    while (i < itens.size() && limpo(itens[i]).compare(limpo(caption), Qt::CaseInsensitive) != 0) ++i;
+    if (i == itens.size())
+        falha(QStringLiteral("%1 has no item \"%2\" (items: %3)").arg(grupo->objectName(), caption, itens.join(QStringLiteral(", "))));
+    QRadioButton* item = grupo->item(i);
+    if (!grupo->itemEnabled(i)) falha(QStringLiteral("the item \"%1\" of %2 is disabled").arg(itens[i], grupo->objectName()));
+    plat::ui::click(item);
+    plat::ui::leave(item);
+}
+
 QObject* filho(QObject* raiz, const QString& nome)
 {
     for (QObject* o : raiz->findChildren<QObject*>())
@@ -263,6 +307,7 @@ extern "C" KALVO_EXPORT void KalvoDemo_RespondeDialogos(KalvoDemo_Resposta answe
 {
     if (!answer) {
         if (dialogosAnteriores()) plat::ui::setDialogService(std::move(dialogosAnteriores()));
+        if (modaisAnteriores()) plat::ui::setModalService(std::move(modaisAnteriores()));
         plat::files::setLauncher({});
         return;
     }
@@ -275,6 +320,7 @@ extern "C" KALVO_EXPORT void KalvoDemo_RespondeDialogos(KalvoDemo_Resposta answe
     });
     auto anteriores = plat::ui::setDialogService(std::make_unique<DialogosDoHospedeiro>(answer, context));
     if (!dialogosAnteriores()) dialogosAnteriores() = std::move(anteriores);
+    if (!modaisAnteriores()) modaisAnteriores() = plat::ui::setModalService(std::make_unique<ModaisDoHospedeiro>());
 }
 
 extern "C" KALVO_EXPORT void KalvoDemo_Acao(void* control, const char* action, const char* argument)
@@ -301,7 +347,17 @@ extern "C" KALVO_EXPORT void KalvoDemo_Acao(void* control, const char* action, c
         }
     } else if (acao == u"set") {
         QWidget* w = widget(o, action);
+        if (!w->isEnabled()) falha(QStringLiteral("%1 is disabled: nothing typed").arg(w->objectName()));
+        if (auto* grupo = dynamic_cast<plat::ui::RadioGroup*>(w)) {
+            escolheItem(grupo, arg);
+            return;
+        }
         plat::ui::focus(w);
+        // The keys go where the focus is: a control that did not take it (a refused exit kept it
+        // in another one) gets nothing, and neither does the other one.
+        QWidget* foco = QApplication::focusWidget();
+        if (!foco || (foco != w && !w->isAncestorOf(foco)))
+            falha(QStringLiteral("%1 did not take the focus: nothing typed").arg(w->objectName()));
         if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
             digitaDataHora(d, arg);
         } else {

@@ -85,6 +85,21 @@ INSTANTIATE_TEST_SUITE_P(Messages, Translation, ::testing::Values(
     TranslationCase{"NotADatabaseError", "List index out of bounds (3)", QStringLiteral("List index out of bounds (3)")}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(ErrorDialog, AnotherErrorWhileTheDialogIsOpenIsShownOnItsOwn)
+{
+    modal->then([&](plat::ui::Form& f) {
+        auto& dlg = static_cast<TF_Erro&>(f);
+        // A handler that runs meanwhile fails too: its error is told in a message of its own.
+        dialogs->expect(plat::ui::MsgType::Error, "Empresa não informada.", plat::ui::Result::Ok);
+        EXPECT_FALSE(plat::ui::runHandler([&] { host->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(NULL); END;"); }));
+        EXPECT_EQ(dlg.Memo1->toPlainText(), QStringLiteral("primeiro erro"));
+        EXPECT_EQ(dlg.sMensagemTecnica, QStringLiteral("primeiro erro"));
+        dlg.SpeedButton1->click();
+    }, "F_Erro");
+    EXPECT_FALSE(plat::ui::runHandler([] { throw std::runtime_error("primeiro erro"); }));
+    EXPECT_EQ(F_Erro->modalResult(), plat::ui::Result::Ok);
+}
+
 TEST_F(ErrorDialog, ADatabaseErrorOfAHandlerIsTranslatedAndBothTextsCanBeCopied)
 {
     const std::string technical = databaseError("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(NULL); END;");

@@ -8,6 +8,8 @@ fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr";
 # run SCRIPT_FILE|-: the host's exit code in $rc, its output in out/err.
 run() { "$host" --db "$work/demo.db" --script "$1" >"$work/out" 2>"$work/err"; rc=$?; }
 value() { sed -n "s/^$1=//p" "$work/out"; }
+# The steps that open a payable title in its detail from the list (open and overdue titles).
+abre_titulo() { printf 'open F_Titulo_Pagar\nclick CheckBox3\nset Word_Search %s\nclick B_Pesquisa\nclick B_Altera\n' "$1"; }
 
 case "$case" in
 InvoiceListQueryTickAllAndCount)
@@ -543,6 +545,68 @@ SCRIPT
     [ "$(value DBEdit8)" = 1 ] || fail "the new bank's first remittance"
     [ "$(value GRAVADO)" = "BANCO DA DEMONSTRACAO/CNAB 240/1/3/58/BOM PARA /" ] || fail "stored: '$(value GRAVADO)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+PayableTitleDiscountIsStored)
+    # Leaving the discount sends the focus on to its kind; the save stores it as an amount, up to
+    # the title's due date (six days back).
+    dia=$(date -d '-6 days' +%d/%m/%Y)
+    sed "s|DIA|$dia|g" "$(dirname "$0")/desconto_titulo_manutencao.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.DESCONTO)" = "35,5" ] || fail "discount typed '$(value F_Titulo_Pagar.Q_TituloPagar.DESCONTO)'"
+    [ "$(value DESCONTO)" = "35,5/V/$dia" ] || fail "stored discount '$(value DESCONTO)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+SetOnADisabledControlTypesNothing)
+    # The title number has the focus when the currency, locked by the payment history, is set:
+    # nothing is typed anywhere and the step fails; the number stays as stored.
+    { abre_titulo MAN-2231; cat <<'SCRIPT'; } >"$work/script"
+click DBEdit1
+set DBEdit4 7
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 1 ] || fail "exit code $rc"
+    grep -q "line 7: set: DBEdit4 is disabled: nothing typed" "$work/err" || fail "the disabled control is not named"
+    printf 'sql NUMERO SELECT NUMERO_TITULO FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1301\nquit\n' >"$work/script"
+    run "$work/script"
+    [ "$(value NUMERO)" = MAN-2231 ] || fail "stored number '$(value NUMERO)'"
+    ;;
+ErrorAtQuitIsAnsweredAndTheRefusedCloseAskedOnce)
+    # A letter typed into the daily interest and not left: at quit the detail asks whether to
+    # save, the save fails on the interest (the error dialog answered as any other), and the
+    # detail that stays open is asked once before the run ends as failed.
+    { abre_titulo MAN-2231; cat <<'SCRIPT'; } >"$work/script"
+set DBEdit9 1,50
+key DBEdit9 A
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 1 ] || fail "exit code $rc"
+    [ "$(grep -c '^dialog Confirmation "Dados alterados. Deseja gravar o registro?"' "$work/out")" = 1 ] || fail "the close was not asked once"
+    grep -qF "dialog Error \"'1,5a' não é um valor numérico válido\" -> OK (default)" "$work/out" || fail "the error is not a dialog line"
+    [ "$(grep -c '^dialog ' "$work/out")" = 2 ] || fail "dialogs other than the question and the error"
+    grep -q "the screen F_Titulo_Pagar_Detalhe refused to close" "$work/err" || fail "no word of the screen that stayed open"
+    ;;
+SetChoosesARadioItemByItsCaption)
+    # The origin of the maintenance title chosen by its caption; a caption the group lacks fails.
+    { abre_titulo MAN-2231; cat <<'SCRIPT'; } >"$work/script"
+print RG_Origem
+set RG_Origem previsões
+print RG_Origem
+print F_Titulo_Pagar.Q_TituloPagar.ORIGEM
+answer No
+click B_Sair
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value RG_Origem | tr '\n' ' ')" = "Outras Despesas Previsões " ] || fail "items chosen '$(value RG_Origem)'"
+    [ "$(value F_Titulo_Pagar.Q_TituloPagar.ORIGEM)" = P ] || fail "origin '$(value F_Titulo_Pagar.Q_TituloPagar.ORIGEM)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the close question"
+    { abre_titulo MAN-2231; echo 'set RG_Origem Importadas'; } >"$work/script"
+    run "$work/script"
+    [ "$rc" = 1 ] || fail "an unknown item: exit code $rc"
+    grep -q 'RG_Origem has no item "Importadas"' "$work/err" || fail "the unknown item is not named"
     ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <QApplication>
 #include <QDate>
 #include "frame/LibraryTestSupport.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -15,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
@@ -232,6 +234,46 @@ TEST_F(ValoresDetalheTest, ValueExitsWriteChargesAndTheNetValueOfToday)
         EXPECT_EQ(valor(t, "VALOR_LIQUIDO"), "4333.10");
     });
 }
+
+// Leaving the discount or its kind sends the focus on, as a user's Tab would leave them: the
+// kind and then the discount date for a discount, the daily discount without one.
+struct CasoDesconto {
+    const char* nome;
+    const char* desconto;   // typed over the discount, which is then left
+    bool saiDoTipo;         // the discount kind is left next
+    const char* foco;       // where the focus is afterwards
+    bool dataHabilitada;    // the discount date can be typed
+};
+class DescontoTest : public ValoresDetalheTest, public ::testing::WithParamInterface<CasoDesconto> {};
+
+TEST_P(DescontoTest, LeavingTheDiscountOrItsKindMovesTheFocusOn)
+{
+    const CasoDesconto& k = GetParam();
+    abre(1301, [&](TF_Titulo_Pagar_Detalhe& d) {
+        ASSERT_EQ(d.PageControl1->activePage(), d.TabSheet1);
+        plat::ui::focus(d.AdrockDBCalcEdit4);
+        d.AdrockDBCalcEdit4->selectAll();
+        plat::ui::typeText(d.AdrockDBCalcEdit4, QString::fromLatin1(k.desconto));
+        plat::ui::leave(d.AdrockDBCalcEdit4);
+        if (k.saiDoTipo) {
+            ASSERT_EQ(d.activeControl(), d.DBComboBox1);
+            plat::ui::leave(d.DBComboBox1);
+        }
+        QWidget* foco = d.findChild<QWidget*>(QString::fromLatin1(k.foco));
+        EXPECT_EQ(d.activeControl(), foco);
+        EXPECT_EQ(d.controlOf(QApplication::focusWidget()), foco);
+        EXPECT_EQ(valor(*d.MainTable, "DESCONTO"), dois(QString::fromLatin1(k.desconto).toDouble()));
+        EXPECT_EQ(d.DBDateEdit4->isEnabled(), k.dataHabilitada);
+        EXPECT_EQ(d.DBComboBox1->isEnabled(), k.dataHabilitada);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saidas, DescontoTest,
+    ::testing::Values(CasoDesconto{"DiscountGoesToItsKind", "50", false, "DBComboBox1", true},
+                      CasoDesconto{"KindGoesToTheDiscountDate", "50", true, "DBDateEdit4", true},
+                      CasoDesconto{"NoDiscountGoesToTheDailyDiscount", "0", false, "DBEdit16", false}),
+    [](const ::testing::TestParamInfo<CasoDesconto>& i) { return std::string(i.param.nome); });
 
 TEST_F(ValoresDetalheTest, ForeignTitleShowsItsPanelsTheExchangeClosingAndTheForeignSummary)
 {

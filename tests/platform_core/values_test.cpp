@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <QDate>
 #include <QDateTime>
@@ -197,5 +198,42 @@ TEST(QtValues, RoundTripAtTheScreenEdge)
     EXPECT_TRUE(fromQVariant(QVariant()).isNull());
     EXPECT_EQ(toQVariant(Variant(Currency::fromRaw(12345))).toDouble(), 1.2345);
 }
+
+} // namespace
+
+namespace {
+
+// What a user reads when a text or value does not convert: the screens' language.
+struct ConversionText {
+    const char* name;
+    std::function<void()> convert;
+    const char* text;
+};
+
+class ConversionTexts : public ::testing::TestWithParam<ConversionText> {};
+
+TEST_P(ConversionTexts, AreWrittenForTheUser)
+{
+    try {
+        GetParam().convert();
+        ADD_FAILURE() << "converted";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(GetParam().text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ConversionTexts,
+    ::testing::Values(
+        ConversionText{"Number", [] { strToFloat("abc"); }, "'abc' não é um valor numérico válido"},
+        ConversionText{"Amount", [] { Currency::parse("12x"); }, "'12x' não é um valor numérico válido"},
+        ConversionText{"Integer", [] { strToInt("1,5"); }, "'1,5' não é um número inteiro válido"},
+        ConversionText{"Date", [] { DateTime::fromString("31/02/2024"); }, "'31/02/2024' não é uma data válida"},
+        ConversionText{"AmountOutOfRange", [] { Currency::fromDouble(1e300); }, "Valor monetário fora do intervalo permitido"},
+        ConversionText{"IntegerOutOfRange", [] { Variant(std::int64_t(1) << 40).toInt(); }, "Valor inteiro fora do intervalo permitido"},
+        ConversionText{"NullAsNumber", [] { Variant::null().toDouble(); }, "Não é possível converter um valor do tipo nulo para o tipo numérico"},
+        ConversionText{"TextAsDate", [] { Variant("x").toDateTime(); }, "Não é possível converter um valor do tipo texto para o tipo data"},
+        ConversionText{"DayThatDoesNotExist", [] { DateTime::encode(2023, 2, 29); }, "Data ou hora inválida"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -172,6 +172,36 @@ TEST_F(FocusTest, ExitHandlerMovingTheFocusItselfWins)
     EXPECT_EQ(form.activeControl(), form.w("E_Fim"));
 }
 
+// An exit handler that sends the focus on through the protocol, whether the control is left by
+// the keyboard or by another handler's focus move: its exit runs once and its move stands.
+struct ExitMoveCase {
+    const char* name;
+    bool byKeyboard;
+};
+
+class ExitHandlerMove : public FocusTest, public ::testing::WithParamInterface<ExitMoveCase> {};
+
+TEST_P(ExitHandlerMove, SettingTheActiveControlFromAnExitRunsThatExitOnce)
+{
+    events(form.w("E_Um")).onExit = [&](QWidget*) {
+        form.trail << "exit E_Um";
+        form.setActiveControl(form.w("E_Fim"));
+    };
+    if (GetParam().byKeyboard) leave(form.w("E_Um"));
+    else form.setActiveControl(form.w("E_Tres"));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Um", "enter E_Fim"}));
+    EXPECT_EQ(form.activeControl(), form.w("E_Fim"));
+    EXPECT_EQ(QApplication::focusWidget(), form.w("E_Fim"));
+    // The protocol goes on from there as usual.
+    form.trail.clear();
+    form.setActiveControl(form.w("E_Dois"));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Fim", "enter E_Dois"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerMove,
+                         ::testing::Values(ExitMoveCase{"Keyboard", true}, ExitMoveCase{"AnotherHandler", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FocusTest, SelectNextSkipsControlsThatCannotTakeTheFocus)
 {
     form.w("E_Dois")->setEnabled(false);
@@ -228,6 +258,58 @@ TEST_F(FocusTest, AbortingExitOnOkKeepsTheModalDialogOpen)
         click(form.locate);
     });
     EXPECT_EQ(form.showModal(), Result::Ok);
+}
+
+// ---- radio groups ----
+
+// A radio group between two edits: its items are the group as far as enter and exit go.
+class TF_Grupo : public Form {
+public:
+    TF_Grupo() : Form(nullptr, "F_Grupo")
+    {
+        auto* lay = new QVBoxLayout(this);
+        antes = new Edit(this);
+        antes->setObjectName("E_Antes");
+        grupo = new RadioGroup("Tipo", this);
+        grupo->setObjectName("RG_Tipo");
+        grupo->setItems({"Um", "Dois", "Tres"});
+        depois = new Edit(this);
+        depois->setObjectName("E_Depois");
+        for (QWidget* w : std::initializer_list<QWidget*>{antes, grupo, depois}) {
+            lay->addWidget(w);
+            events(w).onEnter = [this](QWidget* s) { trail << "enter " + s->objectName(); };
+            events(w).onExit = [this](QWidget* s) { trail << "exit " + s->objectName(); };
+        }
+    }
+    QStringList trail;
+    Edit* antes;
+    RadioGroup* grupo;
+    Edit* depois;
+};
+
+class RadioGroupFocus : public uitest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(showAndActivate(&form));
+        focus(form.antes);
+        form.trail.clear();
+    }
+    TF_Grupo form;
+};
+
+TEST_F(RadioGroupFocus, ClickingAnItemEntersTheGroupAndTabLeavesItAtOnce)
+{
+    click(form.grupo->item(1));
+    EXPECT_EQ(form.grupo->itemIndex(), 1);
+    EXPECT_EQ(form.activeControl(), form.grupo);
+    leave(form.grupo->item(1));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Antes", "enter RG_Tipo", "exit RG_Tipo", "enter E_Depois"}));
+    // Tab and Enter as Tab come back to the chosen item.
+    form.trail.clear();
+    EXPECT_TRUE(form.selectNext(form.antes));
+    EXPECT_EQ(QApplication::focusWidget(), form.grupo->item(1));
+    EXPECT_EQ(form.trail, (QStringList{"exit E_Depois", "enter RG_Tipo"}));
 }
 
 // ---- Enter as Tab ----

@@ -35,13 +35,32 @@ INSTANTIATE_TEST_SUITE_P(
         ThrowCase{"Normal", [] {}, true, {}},
         ThrowCase{"SilentAbort", [] { plat::abortSilently(); }, false, {}},
         ThrowCase{"Error", [] { throw std::runtime_error("Valor inválido"); }, false, {"Valor inválido"}},
-        ThrowCase{"NonStandard", [] { throw 42; }, false, {"Unknown error"}}),
+        ThrowCase{"NonStandard", [] { throw 42; }, false, {"Erro desconhecido"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HandlerTest, FailingErrorHandlerDoesNotLetTheExceptionOut)
 {
     ScopedExceptionHandler broken([](const std::exception&, QObject*) { throw std::logic_error("dialog broke"); });
     EXPECT_FALSE(runHandler([] { throw std::runtime_error("first"); }));
+}
+
+TEST_F(HandlerTest, AnErrorRaisedAgainWhileItIsReportedIsToldOnce)
+{
+    const auto falha = [] { throw plat::ConversionError::notANumber(QStringLiteral("abc")); };
+    std::vector<QString> told;
+    ScopedExceptionHandler dialog([&](const std::exception& e, QObject*) {
+        told.push_back(errorText(e));
+        // What runs while the error dialog is open raises the same error, and then another one.
+        if (told.size() == 1) {
+            runHandler(falha);
+            runHandler([] { throw std::runtime_error("outro erro"); });
+        }
+    });
+    EXPECT_FALSE(runHandler(falha));
+    EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("'abc' não é um valor numérico válido"), "outro erro"}));
+    // Raised again once it was told, it is told again.
+    EXPECT_FALSE(runHandler(falha));
+    EXPECT_EQ(told.size(), 3u);
 }
 
 TEST_F(HandlerTest, ButtonHandlerErrorReachesHandlerAndFormStaysUsable)

@@ -10,7 +10,7 @@ namespace plat {
 namespace {
 std::int64_t scaledRound(long double scaled)
 {
-    if (!(std::fabs((double)scaled) < 9.2e18)) throw ConversionError("Currency value out of range");
+    if (!(std::fabs((double)scaled) < 9.2e18)) throw ConversionError("Valor monetário fora do intervalo permitido");
     return std::int64_t(std::roundl(scaled));   // half away from zero
 }
 } // namespace
@@ -35,7 +35,7 @@ Currency Currency::parse(const QString& text)
     std::int64_t fracPart = 0;
     bool roundUp = false;
     auto fail = [&]() -> Currency {
-        throw ConversionError(("'" + text + "' is not a valid floating point value").toStdString());
+        throw ConversionError::notANumber(text);
     };
     for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i, ++digits) {
         if (whole > 922337203685477LL) fail();
@@ -75,7 +75,7 @@ QString Currency::toString() const
 Currency Currency::operator*(double f) const { return fromRaw(scaledRound((long double)v_ * f)); }
 Currency Currency::operator/(double f) const
 {
-    if (f == 0) throw ConversionError("Division by zero");
+    if (f == 0) throw ConversionError("Divisão por zero");
     return fromRaw(scaledRound((long double)v_ / f));
 }
 

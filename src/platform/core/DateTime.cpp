@@ -43,7 +43,7 @@ DateTime DateTime::encode(int year, int month, int day, int hour, int minute, in
     QDate date(year, month, day);
     if (year < 1 || year > 9999 || !date.isValid() || hour < 0 || hour > 23 || minute < 0 ||
         minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
-        throw ConversionError("Invalid argument to date encode");
+        throw ConversionError("Data ou hora inválida");
     double days = double(date.toJulianDay() - kEpochJd);
     double t = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / kMsPerDay;
     // Before the epoch the fraction still counts forward from midnight.
@@ -286,7 +286,7 @@ DateTime DateTime::parse(const QString& text, const QString& pattern)
 {
     DateTime r;
     if (!tryParse(text, pattern, r))
-        throw ConversionError(("'" + text + "' is not a valid date").toStdString());
+        throw ConversionError::notADate(text);
     return r;
 }
 
@@ -299,7 +299,7 @@ DateTime DateTime::fromString(const QString& text)
     DateTime r;
     for (const auto& p : patterns)
         if (tryParse(text, p, r)) return r;
-    throw ConversionError(("'" + text + "' is not a valid date").toStdString());
+    throw ConversionError::notADate(text);
 }
 
 QString DateTime::toString() const

@@ -279,7 +279,7 @@ double strToFloat(const QString& text)
 {
     double v;
     if (!tryStrToFloat(text, v))
-        throw ConversionError(("'" + text + "' is not a valid floating point value").toStdString());
+        throw ConversionError::notANumber(text);
     return v;
 }
 
@@ -322,7 +322,7 @@ std::int64_t strToInt64(const QString& text)
 {
     std::int64_t v;
     if (!tryStrToInt64(text, v))
-        throw ConversionError(("'" + text + "' is not a valid integer value").toStdString());
+        throw ConversionError::notAnInteger(text);
     return v;
 }
 
@@ -330,7 +330,7 @@ int strToInt(const QString& text)
 {
     std::int64_t v;
     if (!tryStrToInt64(text, v) || v < INT_MIN || v > INT_MAX)
-        throw ConversionError(("'" + text + "' is not a valid integer value").toStdString());
+        throw ConversionError::notAnInteger(text);
     return int(v);
 }
 
@@ -344,13 +344,13 @@ int strToIntDef(const QString& text, int def)
 std::int64_t roundBankers(double value)
 {
     long double r = std::rintl((long double)value);   // default mode: ties to even
-    if (!(std::fabs((double)r) < 9.2e18)) throw ConversionError("Invalid floating point operation");
+    if (!(std::fabs((double)r) < 9.2e18)) throw ConversionError("Operação numérica inválida");
     return std::int64_t(r);
 }
 
 std::int64_t truncate(double value)
 {
-    if (!(std::fabs(value) < 9.2e18)) throw ConversionError("Invalid floating point operation");
+    if (!(std::fabs(value) < 9.2e18)) throw ConversionError("Operação numérica inválida");
     return std::int64_t(value);
 }
 

@@ -5,32 +5,47 @@
 
 namespace plat {
 
-namespace {
-const char* typeName(VarType t);
-[[noreturn]] void badConversion(VarType from, const char* to)
+ConversionError ConversionError::notANumber(const QString& text)
 {
-    throw ConversionError(std::string("Could not convert variant of type (") + typeName(from) +
-                          ") into type (" + to + ")");
+    return ConversionError(QStringLiteral("'%1' não é um valor numérico válido").arg(text));
 }
 
-const char* typeName(VarType t)
+ConversionError ConversionError::notAnInteger(const QString& text)
+{
+    return ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(text));
+}
+
+ConversionError ConversionError::notADate(const QString& text)
+{
+    return ConversionError(QStringLiteral("'%1' não é uma data válida").arg(text));
+}
+
+namespace {
+// The kind of a value as the user reads it.
+QString typeName(VarType t)
 {
     switch (t) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::SmallInt: return "Smallint";
-    case VarType::Integer: return "Integer";
-    case VarType::Int64: return "Int64";
-    case VarType::Byte: return "Byte";
-    case VarType::Word: return "Word";
-    case VarType::Single: return "Single";
-    case VarType::Double: return "Double";
-    case VarType::Currency: return "Currency";
-    case VarType::DateTime: return "Date";
-    case VarType::String: return "String";
-    case VarType::Boolean: return "Boolean";
+    case VarType::Empty: return QStringLiteral("vazio");
+    case VarType::Null: return QStringLiteral("nulo");
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::Int64:
+    case VarType::Byte:
+    case VarType::Word: return QStringLiteral("inteiro");
+    case VarType::Single:
+    case VarType::Double: return QStringLiteral("numérico");
+    case VarType::Currency: return QStringLiteral("monetário");
+    case VarType::DateTime: return QStringLiteral("data");
+    case VarType::String: return QStringLiteral("texto");
+    case VarType::Boolean: return QStringLiteral("lógico");
     }
-    return "?";
+    return QStringLiteral("?");
+}
+
+[[noreturn]] void badConversion(VarType from, VarType to)
+{
+    throw ConversionError(QStringLiteral("Não é possível converter um valor do tipo %1 para o tipo %2")
+                              .arg(typeName(from), typeName(to)));
 }
 
 enum class Class { Empty, Null, Number, Date, Text, Bool };
@@ -103,7 +118,7 @@ double Variant::toDouble() const
 {
     switch (type_) {
     case VarType::Empty: return 0;
-    case VarType::Null: badConversion(type_, "Double");
+    case VarType::Null: badConversion(type_, VarType::Double);
     case VarType::Boolean: return std::get<bool>(v_) ? -1 : 0;
     case VarType::SmallInt: case VarType::Integer: case VarType::Int64: case VarType::Byte:
     case VarType::Word:
@@ -113,7 +128,7 @@ double Variant::toDouble() const
     case VarType::DateTime: return std::get<DateTime>(v_).days();
     case VarType::String: {
         double d;
-        if (!tryStrToFloat(std::get<QString>(v_), d)) badConversion(type_, "Double");
+        if (!tryStrToFloat(std::get<QString>(v_), d)) badConversion(type_, VarType::Double);
         return d;
     }
     }
@@ -124,7 +139,7 @@ std::int64_t Variant::toInt64() const
 {
     switch (type_) {
     case VarType::Empty: return 0;
-    case VarType::Null: badConversion(type_, "Int64");
+    case VarType::Null: badConversion(type_, VarType::Int64);
     case VarType::Boolean: return std::get<bool>(v_) ? -1 : 0;
     case VarType::SmallInt: case VarType::Integer: case VarType::Int64: case VarType::Byte:
     case VarType::Word:
@@ -133,7 +148,7 @@ std::int64_t Variant::toInt64() const
         std::int64_t i;
         if (tryStrToInt64(std::get<QString>(v_), i)) return i;
         double d;
-        if (!tryStrToFloat(std::get<QString>(v_), d)) badConversion(type_, "Int64");
+        if (!tryStrToFloat(std::get<QString>(v_), d)) badConversion(type_, VarType::Int64);
         return roundBankers(d);
     }
     case VarType::Currency: {
@@ -147,7 +162,7 @@ std::int64_t Variant::toInt64() const
 int Variant::toInt() const
 {
     std::int64_t v = toInt64();
-    if (v < INT_MIN || v > INT_MAX) throw ConversionError("Integer value out of range");
+    if (v < INT_MIN || v > INT_MAX) throw ConversionError("Valor inteiro fora do intervalo permitido");
     return int(v);
 }
 
@@ -155,7 +170,7 @@ bool Variant::toBool() const
 {
     switch (type_) {
     case VarType::Empty: return false;
-    case VarType::Null: badConversion(type_, "Boolean");
+    case VarType::Null: badConversion(type_, VarType::Boolean);
     case VarType::Boolean: return std::get<bool>(v_);
     case VarType::String: {
         const QString& s = std::get<QString>(v_);
@@ -164,7 +179,7 @@ bool Variant::toBool() const
         if (t.compare(u"false", Qt::CaseInsensitive) == 0) return false;
         double d;
         if (tryStrToFloat(t, d)) return d != 0;
-        badConversion(type_, "Boolean");
+        badConversion(type_, VarType::Boolean);
     }
     default: return toDouble() != 0;
     }
@@ -174,12 +189,12 @@ Currency Variant::toCurrency() const
 {
     switch (type_) {
     case VarType::Currency: return std::get<Currency>(v_);
-    case VarType::Null: badConversion(type_, "Currency");
+    case VarType::Null: badConversion(type_, VarType::Currency);
     case VarType::String: {
         try {
             return Currency::parse(std::get<QString>(v_));
         } catch (const ConversionError&) {
-            badConversion(type_, "Currency");
+            badConversion(type_, VarType::Currency);
         }
     }
     case VarType::SmallInt: case VarType::Integer: case VarType::Int64: case VarType::Byte:
@@ -193,7 +208,7 @@ DateTime Variant::toDateTime() const
 {
     switch (type_) {
     case VarType::DateTime: return std::get<DateTime>(v_);
-    case VarType::Null: badConversion(type_, "Date");
+    case VarType::Null: badConversion(type_, VarType::DateTime);
     case VarType::String: {
         const QString& s = std::get<QString>(v_);
         const auto& fs = formatSettings();
@@ -203,7 +218,7 @@ DateTime Variant::toDateTime() const
                                 QStringLiteral("hh:nn:ss")};
         for (const QString& p : pats)
             if (DateTime::tryParse(s, p, r)) return r;
-        badConversion(type_, "Date");
+        badConversion(type_, VarType::DateTime);
     }
     default: return DateTime(toDouble());
     }

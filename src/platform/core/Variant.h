@@ -10,10 +10,16 @@
 
 namespace plat {
 
-// A conversion that cannot be made ("abc" as a number, null as an integer).
+// A conversion that cannot be made ("abc" as a number, null as an integer). Its text reaches the
+// user as it stands, so it is written in the screens' language.
 class ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    explicit ConversionError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    // A text that is not of the kind wanted: "'abc' não é um valor numérico válido".
+    static ConversionError notANumber(const QString& text);
+    static ConversionError notAnInteger(const QString& text);
+    static ConversionError notADate(const QString& text);
 };
 
 // Ends an event handler quietly (the user was already told, or nothing is to be said).

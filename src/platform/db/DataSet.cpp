@@ -579,7 +579,7 @@ void DataSet::setFieldValue(Field& f, const Variant& v)
     }
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw DatabaseError(objectName() + ": Dataset not in edit or insert mode");
-    if (f.readOnly) throw DatabaseError("Field '" + f.fieldName() + "' cannot be modified");
+    if (f.readOnly) throw DatabaseError("O campo '" + f.fieldName() + "' não pode ser alterado");
     const size_t i = size_t(f.index_);
     Variant old = editBuf_[i];
     editBuf_[i] = v;
@@ -1062,7 +1062,7 @@ void DataSet::post()
     if (beforePost) beforePost(*this);
     for (const auto& f : fields_)
         if (f->required && !f->isCalculated() && editBuf_[size_t(f->index_)].isEmptyOrNull())
-            throw DatabaseError("Field '" + f->label() + "' must have a value");
+            throw DatabaseError("O campo '" + f->label() + "' precisa ser preenchido");
     std::vector<Variant> row = state_ == DataSetState::Edit ? currentRowValues()
                                                             : std::vector<Variant>(columns_.size(), Variant::null());
     for (const auto& f : fields_)

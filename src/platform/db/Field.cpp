@@ -323,7 +323,7 @@ void Field::setText(const QString& t)
 void Field::loadFromFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw DatabaseError("Cannot open file \"" + path + "\"");
+    if (!f.open(QIODevice::ReadOnly)) throw DatabaseError("Não foi possível abrir o arquivo \"" + path + "\"");
     setAsBytes(f.readAll());
 }
 
@@ -331,7 +331,7 @@ void Field::saveToFile(const QString& path) const
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DatabaseError("Cannot create file \"" + path + "\"");
+        throw DatabaseError("Não foi possível criar o arquivo \"" + path + "\"");
     f.write(asBytes());
 }
 

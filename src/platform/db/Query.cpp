@@ -151,7 +151,7 @@ void UpdateSql::execRow(DataSet& ds, UpdateKind kind, const std::vector<Variant>
         p.st->bind(int(i), toEngineValue(v, b.type));
     }
     const long long n = p.st->execute();
-    if (p.dml && n == 0) throw DatabaseError(QStringLiteral("Update failed"));
+    if (p.dml && n == 0) throw DatabaseError(QStringLiteral("O registro não foi gravado: ele foi alterado ou excluído por outro usuário"));
 }
 
 void UpdateSql::execRec(DataSet& ds, UpdateKind kind, std::int64_t rec)
@@ -186,7 +186,7 @@ void UpdateSql::execRec(DataSet& ds, UpdateKind kind, std::int64_t rec)
         }
     }
     const long long n = p.st->execute();
-    if (p.dml && n == 0) throw DatabaseError(QStringLiteral("Update failed"));
+    if (p.dml && n == 0) throw DatabaseError(QStringLiteral("O registro não foi gravado: ele foi alterado ou excluído por outro usuário"));
 }
 
 void UpdateSql::apply(DataSet& ds, UpdateKind kind)
@@ -534,7 +534,7 @@ void Query::refreshCurrentRow()
             return;
         }
     }
-    throw DatabaseError(objectName() + ": Record not found or changed by another user");
+    throw DatabaseError(objectName() + ": registro não encontrado ou alterado por outro usuário");
 }
 
 } // namespace plat::db

@@ -159,9 +159,19 @@ void RadioGroup::setItems(const QStringList& items)
         layout_->addWidget(b);
         buttons_ << b;
         connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
+            updateTabStops();
             if (on && !setting_) itemChosen(int(buttons_.indexOf(b)));
         });
     }
+    updateTabStops();
+}
+
+void RadioGroup::updateTabStops()
+{
+    int stop = itemIndex();
+    for (int i = 0; stop < 0 && i < buttons_.size(); ++i)
+        if (buttons_[i]->isEnabled()) stop = i;
+    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void RadioGroup::itemChosen(int) { fire(this, &ControlEvents::onClick); }
@@ -201,6 +211,7 @@ void RadioGroup::setItemIndex(int i)
 void RadioGroup::setItemEnabled(int i, bool on)
 {
     if (i >= 0 && i < buttons_.size()) buttons_[i]->setEnabled(on);
+    updateTabStops();
 }
 
 bool RadioGroup::itemEnabled(int i) const { return i >= 0 && i < buttons_.size() && buttons_[i]->isEnabled(); }

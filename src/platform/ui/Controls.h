@@ -103,6 +103,9 @@ public:
 protected:
     // A user's choice of item i: runs the click handler (a data-aware group writes its field first).
     virtual void itemChosen(int i);
+    // Tab enters the group on its chosen item (the first one that can take the focus when none
+    // is chosen) and leaves it from there; the other items take the focus by a click.
+    void updateTabStops();
     QVBoxLayout* layout_;
     QList<QRadioButton*> buttons_;
     bool setting_ = false;   // the index is being set by code: no click

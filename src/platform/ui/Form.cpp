@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include "platform/db/DataSource.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Handlers.h"
 #include "platform/ui/Modal.h"
@@ -190,9 +191,10 @@ void Form::release() { deleteLater(); }
 QWidget* Form::controlOf(QWidget* w) const
 {
     if (!w) return nullptr;
+    // A radio group's items are parts of the group, as an edit's inner line is.
     QWidget* control = w;
     for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
-        if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p)) control = p;
+        if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || dynamic_cast<RadioGroup*>(p)) control = p;
     return control;
 }
 
@@ -200,6 +202,25 @@ void Form::exitControl(QWidget* w)
 {
     if (auto* dc = dynamic_cast<DataControl*>(w)) dc->updateRecord();
     if (ControlEvents* ev = findEvents(w)) call(ev->onExit, w);
+}
+
+// The exit protocol of w, with the focus moves of its handler kept out of the protocol (quiet)
+// unless the handler asks for one through setActiveControl; may throw (a refused exit).
+void Form::runExit(QWidget* w)
+{
+    struct Restore {
+        Form& f;
+        QPointer<QWidget> exiting;
+        bool quiet;
+        ~Restore()
+        {
+            f.exiting_ = exiting;
+            f.quiet_ = quiet;
+        }
+    } restore{*this, exiting_, quiet_};
+    exiting_ = w;
+    quiet_ = true;
+    exitControl(w);
 }
 
 void Form::enterControl(QWidget* w)
@@ -226,9 +247,10 @@ void Form::focusChanged(QWidget*, QWidget* now)
     QWidget* prev = active_.data();
     if (target == prev) return;
     if (prev) {
-        quiet_ = true;   // focus moves made by the exit handler itself are not new transitions
-        const bool ok = runHandler(prev, [&] { exitControl(prev); });
-        quiet_ = false;
+        // Focus moves made by the exit handler itself are not new transitions.
+        const bool ok = runHandler(prev, [&] { runExit(prev); });
+        // The handler moved the focus through the protocol: that move is done.
+        if (active_ != prev) return;
         QWidget* focused = controlOf(QApplication::focusWidget());
         if (!ok) {
             if (active_ == prev && (focused == target || !focused) && canFocus(prev)) {
@@ -250,15 +272,10 @@ void Form::setActiveControl(QWidget* control)
         if (control && !control->hasFocus()) focusQuietly(control);
         return;
     }
-    if (prev) {
-        quiet_ = true;
-        try {
-            exitControl(prev);
-        } catch (...) {
-            quiet_ = false;
-            throw;   // the caller's handler ends: the focus stays where it was
-        }
-        quiet_ = false;
+    // From inside prev's own exit handler the exit is already running: no second one.
+    if (prev && prev != exiting_) {
+        runExit(prev);   // a refusal ends the caller's handler: the focus stays where it was
+        if (active_ != prev) return;   // the exit handler moved the focus itself
     }
     active_ = control;
     if (control) {
@@ -280,7 +297,7 @@ bool Form::canFocus(const QWidget* c) const
 
 void Form::focusControl(QWidget* control)
 {
-    if (!canFocus(control)) throw std::runtime_error("Cannot focus a disabled or invisible window");
+    if (!canFocus(control)) throw std::runtime_error("Não é possível pôr o foco num controle desabilitado ou invisível");
     setActiveControl(control);
 }
 
@@ -291,7 +308,9 @@ bool Form::selectNext(QWidget* from, bool forward, bool checkTabStop)
     for (int guard = 0; guard < 10000; ++guard) {
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == start) return false;
-        if (w == this || !isAncestorOf(w) || controlOf(w) != w) continue;
+        if (w == this || !isAncestorOf(w)) continue;
+        // The inner parts of a control are skipped; a radio group is entered on its items.
+        if (QWidget* c = controlOf(w); c != w && (!dynamic_cast<RadioGroup*>(c) || c == controlOf(start))) continue;
         if (!canFocus(w)) continue;
         if (checkTabStop && !(w->focusPolicy() & Qt::TabFocus)) continue;
         w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);

@@ -59,6 +59,8 @@ public:
     QWidget* activeControl() const { return active_.data(); }
     // Moves the focus: the active control's exit handler runs first (it may throw to refuse;
     // the focus then stays), then the new control's enter handler. nullptr clears the focus.
+    // Asked for from inside an exit handler, the move is that handler's own: the control being
+    // left is not exited again, and the move stands over the one that started the exit.
     void setActiveControl(QWidget* control);
     // Moves to the next (or previous) control in tab order that can take the focus.
     bool selectNext(QWidget* from = nullptr, bool forward = true, bool checkTabStop = true);
@@ -86,6 +88,7 @@ protected:
 private:
     void focusChanged(QWidget* old, QWidget* now);
     void exitControl(QWidget* w);
+    void runExit(QWidget* w);
     void enterControl(QWidget* w);
     void focusQuietly(QWidget* w);
     bool handleKey(QWidget* w, QKeyEvent* e);
@@ -101,6 +104,7 @@ private:
     bool freeAfterModal_ = false;
     bool replaying_ = false;            // a key a handler replaced, on its way to the control
     QPointer<QWidget> active_;
+    QPointer<QWidget> exiting_;         // the control whose exit handler is running
     std::function<void()> modalEnd_;
     QMetaObject::Connection focusConnection_;
     std::function<void(Form*)> clearGlobal_;

@@ -1,6 +1,7 @@
 #include "platform/ui/Handlers.h"
 #include <stdexcept>
 #include <QDebug>
+#include <QStringList>
 #include "platform/core/Variant.h"
 
 namespace plat::ui {
@@ -29,6 +30,19 @@ void reportException(const std::exception& error, QObject* sender)
         qWarning().noquote() << "Unhandled error:" << errorText(error);
         return;
     }
+    // While an error is being reported (its dialog may still be open), the same error raised
+    // again by what runs meanwhile is the one the user is reading: it is told once.
+    static QStringList reporting;
+    const QString text = errorText(error);
+    if (reporting.contains(text)) {
+        qWarning().noquote() << "Error raised again while it is reported:" << text;
+        return;
+    }
+    reporting << text;
+    struct Reported {
+        const QString& text;
+        ~Reported() { reporting.removeOne(text); }
+    } reported{text};
     try {
         h(error, sender);
     } catch (const std::exception& inner) {
@@ -51,7 +65,7 @@ bool runHandler(QObject* sender, const std::function<void()>& fn)
     } catch (const std::exception& e) {
         reportException(e, sender);
     } catch (...) {
-        reportException(std::runtime_error("Unknown error"), sender);
+        reportException(std::runtime_error("Erro desconhecido"), sender);
     }
     return false;
 }
