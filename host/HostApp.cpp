@@ -105,6 +105,7 @@ bool Library::load(const QString& path, QString& error)
     respondeDialogos_ = reinterpret_cast<decltype(respondeDialogos_)>(dlsym(h, "KalvoDemo_RespondeDialogos"));
     acao_ = reinterpret_cast<decltype(acao_)>(dlsym(h, "KalvoDemo_Acao"));
     valor_ = reinterpret_cast<decltype(valor_)>(dlsym(h, "KalvoDemo_Valor"));
+    emRepouso_ = reinterpret_cast<decltype(emRepouso_)>(dlsym(h, "KalvoDemo_EmRepouso"));
     if (!dbSync_ || !notas_ || !libExit_) {
         error = QStringLiteral("%1 lacks DBSync, Ex_F_NotasEntrada or LibExit").arg(path);
         dlclose(h);
@@ -146,6 +147,8 @@ const char* Library::value(QObject* control, const QString& part)
 {
     return demo(valor_, "KalvoDemo_Valor")(control, part.toUtf8().constData());
 }
+
+bool Library::atRest() const { return !emRepouso_ || emRepouso_(); }
 
 void Library::exit()
 {

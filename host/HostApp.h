@@ -46,6 +46,8 @@ public:
     void act(QObject* control, const QString& action, const QString& argument);
     // Null when there is no such value.
     const char* value(QObject* control, const QString& part);
+    // Whether the library waits for the user (true when the file lacks the export).
+    bool atRest() const;
     // LibExit, then unloads the file.
     void exit();
 
@@ -59,6 +61,7 @@ private:
     decltype(&KalvoDemo_RespondeDialogos) respondeDialogos_ = nullptr;
     decltype(&KalvoDemo_Acao) acao_ = nullptr;
     decltype(&KalvoDemo_Valor) valor_ = nullptr;
+    decltype(&KalvoDemo_EmRepouso) emRepouso_ = nullptr;
 };
 
 // Where the library is looked for: beside the executable, then the build tree.

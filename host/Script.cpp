@@ -117,6 +117,8 @@ namespace {
 struct NotShownYet {};
 constexpr int retryMs = 50;
 constexpr int controlWaitMs = 3000;
+// A step waits for the library to finish what it is doing; one that never does fails the run.
+constexpr int busyWaitMs = 60000;
 } // namespace
 
 ScriptRunner::ScriptRunner(Library& library, QWidget* mainWindow, QList<Step> steps)
@@ -143,6 +145,22 @@ void ScriptRunner::start(std::function<void(int)> done)
 void ScriptRunner::next()
 {
     if (finished_) return;
+    if (!library_.atRest()) {
+        // The timer fired inside the library's own work (events let through by a screen that is
+        // still coming up): the step comes once that work is done.
+        busyMs_ += retryMs;
+        if (busyMs_ > busyWaitMs) {
+            err(QStringLiteral("the library stayed busy for %1 s").arg(busyWaitMs / 1000));
+            finish(Failed);
+            return;
+        }
+        const quint64 again = ++generation_;
+        QTimer::singleShot(retryMs, timers_.get(), [this, again] {
+            if (again == generation_) next();
+        });
+        return;
+    }
+    busyMs_ = 0;
     if (at_ >= steps_.size()) {
         if (quitAtEnd) finish(Ok);
         return;

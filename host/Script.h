@@ -69,6 +69,7 @@ private:
     qsizetype at_ = 0;
     quint64 generation_ = 0;   // the pending step timer that is still current
     int waitedMs_ = 0;         // how long the current step has waited for its control
+    int busyMs_ = 0;           // how long the current step has waited for the library to rest
     std::deque<QString> answers_;
     QByteArray answer_;
     bool finished_ = false;

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <cstdio>
+#include "platform/ui/Handlers.h"
 #include "frame/ScreenRegistry.h"
 #include "frame/U_Erro.h"
 #include "platform/core/Files.h"
@@ -302,6 +303,8 @@ extern "C" KALVO_EXPORT void KalvoDemo_AbreTela(const char* name, bool modal)
     } libera{tela};
     tela->showModal();
 }
+
+extern "C" KALVO_EXPORT bool KalvoDemo_EmRepouso() { return plat::ui::atRest(); }
 
 extern "C" KALVO_EXPORT void KalvoDemo_RespondeDialogos(KalvoDemo_Resposta answer, void* context)
 {

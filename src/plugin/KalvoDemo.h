@@ -29,5 +29,9 @@ KALVO_EXPORT void KalvoDemo_Acao(void* control, const char* action, const char* 
 // are ticked; a column without footer: the current row's cell). Null when there is no such part
 // or the control shows no text. UTF-8, valid until the next call.
 KALVO_EXPORT const char* KalvoDemo_Valor(void* control, const char* part);
+// Whether the library waits for the user: no handler of its own is running, but the one a modal
+// screen waits in. A step taken while it is false would land in the middle of a screen's work
+// (a show that lets pending events through before it opens its data).
+KALVO_EXPORT bool KalvoDemo_EmRepouso();
 
 }

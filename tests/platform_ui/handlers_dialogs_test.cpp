@@ -5,6 +5,8 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Modal.h"
+#include <QTimer>
 
 using namespace plat::ui;
 
@@ -271,5 +273,33 @@ INSTANTIATE_TEST_SUITE_P(Names, DefaultExt,
                          ::testing::Values(ExtCase{"a", "txt", "a.txt"}, ExtCase{"a.csv", "txt", "a.csv"},
                                            ExtCase{"/x.d/a", ".pdf", "/x.d/a.pdf"}, ExtCase{"a", "", "a"},
                                            ExtCase{"", "txt", ""}));
+
+// The demo host takes a step only when the library waits for the user: not inside a handler,
+// also not in the events a handler lets through, but inside the wait of a modal showing.
+TEST_F(HandlerTest, AtRestOnlyOutsideHandlersOrInTheWaitOfAModalShowing)
+{
+    EXPECT_TRUE(atRest());
+    bool insideHandler = true, insideEventsItLetsThrough = true, insideModalWait = false,
+         insideHandlerOfTheModal = true;
+    runHandler([&] {
+        insideHandler = atRest();
+        QTimer::singleShot(0, [&] { insideEventsItLetsThrough = atRest(); });
+        QCoreApplication::processEvents();
+        Form form(nullptr, QStringLiteral("F_Espera"));
+        QTimer::singleShot(0, &form, [&] {
+            insideModalWait = atRest();
+            runHandler([&] { insideHandlerOfTheModal = atRest(); });
+            form.setModalResult(Result::Ok);
+        });
+        auto previous = setModalService(std::make_unique<QtModalService>());
+        form.showModal();
+        setModalService(std::move(previous));
+    });
+    EXPECT_FALSE(insideHandler);
+    EXPECT_FALSE(insideEventsItLetsThrough);
+    EXPECT_TRUE(insideModalWait);
+    EXPECT_FALSE(insideHandlerOfTheModal);
+    EXPECT_TRUE(atRest());
+}
 
 } // namespace

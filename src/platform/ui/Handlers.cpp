@@ -54,9 +54,24 @@ void reportException(const std::exception& error, QObject* sender)
     }
 }
 
+namespace {
+// Handlers running now, and how many of them wait in a modal showing (the user interface thread's).
+int handlersRunning = 0;
+int handlersAtRest = 0;
+} // namespace
+
+bool atRest() { return handlersRunning == handlersAtRest; }
+
+RestPoint::RestPoint() : previous_(handlersAtRest) { handlersAtRest = handlersRunning; }
+RestPoint::~RestPoint() { handlersAtRest = previous_; }
+
 bool runHandler(QObject* sender, const std::function<void()>& fn)
 {
     if (!fn) return true;
+    struct Running {
+        Running() { ++handlersRunning; }
+        ~Running() { --handlersRunning; }
+    } running;
     try {
         fn();
         return true;

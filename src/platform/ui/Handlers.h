@@ -23,6 +23,22 @@ void reportException(const std::exception& error, QObject* sender = nullptr);
 bool runHandler(QObject* sender, const std::function<void()>& fn);
 inline bool runHandler(const std::function<void()>& fn) { return runHandler(nullptr, fn); }
 
+// Whether no handler is running but the one a modal showing waits in: the application is waiting
+// for the user. False while a handler works, also inside the events it lets through on its way
+// (a form's show that processes pending events before it opens its data).
+bool atRest();
+// Marks the wait of a modal showing: while it lives, the handlers running now count as at rest.
+class RestPoint {
+public:
+    RestPoint();
+    ~RestPoint();
+    RestPoint(const RestPoint&) = delete;
+    RestPoint& operator=(const RestPoint&) = delete;
+
+private:
+    int previous_;
+};
+
 // Wraps a callable so that connect() can take it and every call goes through runHandler.
 template <class F>
 auto guarded(QObject* sender, F fn)

@@ -38,7 +38,10 @@ int QtModalService::run(Form& form)
     form.setWindowModality(Qt::ApplicationModal);
     form.show();
     form.activateWindow();
-    if (form.modalResult() == Result::None) loop.exec(QEventLoop::DialogExec);
+    if (form.modalResult() == Result::None) {
+        const RestPoint waitingForTheUser;
+        loop.exec(QEventLoop::DialogExec);
+    }
     if (!guard) return Result::Cancel;
     form.setModalEnd({});
     form.setWindowModality(Qt::NonModal);

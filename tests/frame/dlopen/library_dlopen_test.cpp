@@ -148,7 +148,7 @@ std::set<std::string> exportedSymbols(const char* path)
 TEST_F(PluginLifecycle, ExportsOnlyTheHostContractAndTheDemoFunctions)
 {
     const std::set<std::string> expected = {"DBSync", "Ex_F_NotasEntrada", "LibExit", "KalvoDemo_AbreTela",
-                                            "KalvoDemo_RespondeDialogos", "KalvoDemo_Acao", "KalvoDemo_Valor"};
+                                            "KalvoDemo_RespondeDialogos", "KalvoDemo_Acao", "KalvoDemo_EmRepouso", "KalvoDemo_Valor"};
     EXPECT_EQ(exportedSymbols(KALVO_NOTAS_SO), expected);
     Plugin p = load();
     // Mangled names of internal symbols that the file holds (its static symbol table has them);
