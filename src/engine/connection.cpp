@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include "alter_table.h"
 #include "builtins.h"
+#include "column_type.h"
 #include "dates.h"
 #include "lexer.h"
 #include "plsql.h"
@@ -858,7 +859,7 @@ std::string Statement::columnDeclType(int i) const
                 if (!k.empty()) return k;
             }
         }
-        return t;
+        return declaredFromStored(t);
     }
     // hints only when they cover the row exactly (a star the translator could not expand has none)
     if (size_t(i) < tr_->columnHints.size() && tr_->columnHints.size() == size_t(sqlite3_column_count(stmt_)))
