@@ -747,6 +747,9 @@ INSTANTIATE_TEST_SUITE_P(EngineErrors, EngineRefuses, ::testing::Values(
     EngineFailCase{"INSERT INTO KALVO_FIS.NOTA (ID, VALOR, DESCONTO) VALUES (9, 1, 0)", 904, "\"DESCONTO\""},
     EngineFailCase{"UPDATE KALVO_FIS.NOTA SET DESCONTO = 0", 904, "DESCONTO"},
     EngineFailCase{"INSERT INTO KALVO_FIS.NOTA (ID, VALOR, EMISSAO) VALUES (9, 1, '31/02/2026')", 1847, "day of month"},
+    EngineFailCase{"INSERT INTO KALVO_MAT.ESTADO VALUES ('PR', 'Paraná')", 947, "not enough values"},
+    EngineFailCase{"INSERT INTO KALVO_MAT.ESTADO SELECT UF, UF FROM KALVO_FIS.NOTA", 947, "not enough values"},
+    EngineFailCase{"INSERT INTO KALVO_MAT.ITEM (NOTA, UF) SELECT ID, UF, UF FROM KALVO_FIS.NOTA", 913, "too many values"},
     EngineFailCase{"SELECT N.ID FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES WHERE N.UF = ES.UF(+) OR N.ID = 1", 1719,
                    "(+)"},
     EngineFailCase{"SELECT 1 FROM KALVO_FIS.NOTA N, KALVO_MAT.ESTADO ES, KALVO_MAT.ITEM I "
