@@ -1,6 +1,7 @@
 // One prepared Oracle-dialect SELECT executed 100,000 times through the engine, against the same
 // SQLite statement run directly. Prints "bench_engine ratio X.XX" (engine time / direct time), and
-// the same for a query comparing a date column with a bound text.
+// the same for a query comparing a date column with a bound text and for rows inserted into
+// columns of limited length and precision.
 #include <sqlite3.h>
 #include <chrono>
 #include <cstdio>
@@ -94,7 +95,49 @@ int main()
             sqlite3_bind_double(raw, 2, since);
         });
 
+    // Rows inserted into a key, a text of limited length and numbers of limited precision.
+    constexpr int kInserted = 100000;
+    conn->execute("CREATE TABLE KALVO.PRODUTO_CARGA (CODIGO NUMBER(10) PRIMARY KEY, NOME VARCHAR2(60), "
+                  "PRECO NUMBER(15,2), QUANTIDADE NUMBER(12,4), ATIVO NUMBER(1))");
+    auto insertRuns = [&](auto insertRow) {
+        return bench::best([&] {
+            conn->execute("DELETE FROM KALVO.PRODUTO_CARGA");
+            auto t0 = std::chrono::steady_clock::now();
+            conn->begin();
+            for (int i = 1; i <= kInserted; ++i) insertRow(i);
+            conn->commit();
+            return seconds(t0, std::chrono::steady_clock::now());
+        });
+    };
+    const std::string nome = "Carcaça bovina resfriada lote ";
+    auto insEngine = conn->prepare("INSERT INTO KALVO.PRODUTO_CARGA (CODIGO, NOME, PRECO, QUANTIDADE, ATIVO) "
+                                   "VALUES (:c, :n, :p, :q, :a)");
+    const double insertEngine = insertRuns([&](int i) {
+        insEngine->bind(0, engine::Value(i));
+        insEngine->bind(1, engine::Value(nome + std::to_string(i)));
+        insEngine->bind(2, engine::Value(i * 1.25));
+        insEngine->bind(3, engine::Value(i % 13 * 0.5));
+        insEngine->bind(4, engine::Value(i % 2));
+        insEngine->execute();
+    });
+    sqlite3_stmt* insRaw = nullptr;
+    sqlite3_prepare_v3(conn->handle(), "INSERT INTO KALVO__PRODUTO_CARGA (CODIGO, NOME, PRECO, QUANTIDADE, ATIVO) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5)", -1, SQLITE_PREPARE_PERSISTENT, &insRaw, nullptr);
+    const double insertDirect = insertRuns([&](int i) {
+        sqlite3_reset(insRaw);
+        const std::string n = nome + std::to_string(i);
+        sqlite3_bind_int64(insRaw, 1, i);
+        sqlite3_bind_text(insRaw, 2, n.c_str(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insRaw, 3, i * 1.25);
+        sqlite3_bind_double(insRaw, 4, i % 13 * 0.5);
+        sqlite3_bind_int64(insRaw, 5, i % 2);
+        sqlite3_step(insRaw);
+    });
+    sqlite3_finalize(insRaw);
+
     std::printf("engine %.3f s, direct %.3f s (checksum %.0f %zu)\n", engineTime, directTime, sum, chars);
+    std::printf("bench_engine insert ratio %.2f (engine %.3f s, direct %.3f s)\n", insertEngine / insertDirect,
+                insertEngine, insertDirect);
     std::printf("bench_engine ratio %.2f\n", engineTime / directTime);
     std::printf("bench_engine date ratio %.2f (engine %.3f s, direct %.3f s)\n", dateEngine / dateDirect, dateEngine,
                 dateDirect);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "column_type.h"
 #include "connection.h"
 #include "error.h"
 #include "lexer.h"
@@ -25,14 +26,6 @@ namespace {
 
 using Tokens = std::vector<Token>;
 using Range = std::pair<std::size_t, std::size_t>;
-
-bool isWord(const Token& t, std::initializer_list<std::string_view> words)
-{
-    if (t.kind != Tok::Identifier) return false;
-    for (auto w : words)
-        if (t.is(w)) return true;
-    return false;
-}
 
 bool isName(const Token& t) { return t.kind == Tok::Identifier || t.kind == Tok::Quoted; }
 std::string nameOf(const Token& t) { return t.kind == Tok::Quoted ? t.text : toUpper(t.text); }
@@ -118,7 +111,7 @@ Def parseDef(std::string text)
 }
 
 // A column definition written in the dialect, as the engine stores it (the same text CREATE
-// TABLE would store: defaults translated, BYTE/CHAR length semantics dropped).
+// TABLE would store: defaults translated, BYTE length semantics before the parentheses).
 Def translatedDef(Connection& conn, const std::string& oracleDef)
 {
     Translation tr = translate("CREATE TABLE ALTER_COLUMN__ (" + oracleDef + "\n)", conn.catalog());
@@ -128,48 +121,6 @@ Def translatedDef(Connection& conn, const std::string& oracleDef)
     def.erase(0, def.find_first_not_of(" \t\r\n"));
     def.erase(def.find_last_not_of(" \t\r\n") + 1);
     return parseDef("\n  " + def);
-}
-
-// What a declared type allows, for the checks of MODIFY.
-struct TypeInfo {
-    enum Family { Text, Number, Date, Other } family = Other;
-    std::string text;        // upper case, for types of no family
-    long long length = 0;    // Text
-    long long intDigits = 0, scale = 0;   // Number (unbounded: a large number)
-};
-
-TypeInfo typeInfo(const std::string& type)
-{
-    constexpr long long unbounded = 1000;
-    TypeInfo ti;
-    ti.text = toUpper(type);
-    Tokens t = significant(type);
-    if (t.empty()) return ti;
-    std::vector<long long> args;
-    for (std::size_t k = 1; k < t.size(); ++k)
-        if (t[k].kind == Tok::Number) args.push_back(std::stoll(t[k].text));
-    const Token& base = t[0];
-    if (isWord(base, {"VARCHAR2", "VARCHAR", "NVARCHAR2", "CHAR", "NCHAR", "CHARACTER"})) {
-        ti.family = TypeInfo::Text;
-        ti.length = !args.empty() ? args[0] : isWord(base, {"CHAR", "NCHAR", "CHARACTER"}) ? 1 : 4000;
-    } else if (isWord(base, {"NUMBER", "NUMERIC", "DECIMAL", "DEC"})) {
-        ti.family = TypeInfo::Number;
-        if (args.empty()) {
-            ti.intDigits = ti.scale = unbounded;
-        } else {
-            ti.scale = args.size() > 1 ? args[1] : 0;
-            ti.intDigits = args[0] - ti.scale;
-        }
-    } else if (isWord(base, {"INTEGER", "INT", "SMALLINT"})) {
-        ti.family = TypeInfo::Number;
-        ti.intDigits = 38;
-    } else if (isWord(base, {"FLOAT", "REAL", "DOUBLE", "BINARY_DOUBLE", "BINARY_FLOAT"})) {
-        ti.family = TypeInfo::Number;
-        ti.intDigits = ti.scale = unbounded;
-    } else if (isWord(base, {"DATE", "TIMESTAMP"})) {
-        ti.family = TypeInfo::Date;
-    }
-    return ti;
 }
 
 [[noreturn]] void failLast(sqlite3* db)
@@ -247,14 +198,15 @@ public:
         auto it = column(nd.name);
         // The integer key is declared INTEGER, its own type kept in a comment after it.
         const std::string keyType = declaredKeyType(it->text);
-        const TypeInfo from = typeInfo(keyType.empty() ? it->type() : keyType), to = typeInfo(nd.type());
+        const DeclaredType from = parseDeclaredType(keyType.empty() ? it->type() : keyType), to = parseDeclaredType(nd.type());
         const std::string c = quoteIdent(it->name);
-        if (from.family != to.family || (from.family == TypeInfo::Other && from.text != to.text)) {
+        if (from.family != to.family || (from.family == DeclaredType::Other && from.text != to.text)) {
             if (any(c + " IS NOT NULL")) throw Error(1439, "column to be modified must be empty to change datatype");
-        } else if (from.family == TypeInfo::Text) {
-            if (to.length < from.length && any("length(" + c + ") > " + std::to_string(to.length)))
+        } else if (from.family == DeclaredType::Text) {
+            const std::string length = to.bytes ? "length(CAST(" + c + " AS BLOB))" : "length(" + c + ")";
+            if ((to.length < from.length || (to.bytes && !from.bytes)) && any(length + " > " + std::to_string(to.length)))
                 throw Error(1441, "cannot decrease column length because some value is too big");
-        } else if (from.family == TypeInfo::Number) {
+        } else if (from.family == DeclaredType::Number) {
             if ((to.scale < from.scale || to.intDigits < from.intDigits) && any(c + " IS NOT NULL"))
                 throw Error(1440, "column to be modified must be empty to decrease precision or scale");
         }
@@ -262,7 +214,7 @@ public:
         if (!keyType.empty()) {
             const std::size_t close = it->text.find("*/", it->typeEnd);
             if (close != std::string::npos) it->typeEnd = close + 2;
-            if (to.family == TypeInfo::Number && to.scale == 0 && to.intDigits <= 18)
+            if (to.family == DeclaredType::Number && to.scale == 0 && to.intDigits <= 18)
                 type = "INTEGER/*" + nd.type() + "*/";
         }
         it->text.replace(it->typeBegin, it->typeEnd - it->typeBegin, type);

@@ -1310,31 +1310,117 @@ void fnDivisor(Ctx* ctx, int, Val** a)
     resultNum(ctx, n);
 }
 
-// ORA_KEY(value, 'SCHEMA.TABLE.COLUMN', 'I' or 'U'): the value going into an integer key, which
-// SQLite keeps as the row id. A null would be numbered by SQLite itself and a fraction refused
-// without a word of which column: both are refused here in Oracle's terms.
+// Values going into columns of limited length or precision, as Oracle takes them.
+
+const char* const kTooPrecise = "ORA-01438: value larger than specified precision allowed for this column";
+
+// A number as a NUMBER(p, s) column keeps it: rounded to `scale` decimals (halves away from
+// zero), refused when more than `intDigits` (p - s) digits remain before the decimal point. A
+// number that needs no rounding is left as it is.
+bool fitNumber(Num& n, std::int64_t intDigits, std::int64_t scale)
+{
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (n.isInt && scale >= 0) {
+        if (n.i == 0 || intDigits >= 19) return true;
+        std::uint64_t most = 1;   // 10^intDigits
+        for (std::int64_t k = 0; k < intDigits; ++k) most *= 10;
+        const std::uint64_t u = n.i < 0 ? std::uint64_t(0) - std::uint64_t(n.i) : std::uint64_t(n.i);
+        return intDigits > 0 && u < most;
+    }
+    if (!n.isInt && !std::isfinite(n.d)) return false;
+    // Most numbers have no more decimals than the scale (within the noise of a double) and fit:
+    // no need to work on their decimal digits.
+    if (!n.isInt && scale >= 0 && intDigits >= 0 && intDigits + scale <= 22) {
+        const double x = n.d * pow10[scale], r = std::round(x);
+        if (std::fabs(x - r) <= std::fabs(x) * 1e-14 && std::fabs(r) < pow10[intDigits + scale]) return true;
+    }
+    Dec d = decOf(n);
+    roundDec(d, int(std::clamp<std::int64_t>(scale, -400, 400)));
+    if (d.isZero()) {
+        n = intNum(0);
+        return true;
+    }
+    // digits before the point; below one, minus the zeros after it (0.004: -2)
+    const std::int64_t magnitude = !d.ip.empty() ? std::int64_t(d.ip.size())
+                                                 : -std::int64_t(d.fp.find_first_not_of('0'));
+    if (magnitude > intDigits) return false;
+    n = numOf(d, false);
+    return true;
+}
+
+// ORA_NUMBER_FIT(value, digits before the point, scale): the value going into a NUMBER(p, s)
+// column. A text that is no number goes on as it is.
+void fnNumberFit(Ctx* ctx, int, Val** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
+    Num n;
+    switch (sqlite3_value_type(a[0])) {
+    case SQLITE_INTEGER: n = intNum(sqlite3_value_int64(a[0])); break;
+    case SQLITE_FLOAT: n = realNum(sqlite3_value_double(a[0])); break;
+    case SQLITE_TEXT:
+        if (parseNumber(rawText(a[0]), n)) break;
+        [[fallthrough]];
+    default: sqlite3_result_value(ctx, a[0]); return;
+    }
+    if (!fitNumber(n, sqlite3_value_int64(a[1]), sqlite3_value_int64(a[2]))) {
+        sqlite3_result_error(ctx, kTooPrecise, -1);
+        return;
+    }
+    resultNum(ctx, n);
+}
+
+// ORA_TEXT_FIT(value, length, 1 when it counts bytes, '"SCHEMA"."TABLE"."COLUMN"'): the value
+// going into a VARCHAR2(n) or CHAR(n) column; a number counts the characters of its text.
+void fnTextFit(Ctx* ctx, int, Val** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
+    const std::int64_t most = sqlite3_value_int64(a[1]);
+    std::size_t length = 0;
+    switch (sqlite3_value_type(a[0])) {
+    case SQLITE_TEXT: {
+        const std::size_t bytes = std::size_t(sqlite3_value_bytes(a[0]));
+        length = bytes <= std::size_t(most) || sqlite3_value_int(a[2]) ? bytes : charCount(rawText(a[0]));
+        break;
+    }
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        Text t;
+        argText(a[0], t);
+        length = t.sv.size();
+        break;
+    }
+    default: break;
+    }
+    if (std::int64_t(length) > most) {
+        const std::string m = "ORA-12899: value too large for column " + std::string(rawText(a[3])) +
+                              " (actual: " + std::to_string(length) + ", maximum: " + std::to_string(most) + ")";
+        sqlite3_result_error(ctx, m.c_str(), -1);
+        return;
+    }
+    sqlite3_result_value(ctx, a[0]);
+}
+
+// ORA_KEY(value, 'SCHEMA.TABLE.COLUMN', 'I' or 'U', digits): the value going into an integer
+// key, which SQLite keeps as the row id. SQLite would number a null itself and refuse a
+// fraction without a word of which column: a null is refused in Oracle's terms, a fraction
+// rounded as the key's NUMBER(p) does.
 void fnKey(Ctx* ctx, int, Val** a)
 {
-    const std::string label(rawText(a[1]));
-    const bool update = rawText(a[2]) == "U";
     if (isNull(a[0])) {
-        const std::string m = update ? "ORA-01407: cannot update (" + label + ") to NULL"
-                                     : "ORA-01400: cannot insert NULL into (" + label + ")";
+        const std::string label(rawText(a[1]));
+        const std::string m = rawText(a[2]) == "U" ? "ORA-01407: cannot update (" + label + ") to NULL"
+                                                   : "ORA-01400: cannot insert NULL into (" + label + ")";
         sqlite3_result_error(ctx, m.c_str(), -1);
         return;
     }
     Num n;
     if (!argNum(ctx, a[0], n)) return;
-    if (!n.isInt) {
-        if (n.d != std::trunc(n.d) || std::fabs(n.d) >= 9.2e18) {
-            const std::string m = "ORA-01438: value larger than specified precision allowed for this column (" +
-                                  label + " holds whole numbers only)";
-            sqlite3_result_error(ctx, m.c_str(), -1);
-            return;
-        }
-        n = intNum(std::int64_t(n.d));
+    if (!fitNumber(n, std::min<std::int64_t>(sqlite3_value_int64(a[3]), 18), 0)) {
+        sqlite3_result_error(ctx, kTooPrecise, -1);
+        return;
     }
-    sqlite3_result_int64(ctx, n.i);
+    sqlite3_result_int64(ctx, n.isInt ? n.i : std::int64_t(std::round(n.d)));   // whole, of 18 digits at most
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1582,7 +1668,9 @@ const Def kFunctions[] = {
     {"ORA_NEXTVAL", 1, guarded<fnNextval>, false},
     {"ORA_CURRVAL", 1, guarded<fnCurrval>, false},
     {"ORA_DIVISOR", 1, guarded<fnDivisor>, true},
-    {"ORA_KEY", 3, guarded<fnKey>, true},
+    {"ORA_KEY", 4, guarded<fnKey>, true},
+    {"ORA_NUMBER_FIT", 3, guarded<fnNumberFit>, true},
+    {"ORA_TEXT_FIT", 4, guarded<fnTextFit>, true},
 };
 
 // Read the session date format, yet constant within one run of a statement: SQLite may evaluate

@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 #include <openssl/evp.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 #include "alter_table.h"
 #include "builtins.h"
+#include "column_type.h"
 #include "dates.h"
 #include "lexer.h"
 #include "plsql.h"
@@ -197,6 +199,15 @@ std::string oraMessage(int rc, const char* msgC)
         return oraText(904, "\"" + unmapNames(afterColon(msg)) + "\": invalid identifier");
     if (msg.find("no such function") != std::string::npos)
         return oraText(904, "\"" + unmapNames(afterColon(msg)) + "\": invalid identifier");
+    // "table T has 2 columns but 1 values were supplied", "table T has 1 values for 2 columns"
+    long long columns = 0, values = 0;
+    char table[2] = {};
+    if (std::sscanf(msg.c_str(), "table %*s has %lld columns but %lld values were supplied%1c", &columns, &values,
+                    table) == 2 ||
+        std::sscanf(msg.c_str(), "table %*s has %lld values for %lld columns%1c", &values, &columns, table) == 2) {
+        if (values < columns) return oraText(947, "not enough values");
+        if (values > columns) return oraText(913, "too many values");
+    }
     if (msg.find("already exists") != std::string::npos)
         return oraText(955, "name is already used by an existing object (" + unmapNames(msg) + ")");
     if (msg.find("syntax error") != std::string::npos || msg.find("incomplete input") != std::string::npos)
@@ -858,7 +869,7 @@ std::string Statement::columnDeclType(int i) const
                 if (!k.empty()) return k;
             }
         }
-        return t;
+        return declaredFromStored(t);
     }
     // hints only when they cover the row exactly (a star the translator could not expand has none)
     if (size_t(i) < tr_->columnHints.size() && tr_->columnHints.size() == size_t(sqlite3_column_count(stmt_)))

@@ -32,6 +32,14 @@ bool iequals(std::string_view a, std::string_view b)
     return true;
 }
 
+bool isWord(const Token& t, std::initializer_list<std::string_view> words)
+{
+    if (t.kind != Tok::Identifier) return false;
+    for (auto w : words)
+        if (t.is(w)) return true;
+    return false;
+}
+
 std::vector<Token> tokenize(std::string_view s)
 {
     std::vector<Token> out;

@@ -1,5 +1,6 @@
 #pragma once
 // Tokenizer of the Oracle dialect the system writes (SQL and PL/SQL blocks).
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,7 @@ std::vector<std::string> paramsInComment(std::string_view comment);
 
 std::string toUpper(std::string_view s);   // ASCII
 bool iequals(std::string_view a, std::string_view b);
+// An identifier that is one of `words` (case-insensitive).
+bool isWord(const Token& t, std::initializer_list<std::string_view> words);
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include "column_type.h"
 #include "connection.h"
 #include "dates.h"
 #include "error.h"
@@ -1981,7 +1982,7 @@ ColumnLookup columnsIn(sqlite3* db)
                 ++keys;
                 if (sqlite3_stricmp(text(1).c_str(), "INTEGER") == 0) integerKey = int(cols.size());
             }
-            cols.push_back({text(0), text(1)});
+            cols.push_back({text(0), declaredFromStored(text(1))});
         }
         sqlite3_finalize(st);
         // The integer key's own type (NUMBER(10)) stays in the table's text.

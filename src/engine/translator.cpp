@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "alter_table.h"
+#include "column_type.h"
 #include "error.h"
 #include "registry.h"
 
@@ -264,8 +265,8 @@ const char* const kAllTabColumns =
     "WHEN BASE IN ('CLOB', 'NCLOB', 'BLOB', 'LONG') THEN 4000 ELSE 22 END AS DATA_LENGTH, NULLABLE "
     "FROM (SELECT upper(substr(m.name, 1, instr(m.name, '__') - 1)) AS OWNER, "
     "upper(substr(m.name, instr(m.name, '__') + 2)) AS TABLE_NAME, upper(c.name) AS COLUMN_NAME, "
-    "upper(trim(CASE WHEN instr(c.type, '(') > 0 THEN substr(c.type, 1, instr(c.type, '(') - 1) ELSE c.type END)) "
-    "AS BASE, CASE WHEN instr(c.type, '(') > 0 THEN CAST(substr(c.type, instr(c.type, '(') + 1) AS INTEGER) END AS LEN, "
+    "trim(replace(upper(CASE WHEN instr(c.type, '(') > 0 THEN substr(c.type, 1, instr(c.type, '(') - 1) ELSE c.type END), "
+    "' BYTE', '')) AS BASE, CASE WHEN instr(c.type, '(') > 0 THEN CAST(substr(c.type, instr(c.type, '(') + 1) AS INTEGER) END AS LEN, "
     "CASE WHEN c.\"notnull\" OR c.pk THEN 'N' ELSE 'Y' END AS NULLABLE "
     "FROM sqlite_master m, pragma_table_info(m.name) c "
     "WHERE m.type IN ('table', 'view') AND instr(m.name, '__') > 1))";
@@ -506,14 +507,20 @@ private:
                            FromInfo& info, Nodes& rest);
     void outerRefs(const Nodes& v, std::set<std::string>& marked, std::set<std::string>& other) const;
     std::string ownerOf(const std::string& column) const;
-    // The integer key among the columns an INSERT fills: its place (-1 when not filled or none).
-    struct KeyTarget {
-        int index = -1, count = 0;
-        std::string label;   // SCHEMA.TABLE.COLUMN
+    // The check a value assigned to a column passes through: the integer key's, or the length
+    // or precision its declared type allows; none when `fn` is empty.
+    struct Fit {
+        std::string fn, args;   // "ORA_TEXT_FIT", ", 40, 0, '...'"
     };
-    KeyTarget keyTarget(const std::string& storage, const Node* columns);
-    static std::string keyCheck(const std::string& value, const std::string& label, char mode);
-    std::string valuesFor(const Node& group, const std::vector<std::string>& targetHints, const KeyTarget& key);
+    Fit columnFit(const std::string& storage, const ColumnDef& column, const std::optional<IntegerKey>& key,
+                  char mode) const;
+    static std::string fitted(const std::string& value, const Fit& fit);
+    // The columns an INSERT fills, in order, with their checks; empty when the table is unknown.
+    std::vector<Fit> insertFits(const std::string& storage, const Node* columns);
+    // The checks of columns named in a list ("(A, B)"), for an INSERT or a tuple of an UPDATE.
+    std::vector<Fit> listFits(const std::string& storage, const Node& list, char mode);
+    static std::string fittedRows(const std::string& rows, const std::vector<Fit>& fits);
+    std::string valuesFor(const Node& group, const std::vector<std::string>& targetHints, const std::vector<Fit>& fits);
     std::vector<std::string> targetHints(const Node* list);
     std::string columnHint(const std::string& column) const;
     std::string select(const Nodes& v, std::size_t b, std::size_t e, bool top);
@@ -1754,8 +1761,9 @@ std::vector<std::string> Translator::targetHints(const Node* list)
     return r;
 }
 
-// VALUES (...) of an INSERT: a text going into a DATE column reads in the session date format.
-std::string Translator::valuesFor(const Node& group, const std::vector<std::string>& targetHints, const KeyTarget& key)
+// VALUES (...) of an INSERT: a text going into a DATE column reads in the session date format;
+// each value passes its column's check.
+std::string Translator::valuesFor(const Node& group, const std::vector<std::string>& targetHints, const std::vector<Fit>& fits)
 {
     const Nodes& g = group.kids;
     auto items = splitCommas(g, 0, g.size());
@@ -1766,7 +1774,7 @@ std::string Translator::valuesFor(const Node& group, const std::vector<std::stri
         Expr one;
         std::string value = expr(g, s, t, &one);
         std::string item = k < targetHints.size() && targetHints[k] == "DATE" && toDate(one) ? one.lead + one.text : value;
-        r += int(k) == key.index ? keyCheck(item, key.label, 'I') : item;
+        r += k < fits.size() ? fitted(item, fits[k]) : item;
     }
     return r + group.closeLead + ")";
 }
@@ -2087,12 +2095,14 @@ std::string Translator::insert(const Nodes& v, std::size_t e)
     }
     for (std::size_t k = i; k < e; ++k)
         if (isKw(v[k], "RETURNING") || isKw(v[k], "RETURN")) unsupported("RETURNING");
-    // The integer key gets each value checked: SQLite would number a null key itself.
-    KeyTarget key = keyTarget(target, columns);
+    // Each value is checked as its column takes it (SQLite would number a null key itself and
+    // store a text of any length, a number of any precision).
+    const std::vector<Fit> fits = insertFits(target, columns);
+    const bool checked = std::any_of(fits.begin(), fits.end(), [](const Fit& f) { return !f.fn.empty(); });
     if (i + 1 < e && isKw(v[i], "VALUES") && v[i + 1].kind == Node::Paren && !isSubquery(v[i + 1])) {
         auto hints = targetHints(columns);
-        if (std::find(hints.begin(), hints.end(), "DATE") != hints.end() || key.index >= 0)
-            return r + v[i].lead + "VALUES" + v[i + 1].lead + valuesFor(v[i + 1], hints, key) + expr(v, i + 2, e);
+        if (std::find(hints.begin(), hints.end(), "DATE") != hints.end() || checked)
+            return r + v[i].lead + "VALUES" + v[i + 1].lead + valuesFor(v[i + 1], hints, fits) + expr(v, i + 2, e);
     }
     std::string rows;
     if (i < e && (isKw(v[i], "SELECT") || isKw(v[i], "WITH"))) {
@@ -2104,51 +2114,88 @@ std::string Translator::insert(const Nodes& v, std::size_t e)
     } else {
         return r + expr(v, i, e);
     }
-    if (key.index >= 0) {
-        // The selected rows pass through a named list whose key column is checked.
-        std::string names, out;
-        for (int k = 0; k < key.count; ++k) {
-            const std::string c = "C" + std::to_string(k + 1);
-            names += (k ? ", " : "") + c;
-            out += (k ? ", " : "") + (k == key.index ? keyCheck(c, key.label, 'I') : c);
-        }
-        rows = " WITH ORA_KEY_ROWS (" + names + ") AS (" + rows + ") SELECT " + out + " FROM ORA_KEY_ROWS";
-    }
+    if (checked) rows = " " + fittedRows(rows, fits);
     return r + rows + expr(v, i, e);
 }
 
-Translator::KeyTarget Translator::keyTarget(const std::string& storage, const Node* columns)
+// The selected rows pass through a named list whose columns are checked.
+std::string Translator::fittedRows(const std::string& rows, const std::vector<Fit>& fits)
 {
-    KeyTarget k;
-    if (storage.empty() || !cat_.integerKey) return k;
-    const auto key = cat_.integerKey(storage);
-    if (!key) return k;
-    k.label = storage + "." + key->column;
-    if (auto p = k.label.find("__"); p != std::string::npos) k.label.replace(p, 2, ".");
-    if (columns) {
-        auto items = splitCommas(columns->kids, 0, columns->kids.size());
-        k.count = int(items.size());
-        for (std::size_t n = 0; n < items.size(); ++n)
-            for (std::size_t m = items[n].first; m < items[n].second; ++m)
-                if (isNameTok(columns->kids[m]) && upperName(columns->kids[m]) == key->column) k.index = int(n);
-        if (k.index < 0 && !key->hasDefault) throw Error(1400, "cannot insert NULL into (" + k.label + ")");
-        return k;
+    std::string names, out;
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+        const std::string c = "C" + std::to_string(k + 1);
+        names += (k ? ", " : "") + c;
+        out += (k ? ", " : "") + fitted(c, fits[k]);
     }
-    if (!cat_.tableColumns) return k;
-    const auto cols = cat_.tableColumns(storage);
-    k.count = int(cols.size());
-    for (std::size_t n = 0; n < cols.size(); ++n)
-        if (cols[n].name == key->column) k.index = int(n);
-    return k;
+    return "WITH ORA_FIT_ROWS (" + names + ") AS (" + rows + ") SELECT " + out + " FROM ORA_FIT_ROWS";
 }
 
-std::string Translator::keyCheck(const std::string& value, const std::string& label, char mode)
+Translator::Fit Translator::columnFit(const std::string& storage, const ColumnDef& column,
+                                     const std::optional<IntegerKey>& key, char mode) const
 {
-    std::string quoted;
-    for (char c : label) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    auto literal = [](const std::string& text) {
+        std::string q = "'";
+        for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::size_t sep = storage.find("__");
+    const std::string schema = sep == npos ? std::string() : storage.substr(0, sep);
+    const std::string table = sep == npos ? storage : storage.substr(sep + 2);
+    const DeclaredType type = parseDeclaredType(column.type);
+    if (key && column.name == key->column) {
+        const std::string label = (schema.empty() ? "" : schema + ".") + table + "." + column.name;
+        const long long digits = type.family == DeclaredType::Number && type.bounded ? type.intDigits : 18;
+        return {"ORA_KEY", ", " + literal(label) + ", '" + mode + "', " + std::to_string(digits)};
+    }
+    if (type.family == DeclaredType::Text) {
+        const std::string label = (schema.empty() ? "" : "\"" + schema + "\".") + "\"" + table + "\".\"" + column.name + "\"";
+        return {"ORA_TEXT_FIT", ", " + std::to_string(type.length) + (type.bytes ? ", 1, " : ", 0, ") + literal(label)};
+    }
+    if (type.family == DeclaredType::Number && type.bounded)
+        return {"ORA_NUMBER_FIT", ", " + std::to_string(type.intDigits) + ", " + std::to_string(type.scale)};
+    return {};
+}
+
+std::string Translator::fitted(const std::string& value, const Fit& fit)
+{
     const std::size_t f = value.find_first_not_of(" \t\r\n");
-    if (f == std::string::npos) return value;
-    return value.substr(0, f) + "ORA_KEY(" + value.substr(f) + ", '" + quoted + "', '" + mode + "')";
+    if (fit.fn.empty() || f == npos) return value;
+    return value.substr(0, f) + fit.fn + "(" + value.substr(f) + fit.args + ")";
+}
+
+std::vector<Translator::Fit> Translator::insertFits(const std::string& storage, const Node* columns)
+{
+    if (columns) return listFits(storage, *columns, 'I');
+    if (storage.empty() || !cat_.tableColumns) return {};
+    std::optional<IntegerKey> key;
+    if (cat_.integerKey) key = cat_.integerKey(storage);
+    std::vector<Fit> fits;
+    for (const ColumnDef& c : cat_.tableColumns(storage)) fits.push_back(columnFit(storage, c, key, 'I'));
+    return fits;
+}
+
+std::vector<Translator::Fit> Translator::listFits(const std::string& storage, const Node& list, char mode)
+{
+    if (storage.empty()) return {};
+    std::optional<IntegerKey> key;
+    if (cat_.integerKey) key = cat_.integerKey(storage);
+    const std::vector<ColumnDef> cols = cat_.tableColumns ? cat_.tableColumns(storage) : std::vector<ColumnDef>();
+    std::vector<Fit> fits;
+    bool keyFilled = false;
+    for (auto [s, t] : splitCommas(list.kids, 0, list.kids.size())) {
+        std::string name;
+        for (std::size_t m = s; m < t; ++m)
+            if (isNameTok(list.kids[m])) name = upperName(list.kids[m]);
+        auto c = std::find_if(cols.begin(), cols.end(), [&](const ColumnDef& d) { return d.name == name; });
+        fits.push_back(columnFit(storage, c == cols.end() ? ColumnDef{name, ""} : *c, key, mode));
+        keyFilled = keyFilled || (key && name == key->column);
+    }
+    if (mode == 'I' && key && !keyFilled && !key->hasDefault) {
+        std::string label = storage + "." + key->column;
+        if (auto p = label.find("__"); p != npos) label.replace(p, 2, ".");
+        throw Error(1400, "cannot insert NULL into (" + label + ")");
+    }
+    return fits;
 }
 
 std::string Translator::update(const Nodes& v, std::size_t e)
@@ -2158,13 +2205,15 @@ std::string Translator::update(const Nodes& v, std::size_t e)
     FromInfo info;
     ScopeGuard scope(scopes_);
     r += tableRef(v, i, e, true, info);
+    const std::string storage = lastStorage_;
     std::optional<IntegerKey> key;
-    std::string keyLabel;
-    if (!lastStorage_.empty() && cat_.integerKey) key = cat_.integerKey(lastStorage_);
-    if (key) {
-        keyLabel = lastStorage_ + "." + key->column;
-        if (auto p = keyLabel.find("__"); p != std::string::npos) keyLabel.replace(p, 2, ".");
-    }
+    std::vector<ColumnDef> cols;
+    if (!storage.empty() && cat_.integerKey) key = cat_.integerKey(storage);
+    if (!storage.empty() && cat_.tableColumns) cols = cat_.tableColumns(storage);
+    auto fitOf = [&](const std::string& column) {
+        auto c = std::find_if(cols.begin(), cols.end(), [&](const ColumnDef& d) { return d.name == column; });
+        return columnFit(storage, c == cols.end() ? ColumnDef{column, ""} : *c, key, 'U');
+    };
     if (i >= e || !isKw(v[i], "SET")) throw Error(971, "missing SET keyword");
     r += v[i].lead + "SET";
     ++i;
@@ -2181,23 +2230,31 @@ std::string Translator::update(const Nodes& v, std::size_t e)
         std::size_t p = s;
         std::string target;
         if (v[p].kind == Node::Paren) {
+            // (A, B) = (SELECT ...): the selected row passes its columns' checks
+            const std::vector<Fit> fits = listFits(storage, v[p], 'U');
             r += v[p].lead + bareColumns(v[p]);
             ++p;
+            if (p + 2 == t && isOp(v[p], "=") && isSubquery(v[p + 1]) &&
+                std::any_of(fits.begin(), fits.end(), [](const Fit& f) { return !f.fn.empty(); })) {
+                const Node& q = v[p + 1];
+                r += v[p].lead + "=" + q.lead + "(" + fittedRows(select(q.kids, 0, q.kids.size(), false), fits) +
+                     keepComments(q.closeLead) + ")";
+                continue;
+            }
         } else if (isNameTok(v[p])) {
             std::size_t q = p;
             target = upperName(*partsOf(v, q, t).back());
             r += lastPart(v, p, t);
         }
+        if (target.empty() || p >= t || !isOp(v[p], "=")) {
+            r += expr(v, p, t);
+            continue;
+        }
         // a DATE column assigned a text reads it in the session date format
         Expr one;
-        if (!target.empty() && p < t && isOp(v[p], "=") && columnHint(target) == "DATE") {
-            std::string value = expr(v, p + 1, t, &one);
-            r += v[p].lead + "=" + (toDate(one) ? one.lead + one.text : value);
-        } else if (key && target == key->column && p < t && isOp(v[p], "=")) {
-            r += v[p].lead + "=" + keyCheck(expr(v, p + 1, t), keyLabel, 'U');
-        } else {
-            r += expr(v, p, t);
-        }
+        std::string value = expr(v, p + 1, t, &one);
+        if (columnHint(target) == "DATE" && toDate(one)) value = one.lead + one.text;
+        r += v[p].lead + "=" + fitted(value, fitOf(target));
     }
     return r + expr(v, wh, e);
 }
@@ -2329,13 +2386,17 @@ std::string Translator::tableDefs(const Nodes& g)
             r += g[k].lead + written(g[k]);
             const bool isKey = !key.empty() && upperName(g[k]) == key;
             ++k;
-            // the declared type, verbatim (without BYTE / CHAR length semantics)
+            // the declared type, verbatim, its BYTE length semantics before the parentheses
+            // (SQLite takes none inside them); CHAR semantics are the engine's own
             std::string type;
             while (k < t && g[k].kind == Node::Atom && g[k].tok->kind == Tok::Identifier &&
                    !inList(g[k].tok->text, constraintWords) && !isKw(g[k], "DEFAULT")) {
                 type += g[k].lead + g[k].tok->text;
                 ++k;
                 if (k < t && g[k].kind == Node::Paren) {
+                    const Nodes& args = g[k].kids;
+                    if (std::any_of(args.begin(), args.end(), [](const Node& x) { return isKw(x, "BYTE"); }))
+                        type += " BYTE";
                     type += g[k].lead + "(";
                     for (auto& x : g[k].kids)
                         if (!(isKw(x, "BYTE") || isKw(x, "CHAR"))) type += x.lead + x.tok->text;

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlterTable, ::testing::Values(
               "ALTER TABLE KALVO.PESSOA ADD (ATIVO NUMBER(1) DEFAULT 1 NOT NULL, OBS VARCHAR2(200))", 0,
               "ATIVO", "NUMBER(1)", "SELECT SUM(ATIVO) || '/' || COUNT(OBS) FROM KALVO.PESSOA", "2/0"},
     AlterCase{"AddOneColumnWithoutParentheses", "ALTER TABLE kalvo.pessoa ADD email VARCHAR2(100 BYTE)", 0,
-              "EMAIL", "VARCHAR2(100)", "SELECT COUNT(EMAIL) FROM KALVO.PESSOA", "0"},
+              "EMAIL", "VARCHAR2(100 BYTE)", "SELECT COUNT(EMAIL) FROM KALVO.PESSOA", "0"},
     AlterCase{"AddExistingColumn", "ALTER TABLE KALVO.PESSOA ADD (OBS VARCHAR2(10), NOME VARCHAR2(10))", 1430},
     AlterCase{"AddNotNullWithoutDefaultToTableWithRows", "ALTER TABLE KALVO.PESSOA ADD (CODIGO NUMBER(5) NOT NULL)",
               1758},

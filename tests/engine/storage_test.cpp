@@ -145,12 +145,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntegerKeyValues, ::testing::Values(
     KeyCase{"Omitted", "INSERT INTO KALVO.K (NOME) VALUES ('sem chave')", 1400},
     KeyCase{"NullFromSelect", "INSERT INTO KALVO.K2 (ID, NOME) SELECT NULL, NOME FROM KALVO.K", 1400},
     KeyCase{"NullInBlock", "BEGIN INSERT INTO KALVO.K2 (NOME, ID) VALUES ('x', NULL); END;", 1400},
-    KeyCase{"Fraction", "INSERT INTO KALVO.K (ID, NOME) VALUES (1.5, 'meio')", 1438},
-    KeyCase{"FractionFromSelect", "INSERT INTO KALVO.K SELECT ID + 0.5, NOME FROM KALVO.K2", 1438},
+    // a fraction rounds as NUMBER(p) does; more digits than p are refused
+    KeyCase{"FractionRounds", "INSERT INTO KALVO.K (ID, NOME) VALUES (1.5, 'meio')", 0},
+    KeyCase{"FractionFromSelectRounds", "INSERT INTO KALVO.K SELECT ID + 0.5, NOME FROM KALVO.K2", 0},
+    KeyCase{"FractionRoundsOntoAKeyTaken", "INSERT INTO KALVO.K (ID, NOME) VALUES (0.5, 'meio')", 1},
+    KeyCase{"TooManyDigits", "INSERT INTO KALVO.K (ID, NOME) VALUES (12345678901, 'longo')", 1438},
+    KeyCase{"TooManyDigitsAfterRounding", "INSERT INTO KALVO.K2 (ID, NOME) VALUES (999999.5, 'longo')", 1438},
+    KeyCase{"UpdateToTooManyDigits", "UPDATE KALVO.K SET ID = ID * 10000000000", 1438},
     KeyCase{"NotANumber", "INSERT INTO KALVO.K (ID, NOME) VALUES ('x1', 'letra')", 1722},
     KeyCase{"DuplicateKey", "INSERT INTO KALVO.K2 (ID, NOME) VALUES (1, 'outro')", 1},
     KeyCase{"UpdateToNull", "UPDATE KALVO.K SET ID = NULL WHERE ID = 1", 1407},
-    KeyCase{"UpdateToFraction", "UPDATE KALVO.K2 SET NOME = 'y', ID = ID / 4", 1438}),
+    KeyCase{"UpdateToFractionRounds", "UPDATE KALVO.K2 SET NOME = 'y', ID = ID / 4", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntegerKey, BoundNullIsRefused)
@@ -162,6 +167,132 @@ TEST_F(IntegerKey, BoundNullIsRefused)
     st->bind(0, engine::Value(7));
     st->execute();
     EXPECT_EQ(c->scalar("SELECT NOME FROM KALVO.K WHERE ID = 7").asText(), "x");
+}
+
+// Texts longer than their column and numbers with more digits than it holds are refused with
+// Oracle's errors, wherever the value comes from; more decimals than the scale round (halves away
+// from zero). Lengths count characters unless the column says BYTE. A refused statement changes
+// no row.
+struct LimitCase {
+    const char* name;
+    const char* sql;
+    std::vector<std::string> binds;
+    const char* error;   // Oracle's whole text; "" when accepted
+    const char* check;   // what is stored afterwards
+    const char* stored;
+};
+
+class ColumnLimits : public ::testing::TestWithParam<LimitCase> {
+protected:
+    void SetUp() override
+    {
+        c = Connection::open(":memory:");
+        c->executeScript(
+            "CREATE TABLE KALVO.L (ID NUMBER(3) PRIMARY KEY, NOTA VARCHAR2(10), SIGLA CHAR(2), APELIDO NVARCHAR2(4), "
+            "CURTO VARCHAR2(5 BYTE), LARGO VARCHAR2(5 CHAR), VALOR NUMBER(5,2), QTDE NUMBER(3), CENTENA NUMBER(4,-2), "
+            "MILESIMO NUMBER(2,3), LIVRE NUMBER, TAXA FLOAT, INTEIRO INTEGER, TEXTO CLOB, EMISSAO DATE);\n"
+            "INSERT INTO KALVO.L (ID, NOTA, VALOR) VALUES (1, 'nota', 1);\n"
+            "CREATE TABLE KALVO.ORIGEM (TEXTO VARCHAR2(40), VALOR NUMBER);\n"
+            "INSERT INTO KALVO.ORIGEM VALUES ('um texto longo demais', 12.345);\n");
+    }
+    std::string snapshot()
+    {
+        return c->scalar("SELECT COUNT(*) || ':' || MAX(NOTA) || ':' || MAX(VALOR) || ':' || MAX(ID) FROM KALVO.L").asText();
+    }
+    std::shared_ptr<Connection> c;
+};
+
+TEST_P(ColumnLimits, TakeWhatOracleTakes)
+{
+    const auto& p = GetParam();
+    const std::string before = snapshot();
+    std::string error;
+    try {
+        auto st = c->prepare(p.sql);
+        for (std::size_t i = 0; i < p.binds.size(); ++i) st->bind(int(i), engine::Value(p.binds[i]));
+        st->execute();
+    } catch (const engine::Error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, p.error) << c->translationOf(p.sql)->sql;
+    if (*p.error) {
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_EQ(c->scalar(p.check).asText(), p.stored) << c->translationOf(p.sql)->sql;
+}
+
+#define TOO_LARGE(column, actual, maximum) \
+    "ORA-12899: value too large for column \"KALVO\".\"L\".\"" column "\" (actual: " #actual ", maximum: " #maximum ")"
+#define TOO_PRECISE "ORA-01438: value larger than specified precision allowed for this column"
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnLimits, ::testing::Values(
+    // texts
+    LimitCase{"TextTooLong", "INSERT INTO KALVO.L (ID, NOTA) VALUES (2, 'abcdefghijk')", {}, TOO_LARGE("NOTA", 11, 10),
+              "SELECT COUNT(*) FROM KALVO.L", "1"},
+    LimitCase{"TextOfItsLengthInCharacters", "INSERT INTO KALVO.L (ID, NOTA, LARGO) VALUES (2, 'ação óleos', 'ações')", {},
+              "", "SELECT NOTA || LARGO FROM KALVO.L WHERE ID = 2", "ação óleosações"},
+    LimitCase{"BoundTextTooLong", "UPDATE KALVO.L SET NOTA = :n WHERE ID = 1", {std::string(2000, 'x')},
+              TOO_LARGE("NOTA", 2000, 10), "SELECT NOTA FROM KALVO.L", "nota"},
+    LimitCase{"ByteColumnCountsBytes", "INSERT INTO KALVO.L (ID, CURTO) VALUES (2, 'ação')", {}, TOO_LARGE("CURTO", 6, 5),
+              "SELECT COUNT(*) FROM KALVO.L", "1"},
+    LimitCase{"CharTooLong", "UPDATE KALVO.L SET SIGLA = 'ABC'", {}, TOO_LARGE("SIGLA", 3, 2), "SELECT COUNT(SIGLA) FROM KALVO.L", "0"},
+    LimitCase{"NationalTextTooLong", "UPDATE KALVO.L SET APELIDO = 'ações'", {}, TOO_LARGE("APELIDO", 5, 4),
+              "SELECT COUNT(APELIDO) FROM KALVO.L", "0"},
+    LimitCase{"NumberIntoTextCountsItsDigits", "UPDATE KALVO.L SET NOTA = 12345678901", {}, TOO_LARGE("NOTA", 11, 10),
+              "SELECT NOTA FROM KALVO.L", "nota"},
+    LimitCase{"TextFromSelect", "INSERT INTO KALVO.L (ID, NOTA) SELECT 2, TEXTO FROM KALVO.ORIGEM", {},
+              TOO_LARGE("NOTA", 21, 10), "SELECT COUNT(*) FROM KALVO.L", "1"},
+    LimitCase{"TextFromExpression", "UPDATE KALVO.L L SET L.NOTA = L.NOTA || ' revisada'", {}, TOO_LARGE("NOTA", 13, 10),
+              "SELECT NOTA FROM KALVO.L", "nota"},
+    LimitCase{"TextFromTupleOfSelect", "UPDATE KALVO.L L SET (VALOR, NOTA) = (SELECT O.VALOR, O.TEXTO FROM KALVO.ORIGEM O)",
+              {}, TOO_LARGE("NOTA", 21, 10), "SELECT NOTA FROM KALVO.L", "nota"},
+    LimitCase{"TextInBlock", "DECLARE V VARCHAR2(100) := 'abcdefghijkl'; BEGIN INSERT INTO KALVO.L (ID, NOTA) VALUES (2, V); END;",
+              {}, TOO_LARGE("NOTA", 12, 10), "SELECT COUNT(*) FROM KALVO.L", "1"},
+    LimitCase{"NullAndLongClobAndDateUnaffected",
+              "UPDATE KALVO.L SET NOTA = NULL, TEXTO = RPAD('x', 5000, 'x'), EMISSAO = '01/02/2026'", {}, "",
+              "SELECT NVL(NOTA, '-') || LENGTH(TEXTO) || TO_CHAR(EMISSAO, 'DD/MM/YYYY') FROM KALVO.L", "-500001/02/2026"},
+    // numbers
+    LimitCase{"TooManyIntegerDigits", "UPDATE KALVO.L SET VALOR = 1234.5", {}, TOO_PRECISE, "SELECT VALOR FROM KALVO.L", "1"},
+    LimitCase{"DecimalsRoundHalfAwayFromZero",
+              "INSERT INTO KALVO.L (ID, VALOR, QTDE, INTEIRO) VALUES (2, 1.005, 2.5, -2.5)", {}, "",
+              "SELECT VALOR || ' ' || QTDE || ' ' || INTEIRO FROM KALVO.L WHERE ID = 2", "1,01 3 -3"},
+    LimitCase{"NegativeHalvesRoundAwayFromZero", "UPDATE KALVO.L SET VALOR = -999.994, QTDE = -0.5", {}, "",
+              "SELECT VALOR || ' ' || QTDE FROM KALVO.L", "-999,99 -1"},
+    LimitCase{"RoundingUpPastThePrecision", "UPDATE KALVO.L SET VALOR = 999.995", {}, TOO_PRECISE, "SELECT VALOR FROM KALVO.L", "1"},
+    LimitCase{"WholeNumberRoundingPastThePrecision", "UPDATE KALVO.L SET QTDE = 999.5", {}, TOO_PRECISE,
+              "SELECT COUNT(QTDE) FROM KALVO.L", "0"},
+    LimitCase{"NegativeScaleRoundsToHundreds", "UPDATE KALVO.L SET CENTENA = 123449.99", {}, "", "SELECT CENTENA FROM KALVO.L",
+              "123400"},
+    LimitCase{"ScaleBeyondPrecision", "UPDATE KALVO.L SET MILESIMO = 0.0994", {}, "", "SELECT MILESIMO FROM KALVO.L", "0.099"},
+    LimitCase{"ScaleBeyondPrecisionTooLarge", "UPDATE KALVO.L SET MILESIMO = 0.1", {}, TOO_PRECISE,
+              "SELECT COUNT(MILESIMO) FROM KALVO.L", "0"},
+    LimitCase{"BoundTextNumber", "UPDATE KALVO.L SET VALOR = :v", {"12,345"}, "", "SELECT VALOR FROM KALVO.L", "12.35"},
+    LimitCase{"NumberFromSelectRounds", "INSERT INTO KALVO.L (ID, VALOR) SELECT 2, VALOR FROM KALVO.ORIGEM", {}, "",
+              "SELECT VALOR FROM KALVO.L WHERE ID = 2", "12.35"},
+    LimitCase{"NumberInBlockTooLarge", "BEGIN UPDATE KALVO.L SET QTDE = 1000 WHERE ID = 1; END;", {}, TOO_PRECISE,
+              "SELECT COUNT(QTDE) FROM KALVO.L", "0"},
+    LimitCase{"PlainNumberAndFloatUnaffected",
+              "INSERT INTO KALVO.L VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 123456789.123456, "
+              "0.000123456789, NULL, NULL, NULL)", {}, "", "SELECT LIVRE || ' ' || TAXA FROM KALVO.L WHERE ID = 2",
+              "123456789,123456 ,000123456789"},
+    LimitCase{"KeyRounds", "INSERT INTO KALVO.L (ID) VALUES (2.5)", {}, "", "SELECT MAX(ID) FROM KALVO.L", "3"},
+    LimitCase{"KeyTooLarge", "INSERT INTO KALVO.L (ID) VALUES (1000)", {}, TOO_PRECISE, "SELECT COUNT(*) FROM KALVO.L", "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef TOO_LARGE
+#undef TOO_PRECISE
+
+// The declared type keeps its BYTE length semantics for the fields and the dictionary.
+TEST_F(ColumnLimits, KeepTheDeclaredLengthSemantics)
+{
+    auto st = c->prepare("SELECT CURTO, LARGO FROM KALVO.L");
+    EXPECT_EQ(st->columnDeclType(0), "VARCHAR2(5 BYTE)");
+    EXPECT_EQ(st->columnDeclType(1), "VARCHAR2(5)");
+    EXPECT_EQ(c->scalar("SELECT DATA_TYPE || DATA_LENGTH FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'L' AND "
+                        "COLUMN_NAME = 'CURTO'").asText(), "VARCHAR25");
+    // a wider column takes the longer text
+    c->execute("ALTER TABLE KALVO.L MODIFY (CURTO VARCHAR2(6 BYTE))");
+    c->execute("UPDATE KALVO.L SET CURTO = 'ação'");
+    EXPECT_EQ(c->scalar("SELECT CURTO FROM KALVO.L").asText(), "ação");
+    EXPECT_THROW(c->execute("ALTER TABLE KALVO.L MODIFY (CURTO VARCHAR2(5 BYTE))"), engine::Error);
 }
 
 } // namespace

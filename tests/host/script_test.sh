@@ -294,7 +294,8 @@ ReturnItemEditorSavesTheInsuranceAndItsIcms)
     # 286.4 kg at 38.90 (above the guide price of 36.00): the operation value plus the insurance, 12 %.
     [ "$(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_TOTAL)" = "11140,96" ] || fail "total $(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_TOTAL)"
     [ "$(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_ICMS)" = "1348,9152" ] || fail "ICMS $(value F_NotasEntradaDetalhe.Q_Item_Devolucao.VALOR_ICMS)"
-    [ "$(value GRAVADO)" = "100;11240,96;1348,9152" ] || fail "stored: $(value GRAVADO)"
+    # The row keeps the unrounded ICMS; its NUMBER(15,2) column stores it to the cent.
+    [ "$(value GRAVADO)" = "100;11240,96;1348,92" ] || fail "stored: $(value GRAVADO)"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 MaterialItemEditorRecomputesTheTaxesAndKeepsAReleasedValue)
