@@ -1,7 +1,6 @@
 // The material item editor's release boxes: a ticked box unlocks its computed value for typing
 // and keeps the tax engine off it; unticking locks the value again and, when the user did it,
 // lets the engine recompute it at once. The column of the box tells the boxes apart.
-#include "frame/U_KALVO.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoice_items/U_RegrasTributarias.h"
 #include "platform/db/DataSource.h"

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include "engine/connection.h"
 #include "frame/C_EntryGrid.h"
 #include "frame/C_Global_Form.h"
 #include "frame/ScreenRegistry.h"

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
-#include "frame/C_EntryGrid.h"
 #include "frame/C_EntryGrid2.h"
 #include "frame/C_Global_Form.h"
 #include "frame/C_PesquisaGlobal.h"
