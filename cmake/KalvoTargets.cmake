@@ -88,11 +88,16 @@ function(kalvo_program name)
   _kalvo_qt_pch(${name})
 endfunction()
 
-# kalvo_test(NAME SOURCES ... LIBS ...): a GoogleTest executable registered with CTest, with the
-# shared test support (tests/support) and its main.
+# kalvo_test(NAME [SOURCES ...] LIBS ...): a GoogleTest executable registered with CTest, with the
+# shared test support (tests/support) and its main. Without SOURCES it is every .cpp of the
+# folder; KALVO_TEST_DATA_DIR names the folder's data/ (fixture files).
 function(kalvo_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   add_executable(${name} ${A_SOURCES})
+  target_compile_definitions(${name} PRIVATE KALVO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   target_link_libraries(${name} PRIVATE ${A_LIBS} kalvo_test_support GTest::gtest GTest::gmock)
   _kalvo_common(${name})
   _kalvo_qt_pch(${name})

@@ -1,4 +1,5 @@
 #include "frame/C_DetailGrid.h"
+#include "platform/db/DataSource.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -249,6 +250,12 @@ TF_DetailGrid::TF_DetailGrid(QWidget* owner, const QString& name, const Textos& 
 }
 
 TF_DetailGrid::~TF_DetailGrid() = default;
+
+plat::db::DataSet* TF_DetailGrid::linha() const
+{
+    if (MainTable) return MainTable.data();
+    return FonteDaLinha ? FonteDaLinha->dataSet() : nullptr;
+}
 
 void TF_DetailGrid::AnexaMenuGrade(QWidget* grade)
 {

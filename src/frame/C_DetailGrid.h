@@ -82,6 +82,9 @@ public:
     int SavedObjectsCount = 0;
     bool SaveObjectsNow = false;
     QPointer<plat::db::Query> MainTable;   // the owner's query (guarded: it may go first)
+    // The editor's data source on the owner's rows, for linha() before the owner hands over its
+    // query.
+    plat::db::DataSource* FonteDaLinha = nullptr;
     int ButtonResult = 0;
     QWidget* FirstTabField = nullptr;
     TOnCommit OnCommit = nullptr;
@@ -92,6 +95,9 @@ public:
 
     // Edit the current record of the owner's query (the query is only read).
     void AlteraRegistro(plat::db::Query& MTable);
+    // The record the editor edits: the owner's query once handed over, else the dataset of
+    // FonteDaLinha; null without both.
+    plat::db::DataSet* linha() const;
 
     void Altera();
     void Cancela();

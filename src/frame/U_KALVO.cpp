@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include "frame/Rotinas.h"
 #include "platform/core/Formats.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
@@ -260,6 +262,27 @@ Variant EmpresaAtual()
                          Variant::null(), [](Query& q) {
                              return q.field(0).isNull() ? Variant::null() : Variant(q.field(0).asInteger());
                          });
+}
+
+Variant EmpresaNotaEntrada()
+{
+    plat::db::DataSet* n = plat::db::findDataSet(QStringLiteral("F_NotasEntrada.Q_Nota_Entrada"));
+    plat::db::Field* f = n && n->active() ? n->findField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
+    return f ? f->value() : Variant::null();
+}
+
+QString ObjetosDoUsuario()
+{
+    return QStringLiteral("SELECT OCF.CODIGO_OBJETO_CUSTO FROM KALVO_GER.OBJETO_CUSTO_FUNCIONARIO OCF"
+                          " INNER JOIN KALVO_RH.FUNCIONARIO FU ON FU.CODIGO_FUNCIONARIO = OCF.CODIGO_FUNCIONARIO"
+                          " WHERE FU.USERNAME = USER");
+}
+
+QString ContaDaEmpresa(const QString& alias, const QString& empresa)
+{
+    return QStringLiteral("(%1.CODIGO_EMPRESA = %2 OR %1.CODIGO_EMPRESA IN (SELECT FI.CODIGO_EMPRESA FROM KALVO_FIS.FILIAL FI"
+                          " WHERE FI.CODIGO_FILIAL = %2))")
+        .arg(alias, empresa);
 }
 
 QString NomeEmpresa(double empresa)

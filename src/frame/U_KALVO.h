@@ -46,6 +46,17 @@ QString NomeEmpresa(double empresa);
 std::unique_ptr<QImage> LogotipoEmpresa();
 QString NomeInstalacao();
 plat::DateTime DataHoraServidor();
+// The company of the invoice open in the incoming-invoice list ("F_NotasEntrada.Q_Nota_Entrada");
+// null while that list or its invoice is not there.
+plat::Variant EmpresaNotaEntrada();
+
+// ---- What the user may see (SQL fragments, parameters bound by the caller) ----
+
+// The cost objects assigned to the current database user: a sub-select of CODIGO_OBJETO_CUSTO.
+QString ObjetosDoUsuario();
+// The condition "the account <alias> belongs to <empresa> or to a company <empresa> is a branch
+// of"; empresa is the parameter that holds the company (":empresa").
+QString ContaDaEmpresa(const QString& alias, const QString& empresa = QStringLiteral(":empresa"));
 
 // ---- Look-ups and configuration ----
 

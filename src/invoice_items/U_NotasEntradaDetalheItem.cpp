@@ -87,6 +87,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QWidget* owner, const QSt
 {
     setCaption(QStringLiteral("Detalhes Item Entrada - Suprimentos"));
     DS_Item = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_Item_Entrada"));
+    FonteDaLinha = DS_Item;
     if (!DS_Item) throw std::runtime_error("A tela F_NotasEntradaDetalhe precisa existir antes de F_NotasEntradaDetalheItem.");
 
     auto edit = [this](QWidget* pai, const char* nome, const char* campo) {
@@ -390,11 +391,6 @@ TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem()
 // ---------------------------------------------------------------------------------------------
 // The rows the editor reads.
 
-plat::db::DataSet* TF_NotasEntradaDetalheItem::linha() const
-{
-    if (MainTable) return MainTable.data();
-    return DS_Item ? DS_Item->dataSet() : nullptr;
-}
 
 plat::db::DataSet* TF_NotasEntradaDetalheItem::notaEntrada() const
 {

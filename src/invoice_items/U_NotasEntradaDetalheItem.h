@@ -7,6 +7,19 @@
 //
 // The invoice detail and the invoice list are reached by their global names only (the detail
 // under "F_NotasEntradaDetalhe", the list's invoice row "F_NotasEntrada.Q_Nota_Entrada").
+//
+// The units of the editor (this header declares the class they all define):
+//   U_NotasEntradaDetalheItem.cpp            the screen, opening steps, save, close checks, rounding
+//   U_NotasEntradaDetalheItemValores.cpp     material, units, quantities, item values, stock cost
+//   U_NotasEntradaDetalheItemCfop.cpp        the CFOP search and checks, PIS/COFINS credit, DIEF
+//   U_NotasEntradaDetalheItemImpostos.cpp    the tax tabs, the tax engine's recalculation, relief
+//   U_NotasEntradaDetalheItemTributos.cpp    the IPI, PIS/COFINS, ISS, ICMS ST and IVA tabs
+//   U_NotasEntradaDetalheItemDifal.cpp       the ICMS rate difference (DIFAL) and its split
+//   U_NotasEntradaDetalheItemMonofasico.cpp  the single-phase fuel ICMS
+//   U_NotasEntradaDetalheItemLiberacao.cpp   the release boxes of the computed values
+//   U_NotasEntradaDetalheItemLote.cpp        batches and validity
+//   U_NotasEntradaDetalheItemRateio.cpp      the cost-object apportionment and its closing check
+//   U_NotasEntradaDetalheItemRemessa.cpp     the storage-remittance note the item returns
 #include <functional>
 #include <QString>
 #include "frame/C_DetailGrid2.h"
@@ -309,7 +322,6 @@ public:
     void reseta(plat::ui::DbCheckBox* caixa);
 
 private:
-    plat::db::DataSet* linha() const;
     plat::db::DataSet* notaEntrada() const;
     plat::db::DataSet* itensDoDetalhe() const;
     plat::db::DataSet* notaDoDetalhe() const;

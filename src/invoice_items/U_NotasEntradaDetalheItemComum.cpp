@@ -175,15 +175,9 @@ Variant Pesquisa(QWidget* edit, const QString& sql, int resultado, int padrao)
     return dlg->Open(sql, resultado, padrao, 1, C_PesquisaGlobal5::pgWordSearch, QString());
 }
 
-DataSet* LinhaDoEditor(const C_DetailGrid::TF_DetailGrid& editor, plat::db::DataSource* fonte)
+DataSet& LinhaEditada(const C_DetailGrid::TF_DetailGrid& editor)
 {
-    if (editor.MainTable) return editor.MainTable.data();
-    return fonte ? fonte->dataSet() : nullptr;
-}
-
-DataSet& LinhaEditada(const C_DetailGrid::TF_DetailGrid& editor, plat::db::DataSource* fonte)
-{
-    DataSet* ds = LinhaDoEditor(editor, fonte);
+    DataSet* ds = editor.linha();
     if (!ds) plat::abortSilently();
     return *ds;
 }

@@ -72,10 +72,8 @@ void AplicaAutorizacao(bool autorizado, std::initializer_list<plat::ui::DbEdit*>
 
 // ---- The editor's row ----
 
-// The row the editor modifies: its MainTable, else the data source's dataset (null when none).
-plat::db::DataSet* LinhaDoEditor(const C_DetailGrid::TF_DetailGrid& editor, plat::db::DataSource* fonte);
-// The same, aborting silently when there is none.
-plat::db::DataSet& LinhaEditada(const C_DetailGrid::TF_DetailGrid& editor, plat::db::DataSource* fonte);
+// The row the editor modifies (its linha()), aborting silently when there is none.
+plat::db::DataSet& LinhaEditada(const C_DetailGrid::TF_DetailGrid& editor);
 
 // ---- Searches ----
 

@@ -63,6 +63,7 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(QWidget
 {
     setCaption(QString::fromUtf8("Detalhes Item Entrada - Devolução"));
     DataSource = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_Item_Devolucao"));
+    FonteDaLinha = DataSource;
     const Construtor c(DataSource);
 
     Panel1 = new Panel(this);
@@ -208,9 +209,8 @@ TF_NotasEntradaDetalheItemDevolucao::~TF_NotasEntradaDetalheItemDevolucao()
     if (F_NotasEntradaDetalheItemDevolucao == this) F_NotasEntradaDetalheItemDevolucao = nullptr;
 }
 
-DataSet* TF_NotasEntradaDetalheItemDevolucao::linha() const { return LinhaDoEditor(*this, DataSource); }
 
-DataSet& TF_NotasEntradaDetalheItemDevolucao::row() const { return LinhaEditada(*this, DataSource); }
+DataSet& TF_NotasEntradaDetalheItemDevolucao::row() const { return LinhaEditada(*this); }
 
 void TF_NotasEntradaDetalheItemDevolucao::habilitaDaLinha()
 {

@@ -110,7 +110,6 @@ public:
     void CalculaImpostos(bool icms, bool st, bool ipi, bool pis, bool cofins);
 
 private:
-    plat::db::DataSet* linha() const;
     plat::db::DataSet& row() const;
     // A value of the return item that this editor does not show (read from the stored item when
     // the detail's row does not carry it).

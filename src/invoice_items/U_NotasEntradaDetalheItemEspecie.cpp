@@ -42,6 +42,7 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(QWidget* ow
 {
     setCaption(QString::fromUtf8("Detalhes dos Itens da Nota de Entrada"));
     DataSource = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_ItemEspecieNota"));
+    FonteDaLinha = DataSource;
     const Construtor c(DataSource);
 
     Panel1 = new Panel(this);
@@ -136,9 +137,8 @@ TF_NotasEntradaDetalheItemEspecie::~TF_NotasEntradaDetalheItemEspecie()
     if (F_NotasEntradaDetalheItemEspecie == this) F_NotasEntradaDetalheItemEspecie = nullptr;
 }
 
-DataSet* TF_NotasEntradaDetalheItemEspecie::linha() const { return LinhaDoEditor(*this, DataSource); }
 
-DataSet& TF_NotasEntradaDetalheItemEspecie::row() const { return LinhaEditada(*this, DataSource); }
+DataSet& TF_NotasEntradaDetalheItemEspecie::row() const { return LinhaEditada(*this); }
 
 void TF_NotasEntradaDetalheItemEspecie::recalculaTudo()
 {

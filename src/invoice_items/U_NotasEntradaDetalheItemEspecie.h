@@ -100,7 +100,6 @@ public:
                            bool atualiza_pis_cofins);
 
 private:
-    plat::db::DataSet* linha() const;
     plat::db::DataSet& row() const;
     void recalculaTudo();
 

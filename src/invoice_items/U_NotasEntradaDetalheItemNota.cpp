@@ -46,6 +46,7 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(QWidget* owner, c
 {
     setCaption(QString::fromUtf8("Detalhe dos Itens  da Nota de Entrada"));
     DataSource = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_ItemNotaServico"));
+    FonteDaLinha = DataSource;
     const Construtor c(DataSource);
 
     auto* dados = new QWidget(this);
@@ -148,9 +149,8 @@ TF_NotasEntradaDetalheItemNota::~TF_NotasEntradaDetalheItemNota()
     if (F_NotasEntradaDetalheItemNota == this) F_NotasEntradaDetalheItemNota = nullptr;
 }
 
-DataSet* TF_NotasEntradaDetalheItemNota::linha() const { return LinhaDoEditor(*this, DataSource); }
 
-DataSet& TF_NotasEntradaDetalheItemNota::row() const { return LinhaEditada(*this, DataSource); }
+DataSet& TF_NotasEntradaDetalheItemNota::row() const { return LinhaEditada(*this); }
 
 void TF_NotasEntradaDetalheItemNota::FormShow()
 {

@@ -90,7 +90,6 @@ public:
     void dbeAliquotaCofinsExit();
 
 private:
-    plat::db::DataSet* linha() const;
     plat::db::DataSet& row() const;
     void HabilitaPisCofins(const QString& situacao);
 };

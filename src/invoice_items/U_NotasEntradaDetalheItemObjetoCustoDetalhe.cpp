@@ -67,7 +67,7 @@ QString objetoPermitidoNaConta(const QString& objeto)
 // The childless account C of the invoice's company whose code is the commitment's.
 QString contaSemFilhos()
 {
-    return QStringLiteral(" C.CONTA = :codigo_empenho AND ") + ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":empresa")) +
+    return QStringLiteral(" C.CONTA = :codigo_empenho AND ") + U_KALVO::ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":empresa")) +
            QStringLiteral(" AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0");
 }
 
@@ -76,7 +76,7 @@ QString empenhoDoUsuario(const QString& objeto)
 {
     return QStringLiteral("SELECT 1 FROM KALVO_GER.EMPENHO_CONTA EC WHERE EC.CODIGO_EMPENHO = :codigo_empenho"
                           " AND EC.CODIGO_EMPRESA = :empresa AND EC.CODIGO_OBJETO_CUSTO IN (") +
-           ObjetosDoUsuario() + QStringLiteral(")") +
+           U_KALVO::ObjetosDoUsuario() + QStringLiteral(")") +
            (objeto.isEmpty() ? QString() : QStringLiteral(" AND EC.CODIGO_OBJETO_CUSTO = ") + objeto);
 }
 
@@ -84,32 +84,12 @@ bool metodoC() { return U_KALVO::LeConfiguracao(QStringLiteral("calculo_faturame
 
 } // namespace
 
-QString ObjetosDoUsuario()
-{
-    return QStringLiteral("SELECT OCF.CODIGO_OBJETO_CUSTO FROM KALVO_GER.OBJETO_CUSTO_FUNCIONARIO OCF"
-                          " INNER JOIN KALVO_RH.FUNCIONARIO FU ON FU.CODIGO_FUNCIONARIO = OCF.CODIGO_FUNCIONARIO"
-                          " WHERE FU.USERNAME = USER");
-}
-
-QString ContaDaEmpresa(const QString& alias, const QString& empresa)
-{
-    return QStringLiteral("(%1.CODIGO_EMPRESA = %2 OR %1.CODIGO_EMPRESA IN (SELECT FI.CODIGO_EMPRESA FROM KALVO_FIS.FILIAL FI"
-                          " WHERE FI.CODIGO_FILIAL = %2))")
-        .arg(alias, empresa);
-}
-
-Variant EmpresaDaNota()
-{
-    plat::db::DataSet* n = plat::db::findDataSet(QStringLiteral("F_NotasEntrada.Q_Nota_Entrada"));
-    plat::db::Field* f = n && n->active() ? n->findField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
-    return f ? f->value() : Variant::null();
-}
-
 TF_NotasEntradaDetalheItemObjetoCustoDetalhe::TF_NotasEntradaDetalheItemObjetoCustoDetalhe(QWidget* owner, const QString& name)
     : TF_DetailGrid2(owner, name)
 {
     setCaption(QString::fromUtf8("Detalhes da Distribuição Financeira"));
     DataSource = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalheItem.DS_Objeto_Custo_Empenho"));
+    FonteDaLinha = DataSource;
     DS_Total_Custo = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalheItem.DS_Total_Custo"));
     if (!DataSource || !DS_Total_Custo)
         throw std::runtime_error("A tela F_NotasEntradaDetalheItem precisa existir antes de F_NotasEntradaDetalheItemObjetoCustoDetalhe.");
@@ -126,7 +106,7 @@ TF_NotasEntradaDetalheItemObjetoCustoDetalhe::TF_NotasEntradaDetalheItemObjetoCu
         QStringLiteral("  FROM KALVO_FIS.CONTA_CONTABIL C"),
         QStringLiteral(" INNER JOIN KALVO_GER.EMPENHO E ON E.CODIGO_EMPENHO = C.CONTA"),
         QStringLiteral(" WHERE C.CONTA = :codigo_empenho"),
-        QStringLiteral("   AND ") + ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":codigo_empresa"))});
+        QStringLiteral("   AND ") + U_KALVO::ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":codigo_empresa"))});
     Q_ObjCusto = C_EntryGrid::NovaQuery(this, "Q_ObjCusto", {
         QStringLiteral("SELECT /*PRG# 5049*/ CODIGO_OBJETO_CUSTO FROM KALVO_FIS.BEM WHERE ID_BEM = :ID_BEM")});
     Q_INFORMAR_EQUIPAMENTO = C_EntryGrid::NovaQuery(this, "Q_INFORMAR_EQUIPAMENTO", {
@@ -254,11 +234,6 @@ TF_NotasEntradaDetalheItemObjetoCustoDetalhe::~TF_NotasEntradaDetalheItemObjetoC
     if (F_NotasEntradaDetalheItemObjetoCustoDetalhe == this) F_NotasEntradaDetalheItemObjetoCustoDetalhe = nullptr;
 }
 
-plat::db::DataSet* TF_NotasEntradaDetalheItemObjetoCustoDetalhe::linha() const
-{
-    if (MainTable) return MainTable.data();
-    return DataSource ? DataSource->dataSet() : nullptr;
-}
 
 Variant TF_NotasEntradaDetalheItemObjetoCustoDetalhe::campo(const char* nome) const
 {
@@ -301,7 +276,7 @@ bool TF_NotasEntradaDetalheItemObjetoCustoDetalhe::MaterialCombustivel()
                 QStringLiteral(" INNER JOIN KALVO_FRO.PARAMETRO_EMPRESA P ON P.CODIGO_GRUPO_COMBUSTIVEL = M.CODIGO_GRUPO"),
                 QStringLiteral("   AND P.CODIGO_FAMILIA_COMBUSTIVEL = M.CODIGO_FAMILIA"),
                 QStringLiteral(" WHERE M.CODIGO_MATERIAL = :codigo_material AND P.CODIGO_EMPRESA = :codigo_empresa")},
-               {{"codigo_material", campo("CODIGO_MATERIAL")}, {"codigo_empresa", EmpresaDaNota()}});
+               {{"codigo_material", campo("CODIGO_MATERIAL")}, {"codigo_empresa", U_KALVO::EmpresaNotaEntrada()}});
     return !c.vazia();
 }
 
@@ -351,7 +326,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::verifica_conta_contabil(const
     // 1.
     Q_ContaContabil->close();
     Q_ContaContabil->param(QStringLiteral("codigo_empenho")).setValue(codigoTexto(codigo_empenho));
-    Q_ContaContabil->param(QStringLiteral("codigo_empresa")).setValue(EmpresaDaNota());
+    Q_ContaContabil->param(QStringLiteral("codigo_empresa")).setValue(U_KALVO::EmpresaNotaEntrada());
     Q_ContaContabil->open();
     // 2.
     if (ds->state() != DataSetState::Edit && ds->state() != DataSetState::Insert) ds->edit();
@@ -385,10 +360,10 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2Exit()
         // 2.
         const QString sql = plano_contas_unificado != 0
                                 ? QStringLiteral("SELECT %1 1 FROM KALVO_FIS.CONTA_CONTABIL C WHERE").arg(kTag) + contaSemFilhos() +
-                                      QStringLiteral(" AND EXISTS (") + ObjetosDoUsuario() + QStringLiteral(" AND ") +
+                                      QStringLiteral(" AND EXISTS (") + U_KALVO::ObjetosDoUsuario() + QStringLiteral(" AND ") +
                                       objetoPermitidoNaConta(QStringLiteral("OCF.CODIGO_OBJETO_CUSTO")) + QStringLiteral(")")
                                 : QStringLiteral("SELECT %1 1 FROM DUAL WHERE EXISTS (").arg(kTag) + empenhoDoUsuario({}) + QStringLiteral(")");
-        Consulta c({sql}, {{"codigo_empenho", empenho}, {"empresa", EmpresaDaNota()}});
+        Consulta c({sql}, {{"codigo_empenho", empenho}, {"empresa", U_KALVO::EmpresaNotaEntrada()}});
         if (c.vazia() && (!unificado || contaAdmite("POSSUI_OBJETO_CUSTO") > 1)) recusa(recusado, DBEdit2);
     } else {
         // 3.
@@ -415,7 +390,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit()
     const Variant objeto = campo("CODIGO_OBJETO_CUSTO");
     const char* recusado = "Objeto Custo não cadastrado ou não permitido para o usuário!";
     const std::initializer_list<std::pair<const char*, Variant>> valores{
-        {"codigo_empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", EmpresaDaNota()}, {"objeto", objeto}};
+        {"codigo_empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", U_KALVO::EmpresaNotaEntrada()}, {"objeto", objeto}};
     if (!metodoC()) {
         // 1. The first select, then the second.
         QString primeira, segunda;
@@ -424,9 +399,9 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit()
                        QStringLiteral(" INNER JOIN KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X ON X.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO"
                                       " INNER JOIN KALVO_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = X.CODIGO_CONTA_CONTABIL"
                                       " WHERE O.CODIGO_OBJETO_CUSTO = :objeto AND O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO IN (") +
-                       ObjetosDoUsuario() + QStringLiteral(") AND") + contaSemFilhos();
+                       U_KALVO::ObjetosDoUsuario() + QStringLiteral(") AND") + contaSemFilhos();
             segunda = QStringLiteral("SELECT /*PRG# 7093*/ 1 FROM KALVO_FIS.CONTA_CONTABIL C WHERE") + contaSemFilhos() +
-                      QStringLiteral(" AND :objeto IN (") + ObjetosDoUsuario() + QStringLiteral(") AND ") +
+                      QStringLiteral(" AND :objeto IN (") + U_KALVO::ObjetosDoUsuario() + QStringLiteral(") AND ") +
                       objetoPermitidoNaConta(QStringLiteral(":objeto"));
         } else {
             segunda = QStringLiteral("SELECT %1 1 FROM DUAL WHERE EXISTS (").arg(kTag) + empenhoDoUsuario(QStringLiteral(":objeto")) +
@@ -474,7 +449,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit4Exit()
                     QStringLiteral("SELECT O.DESCRICAO, B.ID_BEM, NULL PLACA, 'A' ESTADO"),
                     QStringLiteral("  FROM KALVO_FIS.BEM B INNER JOIN KALVO_MAN.OBJETO_INDUSTRIA O ON O.ID_BEM = B.ID_BEM"),
                     QStringLiteral(" WHERE B.CODIGO_BEM = :codigo_bem AND ") + empresas},
-                   {{"codigo_bem", campo("CODIGO_BEM")}, {"empresa", EmpresaDaNota()}});
+                   {{"codigo_bem", campo("CODIGO_BEM")}, {"empresa", U_KALVO::EmpresaNotaEntrada()}});
         if (b.vazia()) recusa("ATENÇÃO: O Bem não foi localizado !", DBEdit4, true);
         if (b["ESTADO"].toString() != u"A") recusa("ATENÇÃO: O Bem encontra-se Inativo no sistema. Verifique!", DBEdit4, true);
         idBem = b["ID_BEM"];
@@ -530,7 +505,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::b_objeto_custoClick()
     if (plano_contas_unificado == 1) verifica_conta_contabil(campo("CODIGO_EMPENHO"));
     QStringList sql{QStringLiteral("SELECT /*PRG# 6776*/ O.DESCRICAO \"Descrição\", O.CODIGO_OBJETO_CUSTO \"Código\""),
                     QStringLiteral("  FROM KALVO_GER.OBJETO_CUSTO O"),
-                    QStringLiteral(" WHERE O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO IN (") + ObjetosDoUsuario() + QStringLiteral(")"),
+                    QStringLiteral(" WHERE O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO IN (") + U_KALVO::ObjetosDoUsuario() + QStringLiteral(")"),
                     QStringLiteral("   AND UPPER(O.DESCRICAO) LIKE :WordSearch")};
     Variant conta;
     if (plano_contas_unificado == 0) {
@@ -544,7 +519,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::b_objeto_custoClick()
     sql << QStringLiteral(" ORDER BY O.DESCRICAO");
     Variant escolha;
     if (plano_contas_unificado == 0)
-        escolha = pesquisa(sql, {{"codigo_empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", EmpresaDaNota()}});
+        escolha = pesquisa(sql, {{"codigo_empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", U_KALVO::EmpresaNotaEntrada()}});
     else if (!conta.isNull())
         escolha = pesquisa(sql, {{"codigo_conta_contabil", conta}});
     else
@@ -565,19 +540,19 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::b_empenhoClick()
             << QStringLiteral(" INNER JOIN KALVO_FIS.CONTA_CONTABIL C ON C.CONTA = E.CODIGO_EMPENHO")
             << QStringLiteral(" INNER JOIN KALVO_GER.GRUPO_EMPENHO G ON G.CODIGO_GRUPO_EMPENHO = E.CODIGO_GRUPO_EMPENHO")
             << QStringLiteral(" WHERE UPPER(E.DESCRICAO) LIKE :WordSearch AND G.TIPO IN ('D', 'I')")
-            << QStringLiteral("   AND ") + ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":empresa"))
+            << QStringLiteral("   AND ") + U_KALVO::ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":empresa"))
             << QStringLiteral("   AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0");
     } else {
         sql << QString::fromUtf8("SELECT /*PRG# 6776*/ DISTINCT E.DESCRICAO \"Descrição\", E.CODIGO_EMPENHO \"Código Empenho\"")
             << QStringLiteral("  FROM KALVO_GER.EMPENHO E")
             << QStringLiteral(" INNER JOIN KALVO_GER.EMPENHO_CONTA EC ON EC.CODIGO_EMPENHO = E.CODIGO_EMPENHO")
             << QStringLiteral(" INNER JOIN KALVO_GER.GRUPO_EMPENHO G ON G.CODIGO_GRUPO_EMPENHO = E.CODIGO_GRUPO_EMPENHO")
-            << QStringLiteral(" WHERE EC.CODIGO_EMPRESA = :empresa AND EC.CODIGO_OBJETO_CUSTO IN (") + ObjetosDoUsuario() + QStringLiteral(")")
+            << QStringLiteral(" WHERE EC.CODIGO_EMPRESA = :empresa AND EC.CODIGO_OBJETO_CUSTO IN (") + U_KALVO::ObjetosDoUsuario() + QStringLiteral(")")
             << QStringLiteral("   AND G.TIPO IN ('D', 'I') AND UPPER(E.DESCRICAO) LIKE :WordSearch")
             << QStringLiteral("   AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1");
     }
     sql << QStringLiteral(" ORDER BY 1");
-    const Variant escolha = pesquisa(sql, {{"empresa", EmpresaDaNota()}});
+    const Variant escolha = pesquisa(sql, {{"empresa", U_KALVO::EmpresaNotaEntrada()}});
     if (escolha.isNull()) return;
     define("CODIGO_EMPENHO", escolha);
     DBEdit2Exit();

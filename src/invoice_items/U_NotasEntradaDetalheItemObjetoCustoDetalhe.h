@@ -14,13 +14,6 @@ namespace plat::ui { class DbEdit; class DbText; class GroupBox; class Label; cl
 
 namespace U_NotasEntradaDetalheItemObjetoCustoDetalhe {
 
-// The cost objects assigned to an employee whose USERNAME is the database user.
-QString ObjetosDoUsuario();
-// "the account <alias> belongs to :<empresa> or to a company :<empresa> is a branch of".
-QString ContaDaEmpresa(const QString& alias, const QString& empresa);
-// The invoice's company ("F_NotasEntrada.Q_Nota_Entrada"); null without it.
-plat::Variant EmpresaDaNota();
-
 class TF_NotasEntradaDetalheItemObjetoCustoDetalhe : public C_DetailGrid2::TF_DetailGrid2 {
 public:
     explicit TF_NotasEntradaDetalheItemObjetoCustoDetalhe(
@@ -79,7 +72,6 @@ public:
 
 private:
     bool MaterialCombustivel();
-    plat::db::DataSet* linha() const;
     plat::Variant campo(const char* nome) const;
     void define(const char* nome, const plat::Variant& v);
     // The message (warning or error), the focus back on the edit and a silent abort.

@@ -222,10 +222,10 @@ void TF_NotasEntradaDetalheItem::Q_Objeto_Custo_EmpenhoBeforePost()
                            QStringLiteral(" INNER JOIN KALVO_FIS.CONTA_CONTABIL C ON C.CONTA = E.CODIGO_EMPENHO"),
                            QStringLiteral(" WHERE E.CODIGO_EMPENHO = :empenho AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1"),
                            QStringLiteral("   AND G.TIPO IN ('D', 'I')"),
-                           QStringLiteral("   AND ") + U_NotasEntradaDetalheItemObjetoCustoDetalhe::ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":empresa")),
+                           QStringLiteral("   AND ") + U_KALVO::ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":empresa")),
                            QStringLiteral("   AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0")});
             q->param(QStringLiteral("empenho")).setValue(Variant(f("CODIGO_EMPENHO").value().toString().trimmed()));
-            q->param(QStringLiteral("empresa")).setValue(U_NotasEntradaDetalheItemObjetoCustoDetalhe::EmpresaDaNota());
+            q->param(QStringLiteral("empresa")).setValue(U_KALVO::EmpresaNotaEntrada());
             q->open();
             if (q->isEmpty()) {
                 messageDlg(QString::fromUtf8("Conta Contábil inválida ou não visível no Módulo Financeiro! É necessário configurá-la no "

@@ -46,17 +46,17 @@ QString filtroEmpenho(bool unificado)
         " WHERE E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1 AND G.TIPO IN ('D', 'I')");
     if (unificado)
         return s + QStringLiteral(" AND EXISTS (SELECT 1 FROM KALVO_FIS.CONTA_CONTABIL C WHERE C.CONTA = E.CODIGO_EMPENHO AND ") +
-               ContaDaEmpresa(QStringLiteral("C")) +
+               U_KALVO::ContaDaEmpresa(QStringLiteral("C")) +
                QStringLiteral(" AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0)");
     return s + QStringLiteral(" AND EXISTS (SELECT 1 FROM KALVO_GER.EMPENHO_CONTA EC WHERE EC.CODIGO_EMPENHO = E.CODIGO_EMPENHO"
                               " AND EC.CODIGO_EMPRESA = :empresa AND EC.CODIGO_OBJETO_CUSTO IN (") +
-           ObjetosDoUsuario() + QStringLiteral("))");
+           U_KALVO::ObjetosDoUsuario() + QStringLiteral("))");
 }
 
 // Active accounts of the company without children.
 QString filtroConta()
 {
-    return QStringLiteral(" FROM KALVO_FIS.CONTA_CONTABIL C WHERE NVL(C.ATIVA, 0) = 1 AND ") + ContaDaEmpresa(QStringLiteral("C")) +
+    return QStringLiteral(" FROM KALVO_FIS.CONTA_CONTABIL C WHERE NVL(C.ATIVA, 0) = 1 AND ") + U_KALVO::ContaDaEmpresa(QStringLiteral("C")) +
            QStringLiteral(" AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0");
 }
 
@@ -74,34 +74,15 @@ QStringList SqlContaContabil()
         QStringLiteral("           HAVING COUNT(*) = 1)) DESCRICAO"),
         QStringLiteral("  FROM KALVO_FIS.CONTA_CONTABIL C"),
         QStringLiteral(" WHERE C.CONTA = :CODIGO_EMPENHO"),
-        QStringLiteral("   AND ") + ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":CODIGO_EMPRESA")),
+        QStringLiteral("   AND ") + U_KALVO::ContaDaEmpresa(QStringLiteral("C"), QStringLiteral(":CODIGO_EMPRESA")),
     };
-}
-
-QString ContaDaEmpresa(const QString& alias, const QString& empresa)
-{
-    return QStringLiteral("(%1.CODIGO_EMPRESA = %2 OR %1.CODIGO_EMPRESA IN (SELECT FI.CODIGO_EMPRESA FROM KALVO_FIS.FILIAL FI WHERE FI.CODIGO_FILIAL = %2))")
-        .arg(alias, empresa);
-}
-
-QString ObjetosDoUsuario()
-{
-    return QStringLiteral("SELECT OCF.CODIGO_OBJETO_CUSTO FROM KALVO_GER.OBJETO_CUSTO_FUNCIONARIO OCF"
-                          " INNER JOIN KALVO_RH.FUNCIONARIO FU ON FU.CODIGO_FUNCIONARIO = OCF.CODIGO_FUNCIONARIO"
-                          " WHERE FU.USERNAME = USER");
-}
-
-Variant EmpresaNota()
-{
-    plat::db::DataSet* n = plat::db::findDataSet(QStringLiteral("F_NotasEntrada.Q_Nota_Entrada"));
-    plat::db::Field* f = n && n->active() ? n->findField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
-    return f ? f->value() : Variant::null();
 }
 
 TF_NotasEntradaDetalheCusto::TF_NotasEntradaDetalheCusto(QWidget* owner, const QString& name) : TF_DetailGrid2(owner, name)
 {
     setCaption(QString::fromUtf8("Detalhes Distribuição Financeira"));
     DataSource = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_DistribuicaoCusto"));
+    FonteDaLinha = DataSource;
     DS_Total_Custo = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_Total_Custo"));
 
     Q_ContaContabil = new Query(this);
@@ -219,11 +200,6 @@ TF_NotasEntradaDetalheCusto::~TF_NotasEntradaDetalheCusto()
     if (F_NotasEntradaDetalheCusto == this) F_NotasEntradaDetalheCusto = nullptr;
 }
 
-plat::db::DataSet* TF_NotasEntradaDetalheCusto::linha() const
-{
-    if (MainTable) return MainTable.data();
-    return DataSource ? DataSource->dataSet() : nullptr;
-}
 
 void TF_NotasEntradaDetalheCusto::garanteEdicao()
 {
@@ -286,7 +262,7 @@ void TF_NotasEntradaDetalheCusto::verifica_conta_contabil(const Variant& codigo_
     if (!ds || !ds->active()) return;
     Q_ContaContabil->close();
     Q_ContaContabil->param(QStringLiteral("CODIGO_EMPENHO")).setValue(codigoTexto(codigo_empenho));
-    Q_ContaContabil->param(QStringLiteral("CODIGO_EMPRESA")).setValue(EmpresaNota());
+    Q_ContaContabil->param(QStringLiteral("CODIGO_EMPRESA")).setValue(U_KALVO::EmpresaNotaEntrada());
     Q_ContaContabil->open();
     define("CONTA", campo("CODIGO_EMPENHO"));
     const bool tem = !Q_ContaContabil->isEmpty();
@@ -309,7 +285,7 @@ void TF_NotasEntradaDetalheCusto::consultaConta()
 {
     Q_ConsultaConta->close();
     Q_ConsultaConta->param(QStringLiteral("codigo_empenho")).setValue(codigoTexto(campo("CODIGO_EMPENHO")));
-    Q_ConsultaConta->param(QStringLiteral("codigo_empresa")).setValue(EmpresaNota());
+    Q_ConsultaConta->param(QStringLiteral("codigo_empresa")).setValue(U_KALVO::EmpresaNotaEntrada());
     Q_ConsultaConta->param(QStringLiteral("codigo_objeto_custo")).setValue(campo("CODIGO_OBJETO_CUSTO"));
     Q_ConsultaConta->open();
     if (Q_ConsultaConta->isEmpty()) return;
@@ -327,7 +303,7 @@ void TF_NotasEntradaDetalheCusto::DBEdit2Exit()
     // 2.-3.
     Consulta e({QStringLiteral("SELECT /*PRG# 8781*/ E.DESCRICAO") + filtroEmpenho(plano_contas_unificado != 0),
                 QStringLiteral("   AND E.CODIGO_EMPENHO = :empenho")},
-               {{"empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", EmpresaNota()}});
+               {{"empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", U_KALVO::EmpresaNotaEntrada()}});
     if (e.vazia()) {
         recusa(unificado ? "Esta conta contábil pode não estar cadastrada, pode não estar ativa ou não estar marcada como visível "
                            "para o módulo financeiro! Verifique o cadastro de Conta Contábil!"
@@ -347,7 +323,7 @@ void TF_NotasEntradaDetalheCusto::DBEdit1Exit()
     if (unificado) verifica_conta_contabil(campo("CODIGO_EMPENHO"));
     // 2.
     QStringList sql{QStringLiteral("SELECT /*PRG# 8781*/ O.DESCRICAO, NVL(O.ATIVO, 0) ATIVO FROM KALVO_GER.OBJETO_CUSTO O"),
-                    QStringLiteral(" WHERE O.CODIGO_OBJETO_CUSTO = :objeto_custo AND O.CODIGO_OBJETO_CUSTO IN (") + ObjetosDoUsuario() +
+                    QStringLiteral(" WHERE O.CODIGO_OBJETO_CUSTO = :objeto_custo AND O.CODIGO_OBJETO_CUSTO IN (") + U_KALVO::ObjetosDoUsuario() +
                         QStringLiteral(")")};
     Variant conta;
     if (plano_contas_unificado != 0) {
@@ -367,7 +343,7 @@ void TF_NotasEntradaDetalheCusto::DBEdit1Exit()
     if (!conta.isEmptyOrNull()) q.param(QStringLiteral("codigo_conta")).setValue(conta);
     if (plano_contas_unificado == 0) {
         q.param(QStringLiteral("codigo_empenho")).setValue(codigoTexto(campo("CODIGO_EMPENHO")));
-        q.param(QStringLiteral("empresa")).setValue(EmpresaNota());
+        q.param(QStringLiteral("empresa")).setValue(U_KALVO::EmpresaNotaEntrada());
     }
     q.open();
     // 3.
@@ -384,7 +360,7 @@ void TF_NotasEntradaDetalheCusto::DBEdit3Exit()
     if (!vchecaFormShow || vazio(campo("CONTA"))) return;
     Consulta c({QStringLiteral("SELECT /*PRG# 8781*/ C.CODIGO_CONTA_CONTABIL, C.DESCRICAO") + filtroConta(),
                 QStringLiteral("   AND C.CONTA = :conta")},
-               {{"conta", Variant(campo("CONTA").toString().trimmed())}, {"empresa", EmpresaNota()}});
+               {{"conta", Variant(campo("CONTA").toString().trimmed())}, {"empresa", U_KALVO::EmpresaNotaEntrada()}});
     if (c.vazia()) recusa("Conta contábil não cadastrada ou inativa!", DBEdit3);
     define("CODIGO_CONTA_CONTABIL", c["CODIGO_CONTA_CONTABIL"]);
     define("DESCRICAO_CONTA_CONTABIL", c["DESCRICAO"]);
@@ -413,7 +389,7 @@ void TF_NotasEntradaDetalheCusto::b_empenhoClick()
     const QString sql = QStringLiteral("SELECT /*PRG# 8781*/ DISTINCT E.DESCRICAO \"Descrição\", E.CODIGO_EMPENHO \"") +
                         (unificado ? QString::fromUtf8("Conta Contábil") : QString::fromUtf8("Código Empenho")) +
                         QStringLiteral("\"") + filtroEmpenho(unificado);
-    const Variant escolha = invoices::PesquisaVinculada(sql, 2, 1, {{"empresa", EmpresaNota()}});
+    const Variant escolha = invoices::PesquisaVinculada(sql, 2, 1, {{"empresa", U_KALVO::EmpresaNotaEntrada()}});
     if (escolha.isNull()) return;
     define("CODIGO_EMPENHO", escolha);
     DBEdit2Exit();
@@ -427,7 +403,7 @@ void TF_NotasEntradaDetalheCusto::b_ObjetoCustoClick()
     if (unificado) verifica_conta_contabil(campo("CODIGO_EMPENHO"));
     QString sql = QStringLiteral("SELECT /*PRG# 8781*/ O.DESCRICAO \"Descrição\", O.CODIGO_OBJETO_CUSTO \"Código\""
                                  " FROM KALVO_GER.OBJETO_CUSTO O WHERE O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO IN (") +
-                  ObjetosDoUsuario() + QStringLiteral(")");
+                  U_KALVO::ObjetosDoUsuario() + QStringLiteral(")");
     Variant conta;
     if (plano_contas_unificado == 0) {
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM KALVO_GER.EMPENHO_CONTA EC WHERE EC.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO"
@@ -439,7 +415,7 @@ void TF_NotasEntradaDetalheCusto::b_ObjetoCustoClick()
                               " WHERE X.CODIGO_CONTA_CONTABIL = :codigo_conta)");
     }
     const Variant escolha = invoices::PesquisaVinculada(sql, 2, 1,
-                                     {{"codigo_empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", EmpresaNota()}, {"codigo_conta", conta}});
+                                     {{"codigo_empenho", codigoTexto(campo("CODIGO_EMPENHO"))}, {"empresa", U_KALVO::EmpresaNotaEntrada()}, {"codigo_conta", conta}});
     if (escolha.isNull()) return;
     define("CODIGO_OBJETO_CUSTO", escolha);
     DBEdit1Exit();
@@ -451,7 +427,7 @@ void TF_NotasEntradaDetalheCusto::b_ContaContabilClick()
     if (canFocus(DBEdit3)) setActiveControl(DBEdit3);
     const QString sql = QString::fromUtf8("SELECT /*PRG# 8781*/ C.CONTA \"Conta\", C.CLASSIFICACAO \"Classificação\", C.DESCRICAO \"Descrição\"") +
                         filtroConta() + QStringLiteral(" ORDER BY C.CLASSIFICACAO");
-    const Variant escolha = invoices::PesquisaVinculada(sql, 1, 3, {{"empresa", EmpresaNota()}});
+    const Variant escolha = invoices::PesquisaVinculada(sql, 1, 3, {{"empresa", U_KALVO::EmpresaNotaEntrada()}});
     if (escolha.isNull()) return;
     define("CONTA", escolha);
     DBEdit3Exit();

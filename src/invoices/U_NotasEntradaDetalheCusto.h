@@ -17,12 +17,6 @@ namespace U_NotasEntradaDetalheCusto {
 // (:CODIGO_EMPRESA) or of a company it is a branch of, with its cost-centre flag, the number of
 // cost objects linked to it and the single one (with its description) when there is one.
 QStringList SqlContaContabil();
-// The condition "the account <alias> belongs to :empresa or to a company :empresa is a branch of".
-QString ContaDaEmpresa(const QString& alias, const QString& empresa = QStringLiteral(":empresa"));
-// The cost objects assigned to the current database user.
-QString ObjetosDoUsuario();
-// The invoice's company, from "F_NotasEntrada.Q_Nota_Entrada" (null without it).
-plat::Variant EmpresaNota();
 
 class TF_NotasEntradaDetalheCusto : public C_DetailGrid2::TF_DetailGrid2 {
 public:
@@ -71,7 +65,6 @@ public:
     void DBEdit3KeyDown(int& key);
 
 private:
-    plat::db::DataSet* linha() const;
     void garanteEdicao();
     plat::Variant campo(const char* nome) const;
     void define(const char* nome, const plat::Variant& v);

@@ -90,6 +90,7 @@ TF_NotasEntradaDetalheOutraTributacao::TF_NotasEntradaDetalheOutraTributacao(QWi
 {
     setCaption(QStringLiteral("Detalhes Imposto"));
     DataSource = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_Outra_Tributacao"));
+    FonteDaLinha = DataSource;
 
     auto* corpo = new QWidget(this);
     corpo->setObjectName(QStringLiteral("PanelDados"));
@@ -194,11 +195,6 @@ TF_NotasEntradaDetalheOutraTributacao::~TF_NotasEntradaDetalheOutraTributacao()
     if (F_NotasEntradaDetalheOutraTributacao == this) F_NotasEntradaDetalheOutraTributacao = nullptr;
 }
 
-plat::db::DataSet* TF_NotasEntradaDetalheOutraTributacao::linha() const
-{
-    if (MainTable) return MainTable.data();
-    return DataSource ? DataSource->dataSet() : nullptr;
-}
 
 bool TF_NotasEntradaDetalheOutraTributacao::editando() const
 {

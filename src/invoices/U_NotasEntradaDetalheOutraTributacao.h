@@ -64,7 +64,6 @@ public:
 
 private:
     void HabilitaComponentes(bool enabled);
-    plat::db::DataSet* linha() const;
     bool editando() const;
     // A focus move asked for inside an exit handler happens once the focus change is over.
     void moveFocoDepois(QWidget* destino);

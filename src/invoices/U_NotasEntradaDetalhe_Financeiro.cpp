@@ -490,7 +490,7 @@ void AbaFinanceiro::antesDeGravarDistribuicao()
                 QStringLiteral(" INNER JOIN KALVO_GER.OBJETO_CUSTO_FUNCIONARIO OCF ON OCF.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO"),
                 QStringLiteral(" INNER JOIN KALVO_RH.FUNCIONARIO FU ON FU.CODIGO_FUNCIONARIO = OCF.CODIGO_FUNCIONARIO AND FU.USERNAME = USER"),
                 QStringLiteral(" INNER JOIN KALVO_FIS.CONTA_CONTABIL C ON C.CONTA = :empenho AND ") +
-                    U_NotasEntradaDetalheCusto::ContaDaEmpresa(QStringLiteral("C")),
+                    U_KALVO::ContaDaEmpresa(QStringLiteral("C")),
                 QStringLiteral("   AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0"),
                 QStringLiteral("  LEFT JOIN KALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO X ON X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL"),
                 QStringLiteral("   AND X.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO"),
@@ -505,7 +505,7 @@ void AbaFinanceiro::antesDeGravarDistribuicao()
             auto permitido = primeira({
                 QStringLiteral("SELECT ") + QString::fromLatin1(Tag) + QStringLiteral(" EC.CODIGO_OBJETO_CUSTO FROM KALVO_GER.EMPENHO_CONTA EC"),
                 QStringLiteral(" WHERE EC.CODIGO_EMPENHO = :empenho AND EC.CODIGO_EMPRESA = :empresa AND EC.CODIGO_OBJETO_CUSTO = :objeto"),
-                QStringLiteral("   AND EC.CODIGO_OBJETO_CUSTO IN (") + U_NotasEntradaDetalheCusto::ObjetosDoUsuario() + QStringLiteral(")")},
+                QStringLiteral("   AND EC.CODIGO_OBJETO_CUSTO IN (") + U_KALVO::ObjetosDoUsuario() + QStringLiteral(")")},
                 {{"empenho", empenho}, {"empresa", empresa}, {"objeto", objeto.value()}});
             if (!permitido)
                 falha("Objeto Custo e Empenho não cadastrados ou não permitido para o usuário!", MsgType::Warning, focoObjeto);
@@ -524,7 +524,7 @@ void AbaFinanceiro::antesDeGravarDistribuicao()
         auto conta = primeira({QStringLiteral("SELECT ") + QString::fromLatin1(Tag) +
                                    QStringLiteral(" C.CODIGO_CONTA_CONTABIL, KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) FILHOS"),
                                QStringLiteral("  FROM KALVO_FIS.CONTA_CONTABIL C WHERE C.CONTA = :conta AND ") +
-                                   U_NotasEntradaDetalheCusto::ContaDaEmpresa(QStringLiteral("C"))},
+                                   U_KALVO::ContaDaEmpresa(QStringLiteral("C"))},
                               {{"conta", texto(q.field(QStringLiteral("CONTA")))}, {"empresa", empresa}});
         if (!conta) falha("Conta Contábil inválida !", MsgType::Error, focoConta);
         if (inteiroDe(conta->field(QStringLiteral("FILHOS"))) == 1) falha("Conta Contábil não é do último nível !", MsgType::Error, focoConta);
@@ -549,7 +549,7 @@ void AbaFinanceiro::antesDeGravarDistribuicao()
     if (preenchido(q.field(QStringLiteral("CODIGO_EMPENHO")))) {
         auto valido = primeira({QStringLiteral("SELECT ") + QString::fromLatin1(Tag) + QStringLiteral(" 1 FROM KALVO_GER.EMPENHO E"),
                                 QStringLiteral(" INNER JOIN KALVO_FIS.CONTA_CONTABIL C ON C.CONTA = E.CODIGO_EMPENHO AND ") +
-                                    U_NotasEntradaDetalheCusto::ContaDaEmpresa(QStringLiteral("C")),
+                                    U_KALVO::ContaDaEmpresa(QStringLiteral("C")),
                                 QStringLiteral(" WHERE E.CODIGO_EMPENHO = :empenho AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1"),
                                 QStringLiteral("   AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0")},
                                {{"empenho", texto(q.field(QStringLiteral("CODIGO_EMPENHO")))}, {"empresa", empresa}});

@@ -43,6 +43,7 @@ TF_NotasEntradaFrete::TF_NotasEntradaFrete(QWidget* owner, const QString& name) 
 {
     setCaption(QStringLiteral("Rateio de Frete"));
     DataSource = plat::db::findDataSource(QStringLiteral("F_NotasEntradaDetalhe.DS_Frete_Nota"));
+    FonteDaLinha = DataSource;
 
     auto* corpo = new QWidget(this);
     corpo->setObjectName(QStringLiteral("PanelDados"));
@@ -88,11 +89,6 @@ TF_NotasEntradaFrete::~TF_NotasEntradaFrete()
     if (F_NotasEntradaFrete == this) F_NotasEntradaFrete = nullptr;
 }
 
-plat::db::DataSet* TF_NotasEntradaFrete::linha() const
-{
-    if (MainTable) return MainTable.data();
-    return DataSource ? DataSource->dataSet() : nullptr;
-}
 
 void TF_NotasEntradaFrete::FormShow()
 {
@@ -141,7 +137,7 @@ void TF_NotasEntradaFrete::ObtemSequencialNota()
     if (!ds || !ds->active()) return;
     // The platform's conversion error for an empty or non-numeric number, before anything is posted.
     const int numero = plat::strToInt(DBEdit2->text().trimmed());
-    const Variant chave = SequencialNota(U_NotasEntradaDetalheCusto::EmpresaNota(), ds->field(QStringLiteral("CODIGO_FORNECEDOR")).value(), numero);
+    const Variant chave = SequencialNota(U_KALVO::EmpresaNotaEntrada(), ds->field(QStringLiteral("CODIGO_FORNECEDOR")).value(), numero);
     // A row pointing to an invoice that does not exist is never stored.
     if (chave.isNull()) {
         messageDlg(QString::fromUtf8("Nota de entrada não encontrada para este fornecedor! Verifique o fornecedor e o número da nota."),

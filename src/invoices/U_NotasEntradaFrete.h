@@ -35,7 +35,6 @@ public:
     void ObtemSequencialNota();
 
 private:
-    plat::db::DataSet* linha() const;
 };
 
 extern TF_NotasEntradaFrete* F_NotasEntradaFrete;

@@ -1,4 +1,5 @@
 #include "payables/U_Extenso.h"
+#include "platform/core/Utf8.h"
 
 #include <cmath>
 #include <QStringList>
@@ -18,7 +19,7 @@ const char* const kCentenas[] = {"", "cento", "duzentos", "trezentos", "quatroce
 const char* const kEscalaSingular[] = {"", "mil", "milhão", "bilhão", "trilhão"};
 const char* const kEscalaPlural[] = {"", "mil", "milhões", "bilhões", "trilhões"};
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // 1 to 999 in words.
 QString ate999(int n)

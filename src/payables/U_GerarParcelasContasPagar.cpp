@@ -13,6 +13,7 @@
 #include "frame/U_KALVO.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -31,7 +32,7 @@ TF_GerarParcelasContasPagar* F_GerarParcelasContasPagar = nullptr;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 const char* const SqlEmpresas =
     "SELECT /*PRG#6123*/ E.CODIGO_EMPRESA \"Código Empresa\", E.RAZAO_SOCIAL \"Razão Social\""
@@ -157,6 +158,12 @@ QString NumeroParcela(const QString& numeroOrigem, int i)
     QString s = d.prefixo + QLatin1Char('-') + QString::number(n);
     if (!d.sufixo.isEmpty()) s += QLatin1Char('/') + d.sufixo;
     return s;
+}
+
+plat::Currency ValorUltimaParcela(plat::Currency valorParcela, plat::Currency restante)
+{
+    const plat::Currency r = restante.roundedTo(2);
+    return r > plat::Currency() ? r : valorParcela;
 }
 
 DateTime Vencimento(Prazo prazo, DateTime primeiro, int i, int dias, int diaFixo)
@@ -370,13 +377,13 @@ void TF_GerarParcelasContasPagar::EditEmpresaLocalExit()
     Label10->setText(v.isEmptyOrNull() ? QString() : v.toString());
 }
 
-void TF_GerarParcelasContasPagar::CopiaRateioParcela(double total, double newTitle, double sourceTitle)
+void TF_GerarParcelasContasPagar::CopiaRateioParcela(plat::Currency total, double newTitle, double sourceTitle)
 {
     Query q;
     q.sql.setText(u(BlocoCopiaRateio));
     q.params.byName(QStringLiteral("p_titulo_novo")).setValue(newTitle);
     q.params.byName(QStringLiteral("p_titulo_origem")).setValue(sourceTitle);
-    q.params.byName(QStringLiteral("p_total")).setValue(total);
+    q.params.byName(QStringLiteral("p_total")).setValue(Variant(total));
     q.execSql();
 }
 
@@ -401,7 +408,7 @@ void TF_GerarParcelasContasPagar::B_OKClick()
 
     const QString primeiroTexto = cxDateEdit1->text().trimmed();
     const DateTime primeiro = DateTime::fromString(primeiroTexto);
-    const double valorParcela = q.field(QStringLiteral("VALOR")).asFloat();
+    const plat::Currency valorParcela = q.field(QStringLiteral("VALOR")).asCurrency();
     const Prazo prazo = Prazo(std::max(0, AdrockRadioGroup1->itemIndex()));
     const bool previsao = cxRadioGroup1->itemIndex() == 1;
     const int diaFixo = int(edtDiaFixo->value());
@@ -429,7 +436,7 @@ void TF_GerarParcelasContasPagar::B_OKClick()
         setNovoSequencial(seq.field(QStringLiteral("SEQUENCIAL")).asFloat());
         const double chaveOrigem = q.field(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).asFloat();
 
-        double valor = valorParcela;
+        plat::Currency valor = valorParcela;
         if (!previsao && i == n) {
             Query resto;
             resto.sql.assign({QStringLiteral(" SELECT /*PRG#6123*/  NVL((N.VALOR_TOTAL - SUM(NVL(T.VALOR,0))),0) Valor_UtilmaParcela "),
@@ -440,12 +447,11 @@ void TF_GerarParcelasContasPagar::B_OKClick()
             resto.params.byName(QStringLiteral("sequencial_nota_entrada")).setValue(valorDe(q, "SEQUENCIAL_NOTA_ENTRADA"));
             resto.open();
             if (!resto.isEmpty()) {
-                // Money is stored to the cent: the difference of sums is rounded to it.
-                const double r = std::round(resto.field(QStringLiteral("Valor_UtilmaParcela")).asFloat() * 100.0) / 100.0;
-                if (r > 0) {
-                    valor = r;
-                    Label7->setText(plat::formatFloat(QStringLiteral("0.00"), r));
-                }
+                const plat::Currency restante = resto.field(QStringLiteral("Valor_UtilmaParcela")).asCurrency();
+                valor = ValorUltimaParcela(valorParcela, restante);
+                // The label shows the remainder when it is the value.
+                if (restante.roundedTo(2) > plat::Currency())
+                    Label7->setText(plat::formatFloat(QStringLiteral("0.00"), valor.toDouble()));
             }
         }
 
@@ -470,7 +476,7 @@ void TF_GerarParcelasContasPagar::B_OKClick()
             ins.params.byName(QStringLiteral("sequencial")).setValue(v_new_sequencial);
             ins.params.byName(QStringLiteral("numero_titulo")).setValue(v_numero_titulo);
             ins.params.byName(QStringLiteral("data_vencimento")).setValue(vencimento.datePart());
-            ins.params.byName(QStringLiteral("valor")).setValue(valor);
+            ins.params.byName(QStringLiteral("valor")).setValue(Variant(valor));
             ins.params.byName(QStringLiteral("origem")).setValue(origemTitulo);
             ins.params.byName(QStringLiteral("data_emissao")).setValue(emissao);
             ins.params.byName(QStringLiteral("codigo_empresa_local")).setValue(local);

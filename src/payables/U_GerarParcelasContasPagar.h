@@ -5,6 +5,7 @@
 // value. Every title and its distribution are committed by their own blocks as the loop goes.
 #include <QString>
 #include "frame/C_Form.h"
+#include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
 namespace plat::ui { class Edit; class Label; class NumericEdit; class Panel; class RadioGroup; class ToolButton; }
@@ -29,6 +30,10 @@ QString NumeroParcela(const QString& numeroOrigem, int i);
 // with a day typed (1 to 31), puts the due date on that day, or on the month's last day when the
 // month is shorter.
 plat::DateTime Vencimento(Prazo prazo, plat::DateTime primeiro, int i, int dias, int diaFixo);
+// The value of the last installment: what the invoice's total leaves after the sum of its titles
+// (restante), to the cent (half away from zero), when that is more than nothing; otherwise the
+// installment value. Exact money: no binary fraction between the sums and the stored value.
+plat::Currency ValorUltimaParcela(plat::Currency valorParcela, plat::Currency restante);
 
 class TF_GerarParcelasContasPagar : public C_Form::TF_Single_Form {
 public:
@@ -70,7 +75,7 @@ public:
     void B_LocalClick();
     void EditEmpresaLocalExit();
     // Copies the source's distribution to the new title, adjusted to total.
-    void CopiaRateioParcela(double total, double newTitle, double sourceTitle);
+    void CopiaRateioParcela(plat::Currency total, double newTitle, double sourceTitle);
 
 private:
     void setNovoSequencial(double v);

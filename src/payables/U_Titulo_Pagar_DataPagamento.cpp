@@ -8,6 +8,7 @@
 #include "frame/U_KALVO.h"
 #include "payables/U_Extenso.h"
 #include "platform/core/QtValues.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -30,7 +31,7 @@ TF_Titulo_Pagar_DataPagamento* F_Titulo_Pagar_DataPagamento = nullptr;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 const char* const kFormatoValor = "#,0.00;-#,0.00";
 

@@ -29,6 +29,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Valores.h"
 #include "platform/core/Formats.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
@@ -63,7 +64,7 @@ QColor clWindow() { return colors::window(); }
 QColor clBtnFace() { return colors::btnFace(); }
 QColor clMenu() { return colorFromName(QStringLiteral("clMenu")); }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 bool configIgual(const char* coluna, int valor)
 {

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include "frame/C_Global_Form.h"
 #include "frame/U_KALVO.h"
-#include "payables/TeclasDaGrade.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/core/Files.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -36,7 +36,7 @@ TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos = nullptr;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 bool vazio(const Variant& v) { return v.isEmptyOrNull() || v.toString().trimmed().isEmpty(); }
 
@@ -375,7 +375,7 @@ void Instala(TF_Titulo_Pagar_Detalhe& d)
     if (auto* v = qobject_cast<QVBoxLayout*>(d.tabAnexos->layout())) v->insertLayout(0, barra);
     menu->attachTo(d.gridAnexos);
     // Inside the grid its keys come before the screen's (Ins adds an attachment, not a title).
-    new payables::TeclasDaGrade(d.gridAnexos, comandos);
+    new plat::ui::GridMenuKeys(d.gridAnexos, comandos);
 
     grid::DataGrid* g = d.gridAnexos;
     g->addColumn(QStringLiteral("DESCRICAO"), u("Descrição"));

@@ -5,6 +5,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
 #include "platform/core/Files.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -23,7 +24,7 @@ TF_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada* F_Titulo_Pagar_Detalhe_Anexos_Nota_
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // The attachments of the titles of an invoice come in three ways; each line names its title.
 const char* const kTitulo =

@@ -18,6 +18,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
@@ -48,7 +49,7 @@ namespace {
 const char* const Tag = "/*PRG #4044*/";
 const char* const TagConta = "/*PRG #4046*/";
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 QString tag() { return QString::fromLatin1(Tag); }
 
 bool vazio(const Variant& v) { return v.isEmptyOrNull() || v.toString().trimmed().isEmpty(); }
@@ -72,22 +73,6 @@ struct Consulta {
     Variant operator[](const char* campo) const { return q.field(QString::fromLatin1(campo)).value(); }
 };
 
-// The cost objects linked to the current database user.
-QString ObjetosDoUsuario()
-{
-    return QStringLiteral("SELECT OCF.CODIGO_OBJETO_CUSTO FROM KALVO_GER.OBJETO_CUSTO_FUNCIONARIO OCF"
-                          " INNER JOIN KALVO_RH.FUNCIONARIO FU ON FU.CODIGO_FUNCIONARIO = OCF.CODIGO_FUNCIONARIO"
-                          " WHERE FU.USERNAME = USER");
-}
-
-// "The account <alias> belongs to :empresa or to a company :empresa is a branch of."
-QString ContaDaEmpresa(const QString& alias)
-{
-    return QStringLiteral("(%1.CODIGO_EMPRESA = :empresa OR %1.CODIGO_EMPRESA IN"
-                          " (SELECT FI.CODIGO_EMPRESA FROM KALVO_FIS.FILIAL FI WHERE FI.CODIGO_FILIAL = :empresa))")
-        .arg(alias);
-}
-
 // The commitments valid for the commitment exit and its search: active financial commitments
 // of an expense or non-operating group; under the unified chart the code of a childless
 // account of the company, otherwise linked in the company to a cost object of the user.
@@ -98,11 +83,11 @@ QString FiltroEmpenho(bool unificado)
         " WHERE G.TIPO IN ('D', 'I') AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1");
     if (unificado)
         return s + QStringLiteral(" AND EXISTS (SELECT 1 FROM KALVO_FIS.CONTA_CONTABIL C WHERE C.CONTA = E.CODIGO_EMPENHO AND ") +
-               ContaDaEmpresa(QStringLiteral("C")) +
+               U_KALVO::ContaDaEmpresa(QStringLiteral("C")) +
                QStringLiteral(" AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0)");
     return s + QStringLiteral(" AND EXISTS (SELECT 1 FROM KALVO_GER.EMPENHO_CONTA EC WHERE EC.CODIGO_EMPENHO = E.CODIGO_EMPENHO"
                               " AND EC.CODIGO_EMPRESA = :empresa AND EC.CODIGO_OBJETO_CUSTO IN (") +
-           ObjetosDoUsuario() + QStringLiteral("))");
+           U_KALVO::ObjetosDoUsuario() + QStringLiteral("))");
 }
 
 // Search dialog 2 over SQL whose parameters are bound before each open of its query.
@@ -661,7 +646,7 @@ void TDistribuicaoTitulo::Q_Custo_Titulo_PagarBeforePost()
     };
     QWidget* focoEmpenho = dlg ? dlg->DBEdit3 : nullptr;
     QWidget* focoObjeto = dlg ? dlg->DBEdit2 : nullptr;
-    const QString usuario = QStringLiteral(" IN (") + ObjetosDoUsuario() + QStringLiteral(")");
+    const QString usuario = QStringLiteral(" IN (") + U_KALVO::ObjetosDoUsuario() + QStringLiteral(")");
 
     // A. The user's rights (not under billing method C).
     if (U_KALVO::LeConfiguracao(QStringLiteral("calculo_faturamento")).toString() != u"METODO_C") {
@@ -792,7 +777,7 @@ void TDistribuicaoTitulo::Q_Custo_Titulo_PagarBeforePost()
         if (!vazio(empenho)) {
             Consulta f({QStringLiteral("SELECT ") + tag() + QStringLiteral(" 1 FROM KALVO_GER.EMPENHO E"),
                         QStringLiteral(" INNER JOIN KALVO_GER.GRUPO_EMPENHO G ON G.CODIGO_GRUPO_EMPENHO = E.CODIGO_GRUPO_EMPENHO"),
-                        QStringLiteral(" INNER JOIN KALVO_FIS.CONTA_CONTABIL C ON C.CONTA = E.CODIGO_EMPENHO AND ") + ContaDaEmpresa(QStringLiteral("C")),
+                        QStringLiteral(" INNER JOIN KALVO_FIS.CONTA_CONTABIL C ON C.CONTA = E.CODIGO_EMPENHO AND ") + U_KALVO::ContaDaEmpresa(QStringLiteral("C")),
                         QStringLiteral(" WHERE E.CODIGO_EMPENHO = :empenho AND E.ATIVO = 1 AND E.TIPO_EMPENHO_FINANCEIRO = 1"),
                         QStringLiteral("   AND G.TIPO IN ('D', 'I') AND KALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0")},
                        {{"empenho", empenho}, {"empresa", empresa}});
@@ -959,6 +944,7 @@ TF_Titulo_Pagar_Detalhe_Custo::~TF_Titulo_Pagar_Detalhe_Custo()
 void TF_Titulo_Pagar_Detalhe_Custo::Liga(plat::db::DataSource* custo, plat::db::DataSource* total)
 {
     DS_Custo = custo;
+    FonteDaLinha = DS_Custo;
     DS_Total = total;
     for (DbEdit* e : {DBEdit1, DBEdit3, DBEdit2, DBEdit4}) e->setDataSource(custo);
     for (DbText* t : {DBText2, DBText1, DBText4}) t->setDataSource(custo);
@@ -967,11 +953,6 @@ void TF_Titulo_Pagar_Detalhe_Custo::Liga(plat::db::DataSource* custo, plat::db::
     DBText12->setDataSource(total);
 }
 
-plat::db::DataSet* TF_Titulo_Pagar_Detalhe_Custo::linha() const
-{
-    if (MainTable) return MainTable.data();
-    return DS_Custo ? DS_Custo->dataSet() : nullptr;
-}
 
 Variant TF_Titulo_Pagar_Detalhe_Custo::campo(const char* nome) const
 {
@@ -1123,7 +1104,7 @@ void TF_Titulo_Pagar_Detalhe_Custo::DBEdit2Exit()
     if (unificado) verifica_conta_contabil(campo("CODIGO_EMPENHO"));
     QStringList sql{QStringLiteral("SELECT ") + QString::fromLatin1(TagConta) + QStringLiteral(" O.DESCRICAO FROM KALVO_GER.OBJETO_CUSTO O"),
                     QStringLiteral(" WHERE O.CODIGO_OBJETO_CUSTO = :objeto AND O.Ativo = 1 AND O.CODIGO_OBJETO_CUSTO IN (") +
-                        ObjetosDoUsuario() + QStringLiteral(")")};
+                        U_KALVO::ObjetosDoUsuario() + QStringLiteral(")")};
     Variant conta;
     if (unificado) {
         if (Q_ContaContabil->active() && !Q_ContaContabil->isEmpty() &&
@@ -1201,7 +1182,7 @@ void TF_Titulo_Pagar_Detalhe_Custo::b_objetoClick()
     if (unificado) verifica_conta_contabil(campo("CODIGO_EMPENHO"));
     QString sql = QStringLiteral("SELECT ") + QString::fromLatin1(TagConta) + QStringLiteral(" O.DESCRICAO \"") + u("Descrição") +
                   QStringLiteral("\", O.CODIGO_OBJETO_CUSTO \"") + u("Código") +
-                  QStringLiteral("\" FROM KALVO_GER.OBJETO_CUSTO O WHERE O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO IN (") + ObjetosDoUsuario() +
+                  QStringLiteral("\" FROM KALVO_GER.OBJETO_CUSTO O WHERE O.ATIVO = 1 AND O.CODIGO_OBJETO_CUSTO IN (") + U_KALVO::ObjetosDoUsuario() +
                   QStringLiteral(")");
     Variant conta;
     if (!unificado) {

@@ -155,7 +155,6 @@ public:
     void Grava() override;
 
 private:
-    plat::db::DataSet* linha() const;
     plat::Variant campo(const char* nome) const;
     void define(const char* nome, const plat::Variant& v);
     void garanteEdicao();

@@ -3,8 +3,6 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
 
 #include <cmath>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include "frame/C_DetailGrid.h"
@@ -16,6 +14,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Valores.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
@@ -38,7 +37,7 @@ using namespace plat::ui;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // Every stored column of an instruction row, in the order of the insert.
 const char* const Colunas[] = {
@@ -337,12 +336,10 @@ TInstrucoesTitulo::TInstrucoesTitulo(U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Det
     g->columnsChanged();
 
     // The grid's menu: its keys act inside the grid only, where they come before the screen's
-    // (Ins adds an instruction instead of a new title); the filter below delivers them.
+    // (Ins adds an instruction instead of a new title).
     PopupMenu3 = new PopupMenu(QStringLiteral("PopupMenu3"), g);
     auto item = [&](const char* nome, const char* caption, const char* tecla) {
-        MenuItem* m = PopupMenu3->addItem(QString::fromLatin1(nome), u(caption), QString::fromLatin1(tecla));
-        if (QWidget* janela = g->window()) janela->removeAction(m);
-        return m;
+        return PopupMenu3->addItem(QString::fromLatin1(nome), u(caption), QString::fromLatin1(tecla));
     };
     Adiciona3 = item("Adiciona3", "Ad&iciona", "Ins");
     Modifica3 = item("Modifica3", "&Modifica", "Enter");
@@ -359,29 +356,7 @@ TInstrucoesTitulo::TInstrucoesTitulo(U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Det
     Exclui3->onClick = comoBotao(d_.SpeedButton3);
     g->onDoubleClick = [this](grid::DataGrid&) { DBGrid3DblClick(); };
     // Installed after the screen's own filter, so it runs first.
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-}
-
-bool TInstrucoesTitulo::eventFilter(QObject* obj, QEvent* e)
-{
-    if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
-    if (!obj->isWidgetType()) return false;
-    auto* w = static_cast<QWidget*>(obj);
-    grid::DataGrid* g = d_.gridModalidade;
-    if (w->window() != &d_ || (w != g && !g->isAncestorOf(w))) return false;
-    const QKeySequence tecla(static_cast<QKeyEvent*>(e)->keyCombination());
-    for (MenuItem* m : {Adiciona3, Modifica3, Exclui3}) {
-        if (!m->isEnabled() || m->shortcut().isEmpty() || m->shortcut() != tecla) continue;
-        if (e->type() == QEvent::ShortcutOverride) {
-            e->accept();
-            return true;
-        }
-        // Only the first delivery of the key, to the control that has the focus.
-        if (obj != QApplication::focusWidget()) return false;
-        m->click();
-        return true;
-    }
-    return false;
+    new GridMenuKeys(g, {Adiciona3, Modifica3, Exclui3});
 }
 
 QString TInstrucoesTitulo::TextoEditorIndisponivel()

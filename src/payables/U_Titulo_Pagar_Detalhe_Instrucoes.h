@@ -6,6 +6,7 @@
 // stored, and the grid commands that hand a row to the payment-instruction editor.
 #include <QObject>
 #include <QString>
+#include "payment_instructions/U_Titulo_Pagar_Detalhe_Modalidade_Interface.h"
 #include "platform/core/Currency.h"
 
 namespace plat::db { class DataSet; class DataSource; class Query; class UpdateSql; }
@@ -14,19 +15,9 @@ namespace U_Titulo_Pagar_Detalhe { class TF_Titulo_Pagar_Detalhe; }
 
 namespace U_Titulo_Pagar_Detalhe_Instrucoes {
 
-// What the payment-instruction editor offers the rows' checks. The editor implements it; the
-// checks find it by its global name.
-class IEditorModalidade {
-public:
-    virtual ~IEditorModalidade() = default;
-    // The electronic-payment layout the editor loaded for the paying bank.
-    virtual QString leiaute_pagfor() const = 0;
-    // Writes every value of the editor's bar-code layout-field grid into the row.
-    virtual void SetaValorCampoBoleto(bool gravar) = 0;
-};
-
-// The editor's global name.
-inline constexpr const char* NomeEditor = "F_Titulo_Pagar_Detalhe_Modalidade";
+// The payment-instruction editor, as the rows' checks see it.
+using U_Titulo_Pagar_Detalhe_Modalidade::IEditorModalidade;
+using U_Titulo_Pagar_Detalhe_Modalidade::NomeEditor;
 
 // The value rounded to the cent, ties to the even cent.
 plat::Currency ArredondaValor(plat::Currency valor);
@@ -71,10 +62,6 @@ public:
 
     // The editor when it exists.
     IEditorModalidade* Editor() const;
-
-protected:
-    // The grid menu's keys inside the grid, before the screen's own shortcuts on the same keys.
-    bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
     void reabreTotais();

@@ -6,10 +6,10 @@
 #include "frame/C_Global_Form.h"
 #include "frame/C_PesquisaGlobal.h"
 #include "frame/U_KALVO.h"
-#include "payables/TeclasDaGrade.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -35,7 +35,7 @@ TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 QString aspas(const QString& s) { return QStringLiteral("\"") + s + QStringLiteral("\""); }
 
 bool vazio(const Variant& v) { return v.isEmptyOrNull() || v.toString().isEmpty(); }
@@ -249,17 +249,13 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::LigaDetalhe(TF_Titulo_Pagar_Detalhe& de
 {
     detalhe_ = &detalhe;
     DataSource = detalhe.DS_HistoricoOcorrencia;
+    FonteDaLinha = DataSource;
     AdrockDBDateTimeEdit1->setDataSource(DataSource);
     DBEdit1->setDataSource(DataSource);
     DBText1->setDataSource(DataSource);
     DBMemo1->setDataSource(DataSource);
 }
 
-Query* TF_Titulo_Pagar_Detalhe_Ocorrencia::linha() const
-{
-    if (MainTable) return MainTable.data();
-    return DataSource ? dynamic_cast<Query*>(DataSource->dataSet()) : nullptr;
-}
 
 Variant TF_Titulo_Pagar_Detalhe_Ocorrencia::campoTitulo(const char* nome) const
 {
@@ -271,7 +267,7 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::FormShow()
 {
     FirstTabField = AdrockDBDateTimeEdit1;
     TF_DetailGrid2::FormShow();
-    if (Query* q = linha(); q && (q->state() == DataSetState::Insert || q->state() == DataSetState::Edit))
+    if (Query* q = dynamic_cast<Query*>(linha()); q && (q->state() == DataSetState::Insert || q->state() == DataSetState::Edit))
         q->field(QStringLiteral("DATA")).setValue(Variant(plat::DateTime(std::floor(U_KALVO::DataHoraServidor().days()))));
     AdrockDBDateTimeEdit1->setEnabled(false);
     AdrockMaskEdit1->setEditMask(QString());
@@ -280,7 +276,7 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::FormShow()
 
 void TF_Titulo_Pagar_Detalhe_Ocorrencia::DBEdit1Exit()
 {
-    Query* q = linha();
+    Query* q = dynamic_cast<Query*>(linha());
     // Leaving the code of a saved or dropped row (the dialog closing) changes nothing.
     if (!q || !q->active() || (q->state() != DataSetState::Insert && q->state() != DataSetState::Edit)) return;
     const TipoOcorrencia t = leTipo(valor(*q, "ID_OCORRENCIA_PAGAR"));
@@ -340,7 +336,7 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::b_ocorrenciaClick()
     p.WordSearch = true;
     const Variant v = p.Open();
     if (vazio(v)) return;
-    Query* q = linha();
+    Query* q = dynamic_cast<Query*>(linha());
     if (!q || !q->active()) return;
     if (q->state() != DataSetState::Insert && q->state() != DataSetState::Edit) q->edit();
     q->field(QStringLiteral("ID_OCORRENCIA_PAGAR")).setValue(v);
@@ -349,7 +345,7 @@ void TF_Titulo_Pagar_Detalhe_Ocorrencia::b_ocorrenciaClick()
 
 void TF_Titulo_Pagar_Detalhe_Ocorrencia::AdrockMaskEdit1Change()
 {
-    Query* q = linha();
+    Query* q = dynamic_cast<Query*>(linha());
     if (!q || !q->active() || (q->state() != DataSetState::Insert && q->state() != DataSetState::Edit)) return;
     q->field(QStringLiteral("COMPLEMENTO")).setAsString(AdrockMaskEdit1->value());
 }
@@ -476,7 +472,7 @@ void Instala(TF_Titulo_Pagar_Detalhe& d)
     MenuItem* exclui = comando(*menu, "Exclui2", "Exclui", "Ctrl+Del", d.b_del_ocorrencia);
     menu->attachTo(g);
     // Inside the grid its keys come before the screen's (Ins adds an occurrence, not a title).
-    new payables::TeclasDaGrade(g, {adiciona, exclui});
+    new plat::ui::GridMenuKeys(g, {adiciona, exclui});
 }
 
 } // namespace U_Titulo_Pagar_Detalhe_Ocorrencia

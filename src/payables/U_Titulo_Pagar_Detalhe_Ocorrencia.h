@@ -44,7 +44,6 @@ public:
     void B_NovoClick();
 
 private:
-    plat::db::Query* linha() const;
     plat::Variant campoTitulo(const char* nome) const;
     U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe* detalhe_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "frame/U_KALVO.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -37,7 +38,7 @@ const char* const DataSourceLista = "F_Titulo_Pagar.DS_TituloPagar";
 const char* const FormatoValor = "##,###,##0.00";
 const char* const FormatoResumo = ",0.00";
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // 1899-12-30, day 0, was a Saturday.
 int diaDaSemana(int dia) { return QDate(1899, 12, 30).addDays(dia).dayOfWeek(); }

@@ -7,6 +7,7 @@
 #include "frame/U_Preview.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -26,7 +27,7 @@ TF_Titulo_Pagar_Vencimentos_Notas_Entrada* F_Titulo_Pagar_Vencimentos_Notas_Entr
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 const char* const kPagamentos =
     "SELECT /*PRG #4044*/ ' ' CONCILIADO, P.DATA, P.CODIGO_TIPO_BAIXA, I.CIFRA, P.VALOR VALOR_BRUTO,\n"

@@ -12,6 +12,7 @@
 #include "payables/U_Relatorio_Solicitacao_Cheque.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/report/Template.h"
@@ -30,7 +31,7 @@ using U_Titulo_Pagar_DataPagamento::TF_Titulo_Pagar_DataPagamento;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // The two "PagFor" marks: a grey ring (nothing awaited) and a filled amber disc (a return awaited).
 QImage icone(bool aguardando)

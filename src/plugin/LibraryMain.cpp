@@ -18,6 +18,7 @@
 #include "invoice_items/ItemScreens.h"
 #include "invoices/InvoiceScreens.h"
 #include "payables/PayableScreens.h"
+#include "payment_instructions/PaymentInstructionScreens.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Query.h"
@@ -103,6 +104,7 @@ void CarregaBiblioteca()
     invoices::registerScreens();
     invoice_items::registerScreens();
     payables::registerScreens();
+    payment_instructions::registerScreens();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif

@@ -14,7 +14,7 @@
 #include "bank_slips/gbCobPreparacao.h"
 #include "bank_slips/gbCobRegras.h"
 #include "frame/Rotinas.h"
-#include "payables/U_Titulo_Pagar_Detalhe_CodBarra.h"
+#include "payment_instructions/U_Titulo_Pagar_Detalhe_CodBarra.h"
 #include "tests/bank_slips/Titulos.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QBoxLayout>
 #include <QStandardItemModel>
 #include <QTableView>
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "erpdb/erpdb.h"
 #include "frame/C_Consult_Form5.h"
 #include "frame/C_Filter.h"

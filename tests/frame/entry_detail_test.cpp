@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QTableView>
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "frame/C_DetailGrid2.h"
 #include "frame/C_DetailGrid5.h"
 #include "frame/C_EntryGrid2.h"

@@ -1,6 +1,6 @@
 // The error dialog: translated text, the technical text for copying, Enter closes it, and the
 // online-accounting errors that list the inconsistencies instead.
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // bound literals (anything else refused before anything runs), the ordering, the wrapped SQL and
 // its test; and the criteria rows that replace the WHERE block of the list's query between its
 // markers, with every value bound and the ordering block kept.
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 
 #include <QListWidget>
 #include "frame/C_FiltroGlobal.h"

@@ -1,7 +1,7 @@
 // The host contract: load, hand-over of the connection and the session rows, showing the invoice
 // list (clock check, modal and not), shut-down; the screen registry; the data module's own
 // connections.
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
 #include "frame/C_PesquisaGlobal2.h"

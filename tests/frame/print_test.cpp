@@ -1,6 +1,6 @@
 // Report bases and listings, the print dialogs' click guard, the preview window and the export
 // operations, offscreen against a fresh company database.
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 
 #include <stdexcept>
 #include <QApplication>

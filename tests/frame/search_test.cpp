@@ -1,7 +1,7 @@
 // The search dialogs over the company database: the caller's query with :WordSearch, the
 // field/operator searches with the word always bound, ROWID hidden, a single hit accepted at once,
 // title ordering, and the multiple-selection dialog with its active/inactive filter.
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -21,7 +21,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-#include "LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
 #include "frame/U_KALVO_Interface.h"

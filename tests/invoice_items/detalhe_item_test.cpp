@@ -12,10 +12,10 @@
 #include <optional>
 #include <QDateEdit>
 #include "ItemEditorTest.h"
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "invoice_items/U_CustoItemNota.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
-#include "invoices/ListaNotas.h"
+#include "tests/invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/core/Variant.h"

@@ -9,11 +9,11 @@
 #include <QDateEdit>
 #include <QPalette>
 #include <QTableView>
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "invoice_items/U_NotasEntradaDetalheItemDevolucao.h"
 #include "invoice_items/U_NotasEntradaDetalheItemEspecie.h"
 #include "invoice_items/U_NotasEntradaDetalheItemNota.h"
-#include "invoices/ListaNotas.h"
+#include "tests/invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/core/Variant.h"

@@ -11,10 +11,10 @@
 #include <QDateEdit>
 #include "frame/C_PesquisaGlobal.h"
 #include "ItemEditorTest.h"
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
 #include "invoice_items/U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
-#include "invoices/ListaNotas.h"
+#include "tests/invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/core/DateTime.h"

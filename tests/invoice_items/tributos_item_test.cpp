@@ -10,9 +10,9 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include "ItemEditorTest.h"
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "invoice_items/U_NotasEntradaDetalheItem.h"
-#include "invoices/ListaNotas.h"
+#include "tests/invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/core/Variant.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <QDate>
 #include <QDateEdit>
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "frame/Rotinas.h"
-#include "invoices/ListaNotas.h"
+#include "tests/invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalheCusto.h"

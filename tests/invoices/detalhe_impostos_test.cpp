@@ -9,8 +9,8 @@
 #include <QDateEdit>
 #include <QVBoxLayout>
 #include "frame/C_PesquisaGlobal.h"
-#include "frame/LibraryTestSupport.h"
-#include "invoices/ListaNotas.h"
+#include "tests/support/LibraryTestSupport.h"
+#include "tests/invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalheOutraTributacao.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <QDate>
 #include <QDateEdit>
-#include "frame/LibraryTestSupport.h"
-#include "invoices/ListaNotas.h"
+#include "tests/support/LibraryTestSupport.h"
+#include "tests/invoices/ListaNotas.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalhe_Impostos.h"

@@ -7,7 +7,7 @@
 #include <QSet>
 #include "engine/connection.h"
 #include "frame/Rotinas.h"
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/ui/DbControls.h"

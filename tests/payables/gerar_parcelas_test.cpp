@@ -5,6 +5,7 @@
 
 #include "TituloPagarDetalheFixture.h"
 #include "payables/U_GerarParcelasContasPagar.h"
+#include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Controls.h"
 
@@ -39,6 +40,41 @@ INSTANTIATE_TEST_SUITE_P(Numeros, NumeroDaParcela,
                                            // An installment that is not a whole number starts at 1.
                                            Numeracao{"NF-A/B", 1, "NF-1/B"}, Numeracao{"NF-A/B", 2, "NF-2/B"},
                                            Numeracao{"12- 7 -X", 1, "12-8/X"}));
+
+// The last installment's value: the remainder to the cent, half away from zero, when positive;
+// sums that a binary double carries a hair off (0.1 + 0.2, 1000 - 3 x 333.33) come out exact.
+struct Restos {
+    const char* parcela;
+    const char* restante;
+    const char* esperado;
+};
+
+class UltimaParcela : public ::testing::TestWithParam<Restos> {};
+
+TEST_P(UltimaParcela, TakesTheRemainderToTheCent)
+{
+    const Restos c = GetParam();
+    const auto moeda = [](const char* t) { return plat::Currency::parse(QString::fromLatin1(t)); };
+    EXPECT_EQ(ValorUltimaParcela(moeda(c.parcela), moeda(c.restante)).raw(), moeda(c.esperado).raw())
+        << c.parcela << " " << c.restante;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restos, UltimaParcela,
+    ::testing::Values(Restos{"333,33", "333,34", "333,34"}, Restos{"333,33", "333,335", "333,34"},
+                      Restos{"333,33", "333,3349", "333,33"}, Restos{"100", "0,005", "0,01"},
+                      Restos{"100", "0,0049", "100"},   // nothing left to the cent
+                      Restos{"100", "0", "100"}, Restos{"100", "-0,01", "100"}, Restos{"100", "-50", "100"},
+                      Restos{"1500", "2999,9999", "3000"}, Restos{"0,01", "12345678,905", "12345678,91"}));
+
+TEST(RestoDaNota, ExactOnSumsADoubleCarriesOff)
+{
+    using plat::Currency;
+    // 1000 - 3 x 333.33 read from a double sum, and 0.1 + 0.2.
+    EXPECT_EQ(ValorUltimaParcela(Currency::fromDouble(333.33), Currency::fromDouble(1000.0 - (333.33 + 333.33 + 333.33))).raw(),
+              Currency::fromDouble(0.01).raw());
+    EXPECT_EQ(ValorUltimaParcela(Currency::fromDouble(1), Currency::fromDouble(0.1 + 0.2)).raw(), Currency::fromDouble(0.3).raw());
+}
 
 TEST(DivisaoDoNumero, SplitsPrefixInstallmentAndSuffix)
 {

@@ -6,7 +6,7 @@
 
 #include <functional>
 #include <optional>
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "TituloPagarDetalheFixture.h"
 #include "frame/ScreenRegistry.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 #include <optional>
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"

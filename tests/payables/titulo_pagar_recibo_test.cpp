@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include "TituloPagarDetalheFixture.h"
 #include "engine/connection.h"
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "frame/U_Preview.h"
 #include "payables/U_Extenso.h"
 #include "payables/U_Relatorio_Solicitacao_Cheque.h"

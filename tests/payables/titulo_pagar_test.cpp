@@ -7,7 +7,7 @@
 #include <QSet>
 #include "engine/connection.h"
 #include "frame/C_DetailGrid2.h"
-#include "frame/LibraryTestSupport.h"
+#include "tests/support/LibraryTestSupport.h"
 #include "frame/ScreenRegistry.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "platform/core/DateTime.h"

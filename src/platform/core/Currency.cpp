@@ -72,6 +72,15 @@ QString Currency::toString() const
     return v_ < 0 ? u'-' + s : s;
 }
 
+Currency Currency::roundedTo(int decimals) const
+{
+    if (decimals >= 4) return *this;
+    std::int64_t step = 1;
+    for (int i = decimals < 0 ? 0 : decimals; i < 4; ++i) step *= 10;
+    const std::int64_t half = step / 2;
+    return fromRaw((v_ >= 0 ? (v_ + half) / step : (v_ - half) / step) * step);
+}
+
 Currency Currency::operator*(double f) const { return fromRaw(scaledRound((long double)v_ * f)); }
 Currency Currency::operator/(double f) const
 {

@@ -15,6 +15,8 @@ public:
     constexpr std::int64_t raw() const { return v_; }
     double toDouble() const { return double(v_) / 10000.0; }
     QString toString() const;                   // like FloatToStr with the library's settings
+    // Rounded half away from zero to 0..4 decimals (2: to the cent).
+    Currency roundedTo(int decimals) const;
 
     friend constexpr Currency operator+(Currency a, Currency b) { return fromRaw(a.v_ + b.v_); }
     friend constexpr Currency operator-(Currency a, Currency b) { return fromRaw(a.v_ - b.v_); }

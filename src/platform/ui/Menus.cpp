@@ -1,6 +1,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Handlers.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 namespace plat::ui {
 
 QKeySequence shortcutFromText(const QString& text)
@@ -68,6 +72,34 @@ MenuItem* MainMenu::addItem(QMenu* group, const QString& name, const QString& ca
     group->addAction(item);
     if (QWidget* form = parentWidget()) form->window()->addAction(item);
     return item;
+}
+
+GridMenuKeys::GridMenuKeys(QWidget* grid, std::vector<MenuItem*> items) : QObject(grid), grid_(grid), items_(std::move(items))
+{
+    for (MenuItem* m : items_)
+        if (QWidget* janela = grid->window()) janela->removeAction(m);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool GridMenuKeys::eventFilter(QObject* obj, QEvent* e)
+{
+    if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+    if (!obj->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(obj);
+    if (w->window() != grid_->window() || (w != grid_ && !grid_->isAncestorOf(w))) return false;
+    const QKeySequence key(static_cast<QKeyEvent*>(e)->keyCombination());
+    for (MenuItem* m : items_) {
+        if (!m->isEnabled() || m->shortcut().isEmpty() || m->shortcut() != key) continue;
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        // Only the first delivery of the key, to the control that has the focus.
+        if (obj != QApplication::focusWidget()) return false;
+        m->click();
+        return true;
+    }
+    return false;
 }
 
 } // namespace plat::ui
