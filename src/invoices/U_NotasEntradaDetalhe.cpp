@@ -72,7 +72,7 @@ QStringList sqlPermitidas(const QString& campos)
 }
 
 // One row of a statement with bound parameters; nullptr when there is none.
-std::unique_ptr<Query> linha(const QStringList& sql, std::initializer_list<std::pair<const char*, Variant>> binds)
+std::unique_ptr<Query> linhaUnica(const QStringList& sql, std::initializer_list<std::pair<const char*, Variant>> binds)
 {
     auto q = std::make_unique<Query>();
     q->sql.assign(sql);
@@ -1229,7 +1229,7 @@ void TF_NotasEntradaDetalhe::MostraFolders()
     bool grupo = false, transportadoraVisivel = false, complementoVisivel = false;
     // 2.
     if (editando()) {
-        auto c = linha(sqlPermitidas(QStringLiteral("C.descricao, C.nota_transferencia_icms, NVL(C.possui_regime_especial, 0) possui_regime_especial")) +
+        auto c = linhaUnica(sqlPermitidas(QStringLiteral("C.descricao, C.nota_transferencia_icms, NVL(C.possui_regime_especial, 0) possui_regime_especial")) +
                            QStringList{QStringLiteral("   AND C.Sequencial_Categoria_Entrada = :categoria")},
                        {{"categoria", categoria}});
         if (c) {
@@ -1241,7 +1241,7 @@ void TF_NotasEntradaDetalhe::MostraFolders()
         }
     }
     // 3.
-    auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(servicos, 0) servicos, NVL(frete, 0) frete, NVL(estoque, 0) estoque,"),
+    auto c = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ NVL(servicos, 0) servicos, NVL(frete, 0) frete, NVL(estoque, 0) estoque,"),
                     QStringLiteral("       NVL(livro_fiscal, 0) livro_fiscal, NVL(conta_debito, 0) conta_debito,"),
                     QStringLiteral("       NVL(objeto_custo_item_nota_entrada, 0) objeto_custo_item_nota_entrada, NVL(devolucao, 0) devolucao,"),
                     QStringLiteral("       NVL(imprime_nota_devolucao, 0) imprime_nota_devolucao, NVL(registro_88_grf, 0) registro_88_grf,"),
@@ -1351,7 +1351,7 @@ void TF_NotasEntradaDetalhe::MostraFolders()
 void TF_NotasEntradaDetalhe::Valida_UF_Destino()
 {
     vRealizaApontamentoRetornoNotaRemessa = 0;
-    auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(frete, 0) frete, NVL(informar_equipamento_item, 0) informar_equipamento_item,"),
+    auto c = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ NVL(frete, 0) frete, NVL(informar_equipamento_item, 0) informar_equipamento_item,"),
                     QStringLiteral("       NVL(REALIZAR_APONTAMENTO_RET_REM, 0) REALIZAR_APONTAMENTO_RET_REM"),
                     QStringLiteral("  FROM KALVO_MAT.Categoria_Nota_Entrada WHERE Sequencial_Categoria_Entrada = :categoria")},
                    {{"categoria", valor("SEQUENCIAL_CATEGORIA_ENTRADA")}});
@@ -1408,14 +1408,14 @@ void TF_NotasEntradaDetalhe::verifica_conta_contabil(const Variant& codigo_empen
 
 bool TF_NotasEntradaDetalhe::usuario_autorizado_alterar_notas()
 {
-    auto f = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(ALTERAR_VALOR_NOTA, 0) ALTERAR_VALOR_NOTA FROM KALVO_RH.FUNCIONARIO"),
+    auto f = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ NVL(ALTERAR_VALOR_NOTA, 0) ALTERAR_VALOR_NOTA FROM KALVO_RH.FUNCIONARIO"),
                     QStringLiteral(" WHERE USERNAME = TRIM(USER)")}, {});
     return f && f->field(0).asInteger() == 1;
 }
 
 bool TF_NotasEntradaDetalhe::validar_emissao_compra()
 {
-    auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(validar_emissao_ordem_compra, 0) FROM KALVO_MAT.categoria_nota_entrada"),
+    auto c = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ NVL(validar_emissao_ordem_compra, 0) FROM KALVO_MAT.categoria_nota_entrada"),
                     QStringLiteral(" WHERE sequencial_categoria_entrada = :categoria")},
                    {{"categoria", valor("SEQUENCIAL_CATEGORIA_ENTRADA")}});
     return c && c->field(0).asInteger() == 1;
@@ -1443,7 +1443,7 @@ void TF_NotasEntradaDetalhe::ConfiguraNotaEnergiaEletrica()
         return;
     }
     pnlNotaEnergiaEletrica->setVisible(true);
-    auto p = linha({QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM KALVO_MAT.PARAMETRO_MATERIAIS"),
+    auto p = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO FROM KALVO_MAT.PARAMETRO_MATERIAIS"),
                     QStringLiteral(" WHERE CODIGO_EMPRESA = :empresa")},
                    {{"empresa", valor("CODIGO_EMPRESA")}});
     if (!p) return;
@@ -1462,7 +1462,7 @@ void TF_NotasEntradaDetalhe::aposVencimentos()
 {
     if (!Q_Vencimentos_Nota->active()) return;
     if (texto("DESC_ORIGEM") == u"DEVOLUCAO" || texto("SITUACAO_NFE") == u"A") return;
-    auto item = linha({QStringLiteral("SELECT /*PRG# 6774*/ 1 FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :seq"),
+    auto item = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ 1 FROM KALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :seq"),
                        QStringLiteral("   AND SEQUENCIAL_MATERIAL IS NOT NULL AND ROWNUM = 1")},
                       {{"seq", valor("SEQUENCIAL_NOTA_ENTRADA")}});
     DBDateEdit3->setEnabled(Q_Vencimentos_Nota->isEmpty() && !item);
@@ -1535,7 +1535,7 @@ void TF_NotasEntradaDetalhe::saidaParte()
     if (modoCliente()) {
         define("CODIGO_FORNECEDOR", Variant::null());
         limpa({"RAZAO_SOCIAL_FORNECEDOR", "NOME_CLIENTE_FORNECEDOR", "CODIGO_CLIENTE_FORNECEDOR"});
-        auto c = linha({QStringLiteral("SELECT /*PRG# 6774*/ codigo_cliente, Razao_Social FROM KALVO_FIN.cliente WHERE cgc_cpf = :cgc ORDER BY codigo_cliente")},
+        auto c = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ codigo_cliente, Razao_Social FROM KALVO_FIN.cliente WHERE cgc_cpf = :cgc ORDER BY codigo_cliente")},
                        {{"cgc", texto("CGC_CLIENTE")}});
         if (c) {
             define("CODIGO_CLIENTE", c->field(0).value());
@@ -1550,7 +1550,7 @@ void TF_NotasEntradaDetalhe::saidaParte()
     }
     limpa({"RAZAO_SOCIAL_CLIENTE", "NOME_CLIENTE_FORNECEDOR", "CODIGO_CLIENTE_FORNECEDOR"});
     define("CODIGO_CLIENTE", Variant::null());
-    auto f = linha({QStringLiteral("SELECT /*PRG# 6774*/ codigo_fornecedor, Razao_Social, id_entidade FROM KALVO_MAT.Fornecedor WHERE cgc = :cgc"),
+    auto f = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ codigo_fornecedor, Razao_Social, id_entidade FROM KALVO_MAT.Fornecedor WHERE cgc = :cgc"),
                     QStringLiteral(" ORDER BY codigo_fornecedor")},
                    {{"cgc", texto("CGC_FORNECEDOR")}});
     if (f) {
@@ -1599,7 +1599,7 @@ void TF_NotasEntradaDetalhe::saidaEmpenho()
                                                         QStringLiteral("codigo_empenho"), QString(), codigo));
     if (DBEdit46->text().trimmed().isEmpty()) return;
     if (plano_contas_unificado == 1) verifica_conta_contabil(codigo);
-    auto e = linha({QStringLiteral("SELECT /*PRG# 6774*/ ativo, tipo_empenho_financeiro FROM KALVO_GER.Empenho WHERE codigo_empenho = :codigo")},
+    auto e = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ ativo, tipo_empenho_financeiro FROM KALVO_GER.Empenho WHERE codigo_empenho = :codigo")},
                    {{"codigo", codigo.toString()}});
     if (!e) return;
     auto falha = [this](const char* mensagem) {
@@ -1638,7 +1638,7 @@ void TF_NotasEntradaDetalhe::saidaModalidadeTransporte()
         define("UTILIZA_PLACA", 0);
         return;
     }
-    auto m = linha({QStringLiteral("SELECT /*PRG#4407*/ id_modalidade_transporte, descricao, NVL(utiliza_placa, 0) utiliza_placa"),
+    auto m = linhaUnica({QStringLiteral("SELECT /*PRG#4407*/ id_modalidade_transporte, descricao, NVL(utiliza_placa, 0) utiliza_placa"),
                     QStringLiteral("  FROM KALVO_MAT.modalidade_transporte WHERE codigo_modalidade_transporte = :codigo")},
                    {{"codigo", codigo}});
     if (!m) {
@@ -1663,7 +1663,7 @@ void TF_NotasEntradaDetalhe::saidaModeloDocumento()
     if (codigo.isEmpty()) {
         if (!valor("DESCRICAO_MODELO_DOCUMENTO").isNull() || !valor("ID_MODELO_DOCUMENTO_EFD").isNull()) limpa();
     } else {
-        auto m = linha({QStringLiteral("SELECT /*PRG #1754*/ Descricao, id_modelo_documento_efd FROM KALVO_FIS.modelo_documento_efd"),
+        auto m = linhaUnica({QStringLiteral("SELECT /*PRG #1754*/ Descricao, id_modelo_documento_efd FROM KALVO_FIS.modelo_documento_efd"),
                         QStringLiteral(" WHERE codigo = :codigo")},
                        {{"codigo", codigo}});
         if (!m) {
@@ -1699,7 +1699,7 @@ void TF_NotasEntradaDetalhe::saidaTimbrado()
         define("DATA_VALIDADE", Variant::null());
         return;
     }
-    auto t = linha({QStringLiteral("SELECT /*PRG# 6774*/ id_controle_timbrado, data_validade FROM KALVO_FIS.controle_timbrado"),
+    auto t = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ id_controle_timbrado, data_validade FROM KALVO_FIS.controle_timbrado"),
                     QStringLiteral(" WHERE codigo_fornecedor = :fornecedor AND numero_timbrado = :numero")},
                    {{"fornecedor", valor("CODIGO_FORNECEDOR")}, {"numero", numeroTimbrado.toString()}});
     if (!t) {
@@ -1716,7 +1716,7 @@ void TF_NotasEntradaDetalhe::saidaDescontos()
     const QScopedValueRollback<bool> saindo(saindoDescontos_, true);
     new_descontos = numero("DESCONTOS");
     if (new_descontos == old_descontos || (new_descontos <= 0 && old_descontos <= 0)) return;
-    auto r = linha({QStringLiteral("SELECT /*PRG# 6774*/ MAX(NVL(tributacao_alterada_manual, 0)) maior, COUNT(tributacao_alterada_manual) qtde"),
+    auto r = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ MAX(NVL(tributacao_alterada_manual, 0)) maior, COUNT(tributacao_alterada_manual) qtde"),
                     QStringLiteral("  FROM KALVO_MAT.item_entrada WHERE sequencial_nota_entrada = :seq")},
                    {{"seq", valor("SEQUENCIAL_NOTA_ENTRADA")}});
     if (!r || r->field(1).asInteger() <= 0) return;
@@ -1759,7 +1759,7 @@ void TF_NotasEntradaDetalhe::Grava()
     plat::db::Database* db = n.database();
     bool abriu = false;
     if (novo != numero_antigo) {
-        auto u = linha({QStringLiteral("select /*PRG# 6774*/ user from dual")}, {});
+        auto u = linhaUnica({QStringLiteral("select /*PRG# 6774*/ user from dual")}, {});
         Usuario = u ? u->field(0).asString() : QString();
         const QString log = QStringLiteral("(Alteração) Numero Antigo da Nota: ") + QString::number(numero_antigo) +
                             QStringLiteral(" - ") + QStringLiteral("Numero Novo da Nota: ") + QString::number(novo) +
@@ -2039,7 +2039,7 @@ void TF_NotasEntradaDetalhe::montaDatasetsItens()
     // (the insert statement writes what the row holds).
     auto chaves = [this](const char* campo, const char* sequencia) {
         return [this, campo, sequencia](plat::db::DataSet& ds) {
-            auto s = linha({QStringLiteral("SELECT /*PRG# 6774*/ %1.NEXTVAL ID FROM DUAL").arg(QString::fromLatin1(sequencia))}, {});
+            auto s = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ %1.NEXTVAL ID FROM DUAL").arg(QString::fromLatin1(sequencia))}, {});
             ds.field(QString::fromLatin1(campo)).setValue(s->field(0).value());
             ds.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).setValue(valor("SEQUENCIAL_NOTA_ENTRADA"));
         };
@@ -2087,7 +2087,7 @@ void TF_NotasEntradaDetalhe::validaNcm(const QString& NCM)
         QString digitos;
         for (QChar c : NCM)
             if (c.isDigit()) digitos += c;
-        conhecido = bool(linha({QStringLiteral("SELECT /*PRG #1498*/ t.codigo_ncm FROM KALVO_FIS.classificacao_fiscal t"),
+        conhecido = bool(linhaUnica({QStringLiteral("SELECT /*PRG #1498*/ t.codigo_ncm FROM KALVO_FIS.classificacao_fiscal t"),
                                 QStringLiteral(" where kalvo.so_numero(t.codigo_ncm) = :ncm ")},
                                {{"ncm", Variant(digitos)}}));
     }
@@ -2135,7 +2135,7 @@ void TF_NotasEntradaDetalhe::validaItemEntrada()
     v_AlterouQuery = U_KALVO::RegistroAlterado(&q);
     v_ConfirmaAlteracao = false;
     // 7.
-    if (auto r = linha({QStringLiteral("SELECT /*PRG# 6774*/ KALVO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA(:MATERIAL,:QUANTIDADE,:UNIDADE) QTDE FROM DUAL ")},
+    if (auto r = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ KALVO_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA(:MATERIAL,:QUANTIDADE,:UNIDADE) QTDE FROM DUAL ")},
                        {{"MATERIAL", f("CODIGO_MATERIAL").value()}, {"QUANTIDADE", f("QUANTIDADE_UND").value()},
                         {"UNIDADE", f("UNIDADE_ENTRADA").value()}}))
         f("QUANTIDADE").setValue(r->field(0).value());
@@ -2143,7 +2143,7 @@ void TF_NotasEntradaDetalhe::validaItemEntrada()
         f("QUANTIDADE").setValue(f("QUANTIDADE_CONVERSAO").value());
     // 8. The batches' total in the stock unit (own batches and those transferred to the item).
     if (f("UTILIZA_LOTE_VALIDADE").asString() == u"S" && q.state() == plat::db::DataSetState::Edit) {
-        auto t = linha({QStringLiteral("SELECT /*PRG# 6775*/ NVL(SUM(KALVO_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO, X.QUANTIDADE)), 0) QUANTIDADE"),
+        auto t = linhaUnica({QStringLiteral("SELECT /*PRG# 6775*/ NVL(SUM(KALVO_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO, X.QUANTIDADE)), 0) QUANTIDADE"),
                         QStringLiteral("  FROM (SELECT LV.SEQUENCIAL_PRODUTO, LV.QUANTIDADE FROM KALVO_MAT.LOTE_VALIDADE LV"),
                         QStringLiteral("         WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA"),
                         QStringLiteral("        UNION ALL"),
@@ -2158,7 +2158,7 @@ void TF_NotasEntradaDetalhe::validaItemEntrada()
     // 9.
     if (c.aplicacaoDireta) f("APLICACAO_DIRETA").setValue(Variant(c.aplicacaoDireta->isChecked() ? 1 : 0));
     // 10.
-    auto st = linha({QStringLiteral("SELECT /*PRG# 6774*/ substituicao_tributaria FROM KALVO_FIS.situacao_tributaria"),
+    auto st = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ substituicao_tributaria FROM KALVO_FIS.situacao_tributaria"),
                      QStringLiteral(" WHERE codigo_situacao_tributaria = :cst")},
                     {{"cst", f("CODIGO_SITUACAO_TRIBUTARIA").value()}});
     if (st && numeroDe(st->field(0)) == 1) {
@@ -2191,7 +2191,7 @@ void TF_NotasEntradaDetalhe::validaItemEntrada()
     }
     // 13.
     if (!f("CODIGO_SITUACAO_TRIBUTARIA").isNull()) {
-        auto s = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(codigo_tipo_reducao, 0) codigo_tipo_reducao FROM KALVO_FIS.Situacao_Tributaria"),
+        auto s = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ NVL(codigo_tipo_reducao, 0) codigo_tipo_reducao FROM KALVO_FIS.Situacao_Tributaria"),
                         QStringLiteral(" WHERE codigo_situacao_tributaria = :cst")},
                        {{"cst", f("CODIGO_SITUACAO_TRIBUTARIA").value()}});
         if (!s) erroItem(QString::fromUtf8("Código Situação Tributária ICMS inválido!"));
@@ -2218,7 +2218,7 @@ void TF_NotasEntradaDetalhe::aplicaImediato(Query& q)
 void TF_NotasEntradaDetalhe::aposGravarItemEntrada()
 {
     aplicaImediato(*Q_Item_Entrada);
-    auto st = linha({QStringLiteral("SELECT /*PRG #1754*/ NVL(SUM(valor_icms_st), 0) st FROM KALVO_MAT.item_entrada"),
+    auto st = linhaUnica({QStringLiteral("SELECT /*PRG #1754*/ NVL(SUM(valor_icms_st), 0) st FROM KALVO_MAT.item_entrada"),
                      QStringLiteral(" WHERE sequencial_nota_entrada = :seq")},
                     {{"seq", valor("SEQUENCIAL_NOTA_ENTRADA")}});
     garanteEdicao();
@@ -2315,7 +2315,7 @@ void TF_NotasEntradaDetalhe::validaItemDevolucao()
 void TF_NotasEntradaDetalhe::AtualizaValorNota()
 {
     const Variant id = Q_Item_Devolucao->field(QStringLiteral("ID_DEVOLUCAO_CLIENTE")).value();
-    auto somas = linha({QStringLiteral("SELECT /*PRG# 6774*/ NVL(SUM(I.valor_seguro), 0) seguro, NVL(SUM(I.valor_frete), 0) frete"),
+    auto somas = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ NVL(SUM(I.valor_seguro), 0) seguro, NVL(SUM(I.valor_frete), 0) frete"),
                         QStringLiteral("  FROM KALVO_VEN.devolucao_cliente_item I"),
                         QStringLiteral(" INNER JOIN KALVO_VEN.devolucao_cliente_nota N ON N.id_devolucao_cliente_nota = I.id_devolucao_cliente_nota"),
                         QStringLiteral(" WHERE N.id_devolucao_cliente = :id_devolucao_cliente")},
@@ -2364,7 +2364,7 @@ void TF_NotasEntradaDetalhe::CalculaValores()
     n.open();
     n.locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), chave);
     garanteEdicao();
-    auto total = linha({QStringLiteral("SELECT /*PRG# 6774*/ valor_total FROM KALVO_MAT.nota_entrada WHERE sequencial_nota_entrada = :seq")},
+    auto total = linhaUnica({QStringLiteral("SELECT /*PRG# 6774*/ valor_total FROM KALVO_MAT.nota_entrada WHERE sequencial_nota_entrada = :seq")},
                        {{"seq", chave}});
     define("VALOR_TOTAL", total ? total->field(0).value() : Variant());
     // 6.-7.

@@ -4,7 +4,6 @@
 // dates of the invoice behind the title ("Vencimentos da Nota de Entrada"), the titles paid
 // with an advance ("Tipo Baixa") and the cancelled settlements ("Hist. Cancelamento Baixa").
 #include <QString>
-#include "frame/C_Global_Form.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Form.h"
 

@@ -205,6 +205,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QWidget* 
 
     // Every data control edits the detail's rows; the Santander observation is the title's.
     plat::db::DataSource* linhas = plat::db::findDataSource(QString::fromLatin1(NomeDetalhe) + QStringLiteral(".DS_Titulo_Modalidade"));
+    FonteDaLinha = linhas;
     plat::db::DataSource* tituloFonte = plat::db::findDataSource(QStringLiteral("F_Titulo_Pagar.DS_TituloPagar"));
     for (DbEdit* e : todos<DbEdit>())
         if (!e->dataSource()) e->setDataSource(linhas);
@@ -346,8 +347,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ligaEventos()
 
 Query* TF_Titulo_Pagar_Detalhe_Modalidade::linha() const
 {
-    if (MainTable) return MainTable.data();
-    return linhasDoDetalhe();
+    return dynamic_cast<Query*>(TF_DetailGrid2::linha());
 }
 
 Query* TF_Titulo_Pagar_Detalhe_Modalidade::titulo() const

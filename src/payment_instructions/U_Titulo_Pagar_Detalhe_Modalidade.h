@@ -188,6 +188,7 @@ public:
     void DBEdtCodBancoFornSicoobExit();
 
     // ---- the row ----
+    // The editor's row (linha() of the editor bases) as the query it is.
     plat::db::Query* linha() const;
     // The detail's instruction rows, found by the detail's global name.
     static plat::db::Query* linhasDoDetalhe();
