@@ -161,9 +161,7 @@ void DataSet::resetStorage()
     kinds_.clear();
     vals_.clear();
     arena_.clear();
-    arena_.shrink_to_fit();
     recs_.clear();
-    recs_.shrink_to_fit();
     overlays_.clear();
     freeOverlays_.clear();
     order_.clear();
@@ -251,18 +249,16 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
             const int len = sqlite3_value_bytes(v);
             if (len == 0) { cell.kind = 0; break; }   // empty text is null
             cell.kind = 3;
-            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.off = arena_.append(p, size_t(len));
             cell.s.len = std::uint32_t(len);
-            arena_.append(p, size_t(len));
             break;
         }
         case SQLITE_BLOB: {
             const char* p = static_cast<const char*>(sqlite3_value_blob(v));
             const int len = sqlite3_value_bytes(v);
             cell.kind = 4;
-            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.off = arena_.append(p, size_t(len));
             cell.s.len = std::uint32_t(len);
-            if (len > 0) arena_.append(p, size_t(len));
             break;
         }
         default: cell.kind = 0; break;
@@ -378,8 +374,8 @@ void DataSet::fetchUpTo(std::int64_t rows)
                 // Everything is read: the storage keeps no room to grow.
                 kinds_.cut();
                 vals_.cut();
-                arena_.shrink_to_fit();
-                recs_.shrink_to_fit();
+                arena_.cut();
+                recs_.cut();
                 order_.shrink_to_fit();
                 break;
             }
@@ -431,9 +427,8 @@ std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
             if (s.isEmpty()) break;
             const QByteArray b = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
             cell.kind = colTypes_[c] == FieldType::Blob ? 4 : 3;
-            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.off = arena_.append(b.constData(), size_t(b.size()));
             cell.s.len = std::uint32_t(b.size());
-            arena_.append(b.constData(), size_t(b.size()));
             break;
         }
         }
@@ -482,7 +477,7 @@ Variant DataSet::cellValue(const Cell& c, FieldType t) const
         default: return c.d;
         }
     case 3: {
-        const char* p = arena_.data() + c.s.off;
+        const char* p = arena_.data(c.s.off);
         switch (t) {
         case FieldType::Float: return textNumber(p, c.s.len);
         case FieldType::SmallInt: case FieldType::Integer: case FieldType::Word:
@@ -498,7 +493,7 @@ Variant DataSet::cellValue(const Cell& c, FieldType t) const
         }
     }
     case 4: {
-        const char* p = arena_.data() + c.s.off;
+        const char* p = arena_.data(c.s.off);
         if (t == FieldType::String || t == FieldType::Memo) return QString::fromUtf8(p, qsizetype(c.s.len));
         return QString::fromLatin1(p, qsizetype(c.s.len));
     }
@@ -944,7 +939,7 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
             recs_.pop_back();
             kinds_.truncate(cells);
             vals_.truncate(cells);
-            arena_.resize(chars);
+            arena_.truncate(chars);
             return false;
         }
         recs_[size_t(rec)].key = 1e300;   // after every row in the order until placed

@@ -2,9 +2,12 @@
 // A dataset: rows held in the client, a current record, states, navigation, events and the
 // cache of changes (cached updates). Query and client-only datasets build on it.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,15 +27,22 @@ class Database;
 class DataSource;
 class UpdateSql;
 
-// Values in blocks of a fixed size: growing never moves the values held, and cut() trims the
-// last block to the values in it (it grows back to a whole block when more come).
+// Storage that grows in blocks of 64 KiB: growing never moves or copies what is held (a vector
+// copies all it holds each time it outgrows its room), and the blocks are small enough for the
+// allocator to reuse freed ones instead of mapping fresh pages.
+constexpr size_t kStorageBlockBytes = size_t(1) << 16;
+
+// Values in blocks of a fixed size: cut() trims the last block to the values in it (it grows back
+// to a whole block when more come).
 template <class T> class Blocks {
 public:
-    static constexpr size_t kShift = 16;
-    static constexpr size_t kBlock = size_t(1) << kShift;
+    static constexpr size_t kBlock = std::bit_floor(std::max<size_t>(kStorageBlockBytes / sizeof(T), 1));
+    static constexpr size_t kShift = size_t(std::countr_zero(kBlock));
     size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     const T& operator[](size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
     T& operator[](size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    const T& back() const { return (*this)[size_ - 1]; }
     void push_back(const T& v)
     {
         const size_t at = size_ & (kBlock - 1);
@@ -45,6 +55,7 @@ public:
         blocks_.back()[at] = v;
         ++size_;
     }
+    void pop_back() { truncate(size_ - 1); }
     void clear()
     {
         blocks_.clear();
@@ -81,6 +92,104 @@ private:
     std::vector<std::unique_ptr<T[]>> blocks_;
     size_t size_ = 0;
     bool cut_ = false;                   // the last block holds only its values
+};
+
+// Texts and blobs stored one after the other in blocks of 64 KiB (a longer one gets a block of its
+// own), each found by a 32-bit position: positions run on across the blocks, a text never spans
+// two blocks, and the 64 KiB page a position falls in names the block and where in it.
+class TextArena {
+public:
+    static constexpr unsigned kPageShift = 16;
+    static constexpr size_t kPage = size_t(1) << kPageShift;
+    static_assert(kPage == kStorageBlockBytes);
+    // Copies a text of len bytes in; returns the position to find it by.
+    std::uint32_t append(const char* p, size_t len)
+    {
+        if (len == 0) return 0;
+        if (len > room_) newBlock(len);
+        const std::uint32_t at = std::uint32_t(size_);
+        if (len) std::memcpy(write_, p, len);
+        write_ += len;
+        room_ -= len;
+        size_ += len;
+        return at;
+    }
+    const char* data(std::uint32_t at) const
+    {
+        const size_t page = at >> kPageShift;
+        return page < pages_.size() ? pages_[page] + (at & (kPage - 1)) : "";
+    }
+    size_t size() const { return size_; }            // the position the next text may take
+    void clear()
+    {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        pages_.clear();
+        pages_.shrink_to_fit();
+        size_ = room_ = 0;
+        write_ = nullptr;
+    }
+    // Drops the texts appended since size() was n.
+    void truncate(size_t n)
+    {
+        if (n >= size_) return;
+        // A block starting at n or after came later (a block holds a text as soon as it is made).
+        while (!blocks_.empty() && blocks_.back().start >= n) {
+            pages_.resize(blocks_.back().start >> kPageShift);
+            blocks_.pop_back();
+        }
+        size_ = n;
+        if (blocks_.empty()) {
+            write_ = nullptr;
+            room_ = 0;
+            return;
+        }
+        Block& last = blocks_.back();
+        write_ = last.mem.get() + (n - last.start);
+        room_ = last.capacity - (n - last.start);
+    }
+    // Everything is stored: the last block keeps only the room its texts take.
+    void cut()
+    {
+        if (blocks_.empty() || room_ == 0) return;
+        Block& last = blocks_.back();
+        const size_t used = size_ - last.start;
+        auto mem = std::make_unique_for_overwrite<char[]>(std::max<size_t>(used, 1));
+        std::memcpy(mem.get(), last.mem.get(), used);
+        last.mem = std::move(mem);
+        last.capacity = used;
+        for (size_t pg = last.start >> kPageShift; pg < pages_.size(); ++pg)
+            pages_[pg] = last.mem.get() + ((pg << kPageShift) - last.start);
+        write_ = last.mem.get() + used;
+        room_ = 0;
+    }
+
+private:
+    struct Block {
+        size_t start = 0, capacity = 0;  // first position; bytes it can hold
+        std::unique_ptr<char[]> mem;
+    };
+    void newBlock(size_t len)
+    {
+        // From the next page on, whole pages of positions: a text never spans two blocks. A text
+        // longer than a page gets a block of just its size.
+        const size_t pages = std::max<size_t>((len + kPage - 1) >> kPageShift, 1);
+        const size_t start = pages_.size() << kPageShift;
+        if (start + (pages << kPageShift) > size_t(UINT32_MAX) + 1)
+            throw std::length_error("a dataset holds at most 4 GiB of texts");
+        const size_t capacity = std::max(len, kPage);
+        Block b{start, capacity, std::make_unique_for_overwrite<char[]>(capacity)};
+        for (size_t i = 0; i < pages; ++i) pages_.push_back(b.mem.get() + (i << kPageShift));
+        write_ = b.mem.get();
+        room_ = b.capacity;
+        size_ = start;
+        blocks_.push_back(std::move(b));
+    }
+    std::vector<Block> blocks_;
+    std::vector<const char*> pages_;     // each 64 KiB page of positions: where it is held
+    char* write_ = nullptr;              // where the next text goes in the last block
+    size_t room_ = 0;                    // bytes left there
+    size_t size_ = 0;
 };
 
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
@@ -343,8 +452,8 @@ protected:
     // Stored rows: one kind byte and one 8-byte value per cell, texts in the arena.
     Blocks<std::uint8_t> kinds_;
     Blocks<CellVal> vals_;
-    std::string arena_;
-    std::vector<RowRec> recs_;
+    TextArena arena_;
+    Blocks<RowRec> recs_;
     std::vector<std::vector<Variant>> overlays_;
     std::vector<std::int32_t> freeOverlays_;
     std::vector<std::int64_t> order_;      // visible rows, in order
