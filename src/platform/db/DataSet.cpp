@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <sqlite3.h>
 #include "engine/connection.h"
 #include "platform/core/Formats.h"
@@ -154,6 +155,54 @@ void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
 }
 
 // ---- storage ---------------------------------------------------------------------------------
+
+namespace {
+
+// The 64 KiB blocks given back, for the next ones asked for; up to 32 MiB are kept. Never
+// destroyed: datasets may go after the statics at exit.
+struct BlockStore {
+    static constexpr size_t kKept = 512;
+    std::mutex mutex;
+    std::vector<void*> free;
+};
+
+BlockStore& blockStore()
+{
+    static BlockStore* store = new BlockStore;
+    return *store;
+}
+
+} // namespace
+
+StorageBlock::StorageBlock(size_t bytes) : bytes_(bytes)
+{
+    if (bytes == kStorageBlockBytes) {
+        BlockStore& s = blockStore();
+        std::lock_guard lock(s.mutex);
+        if (!s.free.empty()) {
+            p_ = s.free.back();
+            s.free.pop_back();
+            return;
+        }
+    }
+    p_ = ::operator new(bytes);
+}
+
+void StorageBlock::release()
+{
+    if (!p_) return;
+    if (bytes_ == kStorageBlockBytes) {
+        BlockStore& s = blockStore();
+        std::lock_guard lock(s.mutex);
+        if (s.free.size() < BlockStore::kKept) {
+            s.free.push_back(p_);
+            p_ = nullptr;
+            return;
+        }
+    }
+    ::operator delete(p_);
+    p_ = nullptr;
+}
 
 void DataSet::resetStorage()
 {

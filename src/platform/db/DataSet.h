@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 #include <QHash>
@@ -28,31 +29,58 @@ class DataSource;
 class UpdateSql;
 
 // Storage that grows in blocks of 64 KiB: growing never moves or copies what is held (a vector
-// copies all it holds each time it outgrows its room), and the blocks are small enough for the
-// allocator to reuse freed ones instead of mapping fresh pages.
+// copies all it holds each time it outgrows its room).
 constexpr size_t kStorageBlockBytes = size_t(1) << 16;
 
+// A block of storage. Those of 64 KiB come from, and go back to, a store the process keeps (up to
+// a limit): a dataset opened after another one closed reuses memory already in use, instead of
+// fresh pages that the system must first map and clear. Other sizes are allocated as asked.
+class StorageBlock {
+public:
+    StorageBlock() = default;
+    explicit StorageBlock(size_t bytes);
+    ~StorageBlock() { release(); }
+    StorageBlock(StorageBlock&& o) noexcept : p_(o.p_), bytes_(o.bytes_) { o.p_ = nullptr; }
+    StorageBlock& operator=(StorageBlock&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            p_ = o.p_;
+            bytes_ = o.bytes_;
+            o.p_ = nullptr;
+        }
+        return *this;
+    }
+    template <class T> T* as() const { return static_cast<T*>(p_); }
+
+private:
+    void release();
+    void* p_ = nullptr;
+    size_t bytes_ = 0;
+};
+
 // Values in blocks of a fixed size: cut() trims the last block to the values in it (it grows back
-// to a whole block when more come).
+// to a whole block when more come). T is a plain value (copied bytewise, nothing to destroy).
 template <class T> class Blocks {
 public:
     static constexpr size_t kBlock = std::bit_floor(std::max<size_t>(kStorageBlockBytes / sizeof(T), 1));
     static constexpr size_t kShift = size_t(std::countr_zero(kBlock));
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const T& operator[](size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
-    T& operator[](size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    const T& operator[](size_t i) const { return blocks_[i >> kShift].template as<T>()[i & (kBlock - 1)]; }
+    T& operator[](size_t i) { return blocks_[i >> kShift].template as<T>()[i & (kBlock - 1)]; }
     const T& back() const { return (*this)[size_ - 1]; }
     void push_back(const T& v)
     {
         const size_t at = size_ & (kBlock - 1);
         if (at == 0 && (size_ >> kShift) == blocks_.size()) {
-            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+            blocks_.emplace_back(kBlock * sizeof(T));
         } else if (cut_) {
             resizeLast(kBlock);
             cut_ = false;
         }
-        blocks_.back()[at] = v;
+        std::memcpy(blocks_.back().template as<T>() + at, &v, sizeof(T));
         ++size_;
     }
     void pop_back() { truncate(size_ - 1); }
@@ -85,11 +113,11 @@ public:
 private:
     void resizeLast(size_t n)
     {
-        auto b = std::make_unique_for_overwrite<T[]>(n);
-        std::copy_n(blocks_.back().get(), size_ & (kBlock - 1), b.get());
+        StorageBlock b(n * sizeof(T));
+        std::memcpy(b.as<T>(), blocks_.back().template as<T>(), (size_ & (kBlock - 1)) * sizeof(T));
         blocks_.back() = std::move(b);
     }
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<StorageBlock> blocks_;
     size_t size_ = 0;
     bool cut_ = false;                   // the last block holds only its values
 };
@@ -145,7 +173,7 @@ public:
             return;
         }
         Block& last = blocks_.back();
-        write_ = last.mem.get() + (n - last.start);
+        write_ = last.mem.as<char>() + (n - last.start);
         room_ = last.capacity - (n - last.start);
     }
     // Everything is stored: the last block keeps only the room its texts take.
@@ -154,20 +182,20 @@ public:
         if (blocks_.empty() || room_ == 0) return;
         Block& last = blocks_.back();
         const size_t used = size_ - last.start;
-        auto mem = std::make_unique_for_overwrite<char[]>(std::max<size_t>(used, 1));
-        std::memcpy(mem.get(), last.mem.get(), used);
+        StorageBlock mem(std::max<size_t>(used, 1));
+        std::memcpy(mem.as<char>(), last.mem.as<char>(), used);
         last.mem = std::move(mem);
         last.capacity = used;
         for (size_t pg = last.start >> kPageShift; pg < pages_.size(); ++pg)
-            pages_[pg] = last.mem.get() + ((pg << kPageShift) - last.start);
-        write_ = last.mem.get() + used;
+            pages_[pg] = last.mem.as<char>() + ((pg << kPageShift) - last.start);
+        write_ = last.mem.as<char>() + used;
         room_ = 0;
     }
 
 private:
     struct Block {
         size_t start = 0, capacity = 0;  // first position; bytes it can hold
-        std::unique_ptr<char[]> mem;
+        StorageBlock mem;
     };
     void newBlock(size_t len)
     {
@@ -178,9 +206,9 @@ private:
         if (start + (pages << kPageShift) > size_t(UINT32_MAX) + 1)
             throw std::length_error("a dataset holds at most 4 GiB of texts");
         const size_t capacity = std::max(len, kPage);
-        Block b{start, capacity, std::make_unique_for_overwrite<char[]>(capacity)};
-        for (size_t i = 0; i < pages; ++i) pages_.push_back(b.mem.get() + (i << kPageShift));
-        write_ = b.mem.get();
+        Block b{start, capacity, StorageBlock(capacity)};
+        for (size_t i = 0; i < pages; ++i) pages_.push_back(b.mem.as<char>() + (i << kPageShift));
+        write_ = b.mem.as<char>();
         room_ = b.capacity;
         size_ = start;
         blocks_.push_back(std::move(b));
