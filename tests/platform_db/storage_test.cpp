@@ -93,21 +93,28 @@ TEST_F(StoredRows, ReadBackAsStoredWhileOthersComeAndGo)
 TEST_F(StoredRows, RowsAddedAfterEverythingWasReadKeepTheirValues)
 {
     auto q = open();
+    UpdateSql upd;
+    upd.insertSql.add("INSERT INTO KALVO.S (ID, T, B) VALUES (:ID, :T, :B)");
+    q->setUpdateObject(&upd);            // written at once: the row goes to the stored rows
     q->last();                           // every row read: the storage is trimmed to what it holds
     const std::string big(70000, 'z');   // longer than a block
     for (int id : {kRows + 1, kRows + 2}) {
         q->append();
         q->field("ID").setValue(id);
-        q->field("T").setValue(QString::fromStdString(id == kRows + 1 ? big : textOf(id)));
+        q->field("T").setValue(QString::fromStdString(textOf(id)));
+        if (id == kRows + 1) q->field("B").setValue(QString::fromLatin1(big.data(), qsizetype(big.size())));
         q->post();
     }
     int n = 0;
     for (q->first(); !q->eof(); q->next(), ++n) {
         const int id = int(q->field("ID").asInteger());
-        const std::string want = id == kRows + 1 ? big : textOf(id);
-        ASSERT_EQ(q->field("T").asString().toStdString(), want) << "row " << id;
+        ASSERT_EQ(q->field("T").asString().toStdString(), textOf(id)) << "row " << id;
+        const QByteArray b = q->field("B").asBytes();
+        ASSERT_EQ(std::string(b.constData(), size_t(b.size())), id == kRows + 1 ? big : id > kRows ? "" : blobOf(id))
+            << "row " << id;
     }
     EXPECT_EQ(n, kRows + 2);
+    q->setUpdateObject(nullptr);
 }
 
 } // namespace
