@@ -1,7 +1,8 @@
 // A grid over a 100,000-row, 12-column query: opens the query, shows the grid's first page and
-// scrolls to the last record, against opening the same query alone. Prints the heap memory the
-// grid adds on top of the open dataset (model_kib: linked, not yet shown; peak_kib: shown, with the
-// window's drawing surface), then "bench_grid ratio X.XX" (grid time / open time) last.
+// scrolls to the last record, against opening the same query and reading every row (the query
+// fetches on demand, so opening alone reads only the first rows). Prints the heap memory the grid
+// adds on top of the open dataset (model_kib: linked, not yet shown; peak_kib: shown, with the
+// window's drawing surface), then "bench_grid ratio X.XX" (grid time / full read time) last.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     }
 
     // Rounds alternate the two measures, so that the load of the machine weighs on both alike.
-    double openTime = 1e9, gridTime = 1e9;
+    double readTime = 1e9, gridTime = 1e9;
     long gridKib = 0, linkedKib = 0;
     int shownRows = 0;
     int pages = 0;
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
             plat::db::Query q(&db);
             q.sql.add(kSql);
             q.open();
-            openTime = std::min(openTime, seconds(t0, std::chrono::steady_clock::now()));
+            q.last();   // reads every row, as the grid's scroll to the end does
+            readTime = std::min(readTime, seconds(t0, std::chrono::steady_clock::now()));
         }
         auto t0 = std::chrono::steady_clock::now();
         plat::db::Query q(&db);
@@ -111,12 +113,12 @@ int main(int argc, char** argv)
         shownRows = grid.view()->verticalScrollBar()->maximum() > 0 ? grid.currentRow() + 1 : 0;
     }
 
-    std::printf("bench_grid rows %d, open %.3f s, open + grid first page + scroll to end %.3f s "
-                "(current row %d, pages drawn %d)\n", kRows, openTime, gridTime, shownRows, pages);
+    std::printf("bench_grid rows %d, open + read every row %.3f s, open + grid first page + scroll to end %.3f s "
+                "(current row %d, pages drawn %d)\n", kRows, readTime, gridTime, shownRows, pages);
     // The model and its view before showing (per-row cost), then everything the shown grid holds
     // (the window's drawing surface included).
     std::printf("bench_grid model_kib %ld\n", linkedKib);
     std::printf("bench_grid peak_kib %ld\n", gridKib);
-    std::printf("bench_grid ratio %.2f\n", gridTime / openTime);
+    std::printf("bench_grid ratio %.2f\n", gridTime / readTime);
     return 0;
 }

@@ -3,8 +3,26 @@
 
 set(KALVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Test code (tests/, and test programs) is built lighter in the default build type: optimised less
+# and with line tables only, which halves its compile time; what it tests keeps its own flags.
+set(KALVO_TEST_FLAGS $<$<CONFIG:RelWithDebInfo>:-O1$<SEMICOLON>-g1>)
+
+function(_kalvo_is_test_code out)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" _at)
+  if(_at EQUAL 0)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(_kalvo_common target)
   target_compile_options(${target} PRIVATE ${KALVO_WARNINGS})
+  _kalvo_is_test_code(_test)
+  if(_test)
+    set_property(TARGET ${target} PROPERTY KALVO_TEST_CODE TRUE)
+    target_compile_options(${target} PRIVATE ${KALVO_TEST_FLAGS})
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   if(KALVO_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -56,12 +74,45 @@ function(_kalvo_uses_qt target out)
   set(${out} ${_uses} PARENT_SCOPE)
 endfunction()
 
+set(KALVO_QT_PCH <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QObject>)
+set(KALVO_TEST_PCH ${KALVO_QT_PCH} <QtWidgets/QApplication> <QtWidgets/QWidget> <gtest/gtest.h> <gmock/gmock.h>)
+
+# A target that only builds a precompiled header for others to reuse (same flags as theirs).
+function(_kalvo_pch_target name test libs)
+  set(_unit ${PROJECT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${_unit} CONTENT "// Builds the shared precompiled header.\n")
+  add_library(${name} OBJECT ${_unit})
+  target_link_libraries(${name} PRIVATE ${libs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KALVO_WARNINGS})
+  if(test)
+    target_compile_options(${name} PRIVATE ${KALVO_TEST_FLAGS})
+    target_precompile_headers(${name} PRIVATE ${KALVO_TEST_PCH})
+  else()
+    target_precompile_headers(${name} PRIVATE ${KALVO_QT_PCH})
+  endif()
+  if(KALVO_SANITIZE)
+    target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  endif()
+endfunction()
+
+# Precompiled headers: one for the product's targets that use Qt and one for the test code (with
+# GoogleTest and the widgets), each built once and reused by every target of its kind. A target
+# with its own symbol visibility builds its own.
 function(kalvo_apply_qt_pch)
   get_property(_targets GLOBAL PROPERTY KALVO_TARGETS)
+  _kalvo_pch_target(kalvo_pch_qt FALSE Qt6::Core)
+  _kalvo_pch_target(kalvo_pch_tests TRUE "Qt6::Widgets;GTest::gtest;GTest::gmock")
   foreach(_t IN LISTS _targets)
     _kalvo_uses_qt(${_t} _uses)
-    if(_uses)
-      target_precompile_headers(${_t} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QList> <QtCore/QObject>)
+    get_property(_test TARGET ${_t} PROPERTY KALVO_TEST_CODE)
+    get_target_property(_visibility ${_t} CXX_VISIBILITY_PRESET)
+    if(_test AND NOT _visibility)
+      target_precompile_headers(${_t} REUSE_FROM kalvo_pch_tests)
+    elseif(_uses AND NOT _visibility)
+      target_precompile_headers(${_t} REUSE_FROM kalvo_pch_qt)
+    elseif(_uses)
+      target_precompile_headers(${_t} PRIVATE ${KALVO_QT_PCH})
     endif()
   endforeach()
 endfunction()
@@ -88,9 +139,10 @@ function(kalvo_program name)
   _kalvo_qt_pch(${name})
 endfunction()
 
-# kalvo_test(NAME [SOURCES ...] LIBS ...): a GoogleTest executable registered with CTest, with the
-# shared test support (tests/support) and its main. Without SOURCES it is every .cpp of the
-# folder; KALVO_TEST_DATA_DIR names the folder's data/ (fixture files).
+# kalvo_test(NAME [SOURCES ...] LIBS ...): a GoogleTest executable with the shared test support
+# (tests/support) and its main, each of its suites registered with CTest as one test. Without
+# SOURCES it is every .cpp of the folder; KALVO_TEST_DATA_DIR names the folder's data/ (fixture
+# files).
 function(kalvo_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
@@ -101,9 +153,16 @@ function(kalvo_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} kalvo_test_support GTest::gtest GTest::gmock)
   _kalvo_common(${name})
   _kalvo_qt_pch(${name})
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # One CTest test per GoogleTest suite (cmake/KalvoTestSuites.cmake), listed when CTest starts.
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(KALVO_TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(KALVO_TEST_TARGET [==[${name}]==])
+set(KALVO_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(KALVO_TEST_ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;KALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/KalvoTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # kalvo_benchmark(NAME SOURCES ... LIBS ...): a timed program that prints "NAME ratio X.XX" last.

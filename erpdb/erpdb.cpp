@@ -205,6 +205,14 @@ std::shared_ptr<engine::Connection> createDatabase(const std::string& path, bool
     return conn;
 }
 
+std::shared_ptr<engine::Connection> openCopy(const std::string& source, const std::string& path)
+{
+    registerRoutines();
+    auto conn = engine::Connection::openCopy(source, path);
+    createRoles(*conn);
+    return conn;
+}
+
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     const char* usage =

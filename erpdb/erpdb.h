@@ -17,6 +17,10 @@ void createSchema(engine::Connection& conn);
 void loadDemo(engine::Connection& conn);
 // Creates a company database file (":memory:" allowed): routines, schema and, when asked, demo rows.
 std::shared_ptr<engine::Connection> createDatabase(const std::string& path, bool demo);
+// Opens `path` (":memory:" allowed) as a copy of the company database file `source` (one made by
+// createDatabase), with the routines registered and the application role's password taken from
+// the environment now, as createDatabase would.
+std::shared_ptr<engine::Connection> openCopy(const std::string& source, const std::string& path = ":memory:");
 // The program kalvo-erpdb ("create FILE" or "demo FILE", "--force" to replace an existing file),
 // given its arguments without the program name. Returns the exit code: 0 done, 1 failed,
 // 2 wrong usage, 3 the file exists and --force was not given.

@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs; skips what is already there.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache mold pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libsqlite3-dev sqlite3
   zlib1g-dev libminizip-dev libqpdf-dev libzint-dev libxlsxwriter-dev

@@ -272,16 +272,56 @@ struct Connection::Cache {
     std::map<std::string, std::int64_t> issued;   // highest NEXTVAL handed out per sequence
 };
 
-std::shared_ptr<Connection> Connection::open(const std::string& path)
+namespace {
+
+sqlite3* openHandle(const std::string& path, int flags)
 {
     sqlite3* db = nullptr;
     // Each connection is used from the user-interface thread only: no per-call locking.
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string m = db ? sqlite3_errmsg(db) : "out of memory";
         if (db) sqlite3_close_v2(db);
         throw Error(12154, "could not open database '" + path + "': " + m);
     }
+    return db;
+}
+
+} // namespace
+
+std::shared_ptr<Connection> Connection::open(const std::string& path)
+{
+    return own(openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+}
+
+std::shared_ptr<Connection> Connection::openCopy(const std::string& source, const std::string& path)
+{
+    sqlite3* from = openHandle(source, SQLITE_OPEN_READONLY);
+    sqlite3* to = nullptr;
+    try {
+        to = openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (...) {
+        sqlite3_close_v2(from);
+        throw;
+    }
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    int rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(to);
+    if (b) {
+        const int done = sqlite3_backup_finish(b);
+        if (rc == SQLITE_DONE) rc = done;
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        std::string m = oraMessage(sqlite3_extended_errcode(to), sqlite3_errmsg(to));
+        sqlite3_close_v2(from);
+        sqlite3_close_v2(to);
+        throw Error("could not copy database '" + source + "' to '" + path + "': " + m);
+    }
+    sqlite3_close_v2(from);
+    return own(to);
+}
+
+std::shared_ptr<Connection> Connection::own(sqlite3* db)
+{
     std::shared_ptr<Connection> c(new Connection(db, true));
     {
         std::lock_guard lk(g_mapMutex);

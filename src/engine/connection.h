@@ -75,6 +75,9 @@ class Connection {
 public:
     // Opens a company database file (":memory:" for memory).
     static std::shared_ptr<Connection> open(const std::string& path);
+    // Opens `path` (":memory:" for memory) holding a copy of the database file `source`; what
+    // `path` held before is replaced.
+    static std::shared_ptr<Connection> openCopy(const std::string& source, const std::string& path = ":memory:");
     // Adopts a handle opened elsewhere (the host's). The same handle always yields the same
     // Connection object (one session state per handle). The handle is not closed by the engine.
     static std::shared_ptr<Connection> adopt(sqlite3* handle);
@@ -116,6 +119,7 @@ public:
 
 private:
     explicit Connection(sqlite3* db, bool owned);
+    static std::shared_ptr<Connection> own(sqlite3* db);   // wraps and installs a handle it closes
     void install();   // functions, routines, DUAL, sequence table
     sqlite3* db_;
     bool owned_;

@@ -7,6 +7,7 @@
 #include "engine/connection.h"
 #include "engine/error.h"
 #include "erpdb/erpdb.h"
+#include "tests/support/CompanyDatabase.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using engine::Value;
 
 class LibraryStatements : public ::testing::Test {
 protected:
-    void SetUp() override { conn = erpdb::createDatabase(":memory:", true); }
+    void SetUp() override { conn = kalvotest::companyDatabase(true); }
     long long count(const std::string& sql, const std::vector<Value>& params = {})
     {
         return conn->scalar(sql, params).asInteger();

@@ -8,6 +8,7 @@
 #include "engine/error.h"
 #include "engine/registry.h"
 #include "erpdb/erpdb.h"
+#include "tests/support/CompanyDatabase.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using engine::Value;
 
 class Routines : public ::testing::Test {
 protected:
-    void SetUp() override { conn = erpdb::createDatabase(":memory:", true); }
+    void SetUp() override { conn = kalvotest::companyDatabase(true); }
     void setCompany(const Value& v) { conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(:empresa); END;", {v}); }
     std::shared_ptr<engine::Connection> conn;
 };

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "engine/connection.h"
 #include "engine/error.h"
 #include "erpdb/erpdb.h"
+#include "tests/support/CompanyDatabase.h"
 #include "test_support.h"
 
 namespace {
@@ -253,7 +257,7 @@ TEST(Schema, SecondCreationFailsAndKeepsTheFirst)
 
 class Demo : public ::testing::Test {
 protected:
-    void SetUp() override { conn = erpdb::createDatabase(":memory:", true); }
+    void SetUp() override { conn = kalvotest::companyDatabase(true); }
     std::shared_ptr<engine::Connection> conn;
 };
 
@@ -342,6 +346,76 @@ TEST(DemoFile, RowsSurviveReopening)
     auto conn = engine::Connection::open(file);
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM ORA_ROLES WHERE NAME = 'KALVO_USER'").asInteger(), 1);
+}
+
+// Everything a database holds, table by table (rows sorted), read below the engine.
+std::vector<std::string> contents(sqlite3* db)
+{
+    std::vector<std::string> out;
+    auto rows = [&](const std::string& sql) {
+        std::vector<std::string> r;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const unsigned char* t = sqlite3_column_text(st, c);
+                row += t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(st, c))) : "<null>";
+                row += '|';
+            }
+            r.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        return r;
+    };
+    for (const auto& s : rows("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")) out.push_back(s);
+    for (const auto& t : rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        const std::string name = t.substr(0, t.size() - 1);
+        auto r = rows("SELECT * FROM \"" + name + "\"");
+        std::sort(r.begin(), r.end());
+        out.push_back(name + ": " + std::to_string(r.size()) + " rows");
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+class CompanyFile : public ::testing::TestWithParam<bool> {};
+
+// The tests copy the files the build makes instead of running the scripts: the copies must hold
+// exactly what the scripts make today (the demo rows' dates included).
+TEST_P(CompanyFile, CopyHoldsWhatCreationMakes)
+{
+    const bool demo = GetParam();
+    auto made = erpdb::createDatabase(":memory:", demo);
+    auto copy = kalvotest::companyDatabase(demo);
+    const auto a = contents(made->handle()), b = contents(copy->handle());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
+    EXPECT_EQ(copy->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), demo ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyAndDemo, CompanyFile, ::testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "Demo" : "Empty"); });
+
+TEST(CompanyFile, DemoFileMadeOnAnEarlierDayIsMadeAgain)
+{
+    const std::string file = kalvotest::companyDatabaseFile(true);
+    namespace fs = std::filesystem;
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    EXPECT_EQ(kalvotest::companyDatabaseFile(true), file);
+    EXPECT_GT(fs::last_write_time(file), fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+TEST(CompanyFile, CopyToAFileLeavesTheSourceAlone)
+{
+    erpdb_test::ScratchDir dir;
+    const std::string file = dir.file("empresa.db");
+    {
+        auto conn = kalvotest::companyDatabase(true, file);
+        conn->execute("DELETE KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2");
+    }
+    EXPECT_EQ(engine::Connection::open(file)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 1);
+    EXPECT_EQ(kalvotest::companyDatabase(true)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
 }
 
 } // namespace

@@ -365,7 +365,7 @@ protected:
         librarytest::app();
         erpdb::registerRoutines();
         path = QDir(dir.path()).filePath(QStringLiteral("empresa.db")).toStdString();
-        erpdb::createDatabase(path, false);   // the role gets the password set now
+        kalvotest::companyDatabase(false, path);   // the role gets the password set now
     }
     QTemporaryDir dir;
     librarytest::EnvVar home{"HOME", QDir::tempPath().toStdString() + "/no-such-home"};

@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         caminho = dir.filePath(QStringLiteral("empresa.db")).toStdString();
         db = std::make_unique<plat::db::Database>(QStringLiteral("Data_Base"));
-        db->adopt(erpdb::createDatabase(caminho, false));
+        db->adopt(kalvotest::companyDatabase(false, caminho));
     }
 
     engine::Connection& conn() { return db->connection(); }

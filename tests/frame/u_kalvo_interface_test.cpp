@@ -300,7 +300,7 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<plat::db::Database>(QStringLiteral("Data_Base"));
-        db->adopt(erpdb::createDatabase(":memory:", true));
+        db->adopt(kalvotest::companyDatabase(true));
         // A situation of its own, so each case sets the deferral flag it needs.
         db->connection().execute("DELETE KALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = '051'");
     }
@@ -382,7 +382,7 @@ TEST(FechaQueriesForm, ClosesTheFormsOpenQueriesOnly)
 {
     librarytest::app();
     plat::db::Database db(QStringLiteral("Data_Base"));
-    db.adopt(erpdb::createDatabase(":memory:", true));
+    db.adopt(kalvotest::companyDatabase(true));
     Form form(nullptr, "F_TesteQueries");
     auto nova = [&](QObject* dono, const char* nome) {
         auto* q = new plat::db::Query(&db, dono);

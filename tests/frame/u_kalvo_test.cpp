@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
+#include "tests/support/CompanyDatabase.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "platform/db/Database.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<Database>(QStringLiteral("Data_Base"));
-        db->adopt(erpdb::createDatabase(":memory:", true));
+        db->adopt(kalvotest::companyDatabase(true));
         ExisteTelaLista = false;
     }
     void TearDown() override { ExisteTelaLista = false; }

@@ -1,12 +1,50 @@
 #include "tests/support/CompanyDatabase.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <stdexcept>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include "erpdb/erpdb.h"
 
 namespace kalvotest {
 
+namespace {
+
+// Made before the current day began (a minute's margin: the rows take their dates while the
+// file is written), or not made at all.
+bool madeBeforeToday(const QString& file)
+{
+    const QFileInfo info(file);
+    return !info.exists() || info.lastModified().addSecs(-60).date() != QDate::currentDate();
+}
+
+// Makes the file again beside itself and puts it in place in one step, so that tests running at
+// the same time read either the old file or the new one, whole.
+void remake(const QString& file, bool demo)
+{
+    const QString part = file + QStringLiteral(".%1.part").arg(::getpid());
+    QFile::remove(part);
+    erpdb::createDatabase(QFile::encodeName(part).toStdString(), demo).reset();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(part);
+        throw std::runtime_error("cannot replace the company database " + file.toStdString());
+    }
+}
+
+} // namespace
+
+std::string companyDatabaseFile(bool demo)
+{
+    const QString file = QStringLiteral(KALVO_COMPANY_DB_DIR "/company-%1.db").arg(demo ? "demo" : "empty");
+    if (demo ? madeBeforeToday(file) : !QFileInfo::exists(file)) remake(file, demo);
+    return QFile::encodeName(file).toStdString();
+}
+
 std::shared_ptr<engine::Connection> companyDatabase(bool demo, const std::string& path)
 {
-    erpdb::registerRoutines();
-    return erpdb::createDatabase(path, demo);
+    return erpdb::openCopy(companyDatabaseFile(demo), path);
 }
 
 CompanyTest::CompanyTest(bool demo) { db.adopt(companyDatabase(demo)); }

@@ -1,5 +1,5 @@
 #pragma once
-// Fresh company databases made from erpdb, as the host makes them.
+// Company databases as the host makes them, copied from the ones the build makes from erpdb.
 #include <memory>
 #include <string>
 #include <gtest/gtest.h>
@@ -8,8 +8,14 @@
 
 namespace kalvotest {
 
-// Registers erpdb's stand-in routines for the process and creates a company database from its
-// DDL, with the demo rows when asked.
+// The company database file the build makes with kalvo-erpdb (empty, or with the demo rows).
+// The demo rows' dates follow the day the file was made: a file made on an earlier day is made
+// again first.
+std::string companyDatabaseFile(bool demo);
+
+// A fresh company database (":memory:" or a file at `path`): a copy of companyDatabaseFile, with
+// erpdb's stand-in routines registered for the process and the application role's password
+// taken from the environment now.
 std::shared_ptr<engine::Connection> companyDatabase(bool demo, const std::string& path = ":memory:");
 
 // Fixture: a fresh company database adopted as the session "Data_Base", which the library's

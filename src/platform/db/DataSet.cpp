@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <sqlite3.h>
 #include "engine/connection.h"
 #include "platform/core/Formats.h"
@@ -155,15 +156,61 @@ void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
 
 // ---- storage ---------------------------------------------------------------------------------
 
+namespace {
+
+// The 64 KiB blocks given back, for the next ones asked for; up to 32 MiB are kept. Never
+// destroyed: datasets may go after the statics at exit.
+struct BlockStore {
+    static constexpr size_t kKept = 512;
+    std::mutex mutex;
+    std::vector<void*> free;
+};
+
+BlockStore& blockStore()
+{
+    static BlockStore* store = new BlockStore;
+    return *store;
+}
+
+} // namespace
+
+StorageBlock::StorageBlock(size_t bytes) : bytes_(bytes)
+{
+    if (bytes == kStorageBlockBytes) {
+        BlockStore& s = blockStore();
+        std::lock_guard lock(s.mutex);
+        if (!s.free.empty()) {
+            p_ = s.free.back();
+            s.free.pop_back();
+            return;
+        }
+    }
+    p_ = ::operator new(bytes);
+}
+
+void StorageBlock::release()
+{
+    if (!p_) return;
+    if (bytes_ == kStorageBlockBytes) {
+        BlockStore& s = blockStore();
+        std::lock_guard lock(s.mutex);
+        if (s.free.size() < BlockStore::kKept) {
+            s.free.push_back(p_);
+            p_ = nullptr;
+            return;
+        }
+    }
+    ::operator delete(p_);
+    p_ = nullptr;
+}
+
 void DataSet::resetStorage()
 {
     endFetch();
     kinds_.clear();
     vals_.clear();
     arena_.clear();
-    arena_.shrink_to_fit();
     recs_.clear();
-    recs_.shrink_to_fit();
     overlays_.clear();
     freeOverlays_.clear();
     order_.clear();
@@ -251,18 +298,16 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
             const int len = sqlite3_value_bytes(v);
             if (len == 0) { cell.kind = 0; break; }   // empty text is null
             cell.kind = 3;
-            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.off = arena_.append(p, size_t(len));
             cell.s.len = std::uint32_t(len);
-            arena_.append(p, size_t(len));
             break;
         }
         case SQLITE_BLOB: {
             const char* p = static_cast<const char*>(sqlite3_value_blob(v));
             const int len = sqlite3_value_bytes(v);
             cell.kind = 4;
-            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.off = arena_.append(p, size_t(len));
             cell.s.len = std::uint32_t(len);
-            if (len > 0) arena_.append(p, size_t(len));
             break;
         }
         default: cell.kind = 0; break;
@@ -378,8 +423,8 @@ void DataSet::fetchUpTo(std::int64_t rows)
                 // Everything is read: the storage keeps no room to grow.
                 kinds_.cut();
                 vals_.cut();
-                arena_.shrink_to_fit();
-                recs_.shrink_to_fit();
+                arena_.cut();
+                recs_.cut();
                 order_.shrink_to_fit();
                 break;
             }
@@ -431,9 +476,8 @@ std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
             if (s.isEmpty()) break;
             const QByteArray b = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
             cell.kind = colTypes_[c] == FieldType::Blob ? 4 : 3;
-            cell.s.off = std::uint32_t(arena_.size());
+            cell.s.off = arena_.append(b.constData(), size_t(b.size()));
             cell.s.len = std::uint32_t(b.size());
-            arena_.append(b.constData(), size_t(b.size()));
             break;
         }
         }
@@ -482,7 +526,7 @@ Variant DataSet::cellValue(const Cell& c, FieldType t) const
         default: return c.d;
         }
     case 3: {
-        const char* p = arena_.data() + c.s.off;
+        const char* p = arena_.data(c.s.off);
         switch (t) {
         case FieldType::Float: return textNumber(p, c.s.len);
         case FieldType::SmallInt: case FieldType::Integer: case FieldType::Word:
@@ -498,7 +542,7 @@ Variant DataSet::cellValue(const Cell& c, FieldType t) const
         }
     }
     case 4: {
-        const char* p = arena_.data() + c.s.off;
+        const char* p = arena_.data(c.s.off);
         if (t == FieldType::String || t == FieldType::Memo) return QString::fromUtf8(p, qsizetype(c.s.len));
         return QString::fromLatin1(p, qsizetype(c.s.len));
     }
@@ -944,7 +988,7 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
             recs_.pop_back();
             kinds_.truncate(cells);
             vals_.truncate(cells);
-            arena_.resize(chars);
+            arena_.truncate(chars);
             return false;
         }
         recs_[size_t(rec)].key = 1e300;   // after every row in the order until placed

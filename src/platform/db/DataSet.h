@@ -2,10 +2,14 @@
 // A dataset: rows held in the client, a current record, states, navigation, events and the
 // cache of changes (cached updates). Query and client-only datasets build on it.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 #include <QHash>
@@ -24,27 +28,62 @@ class Database;
 class DataSource;
 class UpdateSql;
 
-// Values in blocks of a fixed size: growing never moves the values held, and cut() trims the
-// last block to the values in it (it grows back to a whole block when more come).
+// Storage that grows in blocks of 64 KiB: growing never moves or copies what is held (a vector
+// copies all it holds each time it outgrows its room).
+constexpr size_t kStorageBlockBytes = size_t(1) << 16;
+
+// A block of storage. Those of 64 KiB come from, and go back to, a store the process keeps (up to
+// a limit): a dataset opened after another one closed reuses memory already in use, instead of
+// fresh pages that the system must first map and clear. Other sizes are allocated as asked.
+class StorageBlock {
+public:
+    StorageBlock() = default;
+    explicit StorageBlock(size_t bytes);
+    ~StorageBlock() { release(); }
+    StorageBlock(StorageBlock&& o) noexcept : p_(o.p_), bytes_(o.bytes_) { o.p_ = nullptr; }
+    StorageBlock& operator=(StorageBlock&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            p_ = o.p_;
+            bytes_ = o.bytes_;
+            o.p_ = nullptr;
+        }
+        return *this;
+    }
+    template <class T> T* as() const { return static_cast<T*>(p_); }
+
+private:
+    void release();
+    void* p_ = nullptr;
+    size_t bytes_ = 0;
+};
+
+// Values in blocks of a fixed size: cut() trims the last block to the values in it (it grows back
+// to a whole block when more come). T is a plain value (copied bytewise, nothing to destroy).
 template <class T> class Blocks {
 public:
-    static constexpr size_t kShift = 16;
-    static constexpr size_t kBlock = size_t(1) << kShift;
+    static constexpr size_t kBlock = std::bit_floor(std::max<size_t>(kStorageBlockBytes / sizeof(T), 1));
+    static constexpr size_t kShift = size_t(std::countr_zero(kBlock));
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     size_t size() const { return size_; }
-    const T& operator[](size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
-    T& operator[](size_t i) { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+    bool empty() const { return size_ == 0; }
+    const T& operator[](size_t i) const { return blocks_[i >> kShift].template as<T>()[i & (kBlock - 1)]; }
+    T& operator[](size_t i) { return blocks_[i >> kShift].template as<T>()[i & (kBlock - 1)]; }
+    const T& back() const { return (*this)[size_ - 1]; }
     void push_back(const T& v)
     {
         const size_t at = size_ & (kBlock - 1);
         if (at == 0 && (size_ >> kShift) == blocks_.size()) {
-            blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+            blocks_.emplace_back(kBlock * sizeof(T));
         } else if (cut_) {
             resizeLast(kBlock);
             cut_ = false;
         }
-        blocks_.back()[at] = v;
+        std::memcpy(blocks_.back().template as<T>() + at, &v, sizeof(T));
         ++size_;
     }
+    void pop_back() { truncate(size_ - 1); }
     void clear()
     {
         blocks_.clear();
@@ -74,13 +113,111 @@ public:
 private:
     void resizeLast(size_t n)
     {
-        auto b = std::make_unique_for_overwrite<T[]>(n);
-        std::copy_n(blocks_.back().get(), size_ & (kBlock - 1), b.get());
+        StorageBlock b(n * sizeof(T));
+        std::memcpy(b.as<T>(), blocks_.back().template as<T>(), (size_ & (kBlock - 1)) * sizeof(T));
         blocks_.back() = std::move(b);
     }
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<StorageBlock> blocks_;
     size_t size_ = 0;
     bool cut_ = false;                   // the last block holds only its values
+};
+
+// Texts and blobs stored one after the other in blocks of 64 KiB (a longer one gets a block of its
+// own), each found by a 32-bit position: positions run on across the blocks, a text never spans
+// two blocks, and the 64 KiB page a position falls in names the block and where in it.
+class TextArena {
+public:
+    static constexpr unsigned kPageShift = 16;
+    static constexpr size_t kPage = size_t(1) << kPageShift;
+    static_assert(kPage == kStorageBlockBytes);
+    // Copies a text of len bytes in; returns the position to find it by.
+    std::uint32_t append(const char* p, size_t len)
+    {
+        if (len == 0) return 0;
+        if (len > room_) newBlock(len);
+        const std::uint32_t at = std::uint32_t(size_);
+        if (len) std::memcpy(write_, p, len);
+        write_ += len;
+        room_ -= len;
+        size_ += len;
+        return at;
+    }
+    const char* data(std::uint32_t at) const
+    {
+        const size_t page = at >> kPageShift;
+        return page < pages_.size() ? pages_[page] + (at & (kPage - 1)) : "";
+    }
+    size_t size() const { return size_; }            // the position the next text may take
+    void clear()
+    {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        pages_.clear();
+        pages_.shrink_to_fit();
+        size_ = room_ = 0;
+        write_ = nullptr;
+    }
+    // Drops the texts appended since size() was n.
+    void truncate(size_t n)
+    {
+        if (n >= size_) return;
+        // A block starting at n or after came later (a block holds a text as soon as it is made).
+        while (!blocks_.empty() && blocks_.back().start >= n) {
+            pages_.resize(blocks_.back().start >> kPageShift);
+            blocks_.pop_back();
+        }
+        size_ = n;
+        if (blocks_.empty()) {
+            write_ = nullptr;
+            room_ = 0;
+            return;
+        }
+        Block& last = blocks_.back();
+        write_ = last.mem.as<char>() + (n - last.start);
+        room_ = last.capacity - (n - last.start);
+    }
+    // Everything is stored: the last block keeps only the room its texts take.
+    void cut()
+    {
+        if (blocks_.empty() || room_ == 0) return;
+        Block& last = blocks_.back();
+        const size_t used = size_ - last.start;
+        StorageBlock mem(std::max<size_t>(used, 1));
+        std::memcpy(mem.as<char>(), last.mem.as<char>(), used);
+        last.mem = std::move(mem);
+        last.capacity = used;
+        for (size_t pg = last.start >> kPageShift; pg < pages_.size(); ++pg)
+            pages_[pg] = last.mem.as<char>() + ((pg << kPageShift) - last.start);
+        write_ = last.mem.as<char>() + used;
+        room_ = 0;
+    }
+
+private:
+    struct Block {
+        size_t start = 0, capacity = 0;  // first position; bytes it can hold
+        StorageBlock mem;
+    };
+    void newBlock(size_t len)
+    {
+        // From the next page on, whole pages of positions: a text never spans two blocks. A text
+        // longer than a page gets a block of just its size.
+        const size_t pages = std::max<size_t>((len + kPage - 1) >> kPageShift, 1);
+        const size_t start = pages_.size() << kPageShift;
+        if (start + (pages << kPageShift) > size_t(UINT32_MAX) + 1)
+            throw std::length_error("a dataset holds at most 4 GiB of texts");
+        const size_t capacity = std::max(len, kPage);
+        Block b{start, capacity, StorageBlock(capacity)};
+        for (size_t i = 0; i < pages; ++i) pages_.push_back(b.mem.as<char>() + (i << kPageShift));
+        write_ = b.mem.as<char>();
+        room_ = b.capacity;
+        size_ = start;
+        blocks_.push_back(std::move(b));
+    }
+    std::vector<Block> blocks_;
+    std::vector<const char*> pages_;     // each 64 KiB page of positions: where it is held
+    char* write_ = nullptr;              // where the next text goes in the last block
+    size_t room_ = 0;                    // bytes left there
+    size_t size_ = 0;
 };
 
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
@@ -343,8 +480,8 @@ protected:
     // Stored rows: one kind byte and one 8-byte value per cell, texts in the arena.
     Blocks<std::uint8_t> kinds_;
     Blocks<CellVal> vals_;
-    std::string arena_;
-    std::vector<RowRec> recs_;
+    TextArena arena_;
+    Blocks<RowRec> recs_;
     std::vector<std::vector<Variant>> overlays_;
     std::vector<std::int32_t> freeOverlays_;
     std::vector<std::int64_t> order_;      // visible rows, in order

@@ -124,7 +124,7 @@ QString Field::asString() const
         const DataSet::Cell* c = &cc;
         // Stored text is read without going through a Variant.
         if (c->kind == 3 && isTextType(type_))
-            return QString::fromUtf8(ds_.arena_.data() + c->s.off, qsizetype(c->s.len));
+            return QString::fromUtf8(ds_.arena_.data(c->s.off), qsizetype(c->s.len));
         if (c->kind == 0) return QString();
     }
     const Variant v = value();
@@ -220,7 +220,7 @@ QByteArray Field::asBytes() const
     if (DataSet::Cell cc; ds_.currentCell(*this, cc)) {
         const DataSet::Cell* c = &cc;
         if (c->kind == 3 || c->kind == 4)
-            return QByteArray(ds_.arena_.data() + c->s.off, qsizetype(c->s.len));
+            return QByteArray(ds_.arena_.data(c->s.off), qsizetype(c->s.len));
         if (c->kind == 0) return {};
     }
     const Variant v = value();

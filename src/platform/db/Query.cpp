@@ -174,10 +174,10 @@ void UpdateSql::execRec(DataSet& ds, UpdateKind kind, std::int64_t rec)
         switch (c.kind) {
         case 1: p.st->bind(int(i), engine::Value(c.i)); break;
         case 2: p.st->bind(int(i), engine::Value(c.d)); break;
-        case 3: p.st->bind(int(i), engine::Value(std::string(ds.arena_.data() + c.s.off, c.s.len))); break;
+        case 3: p.st->bind(int(i), engine::Value(std::string(ds.arena_.data(c.s.off), c.s.len))); break;
         case 4: {
             engine::Blob bl;
-            const auto* q = reinterpret_cast<const unsigned char*>(ds.arena_.data() + c.s.off);
+            const auto* q = reinterpret_cast<const unsigned char*>(ds.arena_.data(c.s.off));
             bl.bytes.assign(q, q + c.s.len);
             p.st->bind(int(i), engine::Value(std::move(bl)));
             break;

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
+#include "tests/support/CompanyDatabase.h"
 #include "tests/support/Application.h"
 
 namespace {
@@ -55,7 +56,7 @@ protected:
     {
         app();
         erpdb::registerRoutines();
-        db = erpdb::createDatabase(":memory:", false);
+        db = kalvotest::companyDatabase(false);
     }
     void leaveRows()
     {
