@@ -104,6 +104,7 @@ void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
 // Item cost objects and batches.
 void registerItemCostRoutines();
+void registerEdocRoutines();
 
 void registerRoutines()
 {
@@ -122,6 +123,7 @@ void registerRoutines()
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
+        registerEdocRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
