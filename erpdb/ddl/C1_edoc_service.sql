@@ -36,3 +36,6 @@ ALTER TABLE KALVO_MAT.ESTADO ADD (FUSO_HORARIO VARCHAR2(6));
 
 -- 1: the bank slips of an invoiced note go out by e-mail.
 ALTER TABLE KALVO_FIN.PARAMETROS ADD (ENVIAR_EMAIL_BOLETO NUMBER(1));
+
+-- The back-end parameter as typed: only an exact "M" selects the Manager server.
+ALTER TABLE KALVO_NFE.PARAMETROS MODIFY (MENSAGEIRO VARCHAR2(10));

@@ -1,0 +1,11 @@
+#include "fiscal_components/U_eDoc_Nativo.h"
+
+namespace U_eDoc_Nativo {
+
+TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
+
+TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name) : TF_eDocBase(owner, name) {}
+
+TF_eDoc_Nativo::~TF_eDoc_Nativo() = default;
+
+} // namespace U_eDoc_Nativo
