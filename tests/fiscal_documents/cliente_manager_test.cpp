@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include "fiscal_documents/U_eDoc.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 
@@ -27,6 +29,7 @@ protected:
         tela = dynamic_cast<TF_eDoc*>(cria(1));
         tela->Q_NFe->param(QStringLiteral("id_nota_fiscal")).setAsInteger(1);
         tela->Q_NFe->open();
+        cliente().delimitador = QStringLiteral("|");
     }
     TClienteManager& cliente() { return tela->manager(); }
     void naAba(plat::ui::TabSheet* aba) { tela->PageControl1->setActivePage(aba); }
@@ -158,7 +161,7 @@ TEST_F(ClienteManagerTest, ErrorRepliesRaiseTheClassAndTheText)
 // An NF-e key of model 55 with the given emission digit (position 35).
 QString chave(char forma = '1', const char* modelo = "55")
 {
-    QString k = QStringLiteral("5026114731862500016055001000001201%1100000010").arg(QLatin1Char(forma));
+    QString k = QStringLiteral("5026114731862500016055001000001201") + QLatin1Char(forma) + QStringLiteral("100000010");
     k.replace(20, 2, QLatin1String(modelo));
     return k;
 }

@@ -7,6 +7,9 @@
 #include "fiscal_documents/U_eDoc.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 
 namespace {
@@ -24,6 +27,8 @@ struct CasoMensageiro {
 };
 
 void PrintTo(const CasoMensageiro& c, std::ostream* os) { *os << c.nome; }
+
+using FabricaEDoc = edoctest::EDocTest;
 
 class Fabrica : public edoctest::EDocTest, public ::testing::WithParamInterface<CasoMensageiro> {};
 
@@ -64,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Mensageiro, Fabrica,
                                            CasoMensageiro{"NoRow", std::nullopt, false}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
-TEST_F(edoctest::EDocTest, FactoryLoadsTheCompanysSixValuesEachCall)
+TEST_F(FabricaEDoc, FactoryLoadsTheCompanysSixValuesEachCall)
 {
     host->execute("UPDATE KALVO_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = 'cert/filial.pfx', "
                   "SENHA_CERTIFICADO = 'c3rt', ARQUIVO_LOGO = 'logo.bmp' WHERE CODIGO_EMPRESA = 2");
@@ -87,7 +92,7 @@ TEST_F(edoctest::EDocTest, FactoryLoadsTheCompanysSixValuesEachCall)
     EXPECT_EQ(ctd::parametrosEDoc().MENSAGEIRO, QString());
 }
 
-TEST_F(edoctest::EDocTest, TwoCallsLeaveTwoManagerScreensAndTheGlobalOnTheSecond)
+TEST_F(FabricaEDoc, TwoCallsLeaveTwoManagerScreensAndTheGlobalOnTheSecond)
 {
     auto* primeira = dynamic_cast<TF_eDoc*>(cria(1));
     auto* segunda = dynamic_cast<TF_eDoc*>(cria(1));
@@ -100,7 +105,7 @@ TEST_F(edoctest::EDocTest, TwoCallsLeaveTwoManagerScreensAndTheGlobalOnTheSecond
     EXPECT_EQ(F_eDoc, nullptr) << "the global forgets the freed screen";
 }
 
-TEST_F(edoctest::EDocTest, InvoiceListCallKeepsTheManagerScreenHiddenAfterItCloses)
+TEST_F(FabricaEDoc, InvoiceListCallKeepsTheManagerScreenHiddenAfterItCloses)
 {
     ctd::IImplementsEdoc* edoc = nullptr;
     ctd::criarGerenciadorEDoc(false, edoc, 1.0);
@@ -123,7 +128,7 @@ TEST_F(edoctest::EDocTest, InvoiceListCallKeepsTheManagerScreenHiddenAfterItClos
     EXPECT_EQ(tela->manager().ServerURL, QString::fromStdString(sim.baseUrl()));
 }
 
-TEST_F(edoctest::EDocTest, ComponentScreenFreesItselfWhenClosed)
+TEST_F(FabricaEDoc, ComponentScreenFreesItselfWhenClosed)
 {
     ctd::IImplementsEdoc* edoc = cria(2);
     QPointer<TF_eDoc_Nativo> tela(dynamic_cast<TF_eDoc_Nativo*>(edoc));

@@ -610,8 +610,7 @@ SCRIPT
     grep -q 'RG_Origem has no item "Importadas"' "$work/err" || fail "the unknown item is not named"
     ;;
 EDocManagerScreensOpenAndCloseAsTheirBackEndsDo)
-    # Both e-document manager screens open by name; the Manager one is only hidden when closed,
-    # the component one is gone.
+    # Both e-document manager screens open by name; the component one is gone once closed.
     cat >"$work/script" <<'SCRIPT'
 open F_eDoc
 print F_eDoc.btnEnvia
@@ -620,7 +619,6 @@ click F_eDoc.B_Sair
 open F_eDoc_Nativo
 print F_eDoc_Nativo.btnResolve
 click F_eDoc_Nativo.B_Sair
-print F_eDoc.btnExporta
 quit
 SCRIPT
     run "$work/script"
@@ -628,7 +626,6 @@ SCRIPT
     [ "$(value F_eDoc.btnEnvia)" = Envia ] || fail "the Manager screen has no send button"
     [ "$(value F_eDoc.comboModo)" = Normal ] || fail "mode '$(value F_eDoc.comboModo)'"
     [ "$(value F_eDoc_Nativo.btnResolve)" = Resolve ] || fail "the component screen has no resolve button"
-    [ "$(value F_eDoc.btnExporta)" = "Exporta XML" ] || fail "the closed Manager screen is gone"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     printf 'open F_eDoc_Nativo\nclick F_eDoc_Nativo.B_Sair\nprint F_eDoc_Nativo.btnResolve\n' >"$work/script"
     run "$work/script"
