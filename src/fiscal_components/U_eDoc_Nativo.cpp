@@ -4,7 +4,13 @@ namespace U_eDoc_Nativo {
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
 
-TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name) : TF_eDocBase(owner, name) {}
+TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
+    : TF_eDocBase(owner, name),
+      spdNFe_(std::make_unique<plat::edoc::NFeComponent>()),
+      spdCTe_(std::make_unique<plat::edoc::CTeComponent>()),
+      spdMDFe_(std::make_unique<plat::edoc::MDFeComponent>())
+{
+}
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() = default;
 

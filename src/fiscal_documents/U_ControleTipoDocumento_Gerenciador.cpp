@@ -1,6 +1,7 @@
 // The factory of the e-document manager: the screen of the company's back-end.
 #include <stdexcept>
 #include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/service/U_ControleTipoDocumento_Parametros.h"
 #include "frame/ScreenRegistry.h"
 #include "platform/ui/Form.h"
 
@@ -14,9 +15,16 @@ IImplementsEdoc* criarGerenciadorEDoc(bool, double codigoEmpresa)
     // The component screen registers itself; its global instance points at the new one.
     plat::ui::Form* tela = ScreenRegistry::create(QStringLiteral("F_eDoc_Nativo"));
     auto* edoc = dynamic_cast<IImplementsEdoc*>(tela);
-    if (!edoc) {
-        delete tela;
-        throw std::logic_error("F_eDoc_Nativo is not an e-document manager screen");
+    auto* componentes = dynamic_cast<IComponentesEDoc*>(tela);
+    try {
+        if (!edoc || !componentes) throw std::logic_error("F_eDoc_Nativo is not a component manager screen");
+        const TParametrosComponentes empresa = parametrosComponentesEDoc();
+        configurarComponenteNFe(componentes->spdNFe(), empresa);
+        configurarComponenteCTe(componentes->spdCTe(), empresa);
+        configurarComponenteMDFe(componentes->spdMDFe(), empresa);
+    } catch (...) {
+        delete tela;   // no half-configured screen stays behind
+        throw;
     }
     return edoc;
 }

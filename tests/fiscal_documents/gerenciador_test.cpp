@@ -2,10 +2,13 @@
 // values it loads, the global instances and the lifetimes of the two screens.
 #include <gtest/gtest.h>
 #include <optional>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include "fiscal_components/U_eDoc_Nativo.h"
 #include "fiscal_documents/U_eDoc.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
+#include "frame/U_Datamodule_Library.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -138,6 +141,80 @@ TEST_F(FabricaEDoc, ComponentScreenFreesItselfWhenClosed)
     processDeferredDeletes();
     EXPECT_FALSE(tela);
     EXPECT_EQ(F_eDoc_Nativo, nullptr);
+}
+
+// The component screen's components: INI files in a folder that plays the host's.
+class ComponentesDaFabrica : public edoctest::EDocTest {
+protected:
+    ComponentesDaFabrica() { U_Datamodule_Library::DefinePastaExecutavel(pasta.path()); }
+    ~ComponentesDaFabrica() override { U_Datamodule_Library::DefinePastaExecutavel({}); }
+    void ini(const char* nome, const QByteArray& texto)
+    {
+        QFile f(pasta.filePath(QString::fromLatin1(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    }
+    QTemporaryDir pasta;
+};
+
+TEST_F(ComponentesDaFabrica, ScreenOpensWithoutTheCteFileAndOnlyThatComponentKeepsItsDefaults)
+{
+    host->execute("UPDATE KALVO_NFE.PARAMETROS SET ARQUIVO_LOGO = NULL, CAMINHO_CERTIFICADO = 'filial.pfx' "
+                  "WHERE CODIGO_EMPRESA = 2");
+    ini("nfeConfig.ini", "[NFe]\nCNPJ=1\nDiretorioTemplates=/t/nfe\n[DANFE]\nLogotipoEmitente=/ini.png\n");
+    ini("mdfeConfig.ini", "[MDFe]\nUF=SP\nDiretorioTemplates=/t/mdfe\n");
+    auto* tela = dynamic_cast<TF_eDoc_Nativo*>(cria(2));
+    ASSERT_NE(tela, nullptr);
+    for (plat::edoc::Component* c : {static_cast<plat::edoc::Component*>(&tela->spdNFe()),
+                                     static_cast<plat::edoc::Component*>(&tela->spdMDFe())}) {
+        SCOPED_TRACE(c->configSection().toStdString());
+        EXPECT_FALSE(c->updateServerFiles());
+        EXPECT_EQ(c->cnpj(), u"47318625000240") << "the company's values override the file's";
+        EXPECT_EQ(c->uf(), u"MT");
+        EXPECT_EQ(c->certificatePath(), u"filial.pfx");
+    }
+    EXPECT_EQ(tela->spdNFe().templateFolder(), u"/t/nfe");
+    EXPECT_EQ(tela->spdNFe().danfeSettings().issuerLogo, u"/ini.png") << "an empty logo name leaves the file's";
+    EXPECT_TRUE(tela->spdCTe().updateServerFiles());
+    EXPECT_TRUE(tela->spdCTe().cnpj().isEmpty());
+}
+
+TEST_F(ComponentesDaFabrica, ComponentRefusingItsFileLeavesNoScreen)
+{
+    ini("nfeConfig.ini", "[NFe]\nCNPJ=1\n");
+    ini("cteConfig.ini", "[CTe]\nAmbiente=9\n");
+    F_eDoc_Nativo = nullptr;
+    EXPECT_THROW(ctd::criarGerenciadorEDoc(false, 2), plat::edoc::ConfigError);
+    EXPECT_EQ(F_eDoc_Nativo, nullptr);
+}
+
+TEST_F(ComponentesDaFabrica, NewNfeComponentForTheInvoiceScreens)
+{
+    ini("nfeConfig.ini", "[NFe]\nCNPJ=1\n");
+    host->execute("UPDATE KALVO_NFE.PARAMETROS SET ARQUIVO_LOGO = 'logo.bmp' WHERE CODIGO_EMPRESA = 2");
+    const auto nfe = ctd::criarComponenteNFe(2);
+    EXPECT_EQ(nfe->cnpj(), u"47318625000240");
+    EXPECT_EQ(nfe->danfeSettings().issuerLogo, u"logo.bmp");
+    EXPECT_EQ(ctd::parametrosEDoc().MENSAGEIRO, u"C") << "the company's parameters were loaded";
+    const auto nfce = ctd::criarComponenteNFCe(1);
+    EXPECT_TRUE(nfce->cnpj().isEmpty()) << "no nfceConfig.ini: the component is left as it was";
+}
+
+TEST_F(FabricaEDoc, EventsConsultInTheInvoiceScreensForm)
+{
+    ctd::TRetEventos r;
+    r.Xml << QStringLiteral("anterior");
+    ctd::lerRetornoEventoConsulta(QString(), r);
+    EXPECT_EQ(r.Xml, QStringList{QStringLiteral("anterior")}) << "a blank reply leaves the record";
+    EXPECT_THROW(ctd::lerRetornoEventoConsulta(QStringLiteral("<retConsSitNFe><cStat>656</cStat>"
+                                                              "<procEventoNFe/></retConsSitNFe>"), r),
+                 std::exception);
+    QString pasta;
+    ctd::obterPastaTemporaria(pasta);
+    EXPECT_FALSE(pasta.isEmpty());
+    QString mensageiro = QStringLiteral("x");
+    ctd::obterMensageiro(2, mensageiro);
+    EXPECT_EQ(mensageiro, u"C");
 }
 
 } // namespace

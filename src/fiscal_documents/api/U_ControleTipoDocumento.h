@@ -3,9 +3,11 @@
 // the manager screens and their callers, the interface of the two manager back-ends (the Manager
 // server screen and the component screen), the correction-letter interface, and the routines that
 // read a company's e-document parameters and create the manager screen of its back-end.
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include "fiscal_documents/api/RetornoManager.h"
+#include "platform/edoc/Components.h"
 
 class QObject;
 namespace plat::db { class DataSet; }
@@ -116,6 +118,17 @@ protected:
     ~IImplementsCCe() = default;
 };
 
+// The e-document components of the component back-end's screen, which the factory configures.
+class IComponentesEDoc {
+public:
+    virtual plat::edoc::NFeComponent& spdNFe() = 0;
+    virtual plat::edoc::CTeComponent& spdCTe() = 0;
+    virtual plat::edoc::MDFeComponent& spdMDFe() = 0;
+
+protected:
+    ~IComponentesEDoc() = default;
+};
+
 // The company values the last carregarParametrosEDoc loaded (one set for the whole process).
 struct TParametrosEDoc {
     QString MENSAGEIRO;
@@ -146,6 +159,11 @@ void obterPastaTemporaria(QString& pasta);
 // read. Errors of the parameter query or of the creation propagate, and no screen is made.
 IImplementsEdoc* criarGerenciadorEDoc(bool naoUsado, double codigoEmpresa);
 void criarGerenciadorEDoc(bool naoUsado, IImplementsEdoc*& edoc, double codigoEmpresa);
+
+// A new NF-e (NFC-e) component configured for the company, whose parameters are loaded first;
+// the caller owns it.
+std::unique_ptr<plat::edoc::NFeComponent> criarComponenteNFe(int codigoEmpresa);
+std::unique_ptr<plat::edoc::NFCeComponent> criarComponenteNFCe(int codigoEmpresa);
 
 // Events of an NF-e or CT-e from the tax authority's consult reply; "656 - Consumo Indevido"
 // when the reply's status is 656.

@@ -3,6 +3,7 @@
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 
 #include <QDir>
+#include "fiscal_documents/service/U_ControleTipoDocumento_Parametros.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Retornos.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
@@ -52,6 +53,30 @@ void carregarParametrosEDoc(double codigoEmpresa)
     v.CaminhoCertificado = texto("CaminhoCertificado");
     v.SenhaCertificado = texto("SenhaCertificado");
     v.arquivo_logo = texto("ARQUIVO_LOGO");
+}
+
+TParametrosComponentes parametrosComponentesEDoc()
+{
+    const TParametrosEDoc& v = estado();
+    TParametrosComponentes p;
+    p.CNPJ = v.CNPJ;
+    p.UF = v.UF;
+    p.CaminhoCertificado = v.CaminhoCertificado;
+    p.SenhaCertificado = v.SenhaCertificado;
+    p.arquivo_logo = v.arquivo_logo;
+    return p;
+}
+
+std::unique_ptr<TspdNFe> criarComponenteNFe(int codigoEmpresa)
+{
+    carregarParametrosEDoc(codigoEmpresa);
+    return criarComponenteNFe(parametrosComponentesEDoc());
+}
+
+std::unique_ptr<TspdNFCe> criarComponenteNFCe(int codigoEmpresa)
+{
+    carregarParametrosEDoc(codigoEmpresa);
+    return criarComponenteNFCe(parametrosComponentesEDoc());
 }
 
 QString obterMensageiro(int codigoEmpresa)
