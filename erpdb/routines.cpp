@@ -104,7 +104,6 @@ void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
 // Item cost objects and batches.
 void registerItemCostRoutines();
-void registerEdocRoutines();
 
 void registerRoutines()
 {
@@ -123,7 +122,6 @@ void registerRoutines()
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
-        registerEdocRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
