@@ -84,6 +84,26 @@ void readRolePassword(Secret& pw)
         readFirstLine(std::filesystem::path(home) / ".config" / "kalvo" / "role-password", false, pw);
 }
 
+// The password of the demo's account at the e-document manager simulator, as scripts/demo.sh
+// hands it to the simulator: KALVO_EDOC_SIM_PASSWORD, else the installation's file under
+// $XDG_CONFIG_HOME (or $HOME/.config)/kalvo/edoc-sim-password. Empty when none is set.
+void readManagerPassword(Secret& pw)
+{
+    if (const char* v = std::getenv("KALVO_EDOC_SIM_PASSWORD"); v && *v) {
+        pw.text = v;
+        return;
+    }
+    std::filesystem::path dir;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) dir = x;
+    else if (const char* home = std::getenv("HOME"); home && *home) dir = std::filesystem::path(home) / ".config";
+    else return;
+    try {
+        readFirstLine(dir / "kalvo" / "edoc-sim-password", false, pw);
+    } catch (const engine::Error&) {
+        pw.text.clear();   // an unreadable file: the demo company keeps no password
+    }
+}
+
 void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
@@ -190,6 +210,16 @@ void loadDemo(engine::Connection& conn)
         const char* logo = "UPDATE KALVO_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = :empresa";
         conn.execute(logo, {demoLogo(150, 20, 30), 1});
         conn.execute(logo, {demoLogo(120, 60, 20), 2});
+        // The head office's session with the demo's e-document manager simulator: the port
+        // scripts/demo.sh gives it and the account's password, both settings of the installation.
+        if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
+                         {std::atoi(port)});
+        Secret pw;
+        readManagerPassword(pw);
+        if (!pw.text.empty())
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
+                         {engine::Value(pw.text)});
     });
 }
 

@@ -42,6 +42,18 @@ std::string descricaoSituacao(const std::string& letra, const std::string& tipo)
     return "FECHADA";
 }
 
+// The situation of an electronic fiscal document as the e-document manager names it; empty for
+// a letter that is not one.
+std::string descricaoSituacaoDocumento(const std::string& letra)
+{
+    static const std::pair<const char*, const char*> nomes[] = {
+        {"D", "Digitação"}, {"P", "Processamento"}, {"A", "Autorizada"}, {"C", "Cancelada"},
+        {"G", "Denegada"}, {"E", "Encerrada"}, {"B", "Não Transmitida"}, {"X", "Consumo Indevido"}};
+    for (const auto& [l, nome] : nomes)
+        if (letra == l) return nome;
+    return {};
+}
+
 std::string descricaoFormaEmissao(long long forma)
 {
     switch (forma) {
@@ -69,9 +81,12 @@ void registerInvoiceRoutines()
     std::call_once(once, [] {
         auto& reg = engine::Registry::instance();
 
+        // (situacao[, tipo]): with a type, the list's name of an issued NF-e ("NF") or of an
+        // incoming invoice ("NE"); without one, the e-document manager's name of the situation.
         reg.addFunction("KALVO_NFE.DESCRICAO_SITUACAO", [](RoutineContext&, const std::vector<Value>& args) {
             std::string letra = args[0].isNull() ? std::string() : args[0].asText();
-            std::string tipo = args.size() > 1 && !args[1].isNull() ? args[1].asText() : std::string("NE");
+            if (args.size() < 2) return Value(descricaoSituacaoDocumento(letra));
+            std::string tipo = !args[1].isNull() ? args[1].asText() : std::string("NE");
             return Value(descricaoSituacao(letra, tipo));
         }, 1, 2, true);
 

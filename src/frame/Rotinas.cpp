@@ -8,6 +8,7 @@
 #include <link.h>
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QStringList>
 #include <QDate>
 #include <QFileInfo>
 #include "platform/core/Variant.h"
@@ -67,6 +68,29 @@ QString TiraEspacosDireita(const QString& texto)
 }
 
 QString TiraEspacos(const QString& texto) { return TiraEspacosEsquerda(TiraEspacosDireita(texto)); }
+
+namespace {
+// Blanks and control characters count as blanks here, as the old Trim did.
+QString aparaControles(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+QString JuntaLinhas(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    QStringList linhas = t.split(u'\n');
+    if (t.endsWith(u'\n')) linhas.removeLast();   // a final line break ends the last line
+    QString r;
+    for (const QString& l : linhas) r += aparaControles(l) + u' ';
+    return aparaControles(r);
+}
 
 QString AlinhaDireita(const QString& texto, int largura)
 {

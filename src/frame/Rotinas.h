@@ -25,6 +25,9 @@ QString ZerosEsquerda(const QString& texto, int largura);
 // count <= 0 deletes nothing, a count past the end deletes up to the end.
 QString ApagaTrecho(const QString& texto, int indice, int quantidade);
 QString TrocaCaractere(const QString& texto, QChar antigo, QChar novo);
+// Each line trimmed (blanks and control characters) and followed by one blank, all joined, the
+// whole trimmed; an empty text gives the empty text.
+QString JuntaLinhas(const QString& texto);
 // The digits of the text as a number written with at least 15 digits, zero-padded.
 // Beyond the precision of a double the low digits are those of the nearest double;
 // digits beyond the range of a double raise plat::ConversionError.

@@ -566,17 +566,7 @@ QString SubstituiTexto(const QString& texto, const QString& antigo, const QStrin
     return r.replace(antigo, novo, Qt::CaseSensitive);
 }
 
-QString JuntaLinhas(const QString& texto)
-{
-    QString t = texto;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
-    QStringList linhas = t.split(u'\n');
-    if (t.endsWith(u'\n')) linhas.removeLast();   // a final line break ends the last line
-    QString r;
-    for (const QString& l : linhas) r += apara(l) + u' ';
-    return apara(r);
-}
+QString JuntaLinhas(const QString& texto) { return Rotinas::JuntaLinhas(texto); }
 
 QStringList SeparaTexto(const QString& texto, const QString& delimitadores)
 {

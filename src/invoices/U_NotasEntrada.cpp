@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include "fiscal_documents/api/U_ControleTipoDocumento.h"
 #include "frame/C_EntryGrid.h"
 #include "frame/C_Global_Form.h"
 #include "frame/ScreenRegistry.h"
@@ -399,7 +400,7 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     btnExportar = botao("btnExportar", QStringLiteral("E&xportar"));
     btnVisualizar = botao("btnVisualizar", QStringLiteral("Vi&sualizar"));
     // Their screens come with the e-document subsystems.
-    for (ToolButton* b : {BtneDoc, btnCartaCorrecao, btnEventos, btnExportar, btnVisualizar}) {
+    for (ToolButton* b : {btnCartaCorrecao, btnEventos, btnExportar, btnVisualizar}) {
         b->setEnabled(false);
         b->setHint(QString::fromUtf8("Indisponível"));
     }
@@ -417,7 +418,8 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     eDoc1 = PopupMenu1->addItem(QStringLiteral("eDoc1"), QStringLiteral("e&Doc"), QStringLiteral("Ctrl+E"));
     CartaCorreo1 = PopupMenu1->addItem(QStringLiteral("CartaCorreo1"), QString::fromUtf8("Carta Correção"), QStringLiteral("Ctrl+R"));
     Histrico1 = PopupMenu1->addItem(QStringLiteral("Histrico1"), QString::fromUtf8("Histórico"), QStringLiteral("Ctrl+H"));
-    for (MenuItem* m : {eDoc1, CartaCorreo1, Histrico1}) m->setEnabled(false);
+    for (MenuItem* m : {CartaCorreo1, Histrico1}) m->setEnabled(false);
+    eDoc1->onClick = [this](MenuItem&) { BtneDoc->click(); };
     // F9 runs the query only while its button is enabled.
     ExecutaConsulta1->onClick = [this](MenuItem&) { if (b_executa->isEnabled()) b_executa->click(); };
 
@@ -517,6 +519,7 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     onShow = [this](plat::ui::Form&) { FormShow(); };
     events(B_Altera).onClick = [this](QWidget*) { B_AlteraClick(); };
     events(b_executa).onClick = [this](QWidget*) { b_executaClick(); };
+    events(BtneDoc).onClick = [this](QWidget*) { BtneDocClick(); };
     events(btnSelecionarTodos).onClick = [this](QWidget*) { MarcaNotas(1); };
     events(btnDesmarcarTodos).onClick = [this](QWidget*) { MarcaNotas(0); };
     events(btnInverterSelecao).onClick = [this](QWidget*) { MarcaNotas(-1); };
@@ -732,6 +735,25 @@ void TF_NotasEntrada::B_AlteraClick()
     d.AlteraRegistro(*Q_Nota_Entrada);
     aposRolarNota();
     Q_Nota_Entrada->gotoBookmark(marca);
+}
+
+void TF_NotasEntrada::BtneDocClick()
+{
+    const bool localizada = LocalizaNotaDoGrid();
+    const Variant id = localizada ? valor(*Q_Nota_Entrada, "ID_NOTA_FISCAL") : Variant::null();
+    if (id.isEmptyOrNull()) {
+        plat::ui::messageDlg(QString::fromUtf8("Nenhum Documento Selecionado ou Documento Não Possui Uma NFe "
+                                               "Correspondente!"),
+                             plat::ui::MsgType::Information);
+        plat::abortSilently();
+    }
+    // The manager screen is the factory's: a Manager one stays hidden, a component one frees itself.
+    U_ControleTipoDocumento::IImplementsEdoc* edoc = nullptr;
+    U_ControleTipoDocumento::criarGerenciadorEDoc(false, edoc, EmpresaSelecionada());
+    edoc->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    edoc->gerenciarNFe(id.toInt());
+    Q_Nota_Entrada->close();
+    Q_Nota_Entrada->open();
 }
 
 void TF_NotasEntrada::mostraFalha(const FalhaValidacao& falha)

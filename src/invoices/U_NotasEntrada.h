@@ -127,6 +127,8 @@ public:
     void FormCreate();
     void FormShow();
     void B_AlteraClick();
+    // The e-document manager of the selected company on the grid's invoice.
+    void BtneDocClick();
     void b_executaClick();
     // Moves Q_Nota_Entrada to the grid's invoice; false when it is not there.
     bool LocalizaNotaDoGrid();

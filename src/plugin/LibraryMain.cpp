@@ -15,6 +15,8 @@
 #include "frame/U_Listagem5.h"
 #include "frame/U_KALVO.h"
 #include "frame/ScreenRegistry.h"
+#include "fiscal_components/ComponentScreens.h"
+#include "fiscal_documents/FiscalDocumentScreens.h"
 #include "invoice_items/ItemScreens.h"
 #include "invoices/InvoiceScreens.h"
 #include "payables/PayableScreens.h"
@@ -105,6 +107,8 @@ void CarregaBiblioteca()
     invoice_items::registerScreens();
     payables::registerScreens();
     payment_instructions::registerScreens();
+    fiscal_documents::registerScreens();
+    fiscal_components::registerScreens();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif

@@ -609,6 +609,28 @@ SCRIPT
     [ "$rc" = 1 ] || fail "an unknown item: exit code $rc"
     grep -q 'RG_Origem has no item "Importadas"' "$work/err" || fail "the unknown item is not named"
     ;;
+EDocManagerScreensOpenAndCloseAsTheirBackEndsDo)
+    # Both e-document manager screens open by name; the component one is gone once closed.
+    cat >"$work/script" <<'SCRIPT'
+open F_eDoc
+print F_eDoc.btnEnvia
+print F_eDoc.comboModo
+click F_eDoc.B_Sair
+open F_eDoc_Nativo
+print F_eDoc_Nativo.btnResolve
+click F_eDoc_Nativo.B_Sair
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.btnEnvia)" = Envia ] || fail "the Manager screen has no send button"
+    [ "$(value F_eDoc.comboModo)" = Normal ] || fail "mode '$(value F_eDoc.comboModo)'"
+    [ "$(value F_eDoc_Nativo.btnResolve)" = Resolve ] || fail "the component screen has no resolve button"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    printf 'open F_eDoc_Nativo\nclick F_eDoc_Nativo.B_Sair\nprint F_eDoc_Nativo.btnResolve\n' >"$work/script"
+    run "$work/script"
+    [ "$rc" = 3 ] || fail "the closed component screen still answers: exit code $rc"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

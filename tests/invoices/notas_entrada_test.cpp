@@ -8,6 +8,7 @@
 #include "engine/connection.h"
 #include "frame/Rotinas.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "fiscal_documents/U_eDoc.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "platform/ui/DbControls.h"
@@ -80,7 +81,8 @@ TEST_F(NotasEntradaTest, OpensOnTheCurrentCompanyWithSituationCaptionsAndAnEmpty
     EXPECT_EQ(tela->Combo_Empresa->itemText(tela->Combo_Empresa->count() - 1), "<Todas>");
     EXPECT_EQ(tela->qryGrid->sql.text(), tela->Q_Nota_Entrada->sql.text());
     EXPECT_TRUE(tela->qryGrid->sql.text().contains("/*PRG# 6773*/"));
-    for (auto* b : {tela->BtneDoc, tela->btnCartaCorrecao, tela->btnEventos, tela->btnExportar, tela->btnVisualizar}) {
+    EXPECT_TRUE(tela->BtneDoc->isEnabled());
+    for (auto* b : {tela->btnCartaCorrecao, tela->btnEventos, tela->btnExportar, tela->btnVisualizar}) {
         EXPECT_TRUE(b->isVisibleTo(tela)) << b->objectName().toStdString();
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_EQ(b->hint(), QString::fromUtf8("Indisponível"));
@@ -609,6 +611,34 @@ TEST_F(NotasEntradaTest, GridColoursRowsWithTheBoxColourAndShowsTheFooter)
         EXPECT_EQ(sel.selectedText, QColor(Qt::white));
     }
     EXPECT_TRUE(viuCancelada);
+}
+
+TEST_F(NotasEntradaTest, EDocButtonOpensTheCompanysManagerOnTheInvoicesNfeAndReopensTheList)
+{
+    host->execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = 'teste' WHERE CODIGO_EMPRESA = 1");
+    executa(1, true, true, true);
+    ASSERT_TRUE(tela->qryGrid->locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), plat::Variant(1)));
+    int mostrada = 0;
+    modal->then([&](plat::ui::Form& f) {
+        auto& edoc = dynamic_cast<U_eDoc::TF_eDoc&>(f);
+        EXPECT_EQ(edoc.vIdentificador, u"Ex_F_Nota_Entrada_Novo");
+        EXPECT_EQ(edoc.Q_NFe->field(QStringLiteral("ID_NOTA_FISCAL")).asInteger(), 1);
+        ++mostrada;
+        f.close();
+    }, QStringLiteral("F_eDoc"));
+    tela->BtneDoc->click();
+    EXPECT_EQ(mostrada, 1);
+    EXPECT_TRUE(tela->Q_Nota_Entrada->active());
+    delete U_eDoc::F_eDoc;
+
+    // An invoice without its NF-e row says so and opens nothing.
+    host->execute("UPDATE KALVO_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = NULL WHERE SEQUENCIAL_NOTA_ENTRADA = 2");
+    executa(1, true, true, true);
+    ASSERT_TRUE(tela->qryGrid->locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), plat::Variant(2)));
+    dialogs->expect(plat::ui::MsgType::Information,
+                    QString::fromUtf8("Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!"));
+    tela->BtneDoc->click();
+    EXPECT_EQ(U_eDoc::F_eDoc, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -21,6 +23,20 @@ HttpError::HttpError(Kind kind, const QString& text, int status)
 }
 
 namespace {
+
+// Qt Network ties itself to the application object once a request manager exists. In a plug-in
+// that the host unloads before its application object goes, that code would go with it: the
+// module stays loaded for the life of the process.
+void manterQtNetworkCarregado()
+{
+    static const bool feito = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&QNetworkAccessManager::staticMetaObject), &info) && info.dli_fname)
+            dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    (void)feito;
+}
 
 // "GET http://host:port/path": what an error may say of the request.
 QString where(const QByteArray& method, const QString& url)
@@ -76,7 +92,8 @@ struct HttpClient::Run {
 };
 
 HttpClient::HttpClient()
-    : manager_(std::make_unique<QNetworkAccessManager>()), alive_(std::make_shared<bool>(true))
+    : manager_((manterQtNetworkCarregado(), std::make_unique<QNetworkAccessManager>())),
+      alive_(std::make_shared<bool>(true))
 {
     manager_->setProxy(QNetworkProxy::NoProxy);
     manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);

@@ -1,0 +1,17 @@
+#include "fiscal_components/U_eDoc_Nativo.h"
+
+namespace U_eDoc_Nativo {
+
+TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
+
+TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
+    : TF_eDocBase(owner, name),
+      spdNFe_(std::make_unique<plat::edoc::NFeComponent>()),
+      spdCTe_(std::make_unique<plat::edoc::CTeComponent>()),
+      spdMDFe_(std::make_unique<plat::edoc::MDFeComponent>())
+{
+}
+
+TF_eDoc_Nativo::~TF_eDoc_Nativo() = default;
+
+} // namespace U_eDoc_Nativo

@@ -1,0 +1,139 @@
+#pragma once
+// The e-document components: one object per document kind holding what the documents of that
+// kind are issued with (issuer, certificate, environment, folders) and the settings of its
+// printed document.
+//
+// A component reads its configuration from an INI file (loadConfig). The format, UTF-8:
+//
+//   ; comment (also '#')
+//   [NFe]                       main section: NFe, CTe, MDFe or NFCe, as the component's kind
+//   CNPJ=12345678000195         the issuer's CNPJ (digits)
+//   UF=SP                       the issuer's state
+//   CaminhoCertificado=...      the certificate's file or its identification
+//   Ambiente=2                  1 production, 2 homologation
+//   ArquivoServidoresHom=...    server-address files of each environment
+//   ArquivoServidoresProd=...
+//   DiretorioEsquemas=...       folders: schemas, templates, log, recipients' XML
+//   DiretorioTemplates=...
+//   DiretorioLog=...
+//   DiretorioXmlDestinatario=...
+//   [DANFE]                     printed document: DANFE, DACTE, DAMDFE or DANFCE
+//   LogotipoEmitente=logo.png   the issuer's logo
+//
+// Sections and keys are matched without regard to case; a later key overrides an earlier one;
+// unknown sections and keys are left for others who share the file. Relative file and folder
+// names are taken from the INI file's folder. A key that is not in the file leaves its setting
+// as it was. The certificate's password is never read from the file: it is given by whoever
+// configures the component.
+
+#include <stdexcept>
+#include <QString>
+
+namespace plat::edoc {
+
+// A configuration file that cannot be read or holds a value the component refuses. The text
+// names the file and the line, never a value.
+class ConfigError : public std::runtime_error {
+public:
+    explicit ConfigError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+enum class Environment { Production = 1, Homologation = 2 };
+
+enum class DocumentKind { NFe, CTe, MDFe, NFCe };
+
+// The settings of a printed document (DANFE, DACTE, DAMDFE, DANFCE).
+struct PrintSettings {
+    QString issuerLogo;   // image file of the issuer's logo; empty: no logo
+};
+
+class Component {
+public:
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    DocumentKind kind() const { return kind_; }
+    // The INI sections of this kind ("NFe" and "DANFE", ...).
+    QString configSection() const;
+    QString printSection() const;
+
+    // Whether the component refreshes its server-address files by itself (on by default).
+    bool updateServerFiles() const { return updateServerFiles_; }
+    void setUpdateServerFiles(bool on) { updateServerFiles_ = on; }
+
+    // Reads the INI file over the current settings; throws ConfigError.
+    void loadConfig(const QString& iniPath);
+
+    const QString& cnpj() const { return cnpj_; }
+    void setCnpj(const QString& cnpj) { cnpj_ = cnpj; }
+    const QString& uf() const { return uf_; }
+    void setUf(const QString& uf) { uf_ = uf; }
+    const QString& certificatePath() const { return certificatePath_; }
+    void setCertificatePath(const QString& path) { certificatePath_ = path; }
+    const QString& certificatePassword() const { return certificatePassword_; }
+    void setCertificatePassword(const QString& password) { certificatePassword_ = password; }
+
+    Environment environment() const { return environment_; }
+    void setEnvironment(Environment environment) { environment_ = environment; }
+    const QString& serverFileHomologation() const { return serverFileHomologation_; }
+    const QString& serverFileProduction() const { return serverFileProduction_; }
+    const QString& schemaFolder() const { return schemaFolder_; }
+    const QString& templateFolder() const { return templateFolder_; }
+    void setTemplateFolder(const QString& folder) { templateFolder_ = folder; }
+    const QString& logFolder() const { return logFolder_; }
+    const QString& recipientXmlFolder() const { return recipientXmlFolder_; }
+    void setRecipientXmlFolder(const QString& folder) { recipientXmlFolder_ = folder; }
+
+    PrintSettings& printSettings() { return print_; }
+    const PrintSettings& printSettings() const { return print_; }
+
+protected:
+    explicit Component(DocumentKind kind) : kind_(kind) {}
+
+private:
+    DocumentKind kind_;
+    bool updateServerFiles_ = true;
+    QString cnpj_;
+    QString uf_;
+    QString certificatePath_;
+    QString certificatePassword_;
+    Environment environment_ = Environment::Homologation;
+    QString serverFileHomologation_;
+    QString serverFileProduction_;
+    QString schemaFolder_;
+    QString templateFolder_;
+    QString logFolder_;
+    QString recipientXmlFolder_;
+    PrintSettings print_;
+};
+
+// NF-e (model 55); its printed document is the DANFE.
+class NFeComponent : public Component {
+public:
+    NFeComponent() : Component(DocumentKind::NFe) {}
+    PrintSettings& danfeSettings() { return printSettings(); }
+};
+
+// CT-e; its printed document is the DACTE.
+class CTeComponent : public Component {
+public:
+    CTeComponent() : Component(DocumentKind::CTe) {}
+    PrintSettings& dacteSettings() { return printSettings(); }
+};
+
+// MDF-e; its printed document is the DAMDFE.
+class MDFeComponent : public Component {
+public:
+    MDFeComponent() : Component(DocumentKind::MDFe) {}
+    PrintSettings& damdfeSettings() { return printSettings(); }
+};
+
+// NFC-e (model 65); its printed document is the DANFCE.
+class NFCeComponent : public Component {
+public:
+    NFCeComponent() : Component(DocumentKind::NFCe) {}
+    PrintSettings& danfceSettings() { return printSettings(); }
+};
+
+} // namespace plat::edoc
