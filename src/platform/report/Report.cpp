@@ -272,6 +272,7 @@ private:
             finishPage(false);
             startPage();
         }
+        if (band.alignToBottom && !inHeaders_) y_ = std::max(y_, footerTop() - band.height);
         emitBand(source, band, src);
         if (source.kind == BandKind::GroupFooter)
             for (const Printable& p : source.items) totals_.erase(&p);
