@@ -328,7 +328,7 @@ void reciboPagador(Band& b, TLeiauteBoleto tipo, const Legendas& l)
 void fichaRegistro(Band& b, TLeiauteBoleto tipo, const Legendas& l)
 {
     Construtor c(b, Secao::Ficha);
-    if (tipo == TLeiauteBoleto::Boleto021) c.texto(QStringLiteral("txtChaveASBACE2"), 8, 0, 300, 12, QString(), kValor, true);
+    if (tipo == TLeiauteBoleto::Boleto021) c.texto(QStringLiteral("txtChaveASBACE"), 8, 0, 300, 12, QString(), kValor, true);
     c.texto(QString(), 435, 0, 300, 12, QStringLiteral("Ficha de Registro"), 9, true, Qt::AlignRight | Qt::AlignVCenter);
     cabecalho(c, tipo, 12);
     grade(c, tipo, l, 34);
@@ -339,13 +339,13 @@ void canhoto(Band& b, TLeiauteBoleto tipo, const Legendas& l)
     Construtor c(b, Secao::Canhoto);
     c.linha(8, 4, 727, 1, 0.1);   // where the stub is cut off
     cabecalho(c, tipo, 14);
-    c.texto(QStringLiteral("txtLinhaDigitavel"), 230, 14, 505, 22, QString(), 11, true, Qt::AlignRight | Qt::AlignVCenter);
+    c.texto(QStringLiteral("txtLinhaDigitavel"), 230, 14, 505, 22, QString(), 10, true, Qt::AlignRight | Qt::AlignVCenter);
     const double fim = grade(c, tipo, l, 36);
     c.rotulo(QString(), 435, fim + 2, 300, QString::fromUtf8("Autenticação mecânica - Ficha de Compensação")).alignment =
         Qt::AlignRight | Qt::AlignVCenter;
     c.imagem(QStringLiteral("imgCodigoBarras3"), 8, fim + 5, 415, 49, QImage());
     if (tipo == TLeiauteBoleto::Boleto021)
-        c.texto(QStringLiteral("txtChaveASBACE3"), 435, fim + 14, 300, 12, QString(), kValor, true, Qt::AlignRight | Qt::AlignVCenter);
+        c.texto(QStringLiteral("txtChaveASBACE"), 435, fim + 14, 300, 12, QString(), kValor, true, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 // ---- Resources ----

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formularios, SlipLayouts,
     ::testing::Values(
         Pagina{"generico_237",
-               "Banco=237 CodigoAgencia=1234 Carteira=09 NossoNumero=12345 NumeroConta=12345 CodigoCedente=12345 "
-               "ImprimirDigitoBoleto=1 GeraObsevacaoPadraoVariaveis=1 ValorMoraJuros=0,41 DataMoraJuros=11/03/2025",
+               "Banco=237 CodigoAgencia=1234 DigitoAgencia=5 Carteira=09 NossoNumero=12345 NumeroConta=12345 CodigoCedente=12345 "
+               "DigitoCodigoCedente=0 ImprimirDigitoBoleto=1 GeraObsevacaoPadraoVariaveis=1 ValorMoraJuros=0,41 DataMoraJuros=11/03/2025",
                [](TgbTitulo& t) {
                    t.Cedente.EnderecoCedente = QString::fromUtf8("Rua das Indústrias, 100 - Chapecó/SC");
                    t.Cedente.LinhaDigitavelRecibPagador = QStringLiteral("1");
@@ -327,14 +327,13 @@ TEST_P(SlipBarcodePdf, PictureInThePdfDecodesToTheSlipsDigits)
     EXPECT_EQ(l->Item(QStringLiteral("txtLinhaDigitavel3")).text, codigo.LinhaDigitavel());
     EXPECT_TRUE(textoPdf(pdf, false).contains(codigo.LinhaDigitavel()));
 
-    ASSERT_FALSE(roda(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, pasta.filePath(QStringLiteral("img"))}).isNull())
-        << "pdfimages (poppler-utils) is needed";
+    roda(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, pasta.filePath(QStringLiteral("img"))});
     QImage barras;
     for (const QString& f : QDir(pasta.path()).entryList({QStringLiteral("img-*.png")})) {
         QImage i(pasta.filePath(f));
         if (i.size() == QSize(415, 49)) barras = i.convertToFormat(QImage::Format_RGB32);
     }
-    ASSERT_FALSE(barras.isNull()) << "no 415 x 49 picture in the PDF";
+    ASSERT_FALSE(barras.isNull()) << "no 415 x 49 picture in the PDF (pdfimages of poppler-utils is needed)";
     for (int y : {0, 24, 48}) EXPECT_EQ(decodifica(corridas(barras, y), esticadas), codigo.Codigo) << "row " << y;
 }
 
