@@ -37,7 +37,7 @@ protected:
 
 QString golden(const QString& nome)
 {
-    return qEnvironmentVariable("KALVO_SOURCE_DIR") + QStringLiteral("/tests/golden/bank_slips/") + nome + QStringLiteral(".txt");
+    return QStringLiteral(KALVO_GOLDEN_DIR "/") + nome + QStringLiteral(".txt");
 }
 
 TEST_P(SlipLayouts, PdfTextIsTheGoldenPage)
@@ -342,5 +342,39 @@ INSTANTIATE_TEST_SUITE_P(Bancos, SlipBarcodePdf,
                              "Banco=237 CodigoAgencia=1234 Carteira=09 NossoNumero=12345 NumeroConta=12345 CodigoCedente=12345",
                              "Banco=399 CobrancaRegistrada=0 CodigoCedente=1234567 NossoNumero=1234567890123456 "
                              "DataJuliana=0695 Carteira=CNR"));
+
+} // namespace
+
+namespace {
+
+// The banks' own artwork and contacts replace the placeholders from the resource folder.
+TEST(SlipResources, FilesOfTheFolderReplaceThePlaceholders)
+{
+    kalvotest::app();
+    RelogioFixo relogio;
+    QTemporaryDir pasta;
+    QImage vermelha(150, 22, QImage::Format_RGB32);
+    vermelha.fill(Qt::red);
+    ASSERT_TRUE(vermelha.save(pasta.filePath(QStringLiteral("banco033.png"))));
+    {
+        QFile memo(pasta.filePath(QStringLiteral("atendimento104.txt")));
+        ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+        memo.write("SAC 0800 000 0001\nSurdos 0800 000 0002\nwww.banco.example\n");
+    }
+    const QByteArray antigo = qgetenv("KALVO_BOLETO_RECURSOS");
+    qputenv("KALVO_BOLETO_RECURSOS", pasta.path().toUtf8());
+    {
+        gbBoleto::TBoleto l;
+        EXPECT_EQ(l.Item(QStringLiteral("imgNomeBancoSantander3")).image.pixel(10, 10), QColor(Qt::red).rgb());
+        EXPECT_NE(l.Item(QStringLiteral("imgNomeBancoItau")).image.pixel(10, 10), QColor(Qt::red).rgb());   // placeholder
+        gbBoleto::TBoleto104 caixa;
+        EXPECT_EQ(caixa.Linhas(QStringLiteral("memoAtendimento104")),
+                  (QStringList{"SAC 0800 000 0001", "Surdos 0800 000 0002", "www.banco.example"}));
+    }
+    if (antigo.isNull()) qunsetenv("KALVO_BOLETO_RECURSOS");
+    else qputenv("KALVO_BOLETO_RECURSOS", antigo);
+    gbBoleto::TBoleto semPasta;
+    EXPECT_NE(semPasta.Item(QStringLiteral("imgNomeBancoSantander")).image.pixel(10, 10), QColor(Qt::red).rgb());
+}
 
 } // namespace
