@@ -149,6 +149,22 @@ public:
     // when there is none.
     const TgbRegraBanco& Regra() const;
 
+    // Printing (gbCobImpressao.cpp). Each operation builds the layout the bank asks for
+    // (gbCobPreparacao::EscolherLeiaute), fills it and frees it before returning, also on failure.
+    // Shows the slip in the report preview.
+    void Visualizar();
+    // Prints the slip on the layout's printer (the default printer).
+    void Imprimir();
+    // Writes the slip as a PDF in the temporary folder and returns its full path; the payer's
+    // receipt's instruction lines come back in MensagemInstrucao. OrigemGeracao other than "A"
+    // points the layout at the first printer with "PDF" in its name; an Operacao starting with
+    // "I" also prints the slip, with "V" also shows it. A failure passes on with no path.
+    QString GerarPDF(const QString& Operacao, const QString& OrigemGeracao, QStringList& MensagemInstrucao);
+    // Page 1 of the generic layout at design size (794 x 1123), monochrome, whatever the bank.
+    QImage ImagemBoleto();
+    // The compensation stub cut from ImagemBoleto: (35, 720)-(762, H) stretched to W x (H - 719).
+    QImage ImagemFichaCompensacao();
+
     // The three texts read as decimal numbers (library format), added, in the shortest form.
     static QString ModuloHsbc(const QString& Valor1, const QString& Valor2, const QString& Valor3);
 };

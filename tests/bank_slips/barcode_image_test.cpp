@@ -3,57 +3,14 @@
 #include <QImage>
 #include <vector>
 #include "bank_slips/gbCobranca.h"
+#include "tests/bank_slips/LeituraCodigo.h"
 #include "tests/support/Application.h"
 
 namespace {
 
 using gbCobranca::TgbCobCodBar;
-
-// The runs of one row, from the left: widths of alternating black and white, starting black.
-// Fails (empty) when a pixel is neither black nor white or the row starts white.
-std::vector<int> corridas(const QImage& imagem, int y)
-{
-    std::vector<int> r;
-    QRgb anterior = 0;
-    for (int x = 0; x < imagem.width(); ++x) {
-        const QRgb p = imagem.pixel(x, y) & 0xFFFFFF;
-        if (p != 0x000000 && p != 0xFFFFFF) return {};
-        if (x == 0 && p != 0x000000) return {};
-        if (x == 0 || p != anterior) r.push_back(0);
-        ++r.back();
-        anterior = p;
-    }
-    return r;
-}
-
-// Interleaved 2 of 5 digit patterns (N narrow, W wide), as the standard gives them.
-const char* const kPadroes[10] = {"NNWWN", "WNNNW", "NWNNW", "WWNNN", "NNWNW",
-                                  "WNWNN", "NWWNN", "NNNWW", "WNNWN", "NWNWN"};
-
-// The digits of a row of runs of 1 (narrow) and 3 (wide): start NNNN, pairs of digits (the
-// first in the bars, the second in the spaces), stop WNN. Empty when the runs are not that.
-QString decodifica(const std::vector<int>& r)
-{
-    for (int w : r)
-        if (w != 1 && w != 3) return {};
-    if (r.size() < 7 || (r.size() - 7) % 10 != 0) return {};
-    if (r[0] != 1 || r[1] != 1 || r[2] != 1 || r[3] != 1) return {};
-    const size_t fim = r.size() - 3;
-    if (r[fim] != 3 || r[fim + 1] != 1 || r[fim + 2] != 1) return {};
-    QString digitos;
-    for (size_t i = 4; i < fim; i += 10) {
-        for (size_t desloca : {0, 1}) {
-            QString padrao;
-            for (size_t k = 0; k < 5; ++k) padrao += r[i + 2 * k + desloca] == 3 ? u'W' : u'N';
-            int d = -1;
-            for (int j = 0; j < 10; ++j)
-                if (padrao == QLatin1String(kPadroes[j])) d = j;
-            if (d < 0) return {};
-            digitos += QChar(u'0' + d);
-        }
-    }
-    return digitos;
-}
+using slipstest::corridas;
+using slipstest::decodifica;
 
 class BarcodeImage : public ::testing::TestWithParam<const char*> {
 protected:

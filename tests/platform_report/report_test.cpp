@@ -1,6 +1,8 @@
 // Layout of band reports: pages, empty data, groups, events, sub-details, copies, system data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 
 #include "Support.h"
@@ -144,6 +146,25 @@ TEST(Report, TitleBandOnlyOnTheFirstPageAndSummaryAtTheEnd)
     EXPECT_EQ(doc.texts(0).mid(0, 2), QStringList({"Cabeçalho", "Título"}));
     EXPECT_FALSE(doc.texts(1).contains("Título"));
     EXPECT_EQ(doc.texts(1).at(doc.texts(1).size() - 2), "Fim");
+}
+
+// A band aligned to the bottom prints right over the page footer, on the next page's foot when
+// the rows before it leave no room.
+TEST(Report, BandAlignedToTheBottomPrintsAtTheFootOfThePage)
+{
+    for (const auto& [rows, page] : {std::pair{3, 0}, std::pair{25, 1}}) {
+        MemoryDataSource d = numbers(rows);
+        Report r = simple(&d);
+        Band& s = r.addBand(BandKind::Summary, 20, "S");
+        s.alignToBottom = true;
+        s.add(label("Rodapé do boleto"));
+        const Document doc = r.render(kWhen);
+        ASSERT_EQ(doc.pageCount(), page + 1) << rows;
+        const auto& items = doc.pages[size_t(page)].items;
+        const auto it = std::find_if(items.begin(), items.end(), [](const PageItem& i) { return i.text == "Rodapé do boleto"; });
+        ASSERT_NE(it, items.end()) << rows;
+        EXPECT_DOUBLE_EQ(it->rect.top(), 297 - 10 - 10 - 20) << rows;   // footer top less the band
+    }
 }
 
 TEST(Report, GroupsBreakOnTheFieldAndFootersShowTheGroupsLastRow)

@@ -1,7 +1,8 @@
 // kalvo-boleto: the bar code of one bank-slip title given as NAME=VALUE arguments.
-//   kalvo-boleto [--hoje DD/MM/YYYY] [--png FILE] NAME=VALUE...
+//   kalvo-boleto [--hoje DD/MM/YYYY] [--png FILE] [--pdf FILE] NAME=VALUE...
 // Prints DV= (our number's check digit), CAMPO_LIVRE=, CODIGO= and LINHA=; --png writes the
-// bar-code picture; --hoje sets the printing date the bank rules read. Names: --nomes.
+// bar-code picture; --pdf writes the slip itself (the layout of the title's bank, one A4 page);
+// --hoje sets the printing date the bank rules and the slip read. Names: --nomes.
 // Example: kalvo-boleto Banco=237 CodigoAgencia=1234 Carteira=09 NossoNumero=12345
 //          NumeroConta=12345 ValorDocumento=1234,50 DataVencimento=10/03/2025
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
+#include "bank_slips/gbCobImpressao.h"
 #include "bank_slips/gbCobPropriedades.h"
 #include "bank_slips/gbCobranca.h"
 
@@ -18,7 +20,7 @@ void escreve(FILE* saida, const QString& texto) { std::fputs((texto + u'\n').toU
 
 int uso()
 {
-    escreve(stderr, QStringLiteral("uso: kalvo-boleto [--hoje DD/MM/YYYY] [--png ARQUIVO] [--nomes] NOME=VALOR..."));
+    escreve(stderr, QStringLiteral("uso: kalvo-boleto [--hoje DD/MM/YYYY] [--png ARQUIVO] [--pdf ARQUIVO] [--nomes] NOME=VALOR..."));
     return 2;
 }
 
@@ -33,7 +35,7 @@ int main(int argc, char** argv)
     if (args.isEmpty()) return uso();
 
     gbCobranca::TgbTitulo titulo;
-    QString png;
+    QString png, pdf;
     try {
         for (qsizetype i = 0; i < args.size(); ++i) {
             const QString& a = args[i];
@@ -41,10 +43,12 @@ int main(int argc, char** argv)
                 for (const QString& nome : gbCobPropriedades::Nomes()) escreve(stdout, nome);
                 return 0;
             }
-            if (a == u"--png" || a == u"--hoje") {
+            if (a == u"--png" || a == u"--pdf" || a == u"--hoje") {
                 if (++i == args.size()) return uso();
                 if (a == u"--png") {
                     png = args[i];
+                } else if (a == u"--pdf") {
+                    pdf = args[i];
                 } else {
                     const plat::DateTime hoje = plat::DateTime::parse(args[i], QStringLiteral("dd/mm/yyyy"));
                     gbCobranca::DefineRelogio([hoje] { return hoje; });
@@ -64,6 +68,7 @@ int main(int argc, char** argv)
             escreve(stderr, QStringLiteral("Não foi possível gravar ") + png);
             return 1;
         }
+        if (!pdf.isEmpty()) gbCobImpressao::ExportarPDF(titulo, pdf);
     } catch (const std::exception& e) {
         escreve(stderr, QString::fromUtf8(e.what()));
         return 1;

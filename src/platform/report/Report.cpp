@@ -272,6 +272,7 @@ private:
             finishPage(false);
             startPage();
         }
+        if (band.alignToBottom && !inHeaders_) y_ = std::max(y_, footerTop() - band.height);
         emitBand(source, band, src);
         if (source.kind == BandKind::GroupFooter)
             for (const Printable& p : source.items) totals_.erase(&p);
@@ -464,6 +465,8 @@ void paintPage(QPainter& painter, const Document& doc, int pageIndex, double pix
     auto px = [&](const QRectF& r) { return QRectF(r.x() * k, r.y() * ky, r.width() * k, r.height() * ky); };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // Pictures go into PDF files as they are (no JPEG): a bar code keeps its bars exact.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     for (const PageItem& it : doc.pages[size_t(pageIndex)].items) {
         const QRectF r = px(it.rect);
         QPen pen(it.color.isValid() ? it.color : QColor(Qt::black));

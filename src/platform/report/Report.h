@@ -100,6 +100,9 @@ struct Band {
     DataSource* data = nullptr;   // sub-detail: its rows print under every detail row
     QString source;           // a template's name for `data` (bindData)
     bool newPageAfter = false;
+    // Prints at the foot of the page (over the page footer) instead of under the band before it;
+    // a band that no longer fits there goes to the foot of the next page.
+    bool alignToBottom = false;
     std::deque<Printable> items;   // a deque: references from add() stay valid
     // Runs on a copy of the band before it prints; clearing visible skips this print. It runs
     // before the page-break check, so a band that moves to the next page saw the previous page's
