@@ -19,5 +19,5 @@ err="$("$bin" Banco=237 CodigoAgencia=12a4 Carteira=09 NossoNumero=1 NumeroConta
 rc=$?
 set -e
 [ $rc -eq 1 ] || { echo "failure not reported by the exit code"; exit 1; }
-echo "$err" | grep -q 'o campo Agência ("12a4") deve conter apenas dígitos' || { echo "no message: $err"; exit 1; }
+grep -q 'o campo Agência ("12a4") deve conter apenas dígitos' <<< "$err" || { echo "no message: $err"; exit 1; }
 echo "ok"

@@ -7,12 +7,13 @@ trap 'rm -rf "$tmp"' EXIT
 "$bin" --hoje 03/03/2025 --pdf "$tmp/boleto.pdf" Banco=237 CodigoAgencia=1234 Carteira=09 NossoNumero=12345 \
   NumeroConta=12345 CodigoCedente=12345 ValorDocumento=1234,50 DataVencimento=10/03/2025 \
   Cedente=FRIGORIFICO Sacado=MERCADO NumeroDocumento=000123/01 >/dev/null
-pdfinfo "$tmp/boleto.pdf" | grep -Eq '^Pages: +1$' || { echo "not one page"; exit 1; }
-pdfinfo "$tmp/boleto.pdf" | grep -Eq '^Page size: +595(\.[0-9]+)? x 842(\.[0-9]+)? pts' || { echo "not A4"; exit 1; }
+info="$(pdfinfo "$tmp/boleto.pdf")"
+grep -Eq '^Pages: +1$' <<< "$info" || { echo "not one page"; exit 1; }
+grep -Eq '^Page size: +595(\.[0-9]+)? x 842(\.[0-9]+)? pts' <<< "$info" || { echo "not A4"; exit 1; }
 text="$(pdftotext -layout "$tmp/boleto.pdf" -)"
-echo "$text" | grep -q '23791.23405 90000.001231 45001.234504 5 10160000123450' || { echo "no typeable line: $text"; exit 1; }
-echo "$text" | grep -q 'MERCADO' || { echo "no payer"; exit 1; }
-echo "$text" | grep -q '03/03/2025' || { echo "no printing date"; exit 1; }
+grep -q '23791.23405 90000.001231 45001.234504 5 10160000123450' <<< "$text" || { echo "no typeable line: $text"; exit 1; }
+grep -q 'MERCADO' <<< "$text" || { echo "no payer"; exit 1; }
+grep -q '03/03/2025' <<< "$text" || { echo "no printing date"; exit 1; }
 # A slip that cannot be printed writes nothing and fails.
 set +e
 "$bin" --pdf "$tmp/nada.pdf" Banco=237 CodigoAgencia=1234 Carteira=09 NossoNumero=0 NumeroConta=1 >/dev/null 2>"$tmp/err"
