@@ -10,6 +10,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
+#include "platform/core/Utf8.h"
 
 namespace C_eDoc {
 
@@ -19,7 +20,7 @@ using U_ControleTipoDocumento::TNFe;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 template <class T>
 T* nomeado(T* w, const char* nome)

@@ -22,6 +22,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/core/Utf8.h"
 
 using namespace U_Notify;
 using plat::Variant;
@@ -29,7 +30,7 @@ using plat::ui::MsgType;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // A company database in a file, adopted as "Data_Base"; a second connection on the same file
 // sees only what was committed.

@@ -6,12 +6,13 @@
 #include <QFileInfo>
 #include "frame/Rotinas.h"
 #include "platform/core/Variant.h"
+#include "platform/core/Utf8.h"
 
 using namespace Rotinas;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 std::string s(const QString& q) { return q.toStdString(); }
 
 // ---------------------------------------------------------------- padding and trimming

@@ -37,6 +37,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/core/Utf8.h"
 
 // Use qpdf without its old smart-pointer compatibility layer.
 #define POINTERHOLDER_TRANSITION 4
@@ -49,7 +50,7 @@ using librarytest::EnvVar;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 QColor fundo(const QWidget* w) { return w->palette().color(QPalette::Base); }
 const QColor kBranco(Qt::white);

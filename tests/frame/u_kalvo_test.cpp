@@ -22,6 +22,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/support/Environment.h"
+#include "platform/core/Utf8.h"
 
 namespace erpdb { void registerFiscalRoutines(); }
 
@@ -33,7 +34,7 @@ using plat::db::Query;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 std::string s(const QString& q) { return q.toStdString(); }
 
 // A fresh demo company database adopted as the shared session "Data_Base".

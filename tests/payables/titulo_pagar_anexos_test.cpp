@@ -16,6 +16,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "tests/support/Environment.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using namespace U_Titulo_Pagar_Detalhe_Anexos;
 using plat::ui::MsgType;
 using plat::ui::Result;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // ---- names ----
 

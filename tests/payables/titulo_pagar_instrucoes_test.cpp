@@ -20,6 +20,7 @@
 #include "platform/ui/Handlers.h"
 #include <QTableView>
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;
 using namespace U_Titulo_Pagar_Detalhe_Instrucoes;
 
 QString dois(double v) { return QString::number(v, 'f', 2); }
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // ---- pure rules ----
 

@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_Titulo_Pagar_Detalhe_Ocorrencia::TF_Titulo_Pagar_Detalhe_Ocorrencia;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 class OcorrenciasTest : public TituloPagarDetalheTest {
 protected:

@@ -27,6 +27,7 @@
 #include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ using plat::ui::Result;
 using U_Titulo_Pagar::TF_Titulo_Pagar;
 using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // ---------------------------------------------------------------- amount in words
 

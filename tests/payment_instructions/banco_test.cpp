@@ -26,6 +26,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ using plat::ui::Result;
 using U_Banco::TF_Banco;
 using U_Banco_Detalhe::TF_Banco_Detalhe;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 class BancoTest : public librarytest::LibraryTest {
 protected:

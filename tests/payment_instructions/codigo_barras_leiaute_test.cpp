@@ -13,6 +13,7 @@
 #include "tests/support/CompanyDatabase.h"
 #include "tests/support/Dialogs.h"
 #include "tests/support/Printers.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using plat::db::Field;
 using plat::db::Query;
 using plat::ui::MsgType;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 const char* const kLinhaBradesco = "23790412019000000730301007731001416880000300000";
 const char* const kCodigoBradesco = "23794168800003000000412090000007300100773100";

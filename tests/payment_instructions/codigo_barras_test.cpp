@@ -7,13 +7,14 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "tests/support/Printers.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
 using namespace U_Titulo_Pagar_Detalhe_CodBarra;
 using plat::DateTime;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 DateTime dia(int a, int m, int d) { return DateTime::encode(a, m, d); }
 
 // Slips of the demo, with valid check digits.

@@ -18,6 +18,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Handlers.h"
 #include "tests/payables/TituloPagarListaFixture.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using plat::ui::MsgType;
 using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;
 using U_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 const char* const kLinhaSantander = "03399123475670000000507300301012416880000080000";
 const char* const kCodigoSantander = "03394168800000800009123456700000000730030101";

@@ -14,6 +14,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using plat::ui::Result;
 using U_Config_Boleto::TF_Config_Boleto;
 using U_TipoCodBar::TF_TipoCodBar;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 // The bank register's detail as the type editor sees it: the types of bank 341, written back
 // through their update statements.

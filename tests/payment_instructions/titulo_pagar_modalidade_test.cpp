@@ -19,6 +19,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using plat::ui::Result;
 using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;
 using namespace U_Titulo_Pagar_Detalhe_Modalidade;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 TEST(ListaDeCodigos, MembershipIsExact)
 {

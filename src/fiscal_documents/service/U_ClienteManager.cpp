@@ -6,6 +6,7 @@
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
+#include "platform/core/Utf8.h"
 
 namespace U_ClienteManager {
 
@@ -13,7 +14,7 @@ using plat::Variant;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 [[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
 
