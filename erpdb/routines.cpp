@@ -104,6 +104,8 @@ void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
 // Item cost objects and batches.
 void registerItemCostRoutines();
+// Bank slips of the receivable titles.
+void registerBankSlipRoutines();
 
 void registerRoutines()
 {
@@ -122,6 +124,7 @@ void registerRoutines()
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
+        registerBankSlipRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -15,6 +15,8 @@
 #include "frame/U_Listagem5.h"
 #include "frame/U_KALVO.h"
 #include "frame/ScreenRegistry.h"
+#include "bank_slips/AlternativeSlipRenderer.h"
+#include "bank_slips/BankSlipScreens.h"
 #include "fiscal_components/ComponentScreens.h"
 #include "fiscal_documents/FiscalDocumentScreens.h"
 #include "invoice_items/ItemScreens.h"
@@ -109,6 +111,10 @@ void CarregaBiblioteca()
     payment_instructions::registerScreens();
     fiscal_documents::registerScreens();
     fiscal_components::registerScreens();
+    bank_slips::registerScreens();
+    // Accounts flagged for the alternative slip renderer: no component on this platform, so the
+    // default renderer tells the user so and ends the run.
+    bank_slips::registerAlternativeSlipRenderer(std::make_unique<bank_slips::DefaultAlternativeSlipRenderer>());
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif

@@ -1,0 +1,109 @@
+#pragma once
+// The bank-slip generation screen, a service object of the e-document managers (never shown):
+// its queries (title selection, company parameters, issuing company, agency and observation),
+// the slip number of a title, the assembly of the slip title from the selection row, the
+// observation text with its placeholders, the eight stored instruction lines, the stored slip,
+// the slip-number range warning and the hand-over to the alternative renderer.
+#include <array>
+#include <QString>
+#include <QStringList>
+#include "bank_slips/AlternativeSlipRenderer.h"
+#include "bank_slips/gbCobranca.h"
+#include "frame/C_Filter.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+
+namespace plat::db { class Query; }
+namespace plat::ui { class ToolButton; }
+
+namespace U_EdocImpressaoBoleto {
+
+enum class TOperacaoBoleto { opEnviar = 0, opReenviar = 1, opVisualizar = 2 };
+
+// The digits of the text as a 14-digit number with leading zeros; "000000000000000" (fifteen
+// zeros) when the text has no digit.
+QString FormataDocumentoAvalista(const QString& texto);
+
+// The range check of a slip's bank and account: shows the used-up or ending warning when due.
+// Never fails its caller.
+void verificarFaixaNossoNumero(const plat::Variant& bancoCodigo, const plat::Variant& sequencialConta);
+// Shows the range warning modally (F_MensagemNossoNumero) and releases it.
+void exibirMensagemNossoNumero(const QString& mensagem, const plat::Variant& sequencialConta);
+
+class TF_eDocImpressaoBoleto : public C_Filter::TFilter {
+public:
+    explicit TF_eDocImpressaoBoleto(QWidget* owner = nullptr, const QString& name = QStringLiteral("F_eDocImpressaoBoleto"));
+    ~TF_eDocImpressaoBoleto() override;
+
+    plat::ui::ToolButton* b_Sair;
+    plat::ui::ToolButton* B_ImpressaoLaser;
+    plat::db::Query* Q_Impressao_Boleto_Laser;
+    plat::db::Query* Q_Impressao_Boleto_Avulsa_Laser;
+    plat::db::Query* Q_Parametros;
+    plat::db::Query* Q_ParametrosFinanceiro;
+    plat::db::Query* Q_DadosCedente;
+    plat::db::Query* Q_AgenciaBoleto;
+    plat::db::Query* Q_Observacao_Banco;
+    plat::db::Query* qryTituloReceberBoleto;
+    plat::db::Query* Q_Indice;
+
+    // The slip being assembled.
+    gbCobranca::TgbTitulo gbBoleto;
+
+    // State (see FormCreate and the assembly).
+    QString Calculo_Mora;
+    QString Calculo_Multa;
+    QString NumeroBoletoTitulo;
+    QString Metodo_Faturamento;
+    int ObservacaoValorAbatimento = 0;
+    int ObservacaoDiasProtesto = 0;
+    double Codigo_Banco = 0;
+    plat::Variant CaminhoExe;
+    int FEnviaBoletoApenasSeNaoExistir = 0;
+    QString sql_boleto_laser, sql_boleto_avulso;
+    plat::Variant Banco_Correspondente;
+    plat::Variant conta_correspondente;
+    double banco_NN = 0, sequencial_conta = 0;
+    // Per assembled title, for the settings check of the slip (cleared at each title).
+    QString V_ObservacaoBoleto, V_PostoAgencia, V_DadosAgenciaBoleto;
+    // The run's value option (0 value, 1 open value, 2 value updated to the base date).
+    int OpcaoValor = 0;
+    // The eight instruction lines stored with the slip of the title last assembled.
+    std::array<QString, 8> LinhasInstrucao;
+    // The title's observation text after the placeholders (empty when it has none).
+    QString ObservacaoTitulo;
+
+    void FormCreate();
+    void setEnviaBoletoApenasSeNaoExistir(int valor) { FEnviaBoletoApenasSeNaoExistir = valor; }
+
+    // The title of the current selection row gets its slip number (committed at once); the
+    // number as the title now holds it.
+    QString gerarNossoNumero();
+    // Records the current row's bank, correspondent bank and account, and opens Q_AgenciaBoleto.
+    void preparaTituloAtual();
+    // Fills gbBoleto from the current selection row (reset to its design-time values first).
+    void montarBoleto();
+    // The observation text with its placeholders replaced, for the current selection row.
+    QString substituirVariaveisObservacao(const QString& texto, int flag, int opcaoValor);
+    // Stores the slip and the title's typeable line in one transaction; raises database errors.
+    bool gravarBoletoGerado(const QString& arquivo, const QString& Origem, double SequencialTitulo, double Valor,
+                            const QString& Justificativa, const QString& LinhaDigitavel,
+                            const std::array<QString, 8>& linhas, const QStringList& mensagem);
+    bool existeBoletoGerado(double SequencialTitulo);
+
+    // The alternative renderer for the current selection row (the run ends after it).
+    void imprimirCobreBemX();
+    void configurarCobreBemX(bank_slips::BoletoAlternativo& boleto);
+    void adicionarDocumentoCobreBemX(bank_slips::BoletoAlternativo& boleto);
+    QString htmlBoletoCobreBemX(double banco);
+
+private:
+    plat::db::Query* novaQuery(const QString& nome, const QStringList& sql);
+    void linhasArmazenadas();
+    // The correspondent bank of the title being processed, as the slip holds it.
+    plat::Variant bancoObservacao() const;
+};
+
+extern TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto;
+
+} // namespace U_EdocImpressaoBoleto
