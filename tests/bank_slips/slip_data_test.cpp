@@ -421,6 +421,50 @@ TEST_F(SlipAssembly, SelectionRowsBecomeTitleProperties)
     }
 }
 
+TEST_F(SlipAssembly, MethodLinesAndAgreementsByBank)
+{
+    sql("INSERT INTO KALVO_FIN.BANCO (CODIGO_BANCO, NOME, SEQUENCIAL_CONTA_CORRENTE) VALUES (107, 'BBM', 9001)");
+    sql("INSERT INTO KALVO_FIN.BANCO (CODIGO_BANCO, NOME, SEQUENCIAL_CONTA_CORRENTE) VALUES (224, 'FIBRA', 9001)");
+    sql("INSERT INTO KALVO_FIN.BANCO (CODIGO_BANCO, NOME, SEQUENCIAL_CONTA_CORRENTE) VALUES (246, 'ABC', 9001)");
+    sql("UPDATE KALVO_FIN.CONTA_CORRENTE SET UTILIZA_OBSERVACAO_BOLETO = 0, CODIGO_CONVENIO_PAGAMENTO = 'CV9', CODIGO_OPERACAO = 'OP2' "
+        "WHERE SEQUENCIAL_CONTA_CORRENTE = 9001");
+    sql("UPDATE KALVO_FIN.BANCO SET OBSERVACAO_BOLETO = NULL");
+    struct Caso {
+        const char* metodo;
+        int banco;
+        QStringList linhas;
+        gbCobranca::TEspecieDocumento especie;
+        QString convenio;
+    };
+    using E = gbCobranca::TEspecieDocumento;
+    const Caso casos[] = {
+        {"METODO_E", 237,
+         {u8("Apos o vencimento cobrar 2%"), QStringLiteral("***Ordem de pagamento nao quita o boleto***"),
+          QStringLiteral("Sujeito a protesto apos 03 dias do vencimento")},
+         E::edFatura, QStringLiteral("4567890")},
+        {"METODO_H", 107,
+         {u8("Após o vencimento cobrar R$3.060,80 diários, referentes a mora."),
+          u8("Crédito empenhado ao banco BBM o pagamento somente pode ser feito por este boleto.")},
+         E::edFatura, QStringLiteral("4567890")},
+        {"METODO_B", 224,
+         {QStringLiteral("  "), QStringLiteral("PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO"), QStringLiteral("  "),
+          QStringLiteral("C.N.P.J./CEDENTE - 47.318.625/0001-60"), QStringLiteral("  "), QStringLiteral("  "), QStringLiteral("  "),
+          QStringLiteral("(9001/45) (NF: 88001)")},
+         E::edDuplicataMercantil, QStringLiteral("OP2")},
+        {"METODO_A", 246, {}, E::edDuplicataMercantil, QStringLiteral("CV9")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo);
+        sql("UPDATE KALVO_FIN.TITULO_RECEBER SET CODIGO_BANCO = " + std::to_string(c.banco) + " WHERE SEQUENCIAL_TITULO_RECEBER = 9101");
+        form->Metodo_Faturamento = QLatin1String(c.metodo);
+        const auto& b = monta(9101);
+        EXPECT_EQ(b.Instrucoes, c.linhas);
+        EXPECT_EQ(b.EspecieDocumento, c.especie);
+        EXPECT_EQ(b.Cedente.CodigoConvenio, c.convenio);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(form->LinhasInstrucao[size_t(i)], c.linhas.value(i).left(70)) << i;
+    }
+}
+
 TEST_F(SlipAssembly, ObservationPlaceholdersAndStoredLines)
 {
     const std::string obs = "UPDATE KALVO_FIN.CONTA_CORRENTE SET OBSERVACAO_BOLETO = 'Pague em dia. <dias protesto>.', GERAR_OBS_PADRAO_VARIAVEIS = ";
