@@ -20,6 +20,10 @@ namespace U_EdocImpressaoBoleto {
 
 enum class TOperacaoBoleto { opEnviar = 0, opReenviar = 1, opVisualizar = 2 };
 
+// The warning about missing e-mail addresses was already logged in this run (cleared whenever
+// the screen is created).
+extern bool avisoConfiguracaoEmailDado;
+
 // The digits of the text as a 14-digit number with leading zeros; "000000000000000" (fifteen
 // zeros) when the text has no digit.
 QString FormataDocumentoAvalista(const QString& texto);

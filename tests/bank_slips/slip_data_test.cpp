@@ -603,6 +603,31 @@ TEST_F(SlipAssembly, StoredSlipAndTypeableLineGoTogether)
     EXPECT_FALSE(form->existeBoletoGerado(9102));
 }
 
+TEST_F(SlipAssembly, DemoTitlesRenderTheirPdfAndAreStored)
+{
+    seleciona({9101, 9102, 9103, 9104, 9105, 9106});
+    abreParametros();
+    Query& q = *form->Q_Impressao_Boleto_Laser;
+    for (double titulo : {9101.0, 9102.0, 9103.0, 9104.0, 9105.0, 9106.0}) {
+        SCOPED_TRACE(titulo);
+        ASSERT_TRUE(vaiPara(titulo));
+        form->preparaTituloAtual();
+        form->NumeroBoletoTitulo = form->gerarNossoNumero();
+        form->montarBoleto();
+        QStringList mensagem;
+        const QString arquivo = form->gbBoleto.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagem);
+        ASSERT_TRUE(QFile::exists(arquivo));
+        const QString linha = form->gbBoleto.CodigoBarra().LinhaDigitavel();
+        EXPECT_EQ(QString(linha).remove(u' ').remove(u'.').size(), 47);
+        form->gravarBoletoGerado(arquivo, QStringLiteral("A"), titulo, q.field(QStringLiteral("VALOR")).asFloat(), QString(), linha,
+                                 form->LinhasInstrucao, mensagem);
+        EXPECT_TRUE(form->existeBoletoGerado(titulo));
+        QFile::remove(arquivo);
+    }
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_RECEBER WHERE LINHA_DIGITAVEL_BOLETO IS NOT NULL "
+                           "AND SEQUENCIAL_TITULO_RECEBER BETWEEN 9101 AND 9106").asInteger(), 6);
+}
+
 TEST_F(SlipAssembly, SlipNumberIsDrawnAndCommittedOrRolledBack)
 {
     seleciona({9101, 9103});

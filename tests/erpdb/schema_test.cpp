@@ -191,7 +191,12 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_VEN.ITEM_GRUPO_ICMS", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC_FISICA",
         "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS",
         // The banks' bar-code types and their layout fields.
-        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO"};
+        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO",
+        // Bank slips of receivable titles: collection types, portfolios, charge instructions,
+        // collection parameters, the titles' origins and their stored slips.
+        "KALVO_FIN.ESPECIE_COBRANCA", "KALVO_FIN.CARTEIRA", "KALVO_FIN.INSTRUCAO_CLIENTE", "KALVO_FIN.INSTRUCAO_COBRANCA",
+        "KALVO_FIN.INSTRUCAO_TITULO", "KALVO_FIN.INSTRUCAO_BANCO", "KALVO_FIN.PARAMETROS_COBRANCA",
+        "KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER", "KALVO_FIN.TITULO_RECEBER_BOLETO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
