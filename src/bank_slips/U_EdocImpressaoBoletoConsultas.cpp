@@ -9,10 +9,11 @@ namespace U_EdocImpressaoBoleto {
 namespace {
 
 // A charge-instruction complement read as a number: blanks removed, "." read as the decimal
-// comma, empty or a lone comma read as 0.
+// comma (whatever the session's separators), empty or a lone comma read as 0.
 const char* const kComplementoNumero =
     "TO_NUMBER(NVL(DECODE(REPLACE(REPLACE(IT.COMPLEMENTO, ' ', ''), '.', ','), ',', '0', "
-    "REPLACE(REPLACE(IT.COMPLEMENTO, ' ', ''), '.', ',')), '0'), '99999999999990D999999')";
+    "REPLACE(REPLACE(IT.COMPLEMENTO, ' ', ''), '.', ',')), '0'), '99999999999990D999999', "
+    "'NLS_NUMERIC_CHARACTERS='',.''')";
 
 QStringList selecao(bool avulsa)
 {

@@ -34,6 +34,7 @@ const Caso kCasos[] = {
     {"TO_CHAR(CAST(NULL AS DATE), 'DDMMYY')", nullptr},
     {"TO_NUMBER(REPLACE(REPLACE('  30.60 ', ' ', ''), '.', ','), '99999999999990D999999')", "30.6"},
     {"TO_NUMBER(NVL(DECODE(',', ',', '0', ','), '0'), '99999999999990D999999')", "0"},
+    {"TO_NUMBER('-12,5', '99999999999990D999999', 'NLS_NUMERIC_CHARACTERS='',.''')", "-12.5"},
     {"NVL(TRIM(NULL || ' ' || NULL), 'vazio')", "vazio"},
 };
 
