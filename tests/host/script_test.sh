@@ -631,6 +631,24 @@ SCRIPT
     run "$work/script"
     [ "$rc" = 3 ] || fail "the closed component screen still answers: exit code $rc"
     ;;
+SlipScreenOpensByNameOverTheDemoSlips)
+    # The slip generation screen (a service object of the e-document managers) opens by name and
+    # closes with its exit button; the demo holds its titles and the account near its range end.
+    cat >"$work/script" <<'SCRIPT'
+open F_eDocImpressaoBoleto
+print F_eDocImpressaoBoleto.b_Sair
+sql TITULOS SELECT COUNT(*) FROM KALVO_FIN.TITULO_RECEBER WHERE ID_ESPECIE_COBRANCA IS NOT NULL
+sql FAIXA SELECT NUMERO_BOLETO || '/' || NOSSO_NUMERO_FIM FROM KALVO_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = 9003
+click F_eDocImpressaoBoleto.b_Sair
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDocImpressaoBoleto.b_Sair)" = "&Sair" ] || fail "no exit button"
+    [ "$(value TITULOS)" = 7 ] || fail "demo slip titles '$(value TITULOS)'"
+    [ "$(value FAIXA)" = 995/1000 ] || fail "range '$(value FAIXA)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
