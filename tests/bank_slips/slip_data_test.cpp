@@ -237,6 +237,37 @@ TEST_F(SlipSelection, InvoiceBoundVariantDiffersWhereItsRulesSay)
     EXPECT_EQ(form->Q_Impressao_Boleto_Laser->findField(QStringLiteral("TIPO_IMPRESSAO_PLUGBOLETO")), nullptr);
 }
 
+TEST_F(SlipSelection, ColumnsOfTheInvoiceBoundVariant)
+{
+    // a blank billing address: the standard variant keeps the main address, the invoice-bound
+    // one takes the billing address because it is there
+    sql("UPDATE KALVO_FIN.CLIENTE SET ENDERECO_COBRANCA = ' ', BAIRRO_COBRANCA = 'Cobrança', CEP_COBRANCA = '01310-100' "
+        "WHERE CODIGO_CLIENTE = 9002");
+    seleciona({9102});
+    ASSERT_TRUE(vaiPara(9102));
+    EXPECT_EQ(col("BAIRRO"), "Jardim dos Estados");
+    const plat::DateTime h = hoje();
+    seleciona({9001, 9002}, true, true);
+    struct Caso { double titulo; const char* coluna; QString esperado; };
+    const Caso casos[] = {
+        {9102, "BAIRRO", u8("Cobrança")}, {9102, "CEP", "01310100"}, {9102, "CIDADE", u8("São Paulo")},
+        {9102, "CNPJ_CLIENTE", "123.456.789-09"}, {9102, "SEQ_CONTA_CORRENTE_DEFAULT", "9002"},
+        {9102, "DATA_VENCIMENTO", h.addDays(30).format("dd/mm/yyyy")}, {9102, "NOTA_SAIDA", "88002"},
+        {9101, "NUMERO_TITULO", "88001"}, {9105, "NUMERO_TITULO", "77001"}, {9107, "SEQ_CONTA_CORRENTE_DEFAULT", "9007"},
+        {9107, "UTILIZA_COBREBEMX", "1"}, {9101, "VALOR_MULTA", "30,61"}, {9101, "CODIGO_CEDENTE_FORMATADO", "0012345-6"},
+        {9101, "PARCELA", "001"}, {9105, "PARCELA", "002"}, {9101, "DATA_PROTESTO", h.addDays(32).format("dd/mm/yyyy")},
+    };
+    for (const Caso& c : casos) {
+        ASSERT_TRUE(vaiPara(c.titulo)) << c.titulo;
+        EXPECT_EQ(col(c.coluna), c.esperado) << c.titulo << " " << c.coluna;
+    }
+    // ordered by invoice, then title
+    Query& q = *form->Q_Impressao_Boleto_Laser;
+    QStringList ordem;
+    for (q.first(); !q.eof(); q.next()) ordem << col("SEQUENCIAL_TITULO_RECEBER");
+    EXPECT_EQ(ordem, (QStringList{"9101", "9105", "9107", "9102", "9106"}));
+}
+
 TEST_F(SlipSelection, BankSevenFiveSixIsAlwaysInstallmentOne)
 {
     sql("INSERT INTO KALVO_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA) VALUES (9756, 756, '3001')");
