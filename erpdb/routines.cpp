@@ -104,6 +104,8 @@ void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
 // Item cost objects and batches.
 void registerItemCostRoutines();
+// The point of sale's coupon texts.
+void registerSatRoutines();
 
 void registerRoutines()
 {
@@ -122,6 +124,7 @@ void registerRoutines()
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
+        registerSatRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

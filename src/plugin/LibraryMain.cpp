@@ -16,6 +16,8 @@
 #include "frame/U_KALVO.h"
 #include "frame/ScreenRegistry.h"
 #include "fiscal_components/ComponentScreens.h"
+#include "fiscal_dialogs/FiscalDialogs.h"
+#include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_documents/FiscalDocumentScreens.h"
 #include "invoice_items/ItemScreens.h"
 #include "invoices/InvoiceScreens.h"
@@ -109,6 +111,7 @@ void CarregaBiblioteca()
     payment_instructions::registerScreens();
     fiscal_documents::registerScreens();
     fiscal_components::registerScreens();
+    fiscal_dialogs::registerDialogs();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif
@@ -122,6 +125,7 @@ void DescarregaBiblioteca()
     if (!app.carregada) return;
     app.carregada = false;
     ScreenRegistry::clear();
+    fiscal_dialogs::api::DialogRegistry::clear();
     QCoreApplication* qapp = QCoreApplication::instance();
     if (!qapp || QThread::currentThread() != qapp->thread()) return;   // nothing can be freed safely
     // Forms released during the last handler go first.
