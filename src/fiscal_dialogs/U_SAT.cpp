@@ -444,14 +444,21 @@ QString TSAT::ImprimirCFE(const QString& chaveAcesso)
             || endereco.port(endereco.scheme() == QLatin1String("https") ? 443 : 80) != sat.port())
             falha(u("O SAT não devolveu o endereço do PDF do CF-e no próprio serviço."));
         const QString arquivo = plat::files::pathInFolder(plat::files::tempFolder(), chaveAcesso + QStringLiteral(".pdf"));
-        F_SAT->IdHTTP1.downloadToFile(endereco.toString(), arquivo);
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly) || f.read(4) != "%PDF") {
-            f.close();
-            QFile::remove(arquivo);
+        // Fetched beside its place and put there only when it is a PDF.
+        const QString baixado = arquivo + QStringLiteral(".download");
+        F_SAT->IdHTTP1.downloadToFile(endereco.toString(), baixado);
+        QFile f(baixado);
+        const bool pdf = f.open(QIODevice::ReadOnly) && f.read(4) == "%PDF";
+        f.close();
+        if (!pdf) {
+            QFile::remove(baixado);
             falha(u("O arquivo devolvido pelo SAT não é um PDF."));
         }
-        f.close();
+        QFile::remove(arquivo);
+        if (!QFile::rename(baixado, arquivo)) {
+            QFile::remove(baixado);
+            falha(QStringLiteral("O PDF do CF-e não pôde ser gravado em %1.").arg(arquivo));
+        }
         if (!plat::files::printWithDesktop(arquivo)) falha(QStringLiteral("O PDF do CF-e não pôde ser impresso (%1).").arg(arquivo));
         return retorno;
     }

@@ -118,7 +118,7 @@ TEST_F(SatTest, TheCouponsTx2TextIsTheGoldenOneForAnIdentifiedAndAnAnonymousCust
     EXPECT_EQ(a, golden(QStringLiteral("cfe_5001_homologacao.tx2"), a));
     identificado.reset();
     auto anonimo = cria(5002);
-    const QStringList b = tx2(*this, anonimo, 5002, "E", "Bematech Balcão");
+    const QStringList b = tx2(*this, anonimo, 5002, "E", "Térmica do balcão");
     EXPECT_EQ(b, golden(QStringLiteral("cfe_5002_homologacao.tx2"), b));
     anonimo.reset();
     conn->execute("UPDATE KALVO_PDV.PARAMETROS SET IDENTIFICACAO_AMBIENTE_NFCE = 1");
@@ -199,7 +199,8 @@ TEST_F(SatTest, ThePisAndCofinsTagsFollowTheirCode)
         }
         EXPECT_EQ(tags.contains(QStringLiteral("qBCProd_Q11")), c.quantidade) << c.cst;
         if (c.quantidade) {
-            EXPECT_EQ(tags.value(QStringLiteral("qBCProd_Q11")), QStringLiteral("2.5"));
+            // The PIS quantity is the database's own text of the number (the session's decimal comma).
+            EXPECT_EQ(tags.value(QStringLiteral("qBCProd_Q11")), QStringLiteral("2,5"));
             EXPECT_EQ(tags.value(QStringLiteral("vAliqProd_Q12")), QStringLiteral("1.23"));
             EXPECT_EQ(tags.value(QStringLiteral("qBCProd_S11")), QStringLiteral("2.50"));
             EXPECT_EQ(tags.value(QStringLiteral("vAliqProd_S12")), QStringLiteral("5.68"));

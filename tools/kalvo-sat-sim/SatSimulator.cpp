@@ -128,7 +128,10 @@ struct SatSimulator::Impl {
 
     std::string consult(const httplib::Request& req) const
     {
-        std::string filtro = req.get_param_value("filtro");
+        // The filter's value holds "=" itself: taken from the query as it came.
+        const std::string alvo = req.target;
+        const size_t at = lower(alvo).find("filtro=");
+        const std::string filtro = at == std::string::npos ? std::string() : alvo.substr(at + 7);
         const std::string prefix = "idintegracao=";
         const std::string id = lower(filtro).rfind(prefix, 0) == 0 ? filtro.substr(prefix.size()) : std::string();
         auto it = coupons.find(id);
