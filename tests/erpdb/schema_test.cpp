@@ -191,7 +191,12 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_VEN.ITEM_GRUPO_ICMS", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC_FISICA",
         "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS",
         // The banks' bar-code types and their layout fields.
-        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO"};
+        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO",
+        // The point of sale's coupons as the CF-e SAT client reads them, and CT-e insurance.
+        "KALVO_PDV.EMPRESA", "KALVO_PDV.PARAMETROS", "KALVO_PDV.PARAMETRO_EMPRESA", "KALVO_PDV.PDV", "KALVO_PDV.CIDADE",
+        "KALVO_PDV.CEP", "KALVO_PDV.CLIENTE", "KALVO_PDV.PROPRIEDADE_RURAL", "KALVO_PDV.CUPOM", "KALVO_PDV.CUPOM_ITEM",
+        "KALVO_PDV.FORMA_PAGAMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO_CARTAO",
+        "KALVO_FIS.CTE", "KALVO_FIS.SEGURADORA", "KALVO_FIS.CTE_SEGURO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
