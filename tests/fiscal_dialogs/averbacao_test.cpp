@@ -243,7 +243,7 @@ TEST(SoapEnvelope, TheInterfaceIsRegisteredWithItsNamespaceEncodingActionAndSeve
                                           QStringLiteral("averbaNFe20"), QStringLiteral("averbaATM"), QStringLiteral("listaErros"),
                                           QStringLiteral("AddBackMail")}));
     EXPECT_THROW(plat::net::soap::envelope(*i, QStringLiteral("outra"), {}), std::invalid_argument);
-    // A Fault raises with its fault string; the return part is read as text.
+    // A Fault raises with its fault string; the return element is read as text.
     const QByteArray falha = "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body><e:Fault>"
                              "<faultcode>e:Server</faultcode><faultstring>Falhou</faultstring></e:Fault></e:Body></e:Envelope>";
     EXPECT_THROW(plat::net::soap::readStringReturn(falha, QStringLiteral("averbaCTe20")), plat::net::soap::Fault);

@@ -68,8 +68,8 @@ struct InsurerSimulator::Impl {
     std::vector<LoggedRequest> log;
     long protocol = 0;
 
-    // The parts of the call in order, or an error text.
-    bool parts(const std::string& body, std::vector<std::pair<std::string, std::string>>& out, std::string& why) const
+    // The arguments of the call in order, or an error text.
+    bool argumentos(const std::string& body, std::vector<std::pair<std::string, std::string>>& out, std::string& why) const
     {
         if (body.find(std::string("xmlns:SOAP-ENV=\"") + kEnvelopeNs + "\"") == std::string::npos
             || body.find("<SOAP-ENV:Envelope") == std::string::npos || body.find("<SOAP-ENV:Body") == std::string::npos) {
@@ -83,8 +83,8 @@ struct InsurerSimulator::Impl {
             return false;
         }
         const std::string inner = mo[2].str();
-        static const std::regex part(R"(<([A-Za-z0-9_]+) xsi:type="xsd:string">([^<]*)</\1>)");
-        for (auto it = std::sregex_iterator(inner.begin(), inner.end(), part); it != std::sregex_iterator(); ++it)
+        static const std::regex argumento(R"(<([A-Za-z0-9_]+) xsi:type="xsd:string">([^<]*)</\1>)");
+        for (auto it = std::sregex_iterator(inner.begin(), inner.end(), argumento); it != std::sregex_iterator(); ++it)
             out.emplace_back((*it)[1].str(), unescaped((*it)[2].str()));
         const char* names[] = {"usuario", "senha", "codatm", "xmlCTe"};
         if (out.size() != 4) {
@@ -149,7 +149,7 @@ struct InsurerSimulator::Impl {
             return faultReply("Client", "Corpo text/xml em ISO-8859-1 esperado");
         std::vector<std::pair<std::string, std::string>> p;
         std::string why;
-        if (!parts(req.body, p, why)) return faultReply("Client", why);
+        if (!argumentos(req.body, p, why)) return faultReply("Client", why);
         if (p[0].second != options.user || p[1].second != options.password)
             return faultReply("Client", "Usuario ou senha invalidos");
         if (next.outcome == Outcome::Hang) {

@@ -3,7 +3,7 @@
 // demo: it binds 127.0.0.1 only and answers POST / (any path) to the remote-procedure/encoded
 // operation averbaCTe20 of namespace "urn:ATMWebSvr". It checks the request: the SOAPAction
 // header "urn:ATMWebSvr#averbaCTe20" (quoted), a text/xml body declared ISO-8859-1, a SOAP 1.1
-// envelope with the operation's four string parts usuario, senha, codatm, xmlCTe in that order,
+// envelope with the operation's four string arguments usuario, senha, codatm, xmlCTe in that order,
 // and the account; anything else gets a SOAP Fault (HTTP 500) naming what is wrong.
 //
 // The return (an xsd:string) is the insurer's XML reply:

@@ -138,10 +138,10 @@ QString readStringReturn(const QByteArray& reply, const QString& operation)
                     childNamed(first, QStringLiteral("faultstring")).text().trimmed());
     if (localName(first) != operation + QLatin1String("Response"))
         throw ReplyError(("A resposta do serviço não é a da operação" + whatOf(operation) + ".").toStdString());
-    const QDomElement part = firstElement(first);
-    if (part.isNull())
+    const QDomElement valor = firstElement(first);
+    if (valor.isNull())
         throw ReplyError(("A resposta do serviço não traz o retorno" + whatOf(operation) + ".").toStdString());
-    return part.text();
+    return valor.text();
 }
 
 QString callString(HttpClient& http, const QString& endpoint, const Interface& iface, const QString& operation,

@@ -58,19 +58,19 @@ private:
     QString text_;
 };
 
-// A reply that is no SOAP envelope, or whose return part cannot be found.
+// A reply that is no SOAP envelope, or whose return element cannot be found.
 class ReplyError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// The return value of an operation's reply (the first part of "<operation>Response", read as
+// The return value of an operation's reply (the first child of "<operation>Response", read as
 // text); a Fault raises Fault, anything unreadable ReplyError.
 QString readStringReturn(const QByteArray& reply, const QString& operation);
 
 // Posts the call to the endpoint and returns its string result. Transport failures raise the
 // client's HttpError; an HTTP error status without a Fault raises HttpError (Status) too. The
-// envelope is never part of an error text.
+// envelope never appears in an error text.
 QString callString(HttpClient& http, const QString& endpoint, const Interface& iface, const QString& operation,
                    const QList<Argument>& arguments);
 
