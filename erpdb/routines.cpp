@@ -106,6 +106,8 @@ void registerPayablesDistributionRoutines();
 void registerItemCostRoutines();
 // Bank slips of the receivable titles.
 void registerBankSlipRoutines();
+// The point of sale's coupon texts.
+void registerSatRoutines();
 
 void registerRoutines()
 {
@@ -125,6 +127,7 @@ void registerRoutines()
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
         registerBankSlipRoutines();
+        registerSatRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -196,7 +196,12 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // collection parameters, the titles' origins and their stored slips.
         "KALVO_FIN.ESPECIE_COBRANCA", "KALVO_FIN.CARTEIRA", "KALVO_FIN.INSTRUCAO_CLIENTE", "KALVO_FIN.INSTRUCAO_COBRANCA",
         "KALVO_FIN.INSTRUCAO_TITULO", "KALVO_FIN.INSTRUCAO_BANCO", "KALVO_FIN.PARAMETROS_COBRANCA",
-        "KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER", "KALVO_FIN.TITULO_RECEBER_BOLETO"};
+        "KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER", "KALVO_FIN.TITULO_RECEBER_BOLETO",
+        // The point of sale's coupons as the CF-e SAT client reads them, and CT-e insurance.
+        "KALVO_PDV.EMPRESA", "KALVO_PDV.PARAMETROS", "KALVO_PDV.PARAMETRO_EMPRESA", "KALVO_PDV.PDV", "KALVO_PDV.CIDADE",
+        "KALVO_PDV.CEP", "KALVO_PDV.CLIENTE", "KALVO_PDV.PROPRIEDADE_RURAL", "KALVO_PDV.CUPOM", "KALVO_PDV.CUPOM_ITEM",
+        "KALVO_PDV.FORMA_PAGAMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO_CARTAO",
+        "KALVO_FIS.CTE", "KALVO_FIS.SEGURADORA", "KALVO_FIS.CTE_SEGURO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
