@@ -104,6 +104,8 @@ void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
 // Item cost objects and batches.
 void registerItemCostRoutines();
+// The NF-e TX2 text.
+void registerNfeTx2Routines();
 
 void registerRoutines()
 {
@@ -122,6 +124,7 @@ void registerRoutines()
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
+        registerNfeTx2Routines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
