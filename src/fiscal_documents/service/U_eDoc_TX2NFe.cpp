@@ -250,7 +250,8 @@ void TTX2NFe::montarTX2NFe(TNFe& nfe)
         return q.field(0).isNull() ? 0 : 1;
     };
     tags.param(QStringLiteral("existeCST900")).setAsInteger(existe("'900'"));
-    tags.param(QStringLiteral("existeCST51")).setAsInteger(existe("'051', '151', '251'"));
+    // The deferral flag is a parameter of the header; no header field of this layout reads it.
+    if (plat::db::Param* p = tags.params.find(QStringLiteral("existeCST51"))) p->setAsInteger(existe("'051', '151', '251'"));
     tags.param(QStringLiteral("existeCSTMonofasica")).setAsInteger(existe("'002', '015', '053'"));
     tags.param(QStringLiteral("impressora_edoc")).setAsString(impressoraEDoc());
     {
