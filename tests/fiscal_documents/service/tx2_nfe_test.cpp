@@ -30,7 +30,12 @@ struct Registro {
 
 class NFeTX2 : public kalvotest::CompanyTest {
 protected:
-    NFeTX2() { qputenv("KALVO_CSRT_DIR", QByteArray(QDir::tempPath().toUtf8() + "/kalvo-csrt-none")); }
+    NFeTX2()
+    {
+        qputenv("KALVO_CSRT_DIR", QByteArray(QDir::tempPath().toUtf8() + "/kalvo-csrt-none"));
+        QFile f(QStringLiteral(KALVO_NFE_TX2_DATA));
+        if (f.open(QIODevice::ReadOnly)) conn().executeScript(f.readAll().toStdString());
+    }
 
     TContextoTX2NFe contexto(TOpcoesTX2NFe opcoes = {})
     {
@@ -138,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Verificacao{"NoHeaderRow", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET VISUALIZAR = 0 WHERE ID_NOTA_FISCAL = 4601",
                     "Atenção! A Chave de acesso não foi gerada corretamente!"},
-        Verificacao{"NoCompanyParameters", 4602, "DELETE FROM KALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 46",
+        Verificacao{"NoCompanyParameters", 4602, "DELETE FROM KALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 2",
                     "Atenção! A Chave de acesso não foi gerada corretamente!"},
         Verificacao{"NoAccessKey", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET CHAVE_ACESSO = NULL WHERE ID_NOTA_FISCAL = 4601",
                     "Atenção! A Chave de acesso não foi gerada corretamente!"},
@@ -252,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"EmailDestinatario=nfe@pantanal.com.br,fiscal@pantanal.com.br", "EmailCCo=cte@boiadeiro.com.br",
                QString::fromUtf8("Assunto=NOTA FISCAL ELETRÔNICA : 4601"), QString::fromUtf8("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica "),
                "AnexaPDF=1", "SALVAR"}, {}},
-        Regra{"CarrierEmailsOnlyGoToTheRecipientLine", 4601, "DELETE FROM KALVO_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 4601",
+        Regra{"CarrierEmailsOnlyGoToTheRecipientLine", 4601, "DELETE FROM KALVO_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 1001",
               {"EmailDestinatario=cte@boiadeiro.com.br", QString::fromUtf8("Assunto=NOTA FISCAL ELETRÔNICA : 4601")}, {"EmailCCo="}},
         Regra{"NoAddressNoEmailLine", 4601, "DELETE FROM KALVO_VEN.ENTIDADE_EMAIL", {}, {"EmailDestinatario=", "Assunto=", "AnexaPDF="}},
         Regra{"NoInstallmentAboveZeroNoBilling", 4601, "UPDATE KALVO_FIN.TITULO_RECEBER SET VALOR = 0 WHERE ID_NOTA_FISCAL = 4601",
