@@ -108,6 +108,8 @@ void registerItemCostRoutines();
 void registerBankSlipRoutines();
 // The point of sale's coupon texts.
 void registerSatRoutines();
+// The NF-e TX2 text.
+void registerNfeTx2Routines();
 
 void registerRoutines()
 {
@@ -128,6 +130,7 @@ void registerRoutines()
         registerItemCostRoutines();
         registerBankSlipRoutines();
         registerSatRoutines();
+        registerNfeTx2Routines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -89,7 +89,7 @@ ALTER TABLE KALVO_FIS.EMPRESA ADD (EMAIL_FINANCEIRO VARCHAR2(100));
 
 ALTER TABLE KALVO_VEN.PEDIDO ADD (CODIGO_REPRESENTANTE NUMBER(8));
 
-ALTER TABLE KALVO_MAT.NOTA_SAIDA ADD (SEQUENCIAL_PEDIDO NUMBER(10));
+-- KALVO_MAT.NOTA_SAIDA.SEQUENCIAL_PEDIDO, the note's order, comes with the NF-e text's columns.
 
 -- Slip parameters of the company: minimum slip value, additional fee, discount/abatement on
 -- the slip (1).

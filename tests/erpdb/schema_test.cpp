@@ -201,7 +201,15 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PDV.EMPRESA", "KALVO_PDV.PARAMETROS", "KALVO_PDV.PARAMETRO_EMPRESA", "KALVO_PDV.PDV", "KALVO_PDV.CIDADE",
         "KALVO_PDV.CEP", "KALVO_PDV.CLIENTE", "KALVO_PDV.PROPRIEDADE_RURAL", "KALVO_PDV.CUPOM", "KALVO_PDV.CUPOM_ITEM",
         "KALVO_PDV.FORMA_PAGAMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO_CARTAO",
-        "KALVO_FIS.CTE", "KALVO_FIS.SEGURADORA", "KALVO_FIS.CTE_SEGURO"};
+        "KALVO_FIS.CTE", "KALVO_FIS.SEGURADORA", "KALVO_FIS.CTE_SEGURO",
+        // The NF-e text: user preferences, shipments, product codes, referenced documents, containers
+        // and exports, import declarations, fuel origins, card sales, authorized readers, books.
+        "KALVO.USUARIO_PREFERENCIAS", "KALVO_VEN.ROMANEIO", "KALVO_VEN.PRODUTO_EAN", "KALVO_NFE.NOTA_FISCAL_DEVOLUCAO",
+        "KALVO_MAT.NOTA_ENTRADA_DOCUMENTOS", "KALVO_MAT.NOTA_SAIDA_DOCUMENTOS", "KALVO_VEN.CONTAINER",
+        "KALVO_VEN.CONTAINER_EXPORT_INDIRETA", "KALVO_MAT.ITEM_NOTA_EXPORTACAO", "KALVO_VEN.ITEM_PEDIDO_EXPORTACAO",
+        "KALVO_VEN.CONTAINER_PRODUTO", "KALVO_NFE.ITEM_NOTA_DI", "KALVO_NFE.ITEM_NOTA_DI_ADICAO",
+        "KALVO_VEN.PRODUTO_ORIGEM_COMBUSTIVEL", "KALVO_FIN.CREDENCIADORA_CARTAO", "KALVO_VEN.HISTORICO_TRANSACAO_CARTAO",
+        "KALVO_NFE.NOTA_FISCAL_AUTORIZA_XML", "KALVO_FIS.PARAMETRO_LIVROS"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
@@ -215,7 +223,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIS.TIPO_LIGACAO",             // KALVO_FIS.V_TIPO_LIGACAO
         "KALVO_FIS.GRUPO_TENSAO",             // KALVO_FIS.V_GRUPO_TENSAO
         "KALVO_MAT.ORDEM_COMPRA_ENTREGUE",   // KALVO_MAT.V_ORDEM_COMPRA_ENTREGUE
-        "KALVO_FIN.COTACAO_INDICE"};         // KALVO_FIN.VALOR_INDICE
+        "KALVO_FIN.COTACAO_INDICE",          // KALVO_FIN.VALOR_INDICE
+        "KALVO_PDV.VIGENCIA_NOTA_TECNICA",   // KALVO_PDV.DATAVIGENCIANOTATECNICA
+        "KALVO_PEC.NOTA_FISCAL_PRODUTOR"};   // KALVO_NFE.VW_NOTA_FISCAL_PRODUTOR2
     auto conn = erpdb::createDatabase(":memory:", true);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(conn->handle(),
