@@ -104,6 +104,8 @@ void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
 // Item cost objects and batches.
 void registerItemCostRoutines();
+// The e-document manager screen's situation names, technical notes and slip lines.
+void registerEdocScreenRoutines();
 
 void registerRoutines()
 {
@@ -122,6 +124,7 @@ void registerRoutines()
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
+        registerEdocScreenRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
