@@ -499,8 +499,10 @@ void TF_eDocBase::montarPaineis()
     h1->addWidget(pnlGerenciador, 1);
 
     Pnl_Impressao = nomeado(new Panel(this), "Pnl_Impressao");
-    Pnl_Impressao->setFixedHeight(100);
+    Pnl_Impressao->setFixedHeight(52);
     auto* hp = new QGridLayout(Pnl_Impressao);
+    hp->setContentsMargins(4, 2, 4, 2);
+    hp->setVerticalSpacing(2);
     hp->addWidget(new Label(u("Operações"), Pnl_Impressao), 0, 0);
     hp->addWidget(new Label(QStringLiteral("Cancelamento"), Pnl_Impressao), 0, 1, 1, 2);
     hp->addWidget(new Label(QStringLiteral("Extras"), Pnl_Impressao), 0, 3, 1, 2);

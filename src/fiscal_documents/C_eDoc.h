@@ -313,6 +313,8 @@ private:
     void montarPaineis();
     void ligarEventos();
     void mostrarSomente(std::initializer_list<plat::ui::TabSheet*> abas);
+    // The one transport tab (trip or CT-e) with the CT-e buttons and the DACTE label.
+    void mostrarAbaTransporte(plat::ui::TabSheet* aba);
     void reabrir(plat::db::Query& q);
     void abrirParametrosVendas(int codigoEmpresa);
     void configuracaoManager(const QString& tipo, const plat::Variant& cnpj);

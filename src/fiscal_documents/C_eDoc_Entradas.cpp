@@ -55,7 +55,8 @@ void inserirMarcados(plat::db::DataSet& ds, int chave, const char* campoId)
     const int id = ds.field(QString::fromLatin1(campoId)).index();
     const int linhas = ds.recordCount();
     for (int r = 0; r < linhas; ++r)
-        if (ds.valueAt(r, sel).toInt() == 1) U_KALVO::InsereClausulaIn(chave, ds.valueAt(r, id));
+        if (ds.valueAt(r, sel).toInt() == 1)
+            U_KALVO::InsereClausulaIn(chave, Variant(ds.valueAt(r, id).toDouble()));
 }
 
 } // namespace
@@ -93,7 +94,7 @@ bool TF_eDocBase::verificarEmissorNFe(bool comCertificado)
     Pnl_Impressao->setVisible(!emite);
     if (!emite) {
         if (comCertificado) pnlVerificaCertificado->setVisible(false);
-        resize(width(), 607 - Panel1->height());
+        resize(width(), 607 - 212);  // the status panel's design height
         BtnCancelaFormulario->setProperty("kalvo_habilitado", false);
         BtnCancelaFormulario->setEnabled(false);
     }
@@ -254,16 +255,21 @@ void TF_eDocBase::gerenciarRomaneio()
     showModal();
 }
 
-void TF_eDocBase::gerenciarViagem()
+void TF_eDocBase::mostrarAbaTransporte(TabSheet* aba)
 {
-    mostrarSomente({TabSheetViagem});
-    PageControl1->setActivePage(TabSheetViagem);
+    mostrarSomente({aba});
+    PageControl1->setActivePage(aba);
     Panel4->setVisible(true);
     btnDocumentos->setVisible(true);
     BtnCertificados->setVisible(false);
     btnTermoCompromisso->setVisible(false);
     btnComprovante->setVisible(false);
     posicionarImpressao("DACTE", 273);
+}
+
+void TF_eDocBase::gerenciarViagem()
+{
+    mostrarAbaTransporte(TabSheetViagem);
     reabrir(*Q_Viagem);
     if (!temLinhas(Q_Viagem)) {
         avisar("Nenhum documento eletrônico a ser gerenciado");
@@ -278,14 +284,7 @@ void TF_eDocBase::gerenciarViagem()
 
 void TF_eDocBase::gerenciarCTe()
 {
-    mostrarSomente({TabSheetCTe});
-    PageControl1->setActivePage(TabSheetCTe);
-    Panel4->setVisible(true);
-    btnDocumentos->setVisible(true);
-    BtnCertificados->setVisible(false);
-    btnTermoCompromisso->setVisible(false);
-    btnComprovante->setVisible(false);
-    posicionarImpressao("DACTE", 273);
+    mostrarAbaTransporte(TabSheetCTe);
     reabrir(*Q_Cte);
     if (!temLinhas(Q_Cte)) {
         avisar("Nenhum documento eletrônico (Próprio) a ser gerenciado");
@@ -352,11 +351,11 @@ plat::db::DataSet* TF_eDocBase::selecionarNFe()
     U_KALVO::LimpaClausulaIn(10);
     TabSheet* aba = PageControl1->activePage();
     if (aba == TabSheetNFe && temLinhas(Q_NFe)) {
-        U_KALVO::InsereClausulaIn(1, Q_NFe->field(QStringLiteral("ID_NOTA_FISCAL")).value());
+        U_KALVO::InsereClausulaIn(1, Variant(Q_NFe->field(QStringLiteral("ID_NOTA_FISCAL")).asFloat()));
     } else if (aba == TabSheetNFSe && temLinhas(Q_NFSe)) {
-        U_KALVO::InsereClausulaIn(1, Q_NFSe->field(QStringLiteral("ID_NOTA_FISCAL")).value());
+        U_KALVO::InsereClausulaIn(1, Variant(Q_NFSe->field(QStringLiteral("ID_NOTA_FISCAL")).asFloat()));
         const Variant titulo = Q_NFSe->field(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).value();
-        if (!titulo.isEmptyOrNull()) U_KALVO::InsereClausulaIn(10, titulo);
+        if (!titulo.isEmptyOrNull()) U_KALVO::InsereClausulaIn(10, Variant(titulo.toDouble()));
     } else if (aba == TabSheetOrdemCompra) {
         inserirMarcados(*Q_OrdemCompra, 1, "ID_NOTA_FISCAL");
     } else if (aba == TabSheetRomaneio) {
@@ -510,7 +509,7 @@ void TF_eDocBase::carregarPreferenciasUsuario()
 {
     ComboBoxImpressoras->clear();
     plat::db::Query entidade;
-    entidade.sql.assign({QStringLiteral("SELECT ID_ENTIDADE FROM KALVO_RH.FUNCIONARIO WHERE UPPER(USERNAME) = TRIM(USER)")});
+    entidade.sql.assign({QStringLiteral("SELECT ID_ENTIDADE FROM KALVO_RH.FUNCIONARIO WHERE UPPER(USERNAME) = UPPER(TRIM(USER))")});
     entidade.open();
     idEntidadeUsuario_ = entidade.isEmpty() ? 0 : entidade.field(0).asInteger();
     Q_UsuarioPreferencias->close();

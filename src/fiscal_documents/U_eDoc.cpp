@@ -215,6 +215,35 @@ QString TF_eDoc::validarModo(const QString& retorno) const
     return (p < 0 ? retorno : retorno.mid(p + d.size())).trimmed();
 }
 
+void TF_eDoc::pedirModo(const char* tipo, const QString& nome)
+{
+    RichProgresso->clear();
+    exibirLog(u("Solicitando alteração de modo ..."), clBlack);
+    const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/") + QLatin1String(tipo) + QStringLiteral("/modo?Modo=")
+                                    + QString::fromLatin1(QUrl::toPercentEncoding(nome)));
+    exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
+    manager_->validaException(r);
+    exibirLog(validarModo(r), clBlack);
+}
+
+void TF_eDoc::avisarModoAlterado(bool contingencia, const QString& nome)
+{
+    mostrarMotivo(contingencia);
+    if (contingencia)
+        messageDlg(u("Modo de Emissão alterado com sucesso para Contingência ") + nome + QStringLiteral("\n")
+                       + u("Informe o Motivo da Contingência."),
+                   MsgType::Information);
+    else
+        messageDlg(u("Modo de Emissão alterado com sucesso para ") + nome, MsgType::Information);
+}
+
+void TF_eDoc::avisarFalhaModo(const std::exception& e)
+{
+    messageDlg(u("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!") + QStringLiteral("\n")
+                   + textoDe(e),
+               MsgType::Error);
+}
+
 void TF_eDoc::alterarModoNFe(const QString& modo)
 {
     QString nome = modo;
@@ -222,87 +251,39 @@ void TF_eDoc::alterarModoNFe(const QString& modo)
     else if (nome == u"SVC-AN") nome = QStringLiteral("SVCAN");
     else if (nome == u"SVC-RS") nome = QStringLiteral("SVCRS");
     try {
-        RichProgresso->clear();
-        exibirLog(u("Solicitando alteração de modo ..."), clBlack);
-        const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/nfe/modo?Modo=")
-                                        + QString::fromLatin1(QUrl::toPercentEncoding(nome)));
-        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
-        manager_->validaException(r);
-        exibirLog(validarModo(r), clBlack);
-        if (nome.toUpper() != u"NORMAL") {
-            mostrarMotivo(true);
-            messageDlg(u("Modo de Emissão alterado com sucesso para Contingência ") + nome + QStringLiteral("\n")
-                           + u("Informe o Motivo da Contingência."),
-                       MsgType::Information);
-        } else {
-            mostrarMotivo(false);
-            messageDlg(u("Modo de Emissão alterado com sucesso para ") + nome, MsgType::Information);
-        }
+        pedirModo("nfe", nome);
+        avisarModoAlterado(nome.toUpper() != u"NORMAL", nome);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        messageDlg(u("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!") + QStringLiteral("\n")
-                       + textoDe(e),
-                   MsgType::Error);
+        avisarFalhaModo(e);
         consultarStatusNFe();
     }
 }
 
 void TF_eDoc::alterarModoCTe(const QString& modo)
 {
-    const QString nome = QString(modo).remove(u'-').trimmed();
     try {
-        RichProgresso->clear();
-        exibirLog(u("Solicitando alteração de modo ..."), clBlack);
-        const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/cte/modo?Modo=")
-                                        + QString::fromLatin1(QUrl::toPercentEncoding(nome)));
-        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
-        manager_->validaException(r);
-        exibirLog(validarModo(r), clBlack);
+        pedirModo("cte", QString(modo).remove(u'-').trimmed());
         if (comboModo->currentIndex() != 1) consultarStatusCTe();
-        if (modo.toUpper() == u"FS-DA") {
-            mostrarMotivo(true);
-            messageDlg(u("Modo de Emissão alterado com sucesso para Contingência ") + modo + QStringLiteral("\n")
-                           + u("Informe o Motivo da Contingência."),
-                       MsgType::Information);
-        } else {
-            mostrarMotivo(false);
-            messageDlg(u("Modo de Emissão alterado com sucesso para ") + modo, MsgType::Information);
-        }
+        avisarModoAlterado(modo.toUpper() == u"FS-DA", modo);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        messageDlg(u("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!") + QStringLiteral("\n")
-                       + textoDe(e),
-                   MsgType::Error);
+        avisarFalhaModo(e);
     }
 }
 
 void TF_eDoc::alterarModoMDFe(const QString& modo)
 {
     try {
-        RichProgresso->clear();
-        exibirLog(u("Solicitando alteração de modo ..."), clBlack);
-        const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/mdfe/modo?Modo=")
-                                        + QString::fromLatin1(QUrl::toPercentEncoding(modo)));
-        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
-        manager_->validaException(r);
-        exibirLog(validarModo(r), clBlack);
-        if (modo.toUpper() != u"NORMAL") {
-            mostrarMotivo(true);
-            messageDlg(u("Modo de Emissão alterado com sucesso para Contingência ") + QStringLiteral("\n")
-                           + u("Informe o Motivo da Contingência."),
-                       MsgType::Information);
-        } else {
-            mostrarMotivo(false);
-            messageDlg(u("Modo de Emissão alterado com sucesso para Normal"), MsgType::Information);
-        }
+        pedirModo("mdfe", modo);
+        const bool contingencia = modo.toUpper() != u"NORMAL";
+        avisarModoAlterado(contingencia, contingencia ? QString() : QStringLiteral("Normal"));
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        messageDlg(u("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!") + QStringLiteral("\n")
-                       + textoDe(e),
-                   MsgType::Error);
+        avisarFalhaModo(e);
         consultarStatusMDFe();
     }
 }
@@ -333,6 +314,9 @@ void TF_eDoc::consultarStatusNFe()
     exibirLog(u("Consultando Status do Serviço..."), clBlack);
     const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
     if (certificadoVencidoManager(r)) return;
+    // Clearing the communication notice turns the buttons back on; the status button stays
+    // off until the timer gives it back.
+    btnAtualizaStatus->setEnabled(false);
     carregarModosNFe();
     const QString modo = validarStatus(r);
     if (modo != u"EPEC") {

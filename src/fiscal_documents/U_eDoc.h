@@ -42,6 +42,11 @@ public:
     void alterarModoNFe(const QString& modo);
     void alterarModoCTe(const QString& modo);
     void alterarModoMDFe(const QString& modo);
+    // One mode request to the Manager for the kind ("nfe", "cte", "mdfe"), logged; and the
+    // notices after it.
+    void pedirModo(const char* tipo, const QString& nome);
+    void avisarModoAlterado(bool contingencia, const QString& nome);
+    void avisarFalhaModo(const std::exception& e);
     QString retornaModoCTe();
 
     // Service status.

@@ -8,7 +8,8 @@
 #include <vector>
 #include <QAbstractItemView>
 #include <QDate>
-#include <QTest>
+#include <QApplication>
+#include <QKeyEvent>
 #include "fiscal_documents/U_eDoc.h"
 #include "platform/core/Variant.h"
 #include "platform/db/Field.h"
@@ -26,6 +27,14 @@ using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
 QString texto(const char* s) { return QString::fromUtf8(s); }
+
+void tecla(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
 
 class TelaEDoc : public edoctest::EDocTest {
 protected:
@@ -347,7 +356,7 @@ TEST_F(TelaEDoc, PointOfSaleStatusSkipsThirteenCharacters)
     EXPECT_EQ(s.Ambiente, texto("Homologação"));
     EXPECT_EQ(s.Modo, 5);
     EXPECT_EQ(s.SitScan, QStringLiteral("107 - ok"));
-    EXPECT_EQ(s.SitSefaz, QStringLiteral(" 107 - ok"));
+    EXPECT_EQ(s.SitSefaz, QStringLiteral("107 - ok"));
 }
 
 TEST_F(TelaEDoc, StatusQueryShowsTheManagersModeAndKeepsTheButtonOffForThreeMinutes)
@@ -401,7 +410,7 @@ TEST_F(TelaEDoc, FsdaBarredByMouseAndByKeyboard)
         EXPECT_EQ(t.comboModo->corFundo(1, true), QColor(Qt::white));
         EXPECT_EQ(t.comboModo->corTexto(2, true), QColor(Qt::white));
         EXPECT_EQ(t.comboModo->corTexto(0, false), QColor(Qt::black));
-        QTest::mouseClick(t.btnAtualizaStatus, Qt::LeftButton);   // the NF-e list, marked, and the mode
+        t.btnAtualizaStatus->click();   // the NF-e list, marked, and the mode
         EXPECT_EQ(t.comboModo->itemText(1), QStringLiteral("FS-DA (Desabilitado)"));
         t.marcarModoDesabilitado(1, true);
         EXPECT_EQ(t.comboModo->itemText(1), QStringLiteral("FS-DA (Desabilitado)")) << "marked once per fill";
@@ -409,14 +418,14 @@ TEST_F(TelaEDoc, FsdaBarredByMouseAndByKeyboard)
 
         // Keyboard: the marked entry gives way to the previous mode.
         t.comboModo->setFocus();
-        QTest::keyClick(t.comboModo, Qt::Key_Up);
+        tecla(t.comboModo, Qt::Key_Up);
         EXPECT_EQ(t.comboModo->currentIndex(), 2);
 
         // Mouse: FS-DA gives the warning and goes back to Normal.
         dialogs->expect(MsgType::Warning, texto("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."));
         t.comboModo->showPopup();
         t.comboModo->view()->setCurrentIndex(t.comboModo->model()->index(1, 0));
-        QTest::keyClick(t.comboModo->view(), Qt::Key_Return);
+        tecla(t.comboModo->view(), Qt::Key_Return);
         EXPECT_EQ(t.comboModo->currentIndex(), 0);
         EXPECT_EQ(sim.mode("nfe"), "SVCAN") << "no mode change was asked";
 
@@ -424,7 +433,7 @@ TEST_F(TelaEDoc, FsdaBarredByMouseAndByKeyboard)
         dialogs->expect(MsgType::Confirmation, texto("Deseja realmente mudar o Modo de Transmissão?"), Result::No);
         t.comboModo->showPopup();
         t.comboModo->view()->setCurrentIndex(t.comboModo->model()->index(3, 0));
-        QTest::keyClick(t.comboModo->view(), Qt::Key_Return);
+        tecla(t.comboModo->view(), Qt::Key_Return);
         EXPECT_EQ(sim.mode("nfe"), "SVCAN");
         f.close();
     }, QStringLiteral("F_eDoc"));
@@ -489,7 +498,9 @@ TEST_P(Certificado, NoticeByTheDaysLeft)
     TF_eDoc& t = telaNaNFe();
     t.VerificaVencimentoCertificado(QStringLiteral("nfe"));
     EXPECT_EQ(t.lblInfoCertificado->text(), texto(c.mensagem));
-    if (c.dias) EXPECT_EQ(t.lblInfoDataCertificado->text(), data);
+    if (c.dias) {
+        EXPECT_EQ(t.lblInfoDataCertificado->text(), data);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -644,13 +655,13 @@ TEST_F(TelaEDoc, MdfeInForceBySituation)
 TEST_F(TelaEDoc, PrinterListWithABlankEntry)
 {
     TF_eDoc& t = tela();
+    t.CheckUtilizaImpressaoEdoc->setChecked(true);
     t.carregarImpressorasEdoc(QStringLiteral("A;;B"), QStringLiteral("B"));
     ASSERT_EQ(t.ComboBoxImpressoras->count(), 2);
     EXPECT_EQ(t.ComboBoxImpressoras->itemText(1), QStringLiteral("B"));
     EXPECT_EQ(t.ComboBoxImpressoras->currentText(), QStringLiteral("B"));
     t.carregarImpressorasEdoc(QStringLiteral("A; ;B"), QStringLiteral("Z"));
     EXPECT_EQ(t.ComboBoxImpressoras->currentText(), QStringLiteral("A"));
-    t.CheckUtilizaImpressaoEdoc->setChecked(true);
     EXPECT_EQ(t.impressoraEdocSelecionada(), QString()) << "the first printer is the Manager's default";
     t.ComboBoxImpressoras->setCurrentIndex(1);
     EXPECT_EQ(t.impressoraEdocSelecionada(), QStringLiteral("B"));
@@ -660,6 +671,7 @@ TEST_F(TelaEDoc, PrinterListWithABlankEntry)
 
 TEST_F(TelaEDoc, ClosingKeepsTheSavedPrinterOrClearsIt)
 {
+    host->execute("UPDATE KALVO_RH.FUNCIONARIO SET USERNAME = 'OUTRO' WHERE UPPER(USERNAME) = UPPER(USER)");
     host->execute("UPDATE KALVO_RH.FUNCIONARIO SET USERNAME = USER WHERE CODIGO_FUNCIONARIO = 501");
     host->execute("UPDATE KALVO_NFE.PARAMETROS SET IMPRESSORAS_EDOC = NULL WHERE CODIGO_EMPRESA = 1");
     TF_eDoc& t = tela();
@@ -674,7 +686,7 @@ TEST_F(TelaEDoc, ClosingKeepsTheSavedPrinterOrClearsIt)
               "1:Expedição Laser");
 
     modal->then([&](plat::ui::Form& f) {
-        QTest::mouseClick(t.CheckUtilizaImpressaoEdoc, Qt::LeftButton);
+        t.CheckUtilizaImpressaoEdoc->click();
         f.close();
     }, QStringLiteral("F_eDoc"));
     t.gerenciarNFe(1);

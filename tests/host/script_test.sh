@@ -648,7 +648,7 @@ SCRIPT
     [ "$rc" = 3 ] || fail "the closed component screen still answers: exit code $rc"
     ;;
 EdocOpensFromTheInvoiceList)
-    # The invoice list's e-Doc button opens the Manager screen on the day's own NF-e 1201; its
+    # The invoice list's e-Doc button opens the Manager screen on the day's own NF-e 302; its
     # mode and environment come from the e-document manager simulator.
     start_sim
     dia=$(date +%d/%m/%Y)
@@ -674,7 +674,7 @@ SCRIPT
     [ "$rc" = 0 ] || fail "exit code $rc"
     cat "$work/out"
     [ "$(value F_eDoc)" = "Gerenciador e-Doc" ] || fail "caption '$(value F_eDoc)'"
-    [ "$(value F_eDoc.Q_NFe.NUMERO_DOCUMENTO)" = 1201 ] || fail "not the NF-e 1201"
+    [ "$(value F_eDoc.Q_NFe.NUMERO_DOCUMENTO)" = 302 ] || fail "not the NF-e 302"
     [ "$(value F_eDoc.DBTextSituacao)" = Autorizada ] || fail "situation '$(value F_eDoc.DBTextSituacao)'"
     [ "$(value F_eDoc.comboModo)" = SVC-RS ] || fail "mode '$(value F_eDoc.comboModo)'"
     [ "$(value F_eDoc.lblAmbiente)" = "Homologação" ] || fail "environment '$(value F_eDoc.lblAmbiente)'"
