@@ -191,7 +191,16 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_VEN.ITEM_GRUPO_ICMS", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC_FISICA",
         "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS",
         // The banks' bar-code types and their layout fields.
-        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO"};
+        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO",
+        // The e-document manager's tabs: shipments, CT-e and trips, MDF-e, the cattle purchase
+        // settlements and their guides, the slaughter tally, the invoicing calendar, and the
+        // user's printing preferences.
+        "KALVO_VEN.ROMANEIO", "KALVO_VEN.CONTROLE_PEDIDO_ENTREGAS", "KALVO_FIS.CATEGORIA_CTE", "KALVO_FIS.CTE",
+        "KALVO_FIS.CTE_SEGURO", "KALVO_FIS.CTE_VIAGEM", "KALVO_FIS.CTE_VIAGEM_PEDIDO", "KALVO_FIS.MDFE",
+        "KALVO_FIS.MDFE_DOCUMENTO", "KALVO_PEC.ACERTO_NOTA_CANCELADA", "KALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO",
+        "KALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS", "KALVO_PEC.LOTE_ABATE", "KALVO_PEC.ACERTO_LOTE",
+        "KALVO_PCP.SIGSIF_APURACAO_ABATE", "KALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE",
+        "KALVO_FIS.CONTROLE_DATA_FATURAMENTO", "KALVO.USUARIO_PREFERENCIAS"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
