@@ -110,6 +110,8 @@ void registerBankSlipRoutines();
 void registerSatRoutines();
 // The NF-e TX2 text.
 void registerNfeTx2Routines();
+// The e-document manager screen's situation names, technical notes and slip lines.
+void registerEdocScreenRoutines();
 
 void registerRoutines()
 {
@@ -131,6 +133,7 @@ void registerRoutines()
         registerBankSlipRoutines();
         registerSatRoutines();
         registerNfeTx2Routines();
+        registerEdocScreenRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -14,13 +14,7 @@ ALTER TABLE KALVO_VEN.PARAMETROS ADD (
   ENVIA_VALOR_CONTAINER_OBS      NUMBER(1)
 );
 
--- The user's printer for the e-document manager (utiliza_impressao_edoc 0: none).
-CREATE TABLE KALVO.USUARIO_PREFERENCIAS (
-  USUARIO                  VARCHAR2(30) NOT NULL,
-  UTILIZA_IMPRESSAO_EDOC   NUMBER(1),
-  IMPRESSORA               VARCHAR2(200),
-  CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (USUARIO)
-);
+-- KALVO.USUARIO_PREFERENCIAS, the user's printer, comes with the manager screen's tables.
 
 -- Order categories: intermediary of the sale and the export kind of the order.
 ALTER TABLE KALVO_VEN.CATEGORIA_PEDIDO ADD (
@@ -44,22 +38,14 @@ ALTER TABLE KALVO_VEN.PEDIDO ADD (
 );
 
 -- Shipments and their trailer plates (a transshipped load takes its master's).
-CREATE TABLE KALVO_VEN.ROMANEIO (
-  SEQUENCIAL_ROMANEIO          NUMBER(10) NOT NULL,
+ALTER TABLE KALVO_VEN.ROMANEIO ADD (
   PLACA_CARRETA                VARCHAR2(10),
   PLACA_CARRETA2               VARCHAR2(10),
-  TRANSBORDO_CARGA             NUMBER(1),
-  SEQUENCIAL_ROMANEIO_MESTRE   NUMBER(10),
-  CONSTRAINT PK_ROMANEIO PRIMARY KEY (SEQUENCIAL_ROMANEIO)
+  TRANSBORDO_CARGA             NUMBER(1)
 );
 
--- The outgoing note behind an NF-e: its invoice, shipment, order and charging species.
-ALTER TABLE KALVO_MAT.NOTA_SAIDA ADD (
-  ID_NOTA_FISCAL        NUMBER(10),
-  SEQUENCIAL_ROMANEIO   NUMBER(10),
-  SEQUENCIAL_PEDIDO     NUMBER(10),
-  ESPECIE_COBRANCA      VARCHAR2(2)
-);
+-- KALVO_MAT.NOTA_SAIDA's invoice, shipment, order and charging species come with the manager
+-- screen's columns.
 
 -- The customer's e-mail.
 ALTER TABLE KALVO_FIN.CLIENTE ADD (E_MAIL VARCHAR2(200));
@@ -67,12 +53,11 @@ ALTER TABLE KALVO_FIN.CLIENTE ADD (E_MAIL VARCHAR2(200));
 -- The carrier's entity (its e-mails).
 ALTER TABLE KALVO_VEN.TRANSPORTADORA ADD (ID_ENTIDADE NUMBER(10));
 
--- The header values of the NF-e as the invoicing wrote them.
+-- The header values of the NF-e as the invoicing wrote them (VISUALIZAR 0: the invoicing has not
+-- finished the invoice, so the manager neither lists it nor builds its text).
 ALTER TABLE KALVO_NFE.NOTA_FISCAL ADD (
   ARQUIVO_TX2                     CLOB,
-  VISUALIZAR                      NUMBER(1),
-  TIPO_DOCUMENTO                  NUMBER(1),
-  ORIGEM                          VARCHAR2(2),
+  VISUALIZAR                      NUMBER(1) DEFAULT 1,
   CATEGORIA                       NUMBER(6),
   ID_MODELO_DOCUMENTO_EFD         NUMBER(10),
   SEQUENCIAL_NOTA_ENTRADA         NUMBER(10),
@@ -81,17 +66,13 @@ ALTER TABLE KALVO_NFE.NOTA_FISCAL ADD (
   DV_CHAVE_ACESSO                 NUMBER(1),
   NATUREZA_OPERACAO               VARCHAR2(60),
   FORMA_PAGAMENTO                 NUMBER(1),
-  DATA_EMISSAO                    DATE,
-  DATA_SAIDA_ENTRADA              DATE,
   FINALIDADE_EMISSAO              NUMBER(1),
   UTILIZA_INTERMEDIADOR           NUMBER(1),
   VERSAO_PROCEDIMENTO             VARCHAR2(20),
   DATA_CONTINGENCIA               DATE,
   JUSTIFICATIVA_CONTINGENCIA      VARCHAR2(256),
-  ID_ENTIDADE_DEST                NUMBER(10),
   CODIGO_CLIENTE                  NUMBER(8),
   CNPJ_CPF_DEST                   VARCHAR2(14),
-  NOME_DEST                       VARCHAR2(60),
   IDENTIFICACAO_IE_DESTINATARIO   NUMBER(1),
   LOGRADOURO_DEST                 VARCHAR2(60),
   NUMERO_DEST                     VARCHAR2(60),
@@ -127,7 +108,6 @@ ALTER TABLE KALVO_NFE.NOTA_FISCAL ADD (
   VALOR_PIS                       NUMBER(15,2),
   VALOR_COFINS                    NUMBER(15,2),
   DESPESAS_ACESSORIAS             NUMBER(15,2),
-  VALOR_TOTAL                     NUMBER(15,2),
   VALOR_TOTAL_IMPOSTOS            NUMBER(15,2),
   VALOR_COMBATE_POBREZA           NUMBER(15,2),
   VALOR_ICMS_INTER_UF_DESTINO     NUMBER(15,2),
@@ -147,7 +127,6 @@ ALTER TABLE KALVO_NFE.NOTA_FISCAL ADD (
   ESPECIE_VOLUMES                 VARCHAR2(60),
   MARCA                           VARCHAR2(60),
   PESO_LIQUIDO                    NUMBER(15,3),
-  PESO_BRUTO                      NUMBER(15,3),
   NUMERO_LACRE                    VARCHAR2(60),
   INFORMACOES_ADICIONAIS_FISCO    VARCHAR2(2000),
   INFORMACOES_COMPLEMENTARES      VARCHAR2(4000),

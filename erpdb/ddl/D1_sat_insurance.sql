@@ -26,12 +26,13 @@ ALTER TABLE KALVO_FIS.SEGURADORA ADD (
   SENHA_WEB_SERVICE    VARCHAR2(100)
 );
 
--- RESPONSAVEL_SEGURO: who insures the cargo (4 the carrier issuing the CT-e). SITUACAO_AVERBACAO:
--- P pending (also when null), A registered, C registration cancelled.
+-- The CT-e's insurance rows already say who insures the cargo (RESPONSAVEL_SEGURO, 4 the carrier
+-- issuing the CT-e) and the registration's state (SITUACAO_AVERBACAO: P pending, also when null,
+-- A registered, C registration cancelled); the registration adds the insurer and its policy.
 ALTER TABLE KALVO_FIS.CTE_SEGURO ADD (
-  RESPONSAVEL_SEGURO  NUMBER(1),
-  SITUACAO_AVERBACAO  VARCHAR2(1)
+  CODIGO_SEGURADORA  NUMBER(6),
+  NUMERO_APOLICE     VARCHAR2(20)
 );
 
--- The CT-e's cancellation XML.
-ALTER TABLE KALVO_FIS.CTE ADD (XML_CANCELAMENTO CLOB);
+-- The CT-e's authorised XML and its cancellation XML.
+ALTER TABLE KALVO_FIS.CTE ADD (ARQUIVO_CTE CLOB, XML_CANCELAMENTO CLOB);

@@ -1,10 +1,12 @@
 #pragma once
 // The e-document manager of the Manager back-end: every document goes as TX2 text to the
 // e-document manager server through the screen's Manager client. A closed screen is hidden, not
-// freed; each factory call makes a new one.
+// freed; each factory call makes a new one. This unit holds the server's emission modes, the
+// service status, the certificate check, the EPEC indicator and the technical-note dates.
 #include <memory>
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "platform/core/DateTime.h"
 
 namespace U_eDoc {
 
@@ -20,20 +22,78 @@ public:
     U_ClienteManager::TClienteManager& manager() { return *manager_; }
 
     // The Manager client's operations, as the document operations call them.
-    void setarParametrosEDoc(const plat::Variant& cnpj);
+    void setarParametrosEDoc(const plat::Variant& cnpj) override;
     void validaException(const QString& retorno) const { manager_->validaException(retorno); }
     TRetornoManager lerRetornoManager(double id, const QString& consulta, const QString& linha, const QString& modo,
                                       bool lerConsulta)
     {
         return manager_->lerRetornoManager(id, consulta, linha, modo, lerConsulta);
     }
-    void exibirLog(const QString& texto, TColor cor) { manager_->exibirLog(texto, cor); }
+    void exibirLog(const QString& texto, unsigned cor) override { manager_->exibirLog(texto, cor); }
+
+    // Emission modes read from the mode combo.
+    TFormaEmissao obterFormaEmissaoNFe() const;
+    TFormaEmissao obterFormaEmissaoCTe() const;
+    TFormaEmissao obterFormaEmissaoMDFe() const;
+    QString obterMotivoContingencia() const;
+    void carregarModosNFe() override;
+    void carregarModoManager() override;
+    void alterarModoSelecionado() override;
+    void alterarModoNFe(const QString& modo);
+    void alterarModoCTe(const QString& modo);
+    void alterarModoMDFe(const QString& modo);
+    // One mode request to the Manager for the kind ("nfe", "cte", "mdfe"), logged; and the
+    // notices after it.
+    void pedirModo(const char* tipo, const QString& nome);
+    void avisarModoAlterado(bool contingencia, const QString& nome);
+    void avisarFalhaModo(const std::exception& e);
+    QString retornaModoCTe();
+
+    // Service status.
+    void consultarStatusAbaAtiva();
+    void consultarStatusNFe();
+    void consultarStatusCTe() override;
+    void consultarStatusMDFe() override;
+    QString validarStatus(const QString& retorno);
+    void validarStatusCTe(const QString& retorno);
+    void validarStatusMDFe(const QString& retorno);
+    QString validarModo(const QString& retorno) const;
+    bool certificadoVencidoManager(const QString& retorno);
+    void VerificaVencimentoCertificado(const QString& tipo) override;
+
+    // Contingency.
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    void btnContingenciaClick() override;
+    bool servicoSefazParalisado(const QString& retorno);
+    void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
+
+    // The point-of-sale variants of the NF-e mode and status.
+    void AlterarModoNFeParametros(const QString& modo);
+    QString ConsultarStatusNFeParametros();
+    TStatusNFCe ValidarStatusNFeParametros(const QString& retorno) const;
+
+    // Technical notes in force.
+    bool dadosMDFe(int idMdfe, int& codigoEmpresa, QString& modelo);
+    plat::DateTime dataVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente,
+                                           double versao, int codigoEmpresa);
+    plat::DateTime dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int idMdfe);
+    bool notaTecnicaVigente(const QString& nota, double versao, int idMdfe);
+    bool notaTecnica2021001Vigente(int idMdfe);
 
 protected:
-    void prepararSessao() override;
+    void abrirParametros(int codigoEmpresa) override;
+    void prepararModosAoMostrar() override;
+    void TimerStandByTimer() override;
+    void btnAtualizaStatusClick() override { consultarStatusAbaAtiva(); }
+    bool modoNormal() override { return obterFormaEmissaoNFe().codigo == 1; }
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Hide; }
 
 private:
+    // The company of the main dataset has the country code 5860.
+    static bool pais5860();
+    void garantirParametros();
+    void mostrarMotivo(bool visivel);
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
 };
 

@@ -209,7 +209,15 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_VEN.CONTAINER_EXPORT_INDIRETA", "KALVO_MAT.ITEM_NOTA_EXPORTACAO", "KALVO_VEN.ITEM_PEDIDO_EXPORTACAO",
         "KALVO_VEN.CONTAINER_PRODUTO", "KALVO_NFE.ITEM_NOTA_DI", "KALVO_NFE.ITEM_NOTA_DI_ADICAO",
         "KALVO_VEN.PRODUTO_ORIGEM_COMBUSTIVEL", "KALVO_FIN.CREDENCIADORA_CARTAO", "KALVO_VEN.HISTORICO_TRANSACAO_CARTAO",
-        "KALVO_NFE.NOTA_FISCAL_AUTORIZA_XML", "KALVO_FIS.PARAMETRO_LIVROS"};
+        "KALVO_NFE.NOTA_FISCAL_AUTORIZA_XML", "KALVO_FIS.PARAMETRO_LIVROS",
+        // The e-document manager's tabs: shipments, CT-e and trips, MDF-e, the cattle purchase
+        // settlements and their guides, the slaughter tally, the invoicing calendar, and the
+        // user's printing preferences.
+        "KALVO_VEN.CONTROLE_PEDIDO_ENTREGAS", "KALVO_FIS.CATEGORIA_CTE", "KALVO_FIS.CTE_VIAGEM", "KALVO_FIS.CTE_VIAGEM_PEDIDO", "KALVO_FIS.MDFE",
+        "KALVO_FIS.MDFE_DOCUMENTO", "KALVO_PEC.ACERTO_NOTA_CANCELADA", "KALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO",
+        "KALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS", "KALVO_PEC.LOTE_ABATE", "KALVO_PEC.ACERTO_LOTE",
+        "KALVO_PCP.SIGSIF_APURACAO_ABATE", "KALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE",
+        "KALVO_FIS.CONTROLE_DATA_FATURAMENTO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

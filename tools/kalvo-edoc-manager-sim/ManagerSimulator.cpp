@@ -372,6 +372,7 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/nfe/modo", &Impl::modo},
             {"GET", "/ManagerAPIWeb/cte/modo", &Impl::modo},
             {"GET", "/ManagerAPIWeb/mdfe/modo", &Impl::modo},
+            {"GET", "/ManagerAPIWeb/nfse/modo", &Impl::modo},
             {"POST", "/ManagerAPIWeb/nfe/envia", &Impl::envia},
             {"GET", "/ManagerAPIWeb/nfe/consulta", &Impl::consulta},
             {"POST", "/ManagerAPIWeb/nfe/resolve", &Impl::resolve},

@@ -188,8 +188,11 @@ void TTX2NFe::gravarTX2NFe(const TNFe& nfe)
 QString TTX2NFe::impressoraEDoc() const
 {
     Query q;
-    q.sql.assign({QStringLiteral("SELECT UTILIZA_IMPRESSAO_EDOC, IMPRESSORA FROM KALVO.USUARIO_PREFERENCIAS"),
-                  QStringLiteral(" WHERE UPPER(USUARIO) = UPPER(USER)")});
+    // The preferences are kept per entity, the user's being that of its employee row.
+    q.sql.assign({QStringLiteral("SELECT P.UTILIZA_IMPRESSAO_EDOC, P.IMPRESSORA"),
+                  QStringLiteral("  FROM KALVO.USUARIO_PREFERENCIAS P, KALVO_RH.FUNCIONARIO F"),
+                  QStringLiteral(" WHERE P.ID_ENTIDADE = F.ID_ENTIDADE"),
+                  QStringLiteral("   AND UPPER(F.USERNAME) = UPPER(TRIM(USER))")});
     q.open();
     if (q.isEmpty() || q.field(0).isNull()) return {};
     const int uso = q.field(0).asInteger();

@@ -315,7 +315,10 @@ TEST_F(NFeTX2, ComponentOptionsWriteEachReferenceOnceAndThePresumedCreditByTheBo
 
 TEST_F(NFeTX2, PrinterOfTheUsersPreferenceByEachScreensRule)
 {
-    sql(QStringLiteral("INSERT INTO KALVO.USUARIO_PREFERENCIAS (USUARIO, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA) VALUES (USER, 1, 'EXPEDICAO-01')"));
+    sql(QStringLiteral("DELETE FROM KALVO.USUARIO_PREFERENCIAS"));
+    sql(QStringLiteral("UPDATE KALVO_RH.FUNCIONARIO SET ID_ENTIDADE = 9601 WHERE UPPER(USERNAME) = UPPER(TRIM(USER))"));
+    sql(QStringLiteral("INSERT INTO KALVO.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE) "
+                       "VALUES (9601, 1, 'EXPEDICAO-01', 9601)"));
     auto impressora = [&](bool padrao, bool semLista) {
         TContextoTX2NFe c = contexto(TOpcoesTX2NFe{semLista, false, false});
         c.impressoraPadraoEscolhida = padrao;
