@@ -285,6 +285,8 @@ TEST_F(SlipSelection, BankSevenFiveSixIsAlwaysInstallmentOne)
 
 TEST_F(SlipSelection, RelationshipWithoutInvoiceMatchesInvoicesNumberedAsTheirSequence)
 {
+    // Only the fixture's invoice is numbered as its sequence.
+    sql("UPDATE KALVO_MAT.NOTA_SAIDA SET NOTA_SAIDA = NOTA_SAIDA + 1000000 WHERE NOTA_SAIDA = SEQUENCIAL_NOTA_SAIDA");
     sql("INSERT INTO KALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SITUACAO, CODIGO_CLIENTE) VALUES (9500, 1, 9500, 'A', 9002)");
     sql("UPDATE KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER SET SEQUENCIAL_NOTA_SAIDA = NULL WHERE SEQUENCIAL_TITULO_RECEBER = 9102");
     seleciona({9102});
