@@ -38,11 +38,8 @@ void registerEdocScreenRoutines()
                 return Value(nomeSituacao(args[0].isNull() ? std::string() : args[0].asText()));
             }, 1, 1, true);
 
-        // (note, company, model, version, environment): the day the note's layout applies from;
-        // every note of the demo applies since 01/06/2022.
-        reg.addFunction("KALVO_PDV.DATAVIGENCIANOTATECNICA", [](RoutineContext&, const std::vector<Value>&) {
-            return Value(44713.0);
-        }, 5, 5, true);
+        // KALVO_PDV.DATAVIGENCIANOTATECNICA reads the notes' dates of KALVO_PDV.VIGENCIA_NOTA_TECNICA
+        // (registered with the NF-e text's routines).
 
         // (id_nota_fiscal): the typeable line of the invoice's bank slip; none in the demo.
         reg.addFunction("KALVO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA", [](RoutineContext&, const std::vector<Value>&) {
