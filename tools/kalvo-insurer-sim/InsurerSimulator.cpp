@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 #include <httplib.h>
+#include "tools/common/LoopbackServer.h"
 
 namespace insurersim {
 
@@ -182,16 +183,11 @@ void InsurerSimulator::start()
     Impl& s = *impl_;
     if (s.thread.joinable()) return;
     if (s.options.password.empty()) throw std::runtime_error("the insurer simulator needs the password of its account");
-    std::signal(SIGPIPE, SIG_IGN);
-    s.port = s.options.port == 0 ? s.server.bind_to_any_port("127.0.0.1")
-                                 : (s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1);
-    if (s.port <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
     {
         std::lock_guard lock(s.m);
         s.stopping = false;
     }
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    for (int i = 0; i < 5000 && !s.server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.port = simcommon::serveOnLoopback(s.server, s.options.port, s.thread);
 }
 
 void InsurerSimulator::stop()
@@ -203,8 +199,7 @@ void InsurerSimulator::stop()
         s.stopping = true;
     }
     s.stopped.notify_all();
-    s.server.stop();
-    s.thread.join();
+    simcommon::stopServing(s.server, s.thread);
 }
 
 int InsurerSimulator::port() const { return impl_->port; }

@@ -1,12 +1,10 @@
 // kalvo-insurer-sim: the cargo-insurance registration service's stand-in on 127.0.0.1, for the
 // demo. Prints "kalvo-insurer-sim listening on 127.0.0.1:PORT" first, then one line per request
 // (never the password), and stops on SIGINT or SIGTERM.
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <pthread.h>
+#include "tools/common/LoopbackServer.h"
 #include "tools/kalvo-insurer-sim/InsurerSimulator.h"
 
 int main(int argc, char** argv)
@@ -28,31 +26,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!passwordFile.empty()) {
-        std::ifstream in(passwordFile);
-        std::getline(in, o.password);
-    } else if (const char* p = std::getenv("KALVO_INSURER_SIM_PASSWORD")) {
-        o.password = p;
-    }
+    o.password = simcommon::readPassword(passwordFile, "KALVO_INSURER_SIM_PASSWORD");
     if (o.password.empty()) {
         std::cerr << "kalvo-insurer-sim: no password for the account\n";
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     insurersim::InsurerSimulator sim(o);
-    try {
-        sim.start();
-    } catch (const std::exception& e) {
-        std::cerr << "kalvo-insurer-sim: " << e.what() << "\n";
-        return 1;
-    }
-    std::cout << "kalvo-insurer-sim listening on 127.0.0.1:" << sim.port() << std::endl;
-    int received = 0;
-    sigwait(&stop, &received);
-    sim.stop();
-    return 0;
+    return simcommon::runUntilStopped("kalvo-insurer-sim", sim);
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 #include <httplib.h>
+#include "tools/common/LoopbackServer.h"
 
 namespace satsim {
 
@@ -113,7 +114,7 @@ struct SatSimulator::Impl {
         const std::string status = sendStatus;
         Coupon& c = coupons[id];
         if (c.key.empty()) {
-            char number[16], code[16];
+            char number[24], code[24];
             ++next;
             std::snprintf(number, sizeof number, "%06ld", next);
             std::snprintf(code, sizeof code, "%06ld", (next * 7919) % 1000000);
@@ -202,7 +203,7 @@ struct SatSimulator::Impl {
             const PathFailure& f = failure->second;
             switch (f.failure) {
             case Failure::Exception: reply = join({"EXCEPTION", "EspdManSATException", f.text}); break;
-            case Failure::Garbage: reply = std::string("\x01\x7f<html>??</html>", 16); break;
+            case Failure::Garbage: reply = std::string("\x01\x7f<html>?" "?</html>", 16); break;
             case Failure::Delimiter: {
                 std::string r;
                 for (size_t at = 0;;) {
@@ -241,16 +242,11 @@ void SatSimulator::start()
     Impl& s = *impl_;
     if (s.thread.joinable()) return;
     if (s.options.password.empty()) throw std::runtime_error("the SAT simulator needs the password of its account");
-    std::signal(SIGPIPE, SIG_IGN);
-    s.port = s.options.port == 0 ? s.server.bind_to_any_port("127.0.0.1")
-                                 : (s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1);
-    if (s.port <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
     {
         std::lock_guard lock(s.m);
         s.stopping = false;
     }
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
-    for (int i = 0; i < 5000 && !s.server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.port = simcommon::serveOnLoopback(s.server, s.options.port, s.thread);
 }
 
 void SatSimulator::stop()
@@ -262,8 +258,7 @@ void SatSimulator::stop()
         s.stopping = true;
     }
     s.stopped.notify_all();
-    s.server.stop();
-    s.thread.join();
+    simcommon::stopServing(s.server, s.thread);
 }
 
 int SatSimulator::port() const { return impl_->port; }

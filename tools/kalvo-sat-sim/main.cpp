@@ -1,12 +1,10 @@
 // kalvo-sat-sim: the point of sale's local SAT service stand-in on 127.0.0.1, for the demo.
 // Prints "kalvo-sat-sim listening on 127.0.0.1:PORT" first, then one line per request (the
 // password masked), and stops on SIGINT or SIGTERM.
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <pthread.h>
+#include "tools/common/LoopbackServer.h"
 #include "tools/kalvo-sat-sim/SatSimulator.h"
 
 int main(int argc, char** argv)
@@ -35,31 +33,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!passwordFile.empty()) {
-        std::ifstream in(passwordFile);
-        std::getline(in, o.password);
-    } else if (const char* p = std::getenv("KALVO_SAT_SENHA")) {
-        o.password = p;
-    }
+    o.password = simcommon::readPassword(passwordFile, "KALVO_SAT_SENHA");
     if (o.password.empty()) {
         std::cerr << "kalvo-sat-sim: no password for the account (--password-file or KALVO_SAT_SENHA)\n";
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     satsim::SatSimulator sim(o);
-    try {
-        sim.start();
-    } catch (const std::exception& e) {
-        std::cerr << "kalvo-sat-sim: " << e.what() << "\n";
-        return 1;
-    }
-    std::cout << "kalvo-sat-sim listening on 127.0.0.1:" << sim.port() << std::endl;
-    int received = 0;
-    sigwait(&stop, &received);
-    sim.stop();
-    return 0;
+    return simcommon::runUntilStopped("kalvo-sat-sim", sim);
 }
