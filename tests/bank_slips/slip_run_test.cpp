@@ -208,18 +208,14 @@ TEST_F(SlipRun, StoredSlipsAreReusedAndTheNewOnesPrintEvenWhenTheLastTitleWasSto
     }
 }
 
-TEST_F(SlipRun, TitleAuthorisedByTheSupplierIsNeverRebuilt)
+TEST_F(SlipRun, TitleAuthorisedByTheSupplierIsNeverRebuiltAndTheNextOneIs)
 {
-    prepara({}, {9101});
+    prepara({}, {9101, 9102});
     form->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, plat::DateTime::today(), QString(), false, false, false);
     sql("UPDATE KALVO_FIN.TITULO_RECEBER SET SUPPLIER_CODIGO_AUTORIZACAO = 'AUT-1' WHERE SEQUENCIAL_TITULO_RECEBER = 9101");
-    prepara({}, {9101, 9102});
     novaTela();
-    // regerar: the authorised title reuses its slip, the next title is still rebuilt
-    form->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, plat::DateTime::today(), QString(), true, false, false);
-    prepara({}, {9102});
-    novaTela();
-    form->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, plat::DateTime::today(), QString(), true, false, false);
+    // rebuilding: the authorised title reuses its slip, the title after it is still rebuilt
+    EXPECT_TRUE(form->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, plat::DateTime::today(), QString(), true, false, false));
     EXPECT_EQ(armazenados(), (std::vector<int>{9101, 9102, 9102}));
 }
 
@@ -244,43 +240,44 @@ TEST_F(SlipRun, TitleWithTwoInstructionRowsIsBuiltOnceAndTheRangeWarningShows)
 
 TEST_F(SlipRun, ValidationsEndTheRunAndKeepTheSlipsStoredBefore)
 {
+    // the typeable line alone does not ask for the approval
+    sql("UPDATE KALVO_FIN.TITULO_RECEBER SET SITUACAO_APROVACAO = 'P' WHERE SEQUENCIAL_TITULO_RECEBER = 9106");
+    prepara({9002});
+    EXPECT_TRUE(contrato().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, true));
+    EXPECT_EQ(armazenados(), (std::vector<int>{9102, 9106}));
+
     struct Caso {
         const char* nome;
-        std::string preparo;
+        std::vector<std::string> preparo;
         std::vector<double> notas;
         const char* mensagem;
         std::vector<int> ficam;
-        bool somenteLinha = false;
     };
+    // each case leaves the second title of invoice 88002 (9106) a little worse
     const Caso casos[] = {
-        {"empty selection", "", {424242}, "Não há boletos a serem impressos!", {}},
-        {"second title without bank", "UPDATE KALVO_FIN.TITULO_RECEBER SET CODIGO_BANCO = NULL WHERE SEQUENCIAL_TITULO_RECEBER = 9106",
-         {9002}, "O título referente a nota 88002 não esta relacionado a nenhum banco!", {9102}},
+        {"empty selection", {}, {424242}, "Não há boletos a serem impressos!", {}},
+        {"unapproved title", {}, {9002},
+         "Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não autorizada!", {9102}},
         {"second title without account",
-         "UPDATE KALVO_FIN.TITULO_RECEBER SET CODIGO_BANCO = 21, SEQUENCIAL_CONTA_CORRENTE = NULL WHERE SEQUENCIAL_TITULO_RECEBER = 9106",
+         {"UPDATE KALVO_FIN.TITULO_RECEBER SET SEQUENCIAL_CONTA_CORRENTE = NULL, SITUACAO_APROVACAO = 'A' "
+          "WHERE SEQUENCIAL_TITULO_RECEBER = 9106",
+          "UPDATE KALVO_FIN.BANCO SET SEQUENCIAL_CONTA_CORRENTE = NULL WHERE CODIGO_BANCO = 399"},
          {9002}, "Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!", {9102}},
-        {"unapproved title", "UPDATE KALVO_FIN.TITULO_RECEBER SET SITUACAO_APROVACAO = 'P' WHERE SEQUENCIAL_TITULO_RECEBER = 9106",
-         {9002}, "Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não autorizada!", {9102}},
+        {"second title without bank", {"UPDATE KALVO_FIN.TITULO_RECEBER SET CODIGO_BANCO = NULL WHERE SEQUENCIAL_TITULO_RECEBER = 9106"},
+         {9002}, "O título referente a nota 88002 não esta relacionado a nenhum banco!", {9102}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         sql("DELETE FROM KALVO_FIN.TITULO_RECEBER_BOLETO");
-        if (!c.preparo.empty()) sql(c.preparo);
+        for (const std::string& p : c.preparo) sql(p);
+        lancados.clear();
         novaTela();
         prepara(c.notas);
         dialogs->expect(MsgType::Error, u8(c.mensagem));
         EXPECT_THROW(contrato().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false), plat::SilentAbort);
         EXPECT_EQ(armazenados(), c.ficam);
-        if (!c.preparo.empty())
-            sql("UPDATE KALVO_FIN.TITULO_RECEBER SET CODIGO_BANCO = 399, SEQUENCIAL_CONTA_CORRENTE = 9006, SITUACAO_APROVACAO = 'A' "
-                "WHERE SEQUENCIAL_TITULO_RECEBER = 9106");
+        EXPECT_TRUE(lancados.isEmpty());
     }
-    EXPECT_TRUE(lancados.isEmpty());
-    // the typeable line alone does not ask for the approval
-    sql("UPDATE KALVO_FIN.TITULO_RECEBER SET SITUACAO_APROVACAO = 'P' WHERE SEQUENCIAL_TITULO_RECEBER = 9106");
-    novaTela();
-    prepara({9002});
-    EXPECT_TRUE(contrato().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, true));
 }
 
 TEST_F(SlipRun, AlternativeRendererAccountEndsTheRun)
@@ -352,11 +349,11 @@ TEST_F(SlipRun, StoredSlipIsTheNewestAndStaysInTheTemporaryFolder)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("novo"));
 
-    grava("../x", "fora", "SYSDATE");
+    grava("../boleto_fora_9101.pdf", "fora", "SYSDATE");
     const QString dentro = form->carregarBoleto(9101);
     EXPECT_TRUE(dentro.startsWith(temp())) << dentro.toStdString();
     EXPECT_FALSE(dentro.mid(temp().size()).contains(u'/'));
-    EXPECT_FALSE(QFile::exists(QDir(pasta.path()).absoluteFilePath(QStringLiteral("../x"))));
+    EXPECT_FALSE(QFile::exists(QDir(pasta.path()).absoluteFilePath(QStringLiteral("../boleto_fora_9101.pdf"))));
 
     grava(" ", "sem nome", "SYSDATE + 1");
     const QString padrao = form->carregarBoleto(9101);
