@@ -375,9 +375,8 @@ TEST_F(SlipRun, SlipEmailIsQueuedWithItsAttachmentToTheFinancialAddresses)
 {
     U_ControleTipoDocumento::telaManagerBoletos() = &manager;
     manager.mostra = false;
-    EXPECT_EQ(form->emailsFinanceirosEntidade(Variant(9001)),
-              QStringLiteral("financeiro@fogodocerrado.com.br;cobranca@fogodocerrado.com.br"));
-    EXPECT_EQ(form->emailsFinanceirosEntidade(Variant(9002)), QString());
+    EXPECT_EQ(form->emailsFinanceirosEntidade(Variant(1001)), QStringLiteral("financeiro@pantanal.com.br;contas@pantanal.com.br"));
+    EXPECT_EQ(form->emailsFinanceirosEntidade(Variant(1002)), QString());
 
     prepara({}, {9101});
     form->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, plat::DateTime::today(), QString(), false, false, false);
@@ -386,7 +385,7 @@ TEST_F(SlipRun, SlipEmailIsQueuedWithItsAttachmentToTheFinancialAddresses)
                        "AND REMETENTE = 'financeiro@frigorificoexemplo.com.br' AND ID_PROCESSO_NOTIFICACAO = 1 AND CODIGO_EMPRESA = 1"),
               1);
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM KALVO.NOTIFICACAO WHERE CHAVE = '9101' "
-                       "AND DESTINATARIO LIKE '%financeiro@fogodocerrado.com.br%'"),
+                       "AND DESTINATARIO = 'financeiro@pantanal.com.br;contas@pantanal.com.br'"),
               1);
     const std::string nome = form->carregarBoleto(9101).section(u'/', -1).toStdString();
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM KALVO.NOTIFICACAO WHERE CHAVE = '9101' AND MENSAGEM LIKE '%Anexo: " + nome + "%'"), 1);
