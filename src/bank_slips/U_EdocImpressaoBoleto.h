@@ -11,6 +11,7 @@
 #include "bank_slips/api/GeracaoBoletos.h"
 #include "bank_slips/gbCobranca.h"
 #include "frame/C_Filter.h"
+#include "frame/U_Relatorio_Default.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 
@@ -52,6 +53,11 @@ public:
     plat::db::Query* Q_Observacao_Banco;
     plat::db::Query* qryTituloReceberBoleto;
     plat::db::Query* Q_Indice;
+    // The duplicatas of the invoices under key 8 and their report (device "Screen": the managers
+    // show it with the preview).
+    plat::db::Query* Q_Duplicata;
+    U_Relatorio_Default::TDataSetPipeline ppBDEPpDuplicata;
+    plat::report::Report ppRpDuplicata;
 
     // The slip being assembled.
     gbCobranca::TgbTitulo gbBoleto;
@@ -136,6 +142,7 @@ public:
 
 private:
     plat::db::Query* novaQuery(const QString& nome, const QStringList& sql);
+    void montarDuplicata();
     void linhasArmazenadas();
     // The correspondent bank of the title being processed, as the slip holds it.
     plat::Variant bancoObservacao() const;

@@ -20,6 +20,8 @@
 #include "frame/U_KALVO_Interface.h"
 #include "platform/core/Files.h"
 #include "platform/db/Query.h"
+#include "platform/report/Output.h"
+#include "tests/bank_slips/Boletos.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/support/LibraryTestSupport.h"
@@ -458,6 +460,43 @@ TEST_F(SlipRun, HiddenDirectPrintAssemblesAndPrintsEachTitle)
     EXPECT_EQ(impressos, 2);
     EXPECT_TRUE(armazenados().empty());
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM KALVO.NOTIFICACAO"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Duplicata ----
+
+TEST_F(SlipRun, DuplicataOfATwoTitleInvoiceIsTheGoldenPage)
+{
+    // invoice 88001: title 9101 of the invoice itself, title 9105 of its order only
+    sql("UPDATE KALVO_MAT.NOTA_SAIDA SET VALOR_TOTAL = 4591.20 WHERE SEQUENCIAL_NOTA_SAIDA = 9001");
+    sql("UPDATE KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER SET SEQUENCIAL_NOTA_SAIDA = NULL WHERE SEQUENCIAL_TITULO_RECEBER = 9105");
+    sql("DELETE FROM KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 9107");
+    sql("UPDATE KALVO_FIN.TITULO_RECEBER SET DATA_EMISSAO = DATE '2026-03-02', DATA_VENCIMENTO = DATE '2026-04-01', "
+        "DATA_DESCONTO = DATE '2026-03-25' WHERE SEQUENCIAL_TITULO_RECEBER IN (9101, 9105)");
+    sql("UPDATE KALVO_FIN.TITULO_RECEBER SET DATA_VENCIMENTO = DATE '2026-05-01' WHERE SEQUENCIAL_TITULO_RECEBER = 9105");
+    U_KALVO::LimpaClausulaIn(8);
+    U_KALVO::InsereClausulaIn(8, Variant(9001.0));
+    form->Q_Duplicata->open();
+    ASSERT_EQ(form->Q_Duplicata->recordCount(), 2);
+    EXPECT_EQ(host->scalar("SELECT KALVO.EXTENSO(1530.4) FROM DUAL").asText(), "mil quinhentos e trinta reais e quarenta centavos");
+
+    const QString pdf = temp() + QStringLiteral("duplicata.pdf");
+    ASSERT_TRUE(plat::report::writePdf(form->ppRpDuplicata.render(), pdf));
+    const QString texto = slipstest::textoPdf(pdf);
+    ASSERT_FALSE(texto.isEmpty()) << "pdftotext (poppler-utils) is needed";
+    const QString arquivo = QStringLiteral(KALVO_GOLDEN_DIR "/duplicata.txt");
+    if (!qEnvironmentVariableIsEmpty("KALVO_UPDATE_GOLDEN")) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto.toUtf8());
+    }
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+    EXPECT_EQ(texto, QString::fromUtf8(f.readAll()));
+    EXPECT_EQ(paginas(pdf), 2);
 }
 
 } // namespace
