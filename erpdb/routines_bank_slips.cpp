@@ -9,6 +9,7 @@
 #include <vector>
 #include "engine/connection.h"
 #include "engine/registry.h"
+#include "platform/core/Extenso.h"
 
 namespace erpdb {
 
@@ -102,6 +103,12 @@ void registerBankSlipRoutines()
             c.execute("UPDATE KALVO_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = :1 WHERE SEQUENCIAL_TITULO_RECEBER = :2",
                       {Value(std::to_string(proximo.asInteger())), titulo});
         }, {ParamMode::In});
+
+        // An amount in words ("mil e quinhentos reais e quarenta centavos"); null stays null.
+        reg.addFunction("KALVO.EXTENSO", [](RoutineContext&, const std::vector<Value>& args) {
+            if (args[0].isNull()) return Value();
+            return Value(plat::extenso::Extenso(args[0].asReal()).toStdString());
+        }, 1, 1);
 
         // The title's open value at a date (the stand-in has no partial receipts by date).
         reg.addFunction("KALVO_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO", [](RoutineContext& ctx, const std::vector<Value>& args) {

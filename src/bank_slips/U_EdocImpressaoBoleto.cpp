@@ -99,6 +99,7 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(QWidget* owner, const QString& na
     B_ImpressaoLaser->setObjectName(QStringLiteral("B_ImpressaoLaser"));
     B_ImpressaoLaser->setVisible(false);
     plat::ui::events(b_Sair).onClick = [this](QWidget*) { close(); };
+    plat::ui::events(B_ImpressaoLaser).onClick = [this](QWidget*) { B_ImpressaoLaserClick(); };
 
     Q_Impressao_Boleto_Laser = novaQuery(QStringLiteral("Q_Impressao_Boleto_Laser"), SqlImpressaoBoletoLaser());
     Q_Impressao_Boleto_Avulsa_Laser = novaQuery(QStringLiteral("Q_Impressao_Boleto_Avulsa_Laser"), SqlImpressaoBoletoAvulsaLaser());
@@ -109,6 +110,8 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(QWidget* owner, const QString& na
     Q_Observacao_Banco = novaQuery(QStringLiteral("Q_Observacao_Banco"), SqlObservacaoBanco());
     qryTituloReceberBoleto = novaQuery(QStringLiteral("qryTituloReceberBoleto"), {});
     Q_Indice = novaQuery(QStringLiteral("Q_Indice"), {});
+    Q_Duplicata = novaQuery(QStringLiteral("Q_Duplicata"), {});
+    montarDuplicata();
     onCreate = [this](plat::ui::Form&) { FormCreate(); };
 }
 

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include "bank_slips/AlternativeSlipRenderer.h"
+#include "bank_slips/api/GeracaoBoletos.h"
 #include "bank_slips/gbCobranca.h"
 #include "frame/C_Filter.h"
+#include "frame/U_Relatorio_Default.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 
@@ -18,7 +20,8 @@ namespace plat::ui { class ToolButton; }
 
 namespace U_EdocImpressaoBoleto {
 
-enum class TOperacaoBoleto { opEnviar = 0, opReenviar = 1, opVisualizar = 2 };
+using bank_slips::ErroCarregandoDll;
+using bank_slips::TOperacaoBoleto;
 
 // The warning about missing e-mail addresses was already logged in this run (cleared whenever
 // the screen is created).
@@ -34,7 +37,7 @@ void verificarFaixaNossoNumero(const plat::Variant& bancoCodigo, const plat::Var
 // Shows the range warning modally (F_MensagemNossoNumero) and releases it.
 void exibirMensagemNossoNumero(const QString& mensagem, const plat::Variant& sequencialConta);
 
-class TF_eDocImpressaoBoleto : public C_Filter::TFilter {
+class TF_eDocImpressaoBoleto : public C_Filter::TFilter, public bank_slips::IGeracaoBoletos {
 public:
     explicit TF_eDocImpressaoBoleto(QWidget* owner = nullptr, const QString& name = QStringLiteral("F_eDocImpressaoBoleto"));
     ~TF_eDocImpressaoBoleto() override;
@@ -50,6 +53,11 @@ public:
     plat::db::Query* Q_Observacao_Banco;
     plat::db::Query* qryTituloReceberBoleto;
     plat::db::Query* Q_Indice;
+    // The duplicatas of the invoices under key 8 and their report (device "Screen": the managers
+    // show it with the preview).
+    plat::db::Query* Q_Duplicata;
+    U_Relatorio_Default::TDataSetPipeline ppBDEPpDuplicata;
+    plat::report::Report ppRpDuplicata;
 
     // The slip being assembled.
     gbCobranca::TgbTitulo gbBoleto;
@@ -78,7 +86,38 @@ public:
     QString ObservacaoTitulo;
 
     void FormCreate();
-    void setEnviaBoletoApenasSeNaoExistir(int valor) { FEnviaBoletoApenasSeNaoExistir = valor; }
+    void setEnviaBoletoApenasSeNaoExistir(int valor) override { FEnviaBoletoApenasSeNaoExistir = valor; }
+
+    // ---- The run ----
+    // Chooses the origin ("M" titles of key 10 when the open manager's NFS-e page shows and the
+    // operation is a view, else "A" invoices of key 9) and the operation ("I" view, "N" send),
+    // and runs GerarBoleto on today's date with the title's value.
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel) override;
+    // Each selected title once: reuses its stored slip or builds, stores and e-mails a new one,
+    // then prints or opens the run's slips merged. Validation failures show their message and
+    // abort silently; slips stored before stay.
+    bool GerarBoleto(const QString& Origem, const QString& Operacao, int OpcaoValor, plat::DateTime DataBase,
+                     const QString& Justificativa, bool regerar, bool Enviar, bool SomenteLinhaDigitavel);
+
+    // ---- Stored slips and printing ----
+    // The title's newest stored slip written into the temporary folder (under its stored name,
+    // kept inside that folder, or "Tit<title><date and time digits>.pdf"); empty text when there
+    // is none or it cannot be written.
+    QString carregarBoleto(double SequencialTitulo);
+    bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) override;
+    // Merges the files into "Merge.pdf" and opens it (the user's e-document mode "V") or prints
+    // it; false on any failure.
+    bool ImprimeBoletosGerados(const QStringList& Boletos);
+    // The hidden direct print: the invoices of key 9, each slip assembled and printed.
+    void B_ImpressaoLaserClick();
+
+    // ---- E-mail ----
+    // Queues the slip e-mail of the title (the file, or its stored slip when empty); true when
+    // nothing is to be sent or the request was queued.
+    bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, const QString& Caminho, bool Enviar);
+    bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, bool Enviar);
+    // The entity's financial addresses joined by ";".
+    QString emailsFinanceirosEntidade(const plat::Variant& idEntidade);
 
     // The title of the current selection row gets its slip number (committed at once); the
     // number as the title now holds it.
@@ -103,6 +142,7 @@ public:
 
 private:
     plat::db::Query* novaQuery(const QString& nome, const QStringList& sql);
+    void montarDuplicata();
     void linhasArmazenadas();
     // The correspondent bank of the title being processed, as the slip holds it.
     plat::Variant bancoObservacao() const;
