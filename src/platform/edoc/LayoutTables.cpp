@@ -11,7 +11,8 @@ namespace {
 // then the field ids written in it, in the layout's order; lines are in the layout's order too.
 // "*" marks a group that repeats, "{name}" a group chosen by a rule from its fields
 // (the ICMS situation, the IPI/PIS/COFINS situation, the kind of a referenced paper document),
-// "@" a field written as an attribute. Ids are matched without regard to case; the element's
+// "@" a field written as an attribute, "~" an optional amount the layout refuses as zero (left
+// out when it is zero). Ids are matched without regard to case; the element's
 // name is the id before its last "_".
 const char* const kNFe400 = R"(
 #root NFe infNFe NFe http://www.portalfiscal.inf.br/nfe
@@ -44,9 +45,9 @@ retirada: CNPJ_F02 CPF_F02a xNome_F02b xLgr_F03 nro_F04 xCpl_F05 xBairro_F06 cMu
 entrega: CNPJ_G02 CPF_G02a xNome_G02b xLgr_G03 nro_G04 xCpl_G05 xBairro_G06 cMun_G07 xMun_G08 UF_G09 CEP_G10 cPais_G11 xPais_G12 fone_G13 email_G14 IE_G15
 autXML*: CNPJ_GA02 CPF_GA03
 det*: @nItem_H02
-det*/prod: cProd_I02 cEAN_I03 cBarra_I03a xProd_I04 NCM_I05 NVE_I05a CEST_I05c indEscala_I05d CNPJFab_I05e cBenef_I05f EXTIPI_I06 CFOP_I08 uCom_I09 qCom_I10 vUnCom_I10a vProd_I11 cEANTrib_I12 cBarraTrib_I12a uTrib_I13 qTrib_I14 vUnTrib_I14a vFrete_I15 vSeg_I16 vDesc_I17 vOutro_I17a indTot_I17b
+det*/prod: cProd_I02 cEAN_I03 cBarra_I03a xProd_I04 NCM_I05 NVE_I05a CEST_I05c indEscala_I05d CNPJFab_I05e cBenef_I05f EXTIPI_I06 CFOP_I08 uCom_I09 qCom_I10 vUnCom_I10a vProd_I11 cEANTrib_I12 cBarraTrib_I12a uTrib_I13 qTrib_I14 vUnTrib_I14a ~vFrete_I15 ~vSeg_I16 ~vDesc_I17 ~vOutro_I17a indTot_I17b
 det*/prod/DI*: nDI_I19 dDI_I20 xLocDesemb_I21 UFDesemb_I22 dDesemb_I23 tpViaTransp_I23a vAFRMM_I23b tpIntermedio_I23c CNPJ_I23d UFTerceiro_I23e cExportador_I24
-det*/prod/DI*/adi*: nAdicao_I26 nSeqAdic_I27 cFabricante_I28 vDescDI_I29 nDraw_I29a
+det*/prod/DI*/adi*: nAdicao_I26 nSeqAdic_I27 cFabricante_I28 ~vDescDI_I29 nDraw_I29a
 det*/prod/detExport*: nDraw_I50
 det*/prod/detExport*/exportInd: nRE_I53 chNFe_I54 qExport_I55
 det*/prod: xPed_I60 nItemPed_I61 nFCI_I70
@@ -69,7 +70,7 @@ transp/transporta: CNPJ_X04 CPF_X05 xNome_X06 IE_X07 xEnder_X08 xMun_X09 UF_X10
 transp/veicTransp: placa_X19 UF_X20 RNTC_X21
 transp/reboque*: placa_X23 UF_X24 RNTC_X25
 transp/vol*: qVol_X27 esp_X28 marca_X29 nVol_X30 pesoL_X31 pesoB_X32
-cobr/fat: nFat_Y03 vOrig_Y04 vDesc_Y05 vLiq_Y06
+cobr/fat: nFat_Y03 vOrig_Y04 ~vDesc_Y05 vLiq_Y06
 cobr/dup*: nDup_Y08 dVenc_Y09 vDup_Y10
 pag/detPag*: indPag_YA01b tPag_YA02 xPag_YA02a vPag_YA03 dPag_YA03a CNPJPag_YA03c UFPag_YA03d
 pag/detPag*/card: tpIntegra_YA04a CNPJ_YA05 tBand_YA06 cAut_YA07 CNPJReceb_YA07a idTermPag_YA07b
@@ -146,6 +147,9 @@ LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice 
         const QString group = line.left(colon).trimmed();
         for (QString id : line.mid(colon + 1).split(u' ', Qt::SkipEmptyParts)) {
             LayoutField f;
+            f.omitZero = id.startsWith(u'~');
+            if (f.omitZero)
+                id.remove(0, 1);
             f.attribute = id.startsWith(u'@');
             if (f.attribute)
                 id.remove(0, 1);

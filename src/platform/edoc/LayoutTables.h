@@ -15,6 +15,7 @@ struct LayoutField {
     QString group;     // path below the inner element, "ide", "det*/imposto/ICMS/{ICMS}"
     int order = 0;     // position in the layout
     bool attribute = false;
+    bool omitZero = false;   // an optional amount that is left out when zero
 };
 
 struct LayoutTable {

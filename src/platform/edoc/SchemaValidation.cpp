@@ -133,10 +133,20 @@ void collectFailure(void* ctx, xmlError* e)
     if (!f->message.isEmpty() || !e)
         return;
     f->message = QString::fromUtf8(e->message ? e->message : "erro").trimmed();
-    if (e->node) {
-        xmlChar* p = xmlGetNodePath(static_cast<xmlNode*>(e->node));
-        f->path = QString::fromUtf8(reinterpret_cast<const char*>(p));
-        xmlFree(p);
+    // The element's path by local names, with the position among same-named siblings.
+    for (auto* n = static_cast<xmlNode*>(e->node); n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        int same = 0, before = 0;
+        for (xmlNode* s = n->parent ? n->parent->children : nullptr; s; s = s->next) {
+            if (s->type != XML_ELEMENT_NODE || !xmlStrEqual(s->name, n->name))
+                continue;
+            ++same;
+            if (s == n)
+                before = same;
+        }
+        QString step = QString::fromUtf8(reinterpret_cast<const char*>(n->name));
+        if (same > 1)
+            step += QStringLiteral("[%1]").arg(before);
+        f->path.prepend(u'/' + step);
     }
 }
 

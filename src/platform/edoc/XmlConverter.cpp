@@ -104,7 +104,7 @@ private:
                 throw Tx2Error(QStringLiteral("Linha %1: campo %2 desconhecido no leiaute %3 %4")
                                    .arg(f.line).arg(f.id, t_.root, t_.version));
             }
-            if (value.isEmpty())
+            if (value.isEmpty() || (it->omitZero && value.toDouble() == 0.0))
                 continue;
             place(*it, value, f.line, context);
         }
@@ -268,7 +268,19 @@ private:
             pos += int(p.second.size());
         }
         const QString dv = leafText(root, QStringLiteral("ide/cDV"));
-        if (!dv.isEmpty() && dv != key.right(1))
+        if (dv.isEmpty()) {
+            // The check digit is the key's: written where the text left it out.
+            const LayoutField& f = t_.fields.value(QStringLiteral("cdv_b23"));
+            Node* ide = root.last(QStringLiteral("ide"));
+            if (ide && !f.name.isEmpty()) {
+                auto n = std::make_unique<Node>();
+                n->name = f.name;
+                n->leaf = true;
+                n->text = key.right(1);
+                n->order = f.order;
+                ide->add(std::move(n));
+            }
+        } else if (dv != key.right(1))
             throw Tx2Error(QStringLiteral("Linha %1: a chave de acesso %2 não confere com o campo cDV do documento")
                                .arg(line).arg(key));
         (void)kind_;
