@@ -109,7 +109,12 @@ TEST(NFeConverter, ChoosesTheIcmsGroupByTheSituation)
         EXPECT_EQ(xpath(doc.xml, QStringLiteral("/n:NFe/n:infNFe/n:det[1]/n:imposto/n:ICMS/n:") + group + QStringLiteral("/n:orig")),
                   QStringLiteral("0")) << group.toStdString();
     }
+    // The groups whose own order differs from the others'.
     QString tx2 = card();
+    tx2.replace(QStringLiteral("CST_N12=20\n"), QStringLiteral("CST_N12=90\n"));
+    EXPECT_EQ(xpath(convertOne(tx2).xml, QStringLiteral("/n:NFe/n:infNFe/n:det[1]/n:imposto/n:ICMS/n:ICMS90/n:pRedBC/preceding-sibling::*[1]")),
+              QStringLiteral("4668.00"));
+    tx2 = card();
     tx2.replace(QStringLiteral("CST_N12=20\n"), QStringLiteral("CST_N12=60\n"));
     EXPECT_EQ(xpath(convertOne(tx2).xml, QStringLiteral("/n:NFe/n:infNFe/n:det[1]/n:imposto/n:ICMS/n:ICMS60/n:CST")),
               QStringLiteral("60"));

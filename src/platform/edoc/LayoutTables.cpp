@@ -11,7 +11,8 @@ namespace {
 // then the field ids written in it, in the layout's order; lines are in the layout's order too.
 // "*" marks a group that repeats, "{name}" a group chosen by a rule from its fields
 // (the ICMS situation, the IPI/PIS/COFINS situation, the kind of a referenced paper document),
-// "@" a field written as an attribute, "~" an optional amount the layout refuses as zero (left
+// "#after G E F" places E right after F in the chosen group G, where G's order differs from the
+// other groups of its choice. "@" a field written as an attribute, "~" an optional amount the layout refuses as zero (left
 // out when it is zero). Ids are matched without regard to case; the element's
 // name is the id before its last "_".
 const char* const kNFe400 = R"(
@@ -29,6 +30,9 @@ const char* const kNFe400 = R"(
 #block YA pag/detPag*
 #block YB infIntermed
 #block Z10 infAdic/procRef*
+#after ICMS90 pRedBC vBC
+#after ICMSPart pRedBC vBC
+#after ICMSSN900 pRedBC vBC
 : @versao_A02 @Id_A03
 ide: cUF_B02 cNF_B03 natOp_B04 mod_B06 serie_B07 nNF_B08 dhEmi_B09 dhSaiEnt_B10 tpNF_B11 idDest_B11a cMunFG_B12 tpImp_B21 tpEmis_B22 cDV_B23 tpAmb_B24 finNFe_B25 indFinal_B25a indPres_B25b indIntermed_B25c procEmi_B26 verProc_B27 dhCont_B28 xJust_B29
 ide/NFref*: refNFe_BA02 refNFeSig_BA02a
@@ -137,6 +141,8 @@ LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice 
                 t.required = w.mid(1);
             } else if (w[0] == u"block") {
                 t.blocks.insert(w[1], w[2]);
+            } else if (w[0] == u"after") {
+                t.after[w[1]].append({w[2], w[3]});
             } else if (w[0] == u"outside") {
                 for (const QString& id : w.mid(1))
                     t.outside.insert(id.toLower());

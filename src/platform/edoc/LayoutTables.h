@@ -25,6 +25,8 @@ struct LayoutTable {
     QHash<QString, QString> blocks;             // TX2 block name → the group it opens
     QHash<QString, LayoutField> fields;         // lower-cased id → field
     QHash<QString, int> groupOrder;             // group path → position in the layout
+    // Chosen groups whose order differs: element → the element it follows.
+    QHash<QString, QList<std::pair<QString, QString>>> after;
     QSet<QString> outside;                      // lower-cased ids that are no part of the XML
     // The element of a "{rule}" group from its fields' values (element name → value); empty
     // when the values choose none.

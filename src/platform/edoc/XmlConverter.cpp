@@ -287,10 +287,19 @@ private:
         return key;
     }
 
-    void sortTree(Node& node)
+    void sortTree(Node& node) const
     {
         std::stable_sort(node.children.begin(), node.children.end(),
                          [](const auto& a, const auto& b) { return a->order < b->order; });
+        for (const auto& [name, follows] : t_.after.value(node.name)) {
+            auto from = std::find_if(node.children.begin(), node.children.end(), [&](const auto& c) { return c->name == name; });
+            if (from == node.children.end())
+                continue;
+            std::unique_ptr<Node> moved = std::move(*from);
+            node.children.erase(from);
+            auto to = std::find_if(node.children.begin(), node.children.end(), [&](const auto& c) { return c->name == follows; });
+            node.children.insert(to == node.children.end() ? to : to + 1, std::move(moved));
+        }
         for (auto& c : node.children)
             if (!c->leaf)
                 sortTree(*c);
