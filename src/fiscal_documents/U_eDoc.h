@@ -136,6 +136,7 @@ private:
     void garantirParametros();
     void mostrarMotivo(bool visivel);
     void abrirCancelamento(double id_nota);
+    void abrirParametrosVendasNFe();
     QString consultaLote(double numeroLote) const;
     QString postarLote(const QStringList& lote);
     static QStringList linhasDe(const QString& texto);

@@ -258,6 +258,9 @@ void TF_eDoc::enviarLoteNFe(plat::db::DataSet& selecao, TRetornoManager& retorno
             if (chave.isEmpty() || !selecao.locate(QStringLiteral("CHAVE_ACESSO"), plat::Variant(chave))) continue;
             retorno = lerRetornoManager(numero(selecao, "ID_NOTA_FISCAL"), QString(), linha, modo, false);
             retorno.chaveAcesso = chave;
+            // The reader leaves the EPEC flag off; the batch's resend needs it, by the reader's
+            // own rule (an NF-e whose line names " EPEC " or whose key has emission digit 4).
+            retorno.EPEC = chave.mid(20, 2) == u"55" && (linha.contains(QLatin1String(" EPEC ")) || chave.mid(34, 1) == u"4");
             aplicarRetornoNFe(retorno, true);
             exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
         }
@@ -654,7 +657,7 @@ void TF_eDoc::gerenciaCancelamento(plat::db::DataSet& selecao)
         messageDlg(reg::unavailableText(QString::fromLatin1(ITF_eDocCancelamento::kNome)), MsgType::Warning);
         return;
     }
-    reabrirQ(*Q_ParametrosVendas);
+    abrirParametrosVendasNFe();
     std::unique_ptr<ITF_eDocCancelamento> dialogo = (*fabrica)(*this);
     dialogo->limparJustificativa();
     dialogo->validaReimpressao(tipoCancelamento);
@@ -668,6 +671,13 @@ void TF_eDoc::gerenciaCancelamento(plat::db::DataSet& selecao)
         else exibirLog(u("Cancelamento de nota impressa: ") + u(C_eDoc::kIndisponivel), clRed);
     }
     restaurarSelecaoNFe(selecao);
+}
+
+void TF_eDoc::abrirParametrosVendasNFe()
+{
+    Q_ParametrosVendas->close();
+    Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
+    Q_ParametrosVendas->open();
 }
 
 void TF_eDoc::abrirCancelamento(double id_nota)
@@ -743,7 +753,7 @@ void TF_eDoc::cancelarNFeManager(const QString& chave_acesso, double id_nota)
         mensagemCancelamento.clear();
     } catch (const std::exception& e) {
         if (db && db->inTransaction()) db->rollback();
-        reabrirQ(*Q_ParametrosVendas);
+        if (!Q_ParametrosVendas->active()) abrirParametrosVendasNFe();
         const bool utilizaNFe = !Q_ParametrosVendas->isEmpty() && inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") != 0;
         messageBox(utilizaNFe ? u("Ocorreu um erro durante o cancelamento da NFe.") + "\r"
                                     + u("Verifique a mensagem destacada em vermelho no campo \"Progresso\" !")

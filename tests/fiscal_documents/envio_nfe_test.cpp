@@ -171,7 +171,7 @@ TEST_F(EnvioNFe, BatchOfThreeAuthorizedRejectedAndEpecResentAlone)
     host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL IN (4601, 4603, 4604)");
     const std::string rejeitada = chave(4603), epec = chave(4604);
     sim.applyScript(R"({"next": [
-        {"op": "send", "key": ")" + rejeitada + R"(", "situacao": "REJEITADA", "cstat": "539", "motivo": "Rejeicao: Duplicidade de chave"},
+        {"op": "send", "key": ")" + rejeitada + R"(", "situacao": "REJEITADA", "cstat": "539", "motivo": "Rejeicao: IE do destinatario nao cadastrada"},
         {"op": "send", "key": ")" + epec + R"(", "situacao": "REJEITADA", "cstat": "468", "motivo": "Rejeicao: aguardando o EPEC da SEFAZ"}]})");
     TF_eDoc& t = tela(4601);
     t.enviarNFeFacade(selecionar({4601, 4603, 4604}));
@@ -181,7 +181,7 @@ TEST_F(EnvioNFe, BatchOfThreeAuthorizedRejectedAndEpecResentAlone)
     EXPECT_NE(host->scalar("SELECT ARQUIVO_NFE FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4601").asText().find("nfeProc"),
               std::string::npos);
     EXPECT_EQ(host->scalar("SELECT USUARIO_TRANSMISSAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4601").isNull(), false);
-    EXPECT_EQ(situacao(4603), "D") << "rejected: discarded and back in typing";
+    EXPECT_EQ(situacao(4603), "D") << t.RichProgresso->lines().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(host->scalar("SELECT FORMA_EMISSAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4603").asInteger(), 1);
     EXPECT_EQ(situacao(4604), "A") << "the EPEC invoice was resent alone";
 
