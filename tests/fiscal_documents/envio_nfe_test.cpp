@@ -316,3 +316,24 @@ TEST_F(EnvioNFe, CancellationRefusalsAndRejection)
 }
 
 } // namespace
+
+namespace {
+
+// The send button on the NF-e tab: the typing invoice goes out and comes back authorized, and
+// the buttons are enabled again afterwards.
+TEST_F(EnvioNFe, SendButtonAuthorizesTheTypingInvoiceOfTheTab)
+{
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 4601");
+    TF_eDoc& t = tela(4601);
+    modal->then([&](plat::ui::Form& f) {
+        ASSERT_TRUE(t.btnEnvia->isEnabled());
+        t.btnEnvia->click();
+        EXPECT_EQ(situacao(4601), "A") << t.RichProgresso->lines().join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(t.btnEnvia->isEnabled());
+        f.close();
+    }, QStringLiteral("F_eDoc"));
+    t.gerenciarNFe(4601);
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/envia").size(), 1u);
+}
+
+} // namespace
