@@ -112,6 +112,8 @@ void registerSatRoutines();
 void registerNfeTx2Routines();
 // The e-document manager screen's situation names, technical notes and slip lines.
 void registerEdocScreenRoutines();
+// The NF-e send and cancellation.
+void registerNfeSendRoutines();
 
 void registerRoutines()
 {
@@ -134,6 +136,7 @@ void registerRoutines()
         registerSatRoutines();
         registerNfeTx2Routines();
         registerEdocScreenRoutines();
+        registerNfeSendRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

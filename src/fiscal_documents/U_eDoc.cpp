@@ -55,6 +55,7 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
     tela.aviso = [](const QString& texto) { messageDlg(texto, MsgType::Warning); };
     manager_ = std::make_unique<U_ClienteManager::TClienteManager>(std::move(tela));
     U_ControleTipoDocumento::telaManagerAberta() = this;
+    ligarBotoesNFe();
 }
 
 TF_eDoc::~TF_eDoc()

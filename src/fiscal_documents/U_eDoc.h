@@ -6,6 +6,7 @@
 #include <memory>
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
 
 namespace U_eDoc {
@@ -68,6 +69,46 @@ public:
     bool servicoSefazParalisado(const QString& retorno);
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
 
+    // NF-e transmission through the Manager: the send and resolve buttons, the selection check
+    // ("E" send, "R" resolve), the batch and single sends, the reply of one invoice, the resolve,
+    // the consult by key, the discard and the invoice's situation writers (each its own commit).
+    void btnEnviaClick();
+    void btnResolveClick();
+    void btnCancelaClick();
+    bool verificaSelecaoEnvioNFe(const QString& operacao);
+    void enviarNFeFacade(plat::db::DataSet& selecao);
+    void enviarLoteNFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
+    void enviarNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
+    void aplicarRetornoNFe(TRetornoManager& retorno, bool emLote);
+    void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
+    void resolverNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
+    TRetornoManager consultarNFeManager(const QString& chave_acesso, double id_nota);
+    void descartarNFe(const QString& chave_acesso);
+    void setarNFeProcessamento(double id_nota);
+    void setarNFeAutorizada(const TRetornoManager& retorno);
+    void setarNFeDigitacao(double id_nota);
+    void setarNFeDenegada(double id_nota);
+    void setarFormaEmissaoNFe(double id_nota, int forma);
+    void gravarXMLNFe(const TRetornoManager& retorno);
+    void setarContingenciaNFe(TNFe& nfe);
+    void atualizarNumeracaoNFe(plat::db::DataSet& selecao);
+    // Marks the selection's invoices again in the main list.
+    void restaurarSelecaoNFe(plat::db::DataSet& selecao);
+
+    // NF-e cancellation.
+    bool verificaSelecaoCancelamento(plat::db::DataSet& selecao);
+    void gerenciaCancelamento(plat::db::DataSet& selecao);
+    static bool VerificaBO(double AID_NFe);
+    void cancelarNFeManager(const QString& chave_acesso, double id_nota);
+    void cancelarNFeBanco(double id_nota, const plat::DateTime& data_cancelamento);
+    TRetornoManager validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso);
+    void setarSituacaoNFeCancelada(double id_nota, const QString& chave_acesso, const QString& protocolo,
+                                   const QString& data_cancelamento);
+    QString buscarXMLCancelamentoNFe(const QString& chave_acesso);
+    // The cancellation type of the last check ("1" with an outgoing invoice) and the result text.
+    QString tipoCancelamento = QStringLiteral("0");
+    QString mensagemCancelamento;
+
     // The point-of-sale variants of the NF-e mode and status.
     void AlterarModoNFeParametros(const QString& modo);
     QString ConsultarStatusNFeParametros();
@@ -94,7 +135,18 @@ private:
     static bool pais5860();
     void garantirParametros();
     void mostrarMotivo(bool visivel);
+    void abrirCancelamento(double id_nota);
+    void abrirParametrosVendasNFe();
+    QString consultaLote(double numeroLote) const;
+    QString postarLote(const QStringList& lote);
+    static QStringList linhasDe(const QString& texto);
+    QString chaveDaLinha(const QString& linha) const;
+    U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2();
+    bool varios_ = false;                  // the dialog's several documents with reader
+    QString justificativaCancelamento_;    // the justification of the running cancellation
+    void ligarBotoesNFe();
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
+    std::unique_ptr<plat::db::Query> Q_cancelamento_;
 };
 
 // The newest Manager screen the factory made; empty once it is freed.

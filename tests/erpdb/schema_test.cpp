@@ -217,7 +217,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIS.MDFE_DOCUMENTO", "KALVO_PEC.ACERTO_NOTA_CANCELADA", "KALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO",
         "KALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS", "KALVO_PEC.LOTE_ABATE", "KALVO_PEC.ACERTO_LOTE",
         "KALVO_PCP.SIGSIF_APURACAO_ABATE", "KALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE",
-        "KALVO_FIS.CONTROLE_DATA_FATURAMENTO"};
+        "KALVO_FIS.CONTROLE_DATA_FATURAMENTO",
+        // The recipient's XML of incoming NF-e delivered by the tax authority.
+        "KALVO_FIS.MDE_XMLNFE"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

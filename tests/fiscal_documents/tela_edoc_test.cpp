@@ -127,8 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_FALSE(t.GroupCancelamento->isVisible());
                         EXPECT_TRUE(t.pnlVerificaCertificado->isVisible());
                         EXPECT_TRUE(t.btnEnvia->isVisible());
-                        EXPECT_FALSE(t.btnEnvia->isEnabled()) << "sending is not offered yet";
-                        EXPECT_EQ(t.btnEnvia->toolTip(), texto("Indisponível"));
+                        EXPECT_TRUE(t.btnEnvia->isEnabled()) << "the NF-e send is offered";
+                        EXPECT_TRUE(t.btnEnvia->toolTip().isEmpty());
+                        EXPECT_FALSE(t.btnImprime->isEnabled()) << "printing is not offered yet";
+                        EXPECT_EQ(t.btnImprime->toolTip(), texto("Indisponível"));
                     }},
         CasoEntrada{"CancelledNfeShowsTheCancellation", {}, [](ctd::IImplementsEdoc& e) { e.gerenciarNFe(3); },
                     {"TabSheetNFe"}, "TabSheetNFe", 605, nullptr, nullptr,

@@ -380,6 +380,7 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/nfe/xml", &Impl::xml},
             {"POST", "/ManagerAPIWeb/nfe/cancela", &Impl::cancela},
             {"POST", "/ManagerAPIWeb/nfe/email", &Impl::email},
+            {"POST", "/ManagerAPIWeb/nfse/cancela", &Impl::cancelaNFSe},
             {"GET", "/ManagerAPIWeb/nfe/imprime", &Impl::imprime},
         };
         return table;
@@ -737,7 +738,9 @@ struct ManagerSimulator::Impl {
 
     Reply cancela(const Call& c)
     {
-        const Params form = parseNamedForm(c.body, {"ChaveNota", "Justificativa", "CNPJ", "Grupo"});
+        // Values come form-encoded; a raw "&" inside the justification is kept by the named split.
+        Params form = parseNamedForm(c.body, {"ChaveNota", "Justificativa", "CNPJ", "Grupo"});
+        for (auto& item : form.items) item.second = formDecode(item.second);
         const std::string key = form.get("ChaveNota");
         Document* d = find(c.kind, key);
         if (!d) return notFound(key);
@@ -756,6 +759,15 @@ struct ManagerSimulator::Impl {
         Event e{d->key, ++handles, isoNow(), "Cancelamento", d->nprotcanc, "Homologado", d->motivo, cancelXml(*d)};
         events.emplace(e.key, e);
         return {200, d->cstat + delimiter + d->situacao + delimiter + d->motivo};
+    }
+
+    // The NFS-e cancel: the RPS named by city, series and number; answered as accepted.
+    Reply cancelaNFSe(const Call& c)
+    {
+        Params form = parseNamedForm(c.body, {"NomeCidade", "SerieRPS", "NumRPS", "IDIntegracao", "CNPJ", "Grupo"});
+        for (auto& item : form.items) item.second = formDecode(item.second);
+        if (form.get("NumRPS").empty()) return error("EspdManNFSeException", "RPS não informado");
+        return {200, "OK" + delimiter + "CANCELADA" + delimiter + "Cancelamento do RPS " + form.get("NumRPS") + " registrado"};
     }
 
     Reply email(const Call& c)
@@ -1118,7 +1130,16 @@ ManagerSimulator::ManagerSimulator(Options options) : impl_(std::make_unique<Imp
     s.delimiter = s.options.delimiter.empty() ? "|" : s.options.delimiter;
     s.options.delimiter = s.delimiter;
     s.server.Get(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res); });
-    s.server.Post(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res); });
+    // Bodies are read whole by the handler: the server library caps a form body it reads itself at
+    // 8 KiB, and a batch of invoices is one form field far past that.
+    s.server.Post(".*", [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        httplib::Request whole = req;
+        reader([&whole](const char* data, size_t length) {
+            whole.body.append(data, length);
+            return true;
+        });
+        s.serve(whole, res);
+    });
     // Every reply closes its connection: nothing idles on a kept connection when the server stops.
     s.server.set_keep_alive_max_count(1);
 }
