@@ -416,7 +416,7 @@ class CompanyFile : public ::testing::TestWithParam<bool> {};
 TEST_P(CompanyFile, CopyHoldsWhatCreationMakes)
 {
     const bool demo = GetParam();
-    auto made = erpdb::createDatabase(":memory:", demo);
+    auto made = kalvotest::createAsTheBuildDoes(":memory:", demo);
     auto copy = kalvotest::companyDatabase(demo);
     const auto a = contents(made->handle()), b = contents(copy->handle());
     ASSERT_EQ(a.size(), b.size());
