@@ -81,6 +81,20 @@ void verificaBancoConta(const Query& q)
 
 QString numeroSimples(double v) { return plat::floatToStr(v); }
 
+// The financial and sales parameters of the title's company and the data of its issuing company.
+void abrirParametrosEmpresa(Query& financeiro, Query& parametros, Query& cedente, const Query& q)
+{
+    financeiro.close();
+    financeiro.param(QStringLiteral("CODIGO_EMPRESA")).setValue(valor(q, QStringLiteral("CODIGO_EMPRESA")));
+    financeiro.open();
+    parametros.close();
+    parametros.param(QStringLiteral("codigo_empresa")).setValue(valor(q, QStringLiteral("CODIGO_EMPRESA")));
+    parametros.open();
+    cedente.close();
+    cedente.param(QStringLiteral("EMPRESA")).setValue(valor(q, QStringLiteral("EMPRESA_LOCAL")));
+    cedente.open();
+}
+
 } // namespace
 
 bool TF_eDocImpressaoBoleto::GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel)
@@ -147,15 +161,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                                          plat::ui::MsgType::Error);
                 }
             }
-            Q_ParametrosFinanceiro->close();
-            Q_ParametrosFinanceiro->param(QStringLiteral("CODIGO_EMPRESA")).setValue(valor(q, QStringLiteral("CODIGO_EMPRESA")));
-            Q_ParametrosFinanceiro->open();
-            Q_Parametros->close();
-            Q_Parametros->param(QStringLiteral("codigo_empresa")).setValue(valor(q, QStringLiteral("CODIGO_EMPRESA")));
-            Q_Parametros->open();
-            Q_DadosCedente->close();
-            Q_DadosCedente->param(QStringLiteral("EMPRESA")).setValue(valor(q, QStringLiteral("EMPRESA_LOCAL")));
-            Q_DadosCedente->open();
+            abrirParametrosEmpresa(*Q_ParametrosFinanceiro, *Q_Parametros, *Q_DadosCedente, q);
         }
 
         if (texto(q, QStringLiteral("SITUACAO_APROVACAO")) != QLatin1String("A") && !SomenteLinhaDigitavel)
@@ -316,15 +322,7 @@ void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick()
         verificaBancoConta(q);
         if (primeiro) {
             primeiro = false;
-            Q_ParametrosFinanceiro->close();
-            Q_ParametrosFinanceiro->param(QStringLiteral("CODIGO_EMPRESA")).setValue(valor(q, QStringLiteral("CODIGO_EMPRESA")));
-            Q_ParametrosFinanceiro->open();
-            Q_Parametros->close();
-            Q_Parametros->param(QStringLiteral("codigo_empresa")).setValue(valor(q, QStringLiteral("CODIGO_EMPRESA")));
-            Q_Parametros->open();
-            Q_DadosCedente->close();
-            Q_DadosCedente->param(QStringLiteral("EMPRESA")).setValue(valor(q, QStringLiteral("EMPRESA_LOCAL")));
-            Q_DadosCedente->open();
+            abrirParametrosEmpresa(*Q_ParametrosFinanceiro, *Q_Parametros, *Q_DadosCedente, q);
         }
         if (texto(q, QStringLiteral("SITUACAO_APROVACAO")) != QLatin1String("A"))
             erroAborta(u8("Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não autorizada!"));

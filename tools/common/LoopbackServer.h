@@ -37,6 +37,22 @@ inline void stopServing(httplib::Server& server, std::thread& thread)
     if (thread.joinable()) thread.join();
 }
 
+// Text put into an XML reply: the five characters that markup would read escaped.
+inline std::string xmlEscape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 // The account's password of a simulator program: the first line of `file` when given, else the
 // environment variable `variable`; empty when neither holds one.
 inline std::string readPassword(const std::string& file, const char* variable)

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <httplib.h>
+#include "tools/common/LoopbackServer.h"
 #include <nlohmann/json.hpp>
 
 namespace edocsim {
@@ -175,21 +176,6 @@ std::optional<std::time_t> parseDateTime(const std::string& text)
     if (in.fail()) return std::nullopt;
     tm.tm_isdst = -1;
     return std::mktime(&tm);
-}
-
-std::string xmlEscape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 bool isKey(const std::string& key)
@@ -445,18 +431,18 @@ struct ManagerSimulator::Impl {
     static std::string authorizedXml(const Document& d)
     {
         return "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe" + d.key
-             + "\" versao=\"4.00\"><ide><serie>" + xmlEscape(d.serie) + "</serie><nNF>" + xmlEscape(d.numero)
-             + "</nNF><tpEmis>" + xmlEscape(d.tpEmis) + "</tpEmis></ide></infNFe></NFe><protNFe versao=\"4.00\">"
-             + "<infProt><chNFe>" + d.key + "</chNFe><dhRecbto>" + xmlEscape(d.dtAutorizacao) + "</dhRecbto><nProt>"
-             + xmlEscape(d.protocolo) + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+             + "\" versao=\"4.00\"><ide><serie>" + simcommon::xmlEscape(d.serie) + "</serie><nNF>" + simcommon::xmlEscape(d.numero)
+             + "</nNF><tpEmis>" + simcommon::xmlEscape(d.tpEmis) + "</tpEmis></ide></infNFe></NFe><protNFe versao=\"4.00\">"
+             + "<infProt><chNFe>" + d.key + "</chNFe><dhRecbto>" + simcommon::xmlEscape(d.dtAutorizacao) + "</dhRecbto><nProt>"
+             + simcommon::xmlEscape(d.protocolo) + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
              + "</infProt></protNFe></nfeProc>";
     }
     static std::string cancelXml(const Document& d)
     {
         return "<procCancNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cancNFe><infCanc><chNFe>"
-             + d.key + "</chNFe><nProt>" + xmlEscape(d.protocolo) + "</nProt><xJust>" + xmlEscape(d.justificativa)
+             + d.key + "</chNFe><nProt>" + simcommon::xmlEscape(d.protocolo) + "</nProt><xJust>" + simcommon::xmlEscape(d.justificativa)
              + "</xJust></infCanc></cancNFe><retCancNFe><infCanc><cStat>135</cStat><chNFe>" + d.key
-             + "</chNFe><dhRecbto>" + xmlEscape(d.dtCancelamento) + "</dhRecbto><nProt>" + xmlEscape(d.nprotcanc)
+             + "</chNFe><dhRecbto>" + simcommon::xmlEscape(d.dtCancelamento) + "</dhRecbto><nProt>" + simcommon::xmlEscape(d.nprotcanc)
              + "</nProt></infCanc></retCancNFe></procCancNFe>";
     }
 

@@ -18,21 +18,6 @@ namespace {
 
 const char* kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
 
-std::string xmlText(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string unescaped(std::string s)
 {
     const std::pair<const char*, const char*> refs[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#13;", "\r"}, {"&amp;", "&"}};
@@ -51,7 +36,7 @@ std::string envelope(const std::string& body)
 
 std::string fault(const std::string& code, const std::string& text)
 {
-    return envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:" + code + "</faultcode><faultstring>" + xmlText(text)
+    return envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:" + code + "</faultcode><faultstring>" + simcommon::xmlEscape(text)
                     + "</faultstring></SOAP-ENV:Fault>");
 }
 
@@ -163,7 +148,7 @@ struct InsurerSimulator::Impl {
             return;
         }
         res.set_content(envelope("<NS1:averbaCTe20Response xmlns:NS1=\"urn:ATMWebSvr\"><return xsi:type=\"xsd:string\">"
-                                 + xmlText(answer(p[3].second)) + "</return></NS1:averbaCTe20Response>"),
+                                 + simcommon::xmlEscape(answer(p[3].second)) + "</return></NS1:averbaCTe20Response>"),
                         "text/xml; charset=ISO-8859-1");
     }
 };
