@@ -76,18 +76,8 @@ TEST_F(SignedNFe, EveryGoldenDocumentMeetsTheSchemaSignedAndInABatch)
             SCOPED_TRACE((name + (nfce ? QStringLiteral(" as NFC-e") : QString())).toStdString());
             const QString tx2 = nfce ? nfceOf(edoc_test::readGolden(name)) : edoc_test::readGolden(name);
             const QString signedXml = nfe.assinarNota(nfe.converterLoteParaXml(tx2));
-            // What the builder does not write yet: the ICMS relief total (required by the layout,
-            // the demo leaves it null) and the card payer's state next to its CNPJ. Pinned here,
-            // so the test shows when the builder writes them.
-            const QString expected = tx2.contains(QStringLiteral("vICMSDeson_W04a"))
-                                         ? (tx2.contains(QStringLiteral("CNPJPag_YA03c")) && !tx2.contains(QStringLiteral("UFPag_YA03d"))
-                                                ? QStringLiteral("UFPag")
-                                                : QStringLiteral("<accepted>"))
-                                         : QStringLiteral("Expected is ( {http://www.portalfiscal.inf.br/nfe}vICMSDeson ). (em /NFe/infNFe/total/ICMSTot/vFCP)");
             const QString result = failure([&] { nfe.validateBeforeSend(signedXml); });
-            EXPECT_TRUE(result.endsWith(expected)) << result.toStdString();
-            if (result != QStringLiteral("<accepted>"))
-                continue;
+            EXPECT_EQ(result, QStringLiteral("<accepted>"));
             const QByteArray batch = sendBatchXml(DocumentKind::NFe, QStringLiteral("1"), signedXml.toUtf8());
             EXPECT_EQ(entrySchemaFor(batch), QStringLiteral("enviNFe_v4.00.xsd"));
             EXPECT_EQ(failure([&] { validateAgainstSchema(batch, schemas); }), QStringLiteral("<accepted>"));
@@ -99,10 +89,8 @@ TEST_F(SignedNFe, RefusesWhatTheSchemaRefusesNamingTheElement)
 {
     if (!useSchemas())
         GTEST_SKIP() << "no NF-e 4.00 schema folder (../shared/schemas or KALVO_SCHEMAS_DIR)";
-    // The card sale with what the layout asks and the builder does not write yet.
-    QString tx2 = edoc_test::readGolden(QStringLiteral("saida_v4_cartao.tx2")).remove(u'\r');
-    tx2.replace(QStringLiteral("vICMS_W04=643.38\n"), QStringLiteral("vICMS_W04=643.38\nvICMSDeson_W04a=0.00\n"));
-    tx2.replace(QStringLiteral("CNPJPag_YA03c=01425787000104\n"), QStringLiteral("CNPJPag_YA03c=01425787000104\nUFPag_YA03d=SP\n"));
+    // The card sale as the builder writes it.
+    const QString tx2 = edoc_test::readGolden(QStringLiteral("saida_v4_cartao.tx2")).remove(u'\r');
     const QString good = nfe.assinarNota(nfe.converterLoteParaXml(tx2));
     ASSERT_EQ(failure([&] { nfe.validateBeforeSend(good); }), QStringLiteral("<accepted>"));
     struct Case { const char* what; QString from, to, expected; };

@@ -160,7 +160,8 @@ QStringList sqlTagsNFe()
         {"vBC_W03", QStringLiteral("CASE WHEN V.BASE_CALCULO_ICMS IS NULL OR ") + semIcms + QStringLiteral(" THEN '0' ELSE ") + f2(QStringLiteral("V.BASE_CALCULO_ICMS")) + QStringLiteral(" END"), {}},
         {"vICMS_W04", QStringLiteral("CASE WHEN V.VALOR_ICMS IS NULL OR ") + semIcms + QStringLiteral(" THEN '0' ELSE ") + f2(QStringLiteral("V.VALOR_ICMS")) + QStringLiteral(" END"),
                       QStringLiteral("CASE WHEN V.VALOR_ICMS IS NULL OR ") + semIcms + QStringLiteral(" THEN '0' ELSE ") + f2(QStringLiteral("V.VALOR_ICMS - NVL(V.VALOR_FCP, 0)")) + QStringLiteral(" END")},
-        {"vICMSDeson_W04a", f2(QStringLiteral("V.VALOR_DESONERACAO_ICMS")), {}},
+        // The layout requires the relief total: no relief is 0.00, never a missing line.
+        {"vICMSDeson_W04a", f2(QStringLiteral("NVL(V.VALOR_DESONERACAO_ICMS, 0)")), {}},
         {"vBCST_W05", zero(f2(QStringLiteral("V.BASE_CALCULO_ICMS_ST"))), {}},
         {"vST_W06", zero(f2(QStringLiteral("V.VALOR_ICMS_ST"))),
                     zero(f2(QStringLiteral("V.VALOR_ICMS_ST - NVL(V.VALOR_FCPST, 0) - NVL(V.VALOR_FCPSTRET, 0)")))},
@@ -489,7 +490,8 @@ QStringList sqlPagamentoCartao(const char* const* bandeiras, int n)
             QStringLiteral("       H.CODIGO_AUTORIZACAO \"CAUT_YA07\","),
             QStringLiteral("       '0.00' \"VTROCO_YA09\","),
             QStringLiteral("       CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED END \"CNPJ_YB02\","),
-            QStringLiteral("       ") + se(QStringLiteral("LENGTH(CC.CNPJ) > 11 AND ") + v2023, QStringLiteral("LPAD(CC.CNPJ, 14, '0')")) + QStringLiteral(" \"CNPJPag_YA03c\","),
+            // No CNPJPag_YA03c: the payer's CNPJ goes only together with its state, the card
+            // transaction knows no state of the acquirer, and a CNPJ alone is refused by the layout.
             QStringLiteral("       CASE WHEN ") + v2023 + QStringLiteral(" THEN CASE WHEN (SELECT MAX(CK.CODIGO_PAIS_EMPRESA) FROM KALVO.CONFIG_KALVO CK) = 5860 THEN ") + cnpjEmpresa +
                 QStringLiteral(" WHEN E.TIPO_PESSOA = 'F' THEN NULL ELSE LPAD(") + cnpjEmpresa + QStringLiteral(", 14, '0') END END \"CNPJReceb_YA07a\","),
             QStringLiteral("       H.ID_HISTORICO_TRANSACAO \"id\""),
