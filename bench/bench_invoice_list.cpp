@@ -1,4 +1,5 @@
-// The incoming-invoice list over 100,000 invoices: (a) reading every row of the grid's query into
+// The incoming-invoice list over 100,000 invoices (BENCH_INVOICES=N for another number) in a company
+// database file (BENCH_DB=memory: in memory): (a) reading every row of the grid's query into
 // a dataset under the grid's sort, against stepping a table that holds the same rows and columns
 // straight on SQLite (reading every column); (b) the time from Executa until the grid has painted its first page,
 // with the grid's initial sort. Prints "bench_invoice_list first_page_s X.XXX",
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QEvent>
+#include <QDir>
 #include <QFile>
 #include <QTableView>
 #include "bench/BenchSupport.h"
@@ -41,7 +44,8 @@ namespace {
 using U_NotasEntrada::TF_NotasEntrada;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kInvoices = 100000;
+// BENCH_INVOICES=N generates N invoices instead (the size switch).
+int kInvoices = 100000;
 constexpr int kFirstSeq = 100000;    // above the demo's invoices
 constexpr int kDaysBack = 365;       // book dates spread over the last year
 
@@ -283,13 +287,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     bench::registerInvoiceRoutines();
+    if (const int n = qEnvironmentVariableIntValue("BENCH_INVOICES"); n > 0) kInvoices = n;
+    // A company database file, as a customer's (BENCH_DB=memory: in memory).
+    const bool inMemory = qgetenv("BENCH_DB") == "memory";
+    const std::string path = inMemory ? std::string(":memory:")
+                                      : (QDir::tempPath() + QStringLiteral("/bench_invoice_list_%1.db").arg(QCoreApplication::applicationPid())).toStdString();
+    if (!inMemory) std::remove(path.c_str());
+    struct RemoveFile {
+        std::string path;
+        ~RemoveFile() { if (path != ":memory:") std::remove(path.c_str()); }
+    } removeFile{path};
     auto t0 = Clock::now();
-    auto conn = erpdb::createDatabase(":memory:", true);
+    auto conn = erpdb::createDatabase(path, true);
     generateInvoices(*conn);
     sqlite3_exec(conn->handle(), "ANALYZE", nullptr, nullptr, nullptr);   // planner statistics, as erpdb does
     const double genTime = seconds(t0, Clock::now());
     const long long total = conn->scalar("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA").asInteger();
-    std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s\n", total, kInvoices, genTime);
+    std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s, %s\n", total, kInvoices, genTime,
+                inMemory ? "in memory" : "on a file");
 
     plat::ui::ScopedScriptedDialogs dialogs;
     dialogs->onUnexpected = [](const plat::ui::DialogRecord& r) {
@@ -326,6 +341,8 @@ int main(int argc, char** argv)
         // (every row), the first rows of the first group, and one invoice looked up by its key.
         const std::string key = "CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END";
         const std::pair<const char*, std::string> steps[] = {
+            {"key pass", "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, " + key + " K_ FROM (\n" +
+                             tela->qryGrid->keySql.text().toStdString() + "\n) Q_"},
             {"keys", "SELECT K_, N_, COUNT(*) OVER () G_ FROM (SELECT K_, COUNT(*) N_ FROM (SELECT " + key + " K_ FROM (\n" +
                          sql + "\n) Q_) GROUP BY K_) ORDER BY K_ NULLS FIRST"},
             {"first group as opened", "SELECT * FROM (SELECT Q_.*, 0 SORT_SEQ_ FROM (\n" + sql + "\n) Q_ WHERE " + key + " = 'autorizada') WHERE ROWNUM <= 100"},
@@ -424,9 +441,10 @@ int main(int argc, char** argv)
     auto tableRun = [&] { tableRows = stepAll(prepare("SELECT * FROM BENCH_LISTA")); };
     // The sort keys of every row with their counts, straight on SQLite: what any first page under
     // the situation's order must evaluate before its first row is known.
+    const std::string keySql = tela->qryGrid->keySql.text().toStdString();
     const std::string keysSql = conn->translationOf(
-        "SELECT K_, COUNT(*) N_ FROM (SELECT CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END K_ FROM (\n" + sql +
-        "\n) Q_) GROUP BY K_")->sql;
+        "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END K_ FROM (\n" +
+        keySql + "\n) Q_")->sql;
     double keysTime = 1e9;
 
     double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, plainTime = 1e9, openTime = 1e9;
@@ -452,6 +470,8 @@ int main(int argc, char** argv)
             plat::db::Query q;
             q.setDatabase(tela->qryGrid->database());
             q.sql.add(QString::fromStdString(sql));
+            q.keySql.assign(tela->qryGrid->keySql.lines());
+            q.keyIdentity = tela->qryGrid->keyIdentity;
             for (int i = 0; i < tela->qryGrid->params.count(); ++i)
                 if (plat::db::Param* p = q.params.find(tela->qryGrid->params[i].name()))
                     p->setValue(tela->qryGrid->params[i].value());
@@ -547,7 +567,7 @@ int main(int argc, char** argv)
 
     std::printf("bench_invoice_list rows listed %d of %lld, %d columns (table rows %zu, query rows %zu, checksum %.0f)\n",
                 rows, total, columns, tableRows, rawRows, rawSum);
-    std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s, the sort keys of every row %.3f s\n",
+    std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s, the key pass %.3f s\n",
                 rawTime, tableTime, keysTime);
     std::printf("bench_invoice_list Executa opens both queries %.3f s; the grid query reads every row %.3f s under the "
                 "grid's sort, %.3f s in its own order\n", openTime, fullTime, plainTime);

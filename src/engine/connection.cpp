@@ -125,7 +125,48 @@ bool touchesTriggerTable(const std::string& sql)
 struct FunctionSlot {
     Connection* conn;
     const Routine* routine;
+    // A deterministic routine's results by their arguments: each distinct input is computed
+    // once (a list's key calls it for every row with a handful of inputs). Forgotten when the
+    // routines change; bounded.
+    std::unordered_map<std::string, Value> results;
 };
+
+constexpr size_t kMaxRoutineResults = 4096;
+
+// The arguments as one key: a type tag and the value's bytes each.
+std::string argumentsKey(int argc, sqlite3_value** argv)
+{
+    std::string key;
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value* v = argv[i];
+        const int t = sqlite3_value_type(v);
+        key += char('0' + t);
+        if (t == SQLITE_INTEGER) {
+            const std::int64_t n = sqlite3_value_int64(v);
+            key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        } else if (t == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
+            key.append(reinterpret_cast<const char*>(&d), sizeof d);
+        } else if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+            const std::uint32_t n = std::uint32_t(sqlite3_value_bytes(v));
+            key.append(reinterpret_cast<const char*>(&n), sizeof n);
+            key.append(static_cast<const char*>(sqlite3_value_blob(v)), n);
+        }
+    }
+    return key;
+}
+
+void resultOf(sqlite3_context* ctx, const Value& res)
+{
+    const auto& s = res.storage();
+    switch (s.index()) {
+    case 0: sqlite3_result_null(ctx); break;
+    case 1: sqlite3_result_int64(ctx, std::get<1>(s)); break;
+    case 2: sqlite3_result_double(ctx, std::get<2>(s)); break;
+    case 3: sqlite3_result_text(ctx, std::get<3>(s).data(), int(std::get<3>(s).size()), SQLITE_TRANSIENT); break;
+    case 4: sqlite3_result_blob(ctx, std::get<4>(s).bytes.data(), int(std::get<4>(s).bytes.size()), SQLITE_TRANSIENT); break;
+    }
+}
 
 void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -135,6 +176,14 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         std::string m = oraText(6553, "PLS-306: wrong number or types of arguments in call to '" + r.name + "'");
         sqlite3_result_error(ctx, m.c_str(), int(m.size()));
         return;
+    }
+    std::string key;
+    if (r.deterministic) {
+        key = argumentsKey(argc, argv);
+        if (const auto it = slot->results.find(key); it != slot->results.end()) {
+            resultOf(ctx, it->second);
+            return;
+        }
     }
     std::vector<Value> args;
     args.reserve(size_t(argc));
@@ -160,13 +209,10 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     try {
         RoutineContext rc{*slot->conn};
         Value res = r.function(rc, args);
-        const auto& s = res.storage();
-        switch (s.index()) {
-        case 0: sqlite3_result_null(ctx); break;
-        case 1: sqlite3_result_int64(ctx, std::get<1>(s)); break;
-        case 2: sqlite3_result_double(ctx, std::get<2>(s)); break;
-        case 3: sqlite3_result_text(ctx, std::get<3>(s).data(), int(std::get<3>(s).size()), SQLITE_TRANSIENT); break;
-        case 4: sqlite3_result_blob(ctx, std::get<4>(s).bytes.data(), int(std::get<4>(s).bytes.size()), SQLITE_TRANSIENT); break;
+        resultOf(ctx, res);
+        if (r.deterministic) {
+            if (slot->results.size() >= kMaxRoutineResults) slot->results.clear();
+            slot->results.emplace(std::move(key), std::move(res));
         }
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
@@ -408,6 +454,11 @@ void Connection::install()
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 5000);
+    // A company database is read through memory mapping (no copy into the page cache) with a
+    // cache for what is written or not mapped: the default 2 MB holds little of a company's
+    // tables. Neither changes what a statement gives; ":memory:" ignores both.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     registerBuiltins(db_, this);
     syncRoutines();
     sqlite3_preupdate_hook(db_, &Connection::preupdateHook, this);
@@ -430,6 +481,7 @@ void Connection::syncRoutines()
     auto& reg = Registry::instance();
     if (routinesVersion_ == reg.version() && routinesVersion_ != 0) return;
     routinesVersion_ = reg.version();
+    for (auto& s : cache_->slots) s->results.clear();   // a routine's body may have been replaced
     for (const Routine* r : reg.all()) {
         if (!r->isFunction) continue;
         bool have = false;

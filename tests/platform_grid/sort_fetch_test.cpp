@@ -272,3 +272,155 @@ TEST_F(SortOnDemand, ViewSortsWhatTheDataSetCannot)
 }
 
 } // namespace
+
+namespace {
+
+// A list whose sort key is computed over a UNION ALL with outer joins, and its key pass: the
+// identity (ID with VALOR) and the key over the same rows, without the join that adds columns.
+const char* const kKeyedSql =
+    "SELECT V.ID, V.NOME, V.VALOR, CASE WHEN P.ID IS NULL THEN 'Sem par' WHEN MOD(P.ID, 3) = 0 THEN NULL "
+    "ELSE DECODE(MOD(V.ID, 4), 0, 'fechada', 1, 'Aberta', 'FECHADA') END SITUACAO, Q.NOME NOME_SEGUINTE "
+    "FROM (SELECT ID, NOME, VALOR FROM KALVO.S WHERE VALOR > 2 UNION ALL "
+    "SELECT ID, NOME, VALOR FROM KALVO.S WHERE NVL(VALOR, 0) <= 2) V "
+    "LEFT JOIN KALVO.S P ON P.ID = V.ID * 2 LEFT JOIN KALVO.S Q ON Q.ID = V.ID + 1";
+const char* const kKeyedKeys =
+    "SELECT V.ID, V.VALOR, CASE WHEN P.ID IS NULL THEN 'Sem par' WHEN MOD(P.ID, 3) = 0 THEN NULL "
+    "ELSE DECODE(MOD(V.ID, 4), 0, 'fechada', 1, 'Aberta', 'FECHADA') END SITUACAO "
+    "FROM (SELECT ID, VALOR FROM KALVO.S WHERE VALOR > 2 UNION ALL SELECT ID, VALOR FROM KALVO.S WHERE NVL(VALOR, 0) <= 2) V "
+    "LEFT JOIN KALVO.S P ON P.ID = V.ID * 2";
+
+class KeyPass : public SortOnDemand {
+protected:
+    void openKeyed(Query& q, DataSource& src, DataSetModel& m, bool desc)
+    {
+        q.keySql.add(kKeyedKeys);
+        q.keyIdentity = QStringLiteral("ID;VALOR");
+        open(q, kKeyedSql);
+        showSituation(m, src, q);
+        statements.clear();
+        m.sortBy(m.columnOf("SITUACAO"), desc ? SortState::Descending : SortState::Ascending);
+        ASSERT_TRUE(m.sortedByDataSet());
+    }
+    void SetUp() override
+    {
+        SortOnDemand::SetUp();
+        sqlite3_trace_v2(db.connection().handle(), SQLITE_TRACE_STMT, [](unsigned, void* ctx, void* st, void*) {
+            if (const char* t = sqlite3_sql(static_cast<sqlite3_stmt*>(st))) static_cast<std::vector<std::string>*>(ctx)->push_back(t);
+            return 0;
+        }, &statements);
+    }
+    void TearDown() override { sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr); }
+    // Statements run over the list's whole query (neither the key pass nor a page by identity).
+    long wholeReads() const
+    {
+        return std::count_if(statements.begin(), statements.end(), [](const std::string& t) {
+            return t.find("NOME_SEGUINTE") != std::string::npos && t.find("ID_ROW_") == std::string::npos &&
+                   t.find(" IN (") == std::string::npos;
+        });
+    }
+    std::vector<std::string> statements;
+};
+
+// The first rows come from the key pass and one page read by identity; scrolling on, every row
+// at once (the count, the end, a search, sums, selecting every row) and undoing the cache give
+// the rows of a stable sort of every row, with their values.
+TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
+{
+    enum Reach { Scroll, Count, Last, Locate, Sum, SelectAll };
+    for (bool desc : {false, true}) {
+        for (Reach reach : {Scroll, Count, Last, Locate, Sum, SelectAll}) {
+            SCOPED_TRACE(std::to_string(desc) + " " + std::to_string(int(reach)));
+            const std::vector<int> want = fullSort("SITUACAO", desc, false, kKeyedSql);
+            Query q;
+            DataSource src;
+            DataSetModel m;
+            openKeyed(q, src, m, desc);
+            EXPECT_TRUE(q.fetchPending());
+            EXPECT_EQ(q.fetchedCount(), DataSet::kFirstRows);
+            EXPECT_EQ(wholeReads(), 0) << "the first page reads no row of the whole query";
+            std::vector<int> first;
+            for (int r = 0; r < q.fetchedCount(); ++r) first.push_back(int(q.valueAt(r, q.field("ID").index()).toInt64()));
+            EXPECT_EQ(first, std::vector<int>(want.begin(), want.begin() + DataSet::kFirstRows));
+            switch (reach) {
+            case Scroll: q.fetchMore(DataSet::kFirstRows); EXPECT_EQ(wholeReads(), 0); break;
+            case Count: EXPECT_EQ(q.recordCount(), kRows); break;
+            case Last: q.last(); EXPECT_EQ(q.field("ID").asInteger(), want.back()); break;
+            case Locate:
+                EXPECT_TRUE(q.locate("ID", Variant(want.back())));
+                EXPECT_EQ(q.recNo(), kRows);
+                break;
+            case Sum: {
+                double sum = 0, full = 0;
+                for (q.first(); !q.eof(); q.next()) sum += q.field("VALOR").asFloat();
+                Query all;
+                open(all, kKeyedSql);
+                for (all.first(); !all.eof(); all.next()) full += all.field("VALOR").asFloat();
+                EXPECT_DOUBLE_EQ(sum, full);
+                break;
+            }
+            case SelectAll:
+                for (q.first(); !q.eof(); q.next()) {
+                    q.edit();
+                    q.field("NOME").setValue(QStringLiteral("marcada"));
+                    q.post();
+                }
+                EXPECT_EQ(q.recordCount(), kRows);
+                q.cancelUpdates();
+                break;
+            }
+            if (reach != Scroll) EXPECT_LE(wholeReads(), 1) << "every row is read in one pass";
+            EXPECT_EQ(viewIds(m), want);
+            // Each row holds its own values, whichever way it was read.
+            Query all;
+            open(all, kKeyedSql);
+            for (all.first(); !all.eof(); all.next()) {
+                ASSERT_TRUE(q.locate("ID", all.field("ID").value()));
+                for (const char* f : {"NOME", "VALOR", "SITUACAO", "NOME_SEGUINTE"})
+                    EXPECT_EQ(q.field(f).asString(), all.field(f).asString()) << f << " of " << all.field("ID").asInteger();
+            }
+        }
+    }
+}
+
+// A write on the connection while rows are still to read: the rest is read first, as of the open.
+TEST_F(KeyPass, WriteBeforeTheRestIsReadDoesNotShow)
+{
+    const std::vector<int> want = fullSort("SITUACAO", false, false, kKeyedSql);
+    Query q;
+    DataSource src;
+    DataSetModel m;
+    openKeyed(q, src, m, false);
+    ASSERT_TRUE(q.fetchPending());
+    const int unread = want.back();
+    db.connection().execute("UPDATE KALVO.S SET NOME = 'escrita' WHERE ID = " + std::to_string(unread));
+    db.connection().execute("DELETE FROM KALVO.S WHERE ID = " + std::to_string(want[want.size() - 2]));
+    EXPECT_FALSE(q.fetchPending());
+    EXPECT_EQ(viewIds(m), want);
+    ASSERT_TRUE(q.locate("ID", Variant(unread)));
+    EXPECT_NE(q.field("NOME").asString(), QStringLiteral("escrita"));
+}
+
+// A key statement that does not give the column sorted on, or identities that repeat: the rows
+// are sorted as without a key pass, with the same result.
+TEST_F(KeyPass, WithoutAUsableKeyPassTheSortStaysRight)
+{
+    for (const char* identity : {"ID", "VALOR"}) {
+        Query q;
+        q.keySql.add(kKeyedKeys);
+        q.keyIdentity = QString::fromLatin1(identity);
+        open(q, kKeyedSql);
+        DataSource src;
+        DataSetModel m;
+        src.setDataSet(&q);
+        m.setDataSource(&src);
+        std::vector<Column> cols(2);
+        cols[0].fieldName = "ID";
+        cols[1].fieldName = std::string(identity) == "ID" ? "NOME" : "SITUACAO";
+        m.setColumns(cols);
+        m.sortBy(1, SortState::Ascending);
+        EXPECT_TRUE(m.sortedByDataSet()) << identity;
+        EXPECT_EQ(viewIds(m), fullSort(cols[1].fieldName, false, false, kKeyedSql)) << identity;
+    }
+}
+
+} // namespace

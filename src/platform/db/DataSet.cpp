@@ -375,6 +375,215 @@ void DataSet::finishRestSort()
     }
 }
 
+namespace {
+
+// Identity parts: a tag, then 8 bytes of a number or the length and bytes of a text.
+void appendPart(std::string& out, sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        const std::int64_t i = sqlite3_value_int64(v);
+        out += 'i';
+        out.append(reinterpret_cast<const char*>(&i), sizeof i);
+        return;
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        // A whole number is the same identity however the statement computed it.
+        if (std::nearbyint(d) == d && std::abs(d) < 9.0e15) {
+            const std::int64_t i = std::int64_t(d);
+            out += 'i';
+            out.append(reinterpret_cast<const char*>(&i), sizeof i);
+        } else {
+            out += 'r';
+            out.append(reinterpret_cast<const char*>(&d), sizeof d);
+        }
+        return;
+    }
+    case SQLITE_TEXT: case SQLITE_BLOB: {
+        const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+        const char* p = static_cast<const char*>(text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v));
+        const std::uint32_t len = std::uint32_t(sqlite3_value_bytes(v));
+        if (len == 0 && text) break;   // the empty text is null
+        out += text ? 't' : 'b';
+        out.append(reinterpret_cast<const char*>(&len), sizeof len);
+        out.append(p, len);
+        return;
+    }
+    default: break;
+    }
+    out += 'n';
+}
+
+// Sort keys of a key pass: null, number or text (as SQLite orders them: nulls, numbers, texts).
+struct PassKey {
+    int kind = 0;   // 0 null, 1 number, 2 text or bytes
+    double num = 0;
+    std::string text;
+};
+
+PassKey passKey(sqlite3_value* v)
+{
+    PassKey k;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT: k.kind = 1; k.num = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: case SQLITE_BLOB: {
+        const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+        const char* p = static_cast<const char*>(text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v));
+        const int len = sqlite3_value_bytes(v);
+        if (len == 0 && text) break;
+        k.kind = 2;
+        k.text.assign(p, size_t(len));
+        break;
+    }
+    default: break;
+    }
+    return k;
+}
+
+} // namespace
+
+std::string DataSet::identityOf(engine::Statement& st, const std::vector<int>& columns)
+{
+    std::string id;
+    for (int c : columns) appendPart(id, sqlite3_column_value(st.raw(), c));
+    return id;
+}
+
+engine::Value DataSet::identityPart(const std::string& id, int part)
+{
+    size_t at = 0;
+    for (int p = 0; at < id.size(); ++p) {
+        const char tag = id[at++];
+        engine::Value v;
+        size_t len = 0;
+        if (tag == 'i') {
+            std::int64_t i = 0;
+            std::memcpy(&i, id.data() + at, sizeof i);
+            v = engine::Value(i);
+            len = sizeof i;
+        } else if (tag == 'r') {
+            double d = 0;
+            std::memcpy(&d, id.data() + at, sizeof d);
+            v = engine::Value(d);
+            len = sizeof d;
+        } else if (tag == 't' || tag == 'b') {
+            std::uint32_t n = 0;
+            std::memcpy(&n, id.data() + at, sizeof n);
+            if (tag == 't') v = engine::Value(id.substr(at + sizeof n, n));
+            else {
+                engine::Blob b;
+                b.bytes.assign(id.begin() + std::ptrdiff_t(at + sizeof n), id.begin() + std::ptrdiff_t(at + sizeof n + n));
+                v = engine::Value(std::move(b));
+            }
+            len = sizeof n + n;
+        }
+        if (p == part) return v;
+        at += len;
+    }
+    return {};
+}
+
+bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std::vector<int>& idColumns, bool descending,
+                              FillRows fill, ReadAll all, std::shared_ptr<engine::Connection> conn)
+{
+    auto k = std::make_unique<KeyedOrder>();
+    k->idColumns = idColumns;
+    k->fill = std::move(fill);
+    k->all = std::move(all);
+    std::vector<int> own(idColumns.size());
+    for (size_t i = 0; i < own.size(); ++i) own[i] = int(i);
+    std::vector<PassKey> sortKeys;
+    std::vector<std::string> ids;
+    const int keyColumn = int(idColumns.size());
+    while (keys->next()) {
+        ids.push_back(identityOf(*keys, own));
+        sortKeys.push_back(passKey(sqlite3_column_value(keys->raw(), keyColumn)));
+    }
+    std::vector<std::int64_t> idx(ids.size());
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = std::int64_t(i);
+    std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
+        const PassKey& x = sortKeys[size_t(a)];
+        const PassKey& y = sortKeys[size_t(b)];
+        if (x.kind != y.kind) return descending ? x.kind > y.kind : x.kind < y.kind;
+        if (x.kind == 1) return descending ? x.num > y.num : x.num < y.num;
+        if (x.kind == 2) {
+            const int c = x.text.compare(y.text);
+            return descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    sortKeys = {};
+    k->ids.reserve(ids.size());
+    for (std::int64_t i : idx) k->ids.push_back(std::move(ids[size_t(i)]));
+    k->at.reserve(k->ids.size());
+    for (size_t i = 0; i < k->ids.size(); ++i)
+        if (!k->at.emplace(k->ids[i], std::int64_t(i)).second) return false;   // not an identity
+    k->recAt.assign(k->ids.size(), -1);
+    keyed_ = std::move(k);
+    // The finished key statement stands for the reading still to do.
+    cursor_ = std::move(keys);
+    cursorRowReady_ = false;
+    cursorConn_ = std::move(conn);
+    if (cursorConn_) cursorConn_->addPendingReader(this, [this] { fetchRest(); });
+    fetchUpTo(kFirstRows);
+    return true;
+}
+
+void DataSet::placeKeyed(std::int64_t rec)
+{
+    recs_[size_t(rec)].key = double(order_.size());
+    order_.push_back(rec);
+}
+
+void DataSet::fetchKeyed(std::int64_t rows)
+{
+    KeyedOrder& k = *keyed_;
+    const std::int64_t n = std::int64_t(k.ids.size());
+    // Reading by identity pays a statement per page: many rows at once are read whole.
+    constexpr std::int64_t kPage = kFirstRows, kMaxByIdentity = 5 * kFirstRows;
+    if (rows - readCount() > kMaxByIdentity) rows = INT64_MAX;
+    if (rows == INT64_MAX) {
+        // Every row in the query's own order, each placed by the key pass.
+        auto st = k.all();
+        std::vector<std::int64_t> extra;   // rows the key pass did not see
+        while (st->next()) {
+            const std::string id = identityOf(*st, k.idColumns);
+            const auto it = k.at.find(id);
+            if (it == k.at.end()) {
+                extra.push_back(storeCells(*st));
+                continue;
+            }
+            const std::int64_t pos = it->second;
+            if (pos < k.placed || k.recAt[size_t(pos)] >= 0) continue;
+            k.recAt[size_t(pos)] = storeCells(*st);
+        }
+        for (std::int64_t p = k.placed; p < n; ++p)
+            if (k.recAt[size_t(p)] >= 0) placeKeyed(k.recAt[size_t(p)]);
+        for (std::int64_t rec : extra) placeKeyed(rec);
+        k.placed = n;
+    }
+    while (readCount() < rows && k.placed < n) {
+        const std::int64_t end = std::min(n, k.placed + kPage);
+        std::vector<const std::string*> want;
+        for (std::int64_t p = k.placed; p < end; ++p)
+            if (k.recAt[size_t(p)] < 0) want.push_back(&k.ids[size_t(p)]);
+        if (!want.empty()) {
+            auto st = k.fill(want);
+            while (st->next()) {
+                const auto it = k.at.find(identityOf(*st, k.idColumns));
+                if (it == k.at.end() || it->second < k.placed || k.recAt[size_t(it->second)] >= 0) continue;
+                k.recAt[size_t(it->second)] = storeCells(*st);
+            }
+        }
+        // A row gone since the key pass (another session deleted it) is left out.
+        for (std::int64_t p = k.placed; p < end; ++p)
+            if (k.recAt[size_t(p)] >= 0) placeKeyed(k.recAt[size_t(p)]);
+        k.placed = end;
+    }
+    if (k.placed >= n) endReading();
+}
+
 void DataSet::startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
                          bool firstRowReady, NextCursor next)
 {
@@ -394,6 +603,7 @@ void DataSet::endFetch()
     cursorConn_.reset();
     cursorRowReady_ = false;
     finishRestSort();
+    keyed_.reset();
     // Every row is read (or the reading failed): a row still held ahead stays where it stands.
     heldAhead_.clear();
     aheadColumn_ = -1;
@@ -401,11 +611,26 @@ void DataSet::endFetch()
     keysRewritten_ = false;
 }
 
+void DataSet::endReading()
+{
+    endFetch();
+    // Everything is read: the storage keeps no room to grow.
+    kinds_.cut();
+    vals_.cut();
+    arena_.cut();
+    recs_.cut();
+    order_.shrink_to_fit();
+}
+
 void DataSet::fetchUpTo(std::int64_t rows)
 {
     if (!cursor_) return;
     const std::int64_t before = readCount();
     try {
+        if (keyed_) {
+            fetchKeyed(rows);
+            rows = 0;
+        }
         if (rows == INT64_MAX && nextCursor_) {
             // Every row wanted now: a cursor read in parts gives the rest in one statement.
             if (auto all = nextCursor_(true)) {
@@ -419,13 +644,7 @@ void DataSet::fetchUpTo(std::int64_t rows)
                     cursor_ = std::move(following);
                     continue;
                 }
-                endFetch();
-                // Everything is read: the storage keeps no room to grow.
-                kinds_.cut();
-                vals_.cut();
-                arena_.cut();
-                recs_.cut();
-                order_.shrink_to_fit();
+                endReading();
                 break;
             }
             cursorRowReady_ = false;
@@ -926,7 +1145,7 @@ bool DataSet::locate(const QString& fields, const std::vector<Variant>& values, 
     for (; p < readCount(); ++p)
         if (matches(recs_[size_t(order_[size_t(p)])], fs, values, opt)) return go(p);
     std::int64_t at = -1;
-    if (cursor_ && keyedLocate && fs.size() == 1 && !opt.partialKey && seekAhead(*fs[0], values[0], at)) return go(at);
+    if (cursor_ && !keyed_ && keyedLocate && fs.size() == 1 && !opt.partialKey && seekAhead(*fs[0], values[0], at)) return go(at);
     for (; p < readCount() || (cursor_ && readOn()); ++p)
         if (matches(recs_[size_t(order_[size_t(p)])], fs, values, opt)) return go(p);
     return false;

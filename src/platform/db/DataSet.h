@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include "engine/value.h"
 #include "platform/core/Variant.h"
 #include "platform/db/Field.h"
 
@@ -388,6 +389,21 @@ protected:
     // their bytes, nulls first ascending and last descending, ties in the order given), and the
     // first `skip` rows of key `skipKey` (null when skipNull) are passed over (rows held already).
     void sortWhatFollows(int keyColumn, bool descending, bool skipNull, const std::string& skipKey, std::int64_t skip);
+    // Rows in the order of a key pass: `keys` gives every row's identity (its first idCount
+    // result columns, the dataset's result columns idColumns) and then its sort key; they are
+    // sorted stably on the key (texts by their bytes, numbers by value, nulls first ascending
+    // and last descending). The rows are then read by identity as they are wanted (`fill`, given
+    // the identities of the rows to read, returns a statement that gives at least those rows),
+    // or, when every row is wanted, in the query's own order (`all`) and each placed by the
+    // key pass. False, with nothing changed, when identities repeat.
+    using FillRows = std::function<std::unique_ptr<engine::Statement>(const std::vector<const std::string*>& ids)>;
+    using ReadAll = std::function<std::unique_ptr<engine::Statement>()>;
+    bool startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std::vector<int>& idColumns, bool descending,
+                         FillRows fill, ReadAll all, std::shared_ptr<engine::Connection> conn);
+    // A row's identity as the key pass and the rows' reads both give it (one part per column),
+    // and a part of it back as a value.
+    static std::string identityOf(engine::Statement& st, const std::vector<int>& columns);
+    static engine::Value identityPart(const std::string& id, int part);
     // Stores a row given as values (one per result column).
     void storeValues(const std::vector<Variant>& values);
     void replaceCurrentBase(const std::vector<Variant>& values);
@@ -448,6 +464,7 @@ protected:
     bool currentHeld() const { return tail_ && cur_ == std::int64_t(order_.size()) - 1; }
     std::int64_t readCount() const { return std::int64_t(order_.size()) - (tail_ ? 1 : 0); }
     void endFetch();
+    void endReading();                               // every row is read: endFetch, storage trimmed
     void fetchUpTo(std::int64_t rows);               // until `rows` are held or none are left
     bool readOn();                                   // a search's next step; false when none left
 
@@ -524,6 +541,18 @@ protected:
     };
     std::unique_ptr<RestSort> restSort_;
     bool passOver(engine::Statement& st);            // notes the row's sort key; true to skip it
+    struct KeyedOrder {
+        std::vector<int> idColumns;                  // the result columns of the identity
+        std::vector<std::string> ids;                // identity of each position, in the order shown
+        std::unordered_map<std::string_view, std::int64_t> at;   // position of an identity
+        std::vector<std::int64_t> recAt;             // the stored row of a position; -1 until read
+        std::int64_t placed = 0;                     // positions placed in order_
+        FillRows fill;
+        ReadAll all;
+    };
+    std::unique_ptr<KeyedOrder> keyed_;
+    void fetchKeyed(std::int64_t rows);
+    void placeKeyed(std::int64_t rec);
     void finishRestSort();
     bool rereading_ = false;
 };
