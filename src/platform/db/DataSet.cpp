@@ -207,8 +207,6 @@ void StorageBlock::release()
 void DataSet::resetStorage()
 {
     endFetch();
-    kinds_.clear();
-    vals_.clear();
     arena_.clear();
     recs_.clear();
     overlays_.clear();
@@ -278,42 +276,138 @@ bool DataSet::placeHeld(engine::Statement& st)
     return true;
 }
 
+namespace {
+
+int intWidth(std::int64_t v)
+{
+    if (v >= INT8_MIN && v <= INT8_MAX) return 1;
+    if (v >= INT16_MIN && v <= INT16_MAX) return 2;
+    if (v >= INT32_MIN && v <= INT32_MAX) return 4;
+    return 8;
+}
+
+} // namespace
+
+std::int64_t DataSet::writeRecord()
+{
+    const size_t n = pending_.size();
+    size_t data = 0;
+    for (const PendingCell& c : pending_) data += c.len;
+    const bool wide = data > UINT16_MAX;
+    const size_t kindBytes = (n + 1) / 2, endBytes = n * (wide ? 4 : 2);
+    std::uint32_t at = 0;
+    char* w = arena_.allocate(1 + kindBytes + endBytes + std::max<size_t>(data, 1), at);
+    w[0] = char(wide);
+    unsigned char* kinds = reinterpret_cast<unsigned char*>(w + 1);
+    std::memset(kinds, 0, kindBytes);
+    char* ends = w + 1 + kindBytes;
+    char* out = ends + endBytes;
+    std::uint32_t end = 0;
+    for (size_t c = 0; c < n; ++c) {
+        const PendingCell& pc = pending_[c];
+        kinds[c / 2] |= std::uint8_t(pc.kind << ((c & 1) * 4));
+        switch (pc.kind) {
+        case 1: {
+            // Little-endian: the low bytes of the value are the value in fewer bytes.
+            std::memcpy(out + end, &pc.i, pc.len);
+            break;
+        }
+        case 2: std::memcpy(out + end, &pc.d, 8); break;
+        case 3: case 4: std::memcpy(out + end, pc.p, pc.len); break;
+        default: break;
+        }
+        end += pc.len;
+        if (wide) std::memcpy(ends + c * 4, &end, 4);
+        else {
+            const std::uint16_t e16 = std::uint16_t(end);
+            std::memcpy(ends + c * 2, &e16, 2);
+        }
+    }
+    return std::int64_t(at);
+}
+
+DataSet::Cell DataSet::cellAt(std::int64_t base, int col) const
+{
+    static_assert(std::endian::native == std::endian::little, "records keep integers little-endian");
+    const std::uint32_t at = std::uint32_t(base);
+    const char* p = arena_.data(at);
+    const size_t n = columns_.size(), c = size_t(col);
+    const bool wide = p[0] != 0;
+    const size_t kindBytes = (n + 1) / 2;
+    Cell cell;
+    cell.i = 0;
+    cell.kind = std::uint8_t((std::uint8_t(p[1 + c / 2]) >> ((c & 1) * 4)) & 15);
+    if (cell.kind == 0) return cell;
+    const char* ends = p + 1 + kindBytes;
+    std::uint32_t start = 0, end = 0;
+    if (wide) {
+        if (c) std::memcpy(&start, ends + (c - 1) * 4, 4);
+        std::memcpy(&end, ends + c * 4, 4);
+    } else {
+        std::uint16_t s16 = 0, e16 = 0;
+        if (c) std::memcpy(&s16, ends + (c - 1) * 2, 2);
+        std::memcpy(&e16, ends + c * 2, 2);
+        start = s16;
+        end = e16;
+    }
+    const size_t dataAt = 1 + kindBytes + n * (wide ? 4 : 2) + start;
+    const std::uint32_t len = end - start;
+    switch (cell.kind) {
+    case 1: {
+        const char* q = p + dataAt;
+        switch (len) {
+        case 1: cell.i = std::int8_t(q[0]); break;
+        case 2: { std::int16_t v; std::memcpy(&v, q, 2); cell.i = v; break; }
+        case 4: { std::int32_t v; std::memcpy(&v, q, 4); cell.i = v; break; }
+        default: std::memcpy(&cell.i, q, 8); break;
+        }
+        break;
+    }
+    case 2: std::memcpy(&cell.d, p + dataAt, 8); break;
+    default:
+        cell.s.off = at + std::uint32_t(dataAt);
+        cell.s.len = len;
+        break;
+    }
+    return cell;
+}
+
 std::int64_t DataSet::storeCells(engine::Statement& st)
 {
     sqlite3_stmt* raw = st.raw();
     const size_t n = columns_.size();
-    RowRec r;
-    r.base = std::int64_t(kinds_.size());
-    r.key = double(recs_.size());
+    pending_.resize(n);
     for (size_t c = 0; c < n; ++c) {
-        Cell cell;
-        cell.i = 0;
-        const int i = int(c);
-        sqlite3_value* v = sqlite3_column_value(raw, i);
+        PendingCell& cell = pending_[c];
+        cell.len = 0;
+        sqlite3_value* v = sqlite3_column_value(raw, int(c));
         switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: cell.kind = 1; cell.i = sqlite3_value_int64(v); break;
-        case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); break;
+        case SQLITE_INTEGER:
+            cell.kind = 1;
+            cell.i = sqlite3_value_int64(v);
+            cell.len = std::uint32_t(intWidth(cell.i));
+            break;
+        case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); cell.len = 8; break;
         case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            cell.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int len = sqlite3_value_bytes(v);
-            if (len == 0) { cell.kind = 0; break; }   // empty text is null
-            cell.kind = 3;
-            cell.s.off = arena_.append(p, size_t(len));
-            cell.s.len = std::uint32_t(len);
+            cell.kind = len == 0 ? 0 : 3;   // empty text is null
+            cell.len = std::uint32_t(len);
             break;
         }
         case SQLITE_BLOB: {
-            const char* p = static_cast<const char*>(sqlite3_value_blob(v));
             const int len = sqlite3_value_bytes(v);
+            cell.p = static_cast<const char*>(sqlite3_value_blob(v));
             cell.kind = 4;
-            cell.s.off = arena_.append(p, size_t(len));
-            cell.s.len = std::uint32_t(len);
+            cell.len = std::uint32_t(len);
             break;
         }
         default: cell.kind = 0; break;
         }
-        pushCell(cell);
     }
+    RowRec r;
+    r.base = writeRecord();
+    r.key = double(recs_.size());
     recs_.push_back(r);
     return std::int64_t(recs_.size()) - 1;
 }
@@ -615,8 +709,6 @@ void DataSet::endReading()
 {
     endFetch();
     // Everything is read: the storage keeps no room to grow.
-    kinds_.cut();
-    vals_.cut();
     arena_.cut();
     recs_.cut();
     order_.shrink_to_fit();
@@ -676,12 +768,15 @@ int DataSet::recordCount() const
 
 std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
 {
-    const std::int64_t base = std::int64_t(kinds_.size());
-    for (size_t c = 0; c < columns_.size(); ++c) {
+    const size_t n = columns_.size();
+    pending_.resize(n);
+    std::vector<QByteArray> texts(n);   // the bytes of the texts until the record holds them
+    for (size_t c = 0; c < n; ++c) {
         const Variant v = c < values.size() ? values[c] : Variant::null();
-        Cell cell;
+        PendingCell& cell = pending_[c];
         cell.i = 0;
         cell.kind = 0;
+        cell.len = 0;
         switch (v.type()) {
         case VarType::Empty: case VarType::Null: break;
         case VarType::Boolean: cell.kind = 1; cell.i = v.toBool() ? 1 : 0; break;
@@ -689,20 +784,20 @@ std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
         case VarType::Word:
             cell.kind = 1; cell.i = v.toInt64(); break;
         case VarType::Single: case VarType::Double: case VarType::Currency: case VarType::DateTime:
-            cell.kind = 2; cell.d = v.toDouble(); break;
+            cell.kind = 2; cell.d = v.toDouble(); cell.len = 8; break;
         case VarType::String: {
             const QString s = v.toString();
             if (s.isEmpty()) break;
-            const QByteArray b = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
+            texts[c] = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
             cell.kind = colTypes_[c] == FieldType::Blob ? 4 : 3;
-            cell.s.off = arena_.append(b.constData(), size_t(b.size()));
-            cell.s.len = std::uint32_t(b.size());
+            cell.p = texts[c].constData();
+            cell.len = std::uint32_t(texts[c].size());
             break;
         }
         }
-        pushCell(cell);
+        if (cell.kind == 1) cell.len = std::uint32_t(intWidth(cell.i));
     }
-    return base;
+    return writeRecord();
 }
 
 void DataSet::storeValues(const std::vector<Variant>& values)
@@ -774,13 +869,13 @@ Variant DataSet::storedValue(const RowRec& r, int col) const
     if (col < 0) return Variant::null();
     if (r.overlay >= 0) return overlays_[size_t(r.overlay)][size_t(col)];
     if (r.base < 0) return Variant::null();
-    return cellValue(cellAt(size_t(r.base) + size_t(col)), colTypes_[size_t(col)]);
+    return cellValue(cellAt(r.base, col), colTypes_[size_t(col)]);
 }
 
 Variant DataSet::oldStored(const RowRec& r, int col) const
 {
     if (col < 0 || r.base < 0 || r.status == UpdateStatus::Inserted) return Variant::null();
-    return cellValue(cellAt(size_t(r.base) + size_t(col)), colTypes_[size_t(col)]);
+    return cellValue(cellAt(r.base, col), colTypes_[size_t(col)]);
 }
 
 std::vector<Variant> DataSet::currentRowValues() const
@@ -809,13 +904,13 @@ bool DataSet::currentCell(const Field& f, Cell& out) const
         if (f.column_ < 0) return false;
         const RowRec& r = recs_[size_t(order_[size_t(peek_)])];
         if (r.overlay >= 0 || r.base < 0) return false;
-        out = cellAt(size_t(r.base) + size_t(f.column_));
+        out = cellAt(r.base, f.column_);
         return true;
     }
     if (state_ != DataSetState::Browse || f.column_ < 0 || cur_ < 0) return false;
     const RowRec& r = recs_[size_t(order_[size_t(cur_)])];
     if (r.overlay >= 0 || r.base < 0) return false;
-    out = cellAt(size_t(r.base) + size_t(f.column_));
+    out = cellAt(r.base, f.column_);
     return true;
 }
 
@@ -1195,7 +1290,7 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
         } catch (const std::exception&) {
             return false;
         }
-        const size_t cells = kinds_.size(), chars = arena_.size();
+        const size_t chars = arena_.size();
         rec = storeCells(*st);
         bool more = true;
         try {
@@ -1205,8 +1300,6 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
         if (more) {
             // The key is not unique: the reading finds the first of its rows.
             recs_.pop_back();
-            kinds_.truncate(cells);
-            vals_.truncate(cells);
             arena_.truncate(chars);
             return false;
         }

@@ -143,6 +143,17 @@ public:
         size_ += len;
         return at;
     }
+    // Room for `len` bytes (len > 0) in one piece: where to write them; `at` their position.
+    char* allocate(size_t len, std::uint32_t& at)
+    {
+        if (len > room_) newBlock(len);
+        at = std::uint32_t(size_);
+        char* w = write_;
+        write_ += len;
+        room_ -= len;
+        size_ += len;
+        return w;
+    }
     const char* data(std::uint32_t at) const
     {
         const size_t page = at >> kPageShift;
@@ -436,21 +447,18 @@ protected:
     Variant cellValue(const Cell& c, FieldType t) const;
     Variant storedValue(const RowRec& r, int col) const;   // current value of a stored column
     Variant oldStored(const RowRec& r, int col) const;
-    union CellVal { std::int64_t i; double d; struct { std::uint32_t off, len; } s; };
-    Cell cellAt(size_t i) const
-    {
-        Cell c;
-        c.i = vals_[i].i;
-        c.kind = kinds_[i];
-        return c;
-    }
-    void pushCell(const Cell& c)
-    {
-        CellVal v;
-        v.i = c.i;
-        vals_.push_back(v);
-        kinds_.push_back(c.kind);
-    }
+    // A stored row is one record in the arena: a byte that says how wide its offsets are, the
+    // kind of each cell in 4 bits, where each cell's bytes end (16 or 32 bits each), then the
+    // cells' bytes: an integer in the fewest of 1, 2, 4 or 8 bytes, a real in 8, a text or blob
+    // as its bytes (UTF-8 texts stay as read until shown); a null or empty cell takes none.
+    Cell cellAt(std::int64_t base, int col) const;
+    struct PendingCell {
+        std::uint8_t kind;
+        std::uint32_t len;                // bytes the cell takes
+        union { std::int64_t i; double d; const char* p; };
+    };
+    std::vector<PendingCell> pending_;    // the cells of the row being stored
+    std::int64_t writeRecord();           // stores pending_ as a record; its position
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
     std::vector<Variant> currentRowValues() const;
@@ -494,9 +502,7 @@ protected:
     std::vector<FieldType> colTypes_;      // type class each stored column is read as
     bool declared_ = false;
     DataSetState state_ = DataSetState::Inactive;
-    // Stored rows: one kind byte and one 8-byte value per cell, texts in the arena.
-    Blocks<std::uint8_t> kinds_;
-    Blocks<CellVal> vals_;
+    // Stored rows: a record each in the arena (texts changed in the cache are stored there too).
     TextArena arena_;
     Blocks<RowRec> recs_;
     std::vector<std::vector<Variant>> overlays_;

@@ -170,7 +170,7 @@ void UpdateSql::execRec(DataSet& ds, UpdateKind kind, std::int64_t rec)
             p.st->bind(int(i), engine::Value());
             continue;
         }
-        const DataSet::Cell c = ds.cellAt(size_t(r.base) + size_t(b.col));
+        const DataSet::Cell c = ds.cellAt(r.base, b.col);
         switch (c.kind) {
         case 1: p.st->bind(int(i), engine::Value(c.i)); break;
         case 2: p.st->bind(int(i), engine::Value(c.d)); break;
