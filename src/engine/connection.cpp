@@ -315,6 +315,15 @@ struct Connection::Cache {
     };
     std::unordered_map<std::string, Entry> byText;
     std::vector<std::unique_ptr<FunctionSlot>> slots;
+    // Prepared statements of finished statements, one per SQL text, reset and unbound: a
+    // statement run again and again (a routine's read for each row of a list) is not prepared
+    // each time. Finalized with the connection.
+    std::unordered_map<std::string, sqlite3_stmt*> spare;
+    static constexpr size_t kMaxSpare = 256;
+    ~Cache()
+    {
+        for (auto& [text, st] : spare) sqlite3_finalize(st);
+    }
     std::map<std::string, std::int64_t> issued;   // highest NEXTVAL handed out per sequence
 };
 
@@ -398,7 +407,7 @@ std::shared_ptr<Connection> Connection::find(sqlite3* handle)
     return it->second.lock();
 }
 
-Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_unique<Cache>())
+Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_shared<Cache>())
 {
     catalog_.resolveBareTable = [this](const std::string& upperName) -> std::optional<std::string> {
         sqlite3_stmt* st = nullptr;
@@ -436,6 +445,8 @@ Connection::~Connection()
         std::lock_guard lk(g_mapMutex);
         handles().erase(db_);
     }
+    for (auto& [text, st] : cache_->spare) sqlite3_finalize(st);
+    cache_->spare.clear();
     if (owned_) {
         sqlite3_close_v2(db_);
     } else {
@@ -717,11 +728,20 @@ std::int64_t Connection::currval(std::string_view seq)
 
 // ---------------------------------------------------------------------------------------------
 Statement::Statement(Connection& c, std::shared_ptr<const Translation> tr)
-    : conn_(c), tr_(std::move(tr)), values_(tr_->params.size()) {}
+    : conn_(c), spares_(c.cache_), tr_(std::move(tr)), values_(tr_->params.size()) {}
 
 Statement::~Statement()
 {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (!stmt_) return;
+    if (auto cache = std::static_pointer_cast<Connection::Cache>(spares_.lock())) {
+        if (cache->spare.size() < Connection::Cache::kMaxSpare && !cache->spare.count(tr_->sql)) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+            cache->spare.emplace(tr_->sql, stmt_);
+            return;
+        }
+    }
+    sqlite3_finalize(stmt_);
 }
 
 int Statement::paramIndex(std::string_view name) const
@@ -771,6 +791,11 @@ void Statement::clearBindings()
 void Statement::ensurePrepared()
 {
     if (stmt_ || tr_->sql.empty()) return;
+    if (auto it = conn_.cache_->spare.find(tr_->sql); it != conn_.cache_->spare.end()) {
+        stmt_ = it->second;
+        conn_.cache_->spare.erase(it);
+        return;
+    }
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(conn_.db_, tr_->sql.c_str(), int(tr_->sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &stmt_, &tail);
