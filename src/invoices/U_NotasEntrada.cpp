@@ -221,7 +221,6 @@ QStringList SqlChavesNotasEntrada()
         << DevolucoesDoRamo() << FiltroExterno();
     return sql;
 }
-}
 
 QStringList SqlAtualizaNotaEntrada()
 {
