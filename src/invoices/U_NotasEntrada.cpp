@@ -41,7 +41,7 @@ namespace {
 // The situation the list shows and sorts by: the NF-e's own for an invoice the company issued.
 QString SituacaoDaLista()
 {
-    return QStringLiteral("       SUBSTR(CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN KALVO_NFE.DESCRICAO_SITUACAO(NFE.SITUACAO, 'NF') ELSE KALVO_NFE.DESCRICAO_SITUACAO(V.SITUACAO, 'NE') END, 1, 255) DESC_SITUACAO,");
+    return QStringLiteral("       SUBSTR(CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN KALVO_NFE.DESCRICAO_SITUACAO(NFE.SITUACAO, 'NF') ELSE KALVO_NFE.DESCRICAO_SITUACAO(V.SITUACAO, 'NE') END, 1, 255) DESC_SITUACAO");
 }
 
 // The filters both branches apply: company, book dates, permitted companies, one invoice, categories of the user.

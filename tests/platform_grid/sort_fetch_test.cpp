@@ -321,8 +321,8 @@ protected:
     std::vector<std::string> statements;
 };
 
-// The first rows come from the key pass and one page read by identity; scrolling on, every row
-// at once (the count, the end, a search, sums, selecting every row) and undoing the cache give
+// The first rows come from the key pass and one page read by identity; scrolling on (which also
+// reads on through the query in its own order), every row at once (the count, the end, a search, sums, selecting every row) and undoing the cache give
 // the rows of a stable sort of every row, with their values.
 TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
 {
@@ -331,6 +331,12 @@ TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
         for (Reach reach : {Scroll, Count, Last, Locate, Sum, SelectAll}) {
             SCOPED_TRACE(std::to_string(desc) + " " + std::to_string(int(reach)));
             const std::vector<int> want = fullSort("SITUACAO", desc, false, kKeyedSql);
+            double full = 0;
+            {
+                Query all;
+                open(all, kKeyedSql);
+                for (all.first(); !all.eof(); all.next()) full += all.field("VALOR").asFloat();
+            }
             Query q;
             DataSource src;
             DataSetModel m;
@@ -342,7 +348,7 @@ TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
             for (int r = 0; r < q.fetchedCount(); ++r) first.push_back(int(q.valueAt(r, q.field("ID").index()).toInt64()));
             EXPECT_EQ(first, std::vector<int>(want.begin(), want.begin() + DataSet::kFirstRows));
             switch (reach) {
-            case Scroll: q.fetchMore(DataSet::kFirstRows); EXPECT_EQ(wholeReads(), 0); break;
+            case Scroll: q.fetchMore(DataSet::kFirstRows); break;
             case Count: EXPECT_EQ(q.recordCount(), kRows); break;
             case Last: q.last(); EXPECT_EQ(q.field("ID").asInteger(), want.back()); break;
             case Locate:
@@ -350,11 +356,8 @@ TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
                 EXPECT_EQ(q.recNo(), kRows);
                 break;
             case Sum: {
-                double sum = 0, full = 0;
+                double sum = 0;
                 for (q.first(); !q.eof(); q.next()) sum += q.field("VALOR").asFloat();
-                Query all;
-                open(all, kKeyedSql);
-                for (all.first(); !all.eof(); all.next()) full += all.field("VALOR").asFloat();
                 EXPECT_DOUBLE_EQ(sum, full);
                 break;
             }
@@ -368,7 +371,7 @@ TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
                 q.cancelUpdates();
                 break;
             }
-            if (reach != Scroll) EXPECT_LE(wholeReads(), 1) << "every row is read in one pass";
+            EXPECT_LE(wholeReads(), 1) << "every row is read in one pass";
             EXPECT_EQ(viewIds(m), want);
             // Each row holds its own values, whichever way it was read.
             Query all;

@@ -635,28 +635,44 @@ void DataSet::fetchKeyed(std::int64_t rows)
     KeyedOrder& k = *keyed_;
     const std::int64_t n = std::int64_t(k.ids.size());
     // Reading by identity pays a statement per page: many rows at once are read whole.
-    constexpr std::int64_t kPage = kFirstRows, kMaxByIdentity = 5 * kFirstRows;
+    constexpr std::int64_t kPage = kFirstRows, kMaxByIdentity = 5 * kFirstRows, kRestRows = 20 * kFirstRows;
     if (rows - readCount() > kMaxByIdentity) rows = INT64_MAX;
-    if (rows == INT64_MAX) {
-        // Every row in the query's own order, each placed by the key pass.
-        auto st = k.all();
-        std::vector<std::int64_t> extra;   // rows the key pass did not see
-        while (st->next()) {
-            const std::string id = identityOf(*st, k.idColumns);
-            const auto it = k.at.find(id);
+    // Past the first page the query is also read in its own order, a part at each step, so that
+    // reading on (a footer's sums, the end) costs one pass over it: each row waits in recAt for
+    // the rows before it; a row the key pass did not see (another session added it since) takes
+    // a place after the last one. Once that statement is open it is cursor_ (which held the
+    // finished key pass until then), and cursorRowReady_ says so.
+    auto readRest = [&](std::int64_t steps) {
+        if (!cursorRowReady_) {
+            cursor_ = k.all();
+            cursorRowReady_ = true;
+        }
+        for (std::int64_t i = 0; i < steps; ++i) {
+            if (!cursor_->next()) return true;
+            const auto it = k.at.find(identityOf(*cursor_, k.idColumns));
             if (it == k.at.end()) {
-                extra.push_back(storeCells(*st));
+                k.recAt.push_back(storeCells(*cursor_));
                 continue;
             }
             const std::int64_t pos = it->second;
             if (pos < k.placed || k.recAt[size_t(pos)] >= 0) continue;
-            k.recAt[size_t(pos)] = storeCells(*st);
+            k.recAt[size_t(pos)] = storeCells(*cursor_);
         }
-        for (std::int64_t p = k.placed; p < n; ++p)
+        return false;
+    };
+    auto placeFilled = [&] {
+        while (k.placed < n && k.recAt[size_t(k.placed)] >= 0) placeKeyed(k.recAt[size_t(k.placed++)]);
+    };
+    if (rows == INT64_MAX || (k.placed > 0 && readRest(kRestRows))) {
+        if (rows == INT64_MAX) readRest(INT64_MAX);
+        // Every row is read: each in its place; a row gone since the key pass is left out.
+        for (std::int64_t p = k.placed; p < std::int64_t(k.recAt.size()); ++p)
             if (k.recAt[size_t(p)] >= 0) placeKeyed(k.recAt[size_t(p)]);
-        for (std::int64_t rec : extra) placeKeyed(rec);
         k.placed = n;
+        endReading();
+        return;
     }
+    placeFilled();
     while (readCount() < rows && k.placed < n) {
         const std::int64_t end = std::min(n, k.placed + kPage);
         std::vector<const std::string*> want;
@@ -674,8 +690,15 @@ void DataSet::fetchKeyed(std::int64_t rows)
         for (std::int64_t p = k.placed; p < end; ++p)
             if (k.recAt[size_t(p)] >= 0) placeKeyed(k.recAt[size_t(p)]);
         k.placed = end;
+        placeFilled();
     }
-    if (k.placed >= n) endReading();
+    if (k.placed < n) return;
+    if (cursorRowReady_) {
+        // Every row the key pass saw is placed: the statement in hand may still give the others.
+        readRest(INT64_MAX);
+        for (std::int64_t p = n; p < std::int64_t(k.recAt.size()); ++p) placeKeyed(k.recAt[size_t(p)]);
+    }
+    endReading();
 }
 
 void DataSet::startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
