@@ -217,9 +217,13 @@ void loadDemo(engine::Connection& conn)
                          {std::atoi(port)});
         Secret pw;
         readManagerPassword(pw);
-        if (!pw.text.empty())
+        if (!pw.text.empty()) {
             conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
                          {engine::Value(pw.text)});
+            // The demo insurer's account at the insurance simulator shares that setting.
+            conn.execute("UPDATE KALVO_FIS.SEGURADORA SET SENHA_WEB_SERVICE = :senha WHERE CODIGO_SEGURADORA = 1",
+                         {engine::Value(pw.text)});
+        }
     });
 }
 

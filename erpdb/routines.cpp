@@ -104,6 +104,16 @@ void registerPayableOccurrenceRoutines();
 void registerPayablesDistributionRoutines();
 // Item cost objects and batches.
 void registerItemCostRoutines();
+// Bank slips of the receivable titles.
+void registerBankSlipRoutines();
+// The point of sale's coupon texts.
+void registerSatRoutines();
+// The NF-e TX2 text.
+void registerNfeTx2Routines();
+// The e-document manager screen's situation names, technical notes and slip lines.
+void registerEdocScreenRoutines();
+// The NF-e send and cancellation.
+void registerNfeSendRoutines();
 
 void registerRoutines()
 {
@@ -122,6 +132,11 @@ void registerRoutines()
         registerPayableOccurrenceRoutines();
         registerPayablesDistributionRoutines();
         registerItemCostRoutines();
+        registerBankSlipRoutines();
+        registerSatRoutines();
+        registerNfeTx2Routines();
+        registerEdocScreenRoutines();
+        registerNfeSendRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

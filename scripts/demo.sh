@@ -44,6 +44,51 @@ done
 echo "demo: e-document manager simulator on 127.0.0.1:$port (pid $sim_pid), requests in $sim_log"
 export KALVO_EDOC_SIM_PORT="$port"
 
+# The point of sale's SAT simulator (port 47110, KALVO_SAT_SIM_PORT) and the insurer's
+# registration simulator (a free port, its endpoint handed to the library as KALVO_AVERBACAO_URL)
+# run while the host runs. The SAT account's password is the client's own setting
+# (KALVO_SAT_SENHA, else the installation's sat-password file); the insurer's is the demo's
+# e-document manager password, which the demo database's insurer holds.
+cfg="${XDG_CONFIG_HOME:-$HOME/.config}/kalvo"
+sat_log="${KALVO_SAT_SIM_LOG:-$build/kalvo-sat-sim.log}"
+insurer_log="${KALVO_INSURER_SIM_LOG:-$build/kalvo-insurer-sim.log}"
+sat_args=(--port "${KALVO_SAT_SIM_PORT:-47110}" --group KALVO --user KALVO --cnpj 11222333000181)
+[ -n "${KALVO_SAT_SENHA:-}" ] || sat_args+=(--password-file "$cfg/sat-password")
+insurer_args=(--port 0)
+[ -n "${KALVO_EDOC_SIM_PASSWORD:-}" ] && export KALVO_INSURER_SIM_PASSWORD="$KALVO_EDOC_SIM_PASSWORD" \
+  || insurer_args+=(--password-file "$cfg/edoc-sim-password")
+: >"$sat_log"
+: >"$insurer_log"
+"$build/tools/kalvo-sat-sim" "${sat_args[@]}" >>"$sat_log" 2>&1 &
+sat_pid=$!
+"$build/tools/kalvo-insurer-sim" "${insurer_args[@]}" >>"$insurer_log" 2>&1 &
+insurer_pid=$!
+stop_all() {
+  for p in "$insurer_pid" "$sat_pid"; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  stop_sim
+}
+trap stop_all EXIT
+wait_listening() {  # NAME LOG PID
+  local port=""
+  for _ in $(seq 1 500); do
+    port="$(sed -n "s/^$1 listening on 127\.0\.0\.1:\([0-9][0-9]*\)\$/\1/p" "$2" || true)"
+    [ -n "$port" ] && { echo "$port"; return 0; }
+    kill -0 "$3" 2>/dev/null || break
+    sleep 0.02
+  done
+  echo "demo: $1 did not start:" >&2
+  cat "$2" >&2
+  return 1
+}
+sat_port="$(wait_listening kalvo-sat-sim "$sat_log" "$sat_pid")"
+insurer_port="$(wait_listening kalvo-insurer-sim "$insurer_log" "$insurer_pid")"
+echo "demo: SAT simulator on 127.0.0.1:$sat_port (pid $sat_pid), insurer simulator on 127.0.0.1:$insurer_port (pid $insurer_pid)"
+export KALVO_SAT_GRUPO=KALVO KALVO_SAT_USUARIO=KALVO KALVO_SAT_CNPJ=11222333000181
+export KALVO_AVERBACAO_URL="http://127.0.0.1:$insurer_port/ATMWebSvr"
+
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
 # With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a
 # screenshot and exits.

@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libsqlite3-dev sqlite3
   zlib1g-dev libminizip-dev libqpdf-dev libzint-dev libxlsxwriter-dev
-  libssl-dev libxmlsec1-dev
+  libssl-dev libxml2-dev libxmlsec1-dev xmlsec1
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev curl
   poppler-utils fonts-dejavu-core
 )

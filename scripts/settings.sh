@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The installation's protected settings: the role password of the database and the password of
-# the demo's e-document manager account are generated once and kept in files readable by their
+# the demo's e-document manager account and of the SAT service's account are generated once and kept in files readable by their
 # owner only; nothing prints them.
 set -euo pipefail
 dir="${XDG_CONFIG_HOME:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.config}/kalvo"
-for name in role-password edoc-sim-password; do
+for name in role-password edoc-sim-password sat-password; do
   file="$dir/$name"
   if [ ! -s "$file" ]; then
     mkdir -p "$dir"

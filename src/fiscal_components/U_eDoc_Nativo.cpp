@@ -10,8 +10,12 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
       spdCTe_(std::make_unique<plat::edoc::CTeComponent>()),
       spdMDFe_(std::make_unique<plat::edoc::MDFeComponent>())
 {
+    U_ControleTipoDocumento::telaComponentesAberta() = this;
 }
 
-TF_eDoc_Nativo::~TF_eDoc_Nativo() = default;
+TF_eDoc_Nativo::~TF_eDoc_Nativo()
+{
+    if (U_ControleTipoDocumento::telaComponentesAberta() == this) U_ControleTipoDocumento::telaComponentesAberta() = nullptr;
+}
 
 } // namespace U_eDoc_Nativo

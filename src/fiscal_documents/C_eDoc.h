@@ -1,21 +1,65 @@
 #pragma once
-// The screen both e-document manager back-ends share: the document tabs, the selection bar, the
-// operation buttons, the progress log and the manager box, the caller's settings given through
-// IImplementsEdoc, and the NF-e entry that shows the screen modally on one invoice. The Manager
-// back-end (TF_eDoc) and the component back-end (TF_eDoc_Nativo) add their own transport.
+// The screen both e-document manager back-ends share: the eight document tabs with their
+// datasets and grids, the selection bar, the operation buttons, the paper-printing panel, the
+// progress log and the manager box, the certificate and EPEC notices, the user's printing
+// preferences, the caller's settings and entry points (IImplementsEdoc), the selection of the
+// documents, and the invoicing-date and purchase-order checks. The Manager back-end (TF_eDoc)
+// and the component back-end (TF_eDoc_Nativo) add their transport, modes and status through the
+// virtual steps below.
 #include <QString>
+#include "fiscal_documents/C_eDocTemporizador.h"
+#include "fiscal_documents/api/TelaEDoc.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 #include "frame/C_Form5.h"
+#include "platform/core/Variant.h"
+#include "platform/ui/Controls.h"
 
-namespace plat::db { class DataSource; class Query; }
+class QMenu;
+namespace plat::db { class DataSource; class Query; class UpdateSql; }
 namespace plat::ui {
-class Button; class ComboBox; class DbText; class GroupBox; class PageControl; class Panel; class RichLog;
-class TabSheet;
+class Button; class CheckBox; class ComboBox; class DbText; class GroupBox; class Label; class Memo; class PageControl;
+class Panel; class RichLog; class TabSheet; class PopupMenu; class MenuItem;
+namespace grid { class DataGrid; }
 }
 
 namespace C_eDoc {
 
-class TF_eDocBase : public C_Form5::TF_Single_Form5, public U_ControleTipoDocumento::IImplementsEdoc {
+using U_ControleTipoDocumento::TRespostaCancelamento;
+
+// The answers of the running cancellation (filled by dadosCancelamento).
+extern TRespostaCancelamento respostaCancelamento;
+
+// The hint of a button whose operation this installation does not offer yet.
+inline constexpr const char* kIndisponivel = "Indisponível";
+
+class TF_eDocBase;
+
+// The mode combo: with FS-DA not permitted it draws its own entries (FS-DA in grey) and refuses
+// an entry marked disabled. A choice from the drop-down list runs the close-up rule, a choice
+// by keyboard only the change rule.
+class TComboModo : public plat::ui::ComboBox {
+public:
+    TComboModo(TF_eDocBase& tela, QWidget* parent);
+    int tag = 0;   // the previous choice (-1 when the chosen entry was marked disabled)
+    // Owner-drawn entries while FS-DA is not permitted.
+    void setDesenhoProprio(bool on);
+    bool desenhoProprio() const { return desenhoProprio_; }
+    // The text colour the combo draws an entry in.
+    QColor corTexto(int posicao, bool selecionado) const;
+    QColor corFundo(int posicao, bool selecionado) const;
+
+protected:
+    void hidePopup() override;
+
+private:
+    TF_eDocBase& tela_;
+    bool desenhoProprio_ = false;
+    bool pelaLista_ = false;
+};
+
+class TF_eDocBase : public C_Form5::TF_Single_Form5,
+                    public U_ControleTipoDocumento::IImplementsEdoc,
+                    public U_ControleTipoDocumento::ITelaEDoc {
 public:
     TF_eDocBase(QWidget* owner, const QString& name);
     ~TF_eDocBase() override;
@@ -29,13 +73,68 @@ public:
     plat::ui::TabSheet* TabSheetViagem;
     plat::ui::TabSheet* TabSheetMDFe;
     plat::ui::TabSheet* TabSheetDFe;
-    plat::db::Query* Q_NFe;  // the invoice of the NF-e entry (parameter id_nota_fiscal)
+
+    // Datasets of the tabs (cached updates: marking a row writes nothing).
+    plat::db::Query* Q_NFe;
+    plat::db::Query* Q_Cte;
+    plat::db::Query* Q_NFSe;
+    plat::db::Query* Q_Romaneio;
+    plat::db::Query* Q_OrdemCompra;
+    plat::db::Query* Q_Viagem;
+    plat::db::Query* Q_ViagemCteNfe;   // the SQL the trip tab takes for a shipment's CT-e
+    plat::db::Query* Q_MDFe;
+    plat::db::Query* Q_MDFeRomaneioViagem;   // the SQL the MDF-e tab takes for a shipment or trip
+    plat::db::Query* Q_NotasDestinadas;
     plat::db::DataSource* DS_NFE;
+    plat::db::DataSource* DS_CTe;
+    plat::db::DataSource* DS_NFSe;
+    plat::db::DataSource* DS_Romaneio;
+    plat::db::DataSource* DS_Ordemcompra;
+    plat::db::DataSource* DS_Viagem;
+    plat::db::DataSource* DS_MDFe;
+    plat::db::DataSource* DS_NotasDestinadas;
+    // Selections and look-ups.
+    plat::db::Query* Q_NFeSelecionada;
+    plat::db::Query* Q_CTeSelecionado;
+    plat::db::Query* Q_ParametrosVendas;
+    plat::db::Query* Q_VerificaFat_NFe_CTe;
+    plat::db::Query* Q_VerificaFatVia_MDFe;
+    plat::db::Query* Q_MDFeDocumentos;
+    plat::db::Query* Q_UsuarioPreferencias;
+    plat::db::UpdateSql* UpdUsuarioPreferencias;
+
+    plat::ui::grid::DataGrid* cxGridDBTCTeAvulso;
+    plat::ui::grid::DataGrid* cxGridNFSeDBTb;
+    plat::ui::grid::DataGrid* DBTVRomaneio;
+    plat::ui::grid::DataGrid* DBTVOrdemCompra;
+    plat::ui::grid::DataGrid* cxGridDBTViagem;
+    plat::ui::grid::DataGrid* cxGridDBTVMDFe;
+    plat::ui::GroupBox* GroupCancelamento;
+    plat::ui::DbText* DBText4;    // the NF-e's access key
+    plat::ui::DbText* DBText18;   // the imported document's access key
+    plat::ui::PopupMenu* ppChaveAcesso;
+    plat::ui::MenuItem* CopiarChaveAcesso1;
+    // The tabs' own buttons.
+    plat::ui::Button* btnAverbarSeguroCTe;
+    plat::ui::Button* btnObservacoesRomaneio;
+    plat::ui::Button* btnDesfazerFaturamento;
+    plat::ui::Button* btnObservacoesOrdemCompra;
+    plat::ui::Button* btnDesfazerManifestacao;
+    plat::ui::Button* btnObservacoesViagem;
+    plat::ui::Button* btnAverbarSeguroViagem;
+    plat::ui::Button* btnObservacoesMDFe;
+    plat::ui::Button* btnInserirCondutor;
+
     plat::ui::Panel* Panel4;
     plat::ui::Button* b_InverterSelecao;
     plat::ui::Button* b_DesmarcarTodos;
     plat::ui::Button* b_SelecionarTodos;
+    plat::ui::Button* btnExportaRomaneioExcel;
+
     plat::ui::Panel* Panel1;
+    plat::ui::Label* lblOperacoes;
+    plat::ui::Label* LblDanfeDacte;
+    plat::ui::Label* lblExtras;
     plat::ui::Button* btnEnvia;
     plat::ui::Button* btnResolve;
     plat::ui::Button* btnCancela;
@@ -44,31 +143,112 @@ public:
     plat::ui::Button* btnReenvia;
     plat::ui::Button* btnExporta;
     plat::ui::Button* btnInutiliza;
+    plat::ui::Button* btnDocumentos;
+    plat::ui::Button* BtnCertificados;
+    plat::ui::Button* btnComprovante;
+    plat::ui::Button* btnEncerra;
+    plat::ui::Button* BtnMonitoramento;
+    plat::ui::Button* btnTermoCompromisso;
+    plat::ui::Panel* pnlGerenciador;
+    plat::ui::Panel* pnlStatusComunicacaoManager;
+    plat::ui::Memo* MemoMensagemFalhaComunicacao;
     plat::ui::GroupBox* GroupBoxProgresso;
     plat::ui::RichLog* RichProgresso;
     plat::ui::GroupBox* GroupBoxEdoc;
-    plat::ui::DbText* DBTextNFeID;
-    plat::ui::DbText* DBTextNFeDocumento;
-    plat::ui::DbText* DBTextNFeChave;
-    plat::ui::DbText* DBTextNFeSituacao;
-    plat::ui::ComboBox* comboModo;
+    plat::ui::Label* lblAmbiente;
+    plat::ui::Label* lblModo;
+    plat::ui::Label* lblSefaz;
+    plat::ui::Label* lblScan;
+    TComboModo* comboModo;
     plat::ui::Button* btnAtualizaStatus;
+    plat::ui::GroupBox* GroupBoxMotivoContingencia;
+    plat::ui::ComboBox* ComboBoxMotivoContingencia;
+    plat::ui::CheckBox* CheckUtilizaImpressaoEdoc;
+    plat::ui::ComboBox* ComboBoxImpressoras;
 
-    // The caller's settings.
+    plat::ui::Panel* Pnl_Impressao;
+    plat::ui::Button* btnImprimeNota;
+    plat::ui::Button* BtnCancelaIntegral;
+    plat::ui::Button* BtnCancelaFormulario;
+    plat::ui::Button* btnComprovantePy;
+    plat::ui::Button* btnDocumentosPy;
+
+    plat::ui::Panel* pnlVerificaCertificado;
+    plat::ui::Label* lblInfoCertificado;
+    plat::ui::Label* lblInfoDataCertificado;
+    plat::ui::Panel* pnlAlerta;
+    plat::ui::Label* lblTextoDocumentosPendentes;
+    plat::ui::Button* btnContingencia;
+
+    TTemporizador* TimerAtualizaStatus;   // 180000 ms, on from creation
+    TTemporizador* TimerStandBy;          // the EPEC indicator, off until switched on
+
+    // Screen state.
     QString vIdentificador;
+    QString vTipo;
     int vParametroDataFaturamento = 0;
     QString vDataFaturamento;
     int vCodigoEmpresa = 0;
     double vEmitenteCTe = 0;
+    bool FSemControle = false;
+    bool utilizaSistemaMonitoramento = false;
+    bool utilizaIntegracaoSafeTrace = false;
+    bool V_ExistGuiaRecolhimento = false;
+    bool V_ValidaSigSifApuracaoFechamentoAbate = false;
+    bool vPermiteContigenciaFSDA = true;
+    int v_id_viagem_romaneio = 0;
+    int v_sequencial_romaneio_viagem = 0;
+    int v_sequencial_romaneio_selecionado = 0;
+    int v_sequencial_viagem_selecionada = 0;
+    int V_QtdeReentradaSelecionado = 0;
+    QString FSQLPlugBoleto;
 
+    // Helpers of the document operations.
     U_ControleTipoDocumento::TAbaDocumento abaAtiva() const;
-    bool abaCTeAtiva() const { return abaAtiva() == U_ControleTipoDocumento::TAbaDocumento::CTe; }
-    bool abaMDFeAtiva() const { return abaAtiva() == U_ControleTipoDocumento::TAbaDocumento::MDFe; }
-    bool abaNFSeAtiva() const { return abaAtiva() == U_ControleTipoDocumento::TAbaDocumento::NFSe; }
-    // The dataset of the active tab's documents.
+    bool abaCTeAtiva() const;
+    bool abaNFSeAtiva() const;
+    bool abaMDFeAtiva() const;
+    // The first of the tab datasets that has rows (the imported document only for the invoice
+    // list); null when every one is empty.
     virtual plat::db::DataSet* datasetPrincipal();
+    void habilitarBotoes(bool habilitar, bool extras);
+    // Whether the operation asked a button to be enabled (an unavailable button stays disabled).
+    static bool habilitacaoPedida(const QWidget* botao);
+    void exibirFalhaComunicacao(bool visivel, const QString& texto);
+    void carregarMotivosContingencia(const QString& motivos);
+    void carregarImpressorasEdoc(const QString& lista, const QString& salva);
+    QString impressoraEdocSelecionada() const;
     // A line of the progress log, bold unless black (BGR colour).
     void escreverLog(const QString& texto, unsigned corBgr);
+    // The company of the main dataset (0 when none).
+    int codigoEmpresaPrincipal();
+
+    // Tabs and look-ups.
+    void configurarAbaAtiva();
+    void verificarViagemRomaneio(int sequencialRomaneio);
+    void verificarMDFeRomaneioViagem(int sequencialRomaneio, int idViagem);
+    void habilitaEdoc_Nfe_Cte(int sequencialRomaneio);
+    void habilitaEdocViagem(int sequencialRomaneio, int idViagem);
+    void atualizarBotoesCTe(bool gradeViagem);
+
+    // Printing preferences.
+    void carregarPreferenciasUsuario();
+    void CheckUtilizaImpressaoEdocClick();
+    void gravarPreferenciasUsuario();
+
+    // Invoicing-date and purchase-order checks.
+    void verificarDataFaturamento();
+    void validarDataFaturamento(const QString& dataFaturamento, const QString& dataMovimento, int codigoEmpresa);
+    bool existeGuiaRecolhimentoICMS(int idOrdemCompra, int codigoEmpresa);
+    bool apuracaoAbateFechada(int idOrdemCompra);
+    bool mdfeAtivoDocumento(int idCte, int idNotaFiscal);
+
+    // The mode combo (the mode change belongs to the back-end).
+    void comboModoChange(int escolhido);
+    void comboModoCloseUp(int escolhido);
+    // Marks an entry of the mode combo disabled (only while FS-DA is not permitted, once per fill).
+    void marcarModoDesabilitado(int posicao, bool marcar);
+    bool modoDesabilitado(int posicao) const;
 
     // IImplementsEdoc
     void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
@@ -85,16 +265,64 @@ public:
     plat::db::DataSet* selecionarNFe() override;
     plat::db::DataSet* selecionarCTe() override;
 
+    // ITelaEDoc
+    plat::db::DataSet* NFeSelecionada() override;
+    plat::db::DataSet* ParametrosVendas() override;
+    bool abaRomaneioVisivel() const override;
+    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime,
+                           int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) override;
+    void exibirLog(const QString& texto, unsigned cor) override { escreverLog(texto, cor); }
+    void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
+
     void FormCreate();
+    void FormShow();
     void FormClose(plat::ui::CloseAction& action);
 
 protected:
-    // The back-end's session set up for the documents just opened (before the screen shows).
-    virtual void prepararSessao() {}
+    // Back-end steps. The company's manager parameters (a null cnpj: the company's own).
+    virtual void setarParametrosEDoc(const plat::Variant& cnpj) { (void)cnpj; }
+    virtual void VerificaVencimentoCertificado(const QString& tipo) { (void)tipo; }
+    // The company's e-document parameters opened for the company.
+    virtual void abrirParametros(int codigoEmpresa) { (void)codigoEmpresa; }
+    // The mode lists of the combo and the Manager's current mode.
+    virtual void carregarModosNFe();
+    virtual void carregarModosCTe();
+    virtual void carregarModosMDFe();
+    virtual void carregarModosNFSe();
+    virtual void carregarModoManager() {}
+    virtual void consultarStatusCTe() {}
+    virtual void consultarStatusMDFe() {}
+    virtual void alterarModoSelecionado() {}
+    // Step 5 of the show: EPEC control, the current mode and its indicators.
+    virtual void prepararModosAoMostrar() {}
+    virtual void TimerStandByTimer() {}
+    virtual void btnAtualizaStatusClick() {}
+    virtual void btnContingenciaClick() {}
+    virtual bool modoNormal() { return true; }
     // Hide (the Manager screen) or free (the component screen) when closed.
     virtual plat::ui::CloseAction acaoAoFechar() const = 0;
-    // Shows only the sheet, active, and the screen modally.
-    void mostrarAba(plat::ui::TabSheet* aba);
+
+    // The FS-DA permission of a company (KALVO_VEN.PARAMETROS, 1 when Null).
+    static bool permiteContingenciaFSDA(int codigoEmpresa);
+    // The company's e-document parameter text (KALVO_NFE.PARAMETROS), empty when none.
+    static QString parametroEDoc(const char* coluna, int codigoEmpresa);
+
+private:
+    void montarTela();
+    void montarAbas();
+    void montarPaineis();
+    void ligarEventos();
+    void mostrarSomente(std::initializer_list<plat::ui::TabSheet*> abas);
+    // The one transport tab (trip or CT-e) with the CT-e buttons and the DACTE label.
+    void mostrarAbaTransporte(plat::ui::TabSheet* aba);
+    void reabrir(plat::db::Query& q);
+    void abrirParametrosVendas(int codigoEmpresa);
+    void configuracaoManager(const QString& tipo, const plat::Variant& cnpj);
+    bool verificarEmissorNFe(bool comCertificado);
+    void posicionarImpressao(const char* rotulo, int esquerda);
+    void aoMarcarSelecao(plat::db::DataSet& ds, bool gradeViagem);
+
+    int idEntidadeUsuario_ = 0;
 };
 
 } // namespace C_eDoc

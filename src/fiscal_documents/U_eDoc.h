@@ -1,10 +1,13 @@
 #pragma once
 // The e-document manager of the Manager back-end: every document goes as TX2 text to the
 // e-document manager server through the screen's Manager client. A closed screen is hidden, not
-// freed; each factory call makes a new one.
+// freed; each factory call makes a new one. This unit holds the server's emission modes, the
+// service status, the certificate check, the EPEC indicator and the technical-note dates.
 #include <memory>
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/service/U_eDoc_TX2NFe.h"
+#include "platform/core/DateTime.h"
 
 namespace U_eDoc {
 
@@ -20,21 +23,130 @@ public:
     U_ClienteManager::TClienteManager& manager() { return *manager_; }
 
     // The Manager client's operations, as the document operations call them.
-    void setarParametrosEDoc(const plat::Variant& cnpj);
+    void setarParametrosEDoc(const plat::Variant& cnpj) override;
     void validaException(const QString& retorno) const { manager_->validaException(retorno); }
     TRetornoManager lerRetornoManager(double id, const QString& consulta, const QString& linha, const QString& modo,
                                       bool lerConsulta)
     {
         return manager_->lerRetornoManager(id, consulta, linha, modo, lerConsulta);
     }
-    void exibirLog(const QString& texto, TColor cor) { manager_->exibirLog(texto, cor); }
+    void exibirLog(const QString& texto, unsigned cor) override { manager_->exibirLog(texto, cor); }
+
+    // Emission modes read from the mode combo.
+    TFormaEmissao obterFormaEmissaoNFe() const;
+    TFormaEmissao obterFormaEmissaoCTe() const;
+    TFormaEmissao obterFormaEmissaoMDFe() const;
+    QString obterMotivoContingencia() const;
+    void carregarModosNFe() override;
+    void carregarModoManager() override;
+    void alterarModoSelecionado() override;
+    void alterarModoNFe(const QString& modo);
+    void alterarModoCTe(const QString& modo);
+    void alterarModoMDFe(const QString& modo);
+    // One mode request to the Manager for the kind ("nfe", "cte", "mdfe"), logged; and the
+    // notices after it.
+    void pedirModo(const char* tipo, const QString& nome);
+    void avisarModoAlterado(bool contingencia, const QString& nome);
+    void avisarFalhaModo(const std::exception& e);
+    QString retornaModoCTe();
+
+    // Service status.
+    void consultarStatusAbaAtiva();
+    void consultarStatusNFe();
+    void consultarStatusCTe() override;
+    void consultarStatusMDFe() override;
+    QString validarStatus(const QString& retorno);
+    void validarStatusCTe(const QString& retorno);
+    void validarStatusMDFe(const QString& retorno);
+    QString validarModo(const QString& retorno) const;
+    bool certificadoVencidoManager(const QString& retorno);
+    void VerificaVencimentoCertificado(const QString& tipo) override;
+
+    // Contingency.
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    void btnContingenciaClick() override;
+    bool servicoSefazParalisado(const QString& retorno);
+    void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
+
+    // NF-e transmission through the Manager: the send and resolve buttons, the selection check
+    // ("E" send, "R" resolve), the batch and single sends, the reply of one invoice, the resolve,
+    // the consult by key, the discard and the invoice's situation writers (each its own commit).
+    void btnEnviaClick();
+    void btnResolveClick();
+    void btnCancelaClick();
+    bool verificaSelecaoEnvioNFe(const QString& operacao);
+    void enviarNFeFacade(plat::db::DataSet& selecao);
+    void enviarLoteNFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
+    void enviarNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
+    void aplicarRetornoNFe(TRetornoManager& retorno, bool emLote);
+    void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
+    void resolverNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
+    TRetornoManager consultarNFeManager(const QString& chave_acesso, double id_nota);
+    void descartarNFe(const QString& chave_acesso);
+    void setarNFeProcessamento(double id_nota);
+    void setarNFeAutorizada(const TRetornoManager& retorno);
+    void setarNFeDigitacao(double id_nota);
+    void setarNFeDenegada(double id_nota);
+    void setarFormaEmissaoNFe(double id_nota, int forma);
+    void gravarXMLNFe(const TRetornoManager& retorno);
+    void setarContingenciaNFe(TNFe& nfe);
+    void atualizarNumeracaoNFe(plat::db::DataSet& selecao);
+    // Marks the selection's invoices again in the main list.
+    void restaurarSelecaoNFe(plat::db::DataSet& selecao);
+
+    // NF-e cancellation.
+    bool verificaSelecaoCancelamento(plat::db::DataSet& selecao);
+    void gerenciaCancelamento(plat::db::DataSet& selecao);
+    static bool VerificaBO(double AID_NFe);
+    void cancelarNFeManager(const QString& chave_acesso, double id_nota);
+    void cancelarNFeBanco(double id_nota, const plat::DateTime& data_cancelamento);
+    TRetornoManager validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso);
+    void setarSituacaoNFeCancelada(double id_nota, const QString& chave_acesso, const QString& protocolo,
+                                   const QString& data_cancelamento);
+    QString buscarXMLCancelamentoNFe(const QString& chave_acesso);
+    // The cancellation type of the last check ("1" with an outgoing invoice) and the result text.
+    QString tipoCancelamento = QStringLiteral("0");
+    QString mensagemCancelamento;
+
+    // The point-of-sale variants of the NF-e mode and status.
+    void AlterarModoNFeParametros(const QString& modo);
+    QString ConsultarStatusNFeParametros();
+    TStatusNFCe ValidarStatusNFeParametros(const QString& retorno) const;
+
+    // Technical notes in force.
+    bool dadosMDFe(int idMdfe, int& codigoEmpresa, QString& modelo);
+    plat::DateTime dataVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente,
+                                           double versao, int codigoEmpresa);
+    plat::DateTime dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int idMdfe);
+    bool notaTecnicaVigente(const QString& nota, double versao, int idMdfe);
+    bool notaTecnica2021001Vigente(int idMdfe);
 
 protected:
-    void prepararSessao() override;
+    void abrirParametros(int codigoEmpresa) override;
+    void prepararModosAoMostrar() override;
+    void TimerStandByTimer() override;
+    void btnAtualizaStatusClick() override { consultarStatusAbaAtiva(); }
+    bool modoNormal() override { return obterFormaEmissaoNFe().codigo == 1; }
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Hide; }
 
 private:
+    // The company of the main dataset has the country code 5860.
+    static bool pais5860();
+    void garantirParametros();
+    void mostrarMotivo(bool visivel);
+    void abrirCancelamento(double id_nota);
+    void abrirParametrosVendasNFe();
+    QString consultaLote(double numeroLote) const;
+    QString postarLote(const QStringList& lote);
+    static QStringList linhasDe(const QString& texto);
+    QString chaveDaLinha(const QString& linha) const;
+    U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2();
+    bool varios_ = false;                  // the dialog's several documents with reader
+    QString justificativaCancelamento_;    // the justification of the running cancellation
+    void ligarBotoesNFe();
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
+    std::unique_ptr<plat::db::Query> Q_cancelamento_;
 };
 
 // The newest Manager screen the factory made; empty once it is freed.

@@ -230,6 +230,8 @@ QString textoDoControle(QObject* o, bool& tem)
     if (auto* t = qobject_cast<QTextEdit*>(o)) return t->toPlainText();
     if (auto* p = qobject_cast<QPlainTextEdit*>(o)) return p->toPlainText();
     if (auto* a = qobject_cast<QAction*>(o)) return a->text();
+    // A screen itself: its caption.
+    if (auto* j = qobject_cast<QWidget*>(o); j && j->isWindow()) return j->windowTitle();
     tem = false;
     return {};
 }

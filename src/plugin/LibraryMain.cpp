@@ -15,7 +15,11 @@
 #include "frame/U_Listagem5.h"
 #include "frame/U_KALVO.h"
 #include "frame/ScreenRegistry.h"
+#include "bank_slips/AlternativeSlipRenderer.h"
+#include "bank_slips/BankSlipScreens.h"
 #include "fiscal_components/ComponentScreens.h"
+#include "fiscal_dialogs/FiscalDialogs.h"
+#include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_documents/FiscalDocumentScreens.h"
 #include "invoice_items/ItemScreens.h"
 #include "invoices/InvoiceScreens.h"
@@ -109,6 +113,11 @@ void CarregaBiblioteca()
     payment_instructions::registerScreens();
     fiscal_documents::registerScreens();
     fiscal_components::registerScreens();
+    bank_slips::registerScreens();
+    // Accounts flagged for the alternative slip renderer: no component on this platform, so the
+    // default renderer tells the user so and ends the run.
+    bank_slips::registerAlternativeSlipRenderer(std::make_unique<bank_slips::DefaultAlternativeSlipRenderer>());
+    fiscal_dialogs::registerDialogs();
 #ifdef KALVO_NOTAS_SHARED
     static Descarregador descarregador;
 #endif
@@ -122,6 +131,7 @@ void DescarregaBiblioteca()
     if (!app.carregada) return;
     app.carregada = false;
     ScreenRegistry::clear();
+    fiscal_dialogs::api::DialogRegistry::clear();
     QCoreApplication* qapp = QCoreApplication::instance();
     if (!qapp || QThread::currentThread() != qapp->thread()) return;   // nothing can be freed safely
     // Forms released during the last handler go first.

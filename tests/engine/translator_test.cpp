@@ -643,6 +643,24 @@ INSTANTIATE_TEST_SUITE_P(EngineQueries, EngineRuns, ::testing::Values(
                "SP,AVE|SP,BOI|SP,SUINO|SP,São Paulo"},
     EngineCase{"SELECT UF, NOME FROM KALVO_MAT.ESTADO UNION ALL SELECT I.UF, I.PRODUTO FROM KALVO_MAT.ITEM I, "
                "KALVO_FIS.NOTA N WHERE I.NOTA = N.ID AND N.ID = 2 ORDER BY UF DESC, NOME", "SP,SUINO|SP,São Paulo|RS,Rio Grande do Sul"},
+    // layout branches: the branch that holds no row yields nothing, the rows keep the window's numbering
+    EngineCase{"SELECT ROW_NUMBER() OVER (ORDER BY I.PRODUTO) \"nItem\", I.PRODUTO \"cProd\" FROM KALVO_MAT.ITEM I "
+               "WHERE I.NOTA = 1 AND 1 = 0 UNION SELECT ROW_NUMBER() OVER (ORDER BY I.PRODUTO), I.PRODUTO FROM KALVO_MAT.ITEM I "
+               "WHERE I.NOTA = 1 ORDER BY 1", "1,AVE|2,BOI"},
+    // a quantity shared evenly among rows, truncated, the rest on the first, written with a point
+    EngineCase{"SELECT TO_CHAR(TRUNC(10 / COUNT(*) OVER (), 4) + CASE WHEN ROW_NUMBER() OVER (ORDER BY I.PRODUTO) = 1 "
+               "THEN 10 - TRUNC(10 / COUNT(*) OVER (), 4) * COUNT(*) OVER () ELSE 0 END, 'FM999999990.0000') "
+               "FROM KALVO_MAT.ITEM I, KALVO_MAT.ITEM J WHERE J.PRODUTO = 'BOI' AND I.NOTA <= 2 ORDER BY I.PRODUTO",
+               "3.3334|3.3333|3.3333"},
+    EngineCase{"SELECT DECODE(UPPER(TRIM(:b)), 'VISA', '01', 'MASTERCARD', '02', 'ALELO', '10', '99') FROM DUAL", "10", {" alelo "}},
+    EngineCase{"SELECT DECODE(UPPER(TRIM(:b)), 'VISA', '01', 'MASTERCARD', '02', 'ALELO', '10', '99') FROM DUAL", "99", {"BANCO X"}},
+    // a quoted alias of an inline view filtered against a list of keys
+    EngineCase{"SELECT * FROM (SELECT PRODUTO \"refNFe\", NOTA \"id\" FROM KALVO_MAT.ITEM) R WHERE R.\"refNFe\" IS NULL "
+               "OR R.\"refNFe\" NOT IN (SELECT PRODUTO FROM KALVO_MAT.ITEM WHERE NOTA = 2) ORDER BY 1", "AVE,1|BOI,1"},
+    // an outer join to a sub-select in the join condition, as the payment query reads the first title
+    EngineCase{"SELECT N.ID, I.PRODUTO FROM KALVO_FIS.NOTA N LEFT JOIN KALVO_MAT.ITEM I ON I.NOTA = N.ID "
+               "AND I.PRODUTO = (SELECT MIN(I2.PRODUTO) FROM KALVO_MAT.ITEM I2 WHERE I2.NOTA = N.ID) ORDER BY N.ID",
+               "1,AVE|2,SUINO|3,null"},
     // the dictionary
     EngineCase{"SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, NULLABLE FROM ALL_TAB_COLUMNS WHERE OWNER = 'KALVO_FIS' "
                "AND TABLE_NAME = 'NOTA' ORDER BY COLUMN_NAME",

@@ -191,7 +191,35 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_VEN.ITEM_GRUPO_ICMS", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC", "KALVO_FIS.CLASSIFICACAO_FISCAL_PC_FISICA",
         "KALVO_FIS.NATUREZA_RECEITA_PIS_COFINS", "KALVO_FIS.OBSERVACAO_PIS_COFINS",
         // The banks' bar-code types and their layout fields.
-        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO"};
+        "KALVO_FIN.TIPO_CODBAR", "KALVO_FIN.CONFIG_BOLETO",
+        // Bank slips of receivable titles: collection types, portfolios, charge instructions,
+        // collection parameters, the titles' origins and their stored slips.
+        "KALVO_FIN.ESPECIE_COBRANCA", "KALVO_FIN.CARTEIRA", "KALVO_FIN.INSTRUCAO_CLIENTE", "KALVO_FIN.INSTRUCAO_COBRANCA",
+        "KALVO_FIN.INSTRUCAO_TITULO", "KALVO_FIN.INSTRUCAO_BANCO", "KALVO_FIN.PARAMETROS_COBRANCA",
+        "KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER", "KALVO_FIN.TITULO_RECEBER_BOLETO",
+        // The point of sale's coupons as the CF-e SAT client reads them, and CT-e insurance.
+        "KALVO_PDV.EMPRESA", "KALVO_PDV.PARAMETROS", "KALVO_PDV.PARAMETRO_EMPRESA", "KALVO_PDV.PDV", "KALVO_PDV.CIDADE",
+        "KALVO_PDV.CEP", "KALVO_PDV.CLIENTE", "KALVO_PDV.PROPRIEDADE_RURAL", "KALVO_PDV.CUPOM", "KALVO_PDV.CUPOM_ITEM",
+        "KALVO_PDV.FORMA_PAGAMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO_CARTAO",
+        "KALVO_FIS.CTE", "KALVO_FIS.SEGURADORA", "KALVO_FIS.CTE_SEGURO",
+        // The NF-e text: user preferences, shipments, product codes, referenced documents, containers
+        // and exports, import declarations, fuel origins, card sales, authorized readers, books.
+        "KALVO.USUARIO_PREFERENCIAS", "KALVO_VEN.ROMANEIO", "KALVO_VEN.PRODUTO_EAN", "KALVO_NFE.NOTA_FISCAL_DEVOLUCAO",
+        "KALVO_MAT.NOTA_ENTRADA_DOCUMENTOS", "KALVO_MAT.NOTA_SAIDA_DOCUMENTOS", "KALVO_VEN.CONTAINER",
+        "KALVO_VEN.CONTAINER_EXPORT_INDIRETA", "KALVO_MAT.ITEM_NOTA_EXPORTACAO", "KALVO_VEN.ITEM_PEDIDO_EXPORTACAO",
+        "KALVO_VEN.CONTAINER_PRODUTO", "KALVO_NFE.ITEM_NOTA_DI", "KALVO_NFE.ITEM_NOTA_DI_ADICAO",
+        "KALVO_VEN.PRODUTO_ORIGEM_COMBUSTIVEL", "KALVO_FIN.CREDENCIADORA_CARTAO", "KALVO_VEN.HISTORICO_TRANSACAO_CARTAO",
+        "KALVO_NFE.NOTA_FISCAL_AUTORIZA_XML", "KALVO_FIS.PARAMETRO_LIVROS",
+        // The e-document manager's tabs: shipments, CT-e and trips, MDF-e, the cattle purchase
+        // settlements and their guides, the slaughter tally, the invoicing calendar, and the
+        // user's printing preferences.
+        "KALVO_VEN.CONTROLE_PEDIDO_ENTREGAS", "KALVO_FIS.CATEGORIA_CTE", "KALVO_FIS.CTE_VIAGEM", "KALVO_FIS.CTE_VIAGEM_PEDIDO", "KALVO_FIS.MDFE",
+        "KALVO_FIS.MDFE_DOCUMENTO", "KALVO_PEC.ACERTO_NOTA_CANCELADA", "KALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO",
+        "KALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS", "KALVO_PEC.LOTE_ABATE", "KALVO_PEC.ACERTO_LOTE",
+        "KALVO_PCP.SIGSIF_APURACAO_ABATE", "KALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE",
+        "KALVO_FIS.CONTROLE_DATA_FATURAMENTO",
+        // The recipient's XML of incoming NF-e delivered by the tax authority.
+        "KALVO_FIS.MDE_XMLNFE"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
@@ -205,7 +233,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIS.TIPO_LIGACAO",             // KALVO_FIS.V_TIPO_LIGACAO
         "KALVO_FIS.GRUPO_TENSAO",             // KALVO_FIS.V_GRUPO_TENSAO
         "KALVO_MAT.ORDEM_COMPRA_ENTREGUE",   // KALVO_MAT.V_ORDEM_COMPRA_ENTREGUE
-        "KALVO_FIN.COTACAO_INDICE"};         // KALVO_FIN.VALOR_INDICE
+        "KALVO_FIN.COTACAO_INDICE",          // KALVO_FIN.VALOR_INDICE
+        "KALVO_PDV.VIGENCIA_NOTA_TECNICA",   // KALVO_PDV.DATAVIGENCIANOTATECNICA
+        "KALVO_PEC.NOTA_FISCAL_PRODUTOR"};   // KALVO_NFE.VW_NOTA_FISCAL_PRODUTOR2
     auto conn = erpdb::createDatabase(":memory:", true);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(conn->handle(),
@@ -386,7 +416,7 @@ class CompanyFile : public ::testing::TestWithParam<bool> {};
 TEST_P(CompanyFile, CopyHoldsWhatCreationMakes)
 {
     const bool demo = GetParam();
-    auto made = erpdb::createDatabase(":memory:", demo);
+    auto made = kalvotest::createAsTheBuildDoes(":memory:", demo);
     auto copy = kalvotest::companyDatabase(demo);
     const auto a = contents(made->handle()), b = contents(copy->handle());
     ASSERT_EQ(a.size(), b.size());

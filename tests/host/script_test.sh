@@ -8,6 +8,22 @@ fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr";
 # run SCRIPT_FILE|-: the host's exit code in $rc, its output in out/err.
 run() { "$host" --db "$work/demo.db" --script "$1" >"$work/out" 2>"$work/err"; rc=$?; }
 value() { sed -n "s/^$1=//p" "$work/out"; }
+# The e-document manager simulator on a free loopback port; the demo database made by the host
+# points the head office at it.
+start_sim() {
+    export KALVO_EDOC_SIM_PASSWORD=script-test-password
+    echo '{"modes": {"nfe": "SVCAN"}}' >"$work/sim.json"
+    "$(dirname "$host")/../tools/kalvo-edoc-manager-sim" --port 0 --script "$work/sim.json" >"$work/sim.log" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 1 500); do
+        sim_port=$(sed -n 's/^kalvo-edoc-manager-sim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/sim.log")
+        [ -n "$sim_port" ] && break
+        sleep 0.02
+    done
+    [ -n "$sim_port" ] || { cat "$work/sim.log"; echo "FAIL: the simulator did not start"; exit 1; }
+    export KALVO_EDOC_SIM_PORT="$sim_port"
+}
+stop_sim() { kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; }
 # The steps that open a payable title in its detail from the list (open and overdue titles).
 abre_titulo() { printf 'open F_Titulo_Pagar\nclick CheckBox3\nset Word_Search %s\nclick B_Pesquisa\nclick B_Altera\n' "$1"; }
 
@@ -630,6 +646,95 @@ SCRIPT
     printf 'open F_eDoc_Nativo\nclick F_eDoc_Nativo.B_Sair\nprint F_eDoc_Nativo.btnResolve\n' >"$work/script"
     run "$work/script"
     [ "$rc" = 3 ] || fail "the closed component screen still answers: exit code $rc"
+    ;;
+SlipScreenOpensByNameOverTheDemoSlips)
+    # The slip generation screen (a service object of the e-document managers) opens by name and
+    # closes with its exit button; the demo holds its titles and the account near its range end.
+    cat >"$work/script" <<'SCRIPT'
+open F_eDocImpressaoBoleto
+print F_eDocImpressaoBoleto.b_Sair
+sql TITULOS SELECT COUNT(*) FROM KALVO_FIN.TITULO_RECEBER WHERE ID_ESPECIE_COBRANCA IS NOT NULL
+sql FAIXA SELECT NUMERO_BOLETO || '/' || NOSSO_NUMERO_FIM FROM KALVO_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = 9003
+click F_eDocImpressaoBoleto.b_Sair
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDocImpressaoBoleto.b_Sair)" = "&Sair" ] || fail "no exit button"
+    [ "$(value TITULOS)" = 7 ] || fail "demo slip titles '$(value TITULOS)'"
+    [ "$(value FAIXA)" = 995/1000 ] || fail "range '$(value FAIXA)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+EdocOpensFromTheInvoiceList)
+    # The invoice list's e-Doc button opens the Manager screen on the day's own NF-e 302; its
+    # mode and environment come from the e-document manager simulator.
+    start_sim
+    dia=$(date +%d/%m/%Y)
+    cat >"$work/script" <<SCRIPT
+open F_NotasEntrada
+set AdrockDateTimeEdit1 $dia
+set AdrockDateTimeEdit2 $dia
+key gridNotas F9
+print F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA
+click BtneDoc
+print F_eDoc
+print F_eDoc.Q_NFe.NUMERO_DOCUMENTO
+print F_eDoc.DBTextSituacao
+click F_eDoc.btnAtualizaStatus
+print F_eDoc.comboModo
+print F_eDoc.lblAmbiente
+print F_eDoc.lblSefaz
+click F_eDoc.B_Sair
+quit
+SCRIPT
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value F_eDoc)" = "Gerenciador e-Doc" ] || fail "caption '$(value F_eDoc)'"
+    [ "$(value F_eDoc.Q_NFe.NUMERO_DOCUMENTO)" = 302 ] || fail "not the NF-e 302"
+    [ "$(value F_eDoc.DBTextSituacao)" = Autorizada ] || fail "situation '$(value F_eDoc.DBTextSituacao)'"
+    [ "$(value F_eDoc.comboModo)" = SVC-RS ] || fail "mode '$(value F_eDoc.comboModo)'"
+    [ "$(value F_eDoc.lblAmbiente)" = "Homologação" ] || fail "environment '$(value F_eDoc.lblAmbiente)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+EdocDemoEntriesOpenEveryTab)
+    # The demo launcher opens the manager screen on the demo's shipment, trip, CT-e, service
+    # invoices and cattle purchase order.
+    start_sim
+    cat >"$work/script" <<'SCRIPT'
+open F_DemoEDoc
+click btnDemoRomaneio
+print F_eDoc.Q_Romaneio.NUMERO_DOCUMENTO
+print F_eDoc.Q_MDFe.NUMERO_MDFE
+click F_eDoc.B_Sair
+click F_DemoEDoc.btnDemoViagem
+print F_eDoc.LblDanfeDacte
+print F_eDoc.Q_Viagem.SITUACAO
+click F_eDoc.B_Sair
+click F_DemoEDoc.btnDemoCTe
+print F_eDoc.Q_Cte.NUMERO_DOCUMENTO
+click F_eDoc.B_Sair
+click F_DemoEDoc.btnDemoNFSe
+print F_eDoc.Q_NFSe.NUMERO_DOCUMENTO
+click F_eDoc.B_Sair
+click F_DemoEDoc.btnDemoOrdemCompra
+print F_eDoc.Q_OrdemCompra.TIPO
+click F_eDoc.B_Sair
+quit
+SCRIPT
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value F_eDoc.Q_Romaneio.NUMERO_DOCUMENTO)" = 3101 ] || fail "shipment"
+    [ "$(value F_eDoc.Q_MDFe.NUMERO_MDFE)" = 71 ] || fail "the master shipment's MDF-e"
+    [ "$(value F_eDoc.LblDanfeDacte)" = DACTE ] || fail "trip label"
+    [ "$(value F_eDoc.Q_Viagem.SITUACAO)" = "Digitação" ] || fail "trip situation '$(value F_eDoc.Q_Viagem.SITUACAO)'"
+    [ "$(value F_eDoc.Q_Cte.NUMERO_DOCUMENTO)" = 801 ] || fail "CT-e"
+    [ "$(value F_eDoc.Q_NFSe.NUMERO_DOCUMENTO)" = 40 ] || fail "NFS-e"
+    [ "$(value F_eDoc.Q_OrdemCompra.TIPO)" = E ] || fail "purchase order"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac

@@ -19,6 +19,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "tools/kalvo-edoc-manager-sim/ManagerSimulator.h"
 
 namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); }
 
@@ -645,7 +646,14 @@ TEST_F(NotasEntradaTest, GridColoursRowsWithTheBoxColourAndShowsTheFooter)
 
 TEST_F(NotasEntradaTest, EDocButtonOpensTheCompanysManagerOnTheInvoicesNfeAndReopensTheList)
 {
-    host->execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = 'teste' WHERE CODIGO_EMPRESA = 1");
+    // The manager screen asks the Manager for its modes and certificate: a simulator answers.
+    edocsim::Options opcoes;
+    opcoes.account = {"GRUPO1", "OPERADOR", "teste"};
+    edocsim::ManagerSimulator sim(opcoes);
+    sim.start();
+    host->execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :porta, EDOC_GRUPO = 'GRUPO1', "
+                  "EDOC_USUARIO = 'OPERADOR', EDOC_SENHA = 'teste' WHERE CODIGO_EMPRESA = 1",
+                  {sim.port()});
     executa(1, true, true, true);
     ASSERT_TRUE(tela->qryGrid->locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), plat::Variant(1)));
     int mostrada = 0;

@@ -52,6 +52,7 @@ TEST_F(ComponentConfig, ReadsItsOwnSectionsOnly)
         "DiretorioLog=log\r\n"
         "DiretorioXmlDestinatario=xml/../destinatario\r\n"
         "IntervaloConsulta=5000\r\n"
+        "ValidarEsquemaAntesEnvio=0\r\n"
         "# the DANFE\r\n"
         "[DANFE]\r\nLogotipoEmitente=logo.png\r\n"
         "[DACTE]\r\nLogotipoEmitente=outro.png\r\n");
@@ -72,12 +73,14 @@ TEST_F(ComponentConfig, ReadsItsOwnSectionsOnly)
     EXPECT_EQ(nfe.recipientXmlFolder(), d.filePath(QStringLiteral("destinatario")));
     EXPECT_EQ(nfe.danfeSettings().issuerLogo, d.filePath(QStringLiteral("logo.png")));
     EXPECT_TRUE(nfe.updateServerFiles());   // the file does not decide it
+    EXPECT_FALSE(nfe.validateSchemaBeforeSend());
 
     // The same file for a CT-e: its own section, no printed-document section of its own.
     CTeComponent cte;
     cte.loadConfig(ini);
     EXPECT_EQ(cte.cnpj(), u"99999999000199");
     EXPECT_EQ(cte.environment(), Environment::Homologation);
+    EXPECT_TRUE(cte.validateSchemaBeforeSend());   // a file that lacks the key keeps the default
     EXPECT_EQ(cte.dacteSettings().issuerLogo, d.filePath(QStringLiteral("outro.png")));
 }
 

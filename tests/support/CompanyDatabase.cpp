@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 #include <QDateTime>
 #include <QFile>
@@ -26,7 +30,7 @@ void remake(const QString& file, bool demo)
 {
     const QString part = file + QStringLiteral(".%1.part").arg(::getpid());
     QFile::remove(part);
-    erpdb::createDatabase(QFile::encodeName(part).toStdString(), demo).reset();
+    createAsTheBuildDoes(QFile::encodeName(part).toStdString(), demo).reset();
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(part);
         throw std::runtime_error("cannot replace the company database " + file.toStdString());
@@ -34,6 +38,32 @@ void remake(const QString& file, bool demo)
 }
 
 } // namespace
+
+std::shared_ptr<engine::Connection> createAsTheBuildDoes(const std::string& path, bool demo)
+{
+    // The demo's manager session (the port and the account's password, read from the
+    // environment or the user's configuration folder) is what erpdb/make_database.cmake keeps
+    // out of the build's files; the role's password does not matter, each copy sets its own.
+    static const char* const settings[] = {"KALVO_EDOC_SIM_PASSWORD", "KALVO_EDOC_SIM_PORT", "XDG_CONFIG_HOME"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : settings) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        ::unsetenv(name);
+    }
+    ::setenv("XDG_CONFIG_HOME", "/nonexistent/kalvo-build-settings", 1);
+    struct Restore {
+        decltype(saved)& s;
+        ~Restore()
+        {
+            for (const auto& [name, value] : s) {
+                if (value) ::setenv(name, value->c_str(), 1);
+                else ::unsetenv(name);
+            }
+        }
+    } restore{saved};
+    return erpdb::createDatabase(path, demo);
+}
 
 std::string companyDatabaseFile(bool demo)
 {

@@ -13,6 +13,11 @@ namespace kalvotest {
 // again first.
 std::string companyDatabaseFile(bool demo);
 
+// Makes a company database as the build makes its files: the demo's manager session (port and
+// account password), which the making would take from the installation's settings, is left out
+// whatever the process's environment holds.
+std::shared_ptr<engine::Connection> createAsTheBuildDoes(const std::string& path, bool demo);
+
 // A fresh company database (":memory:" or a file at `path`): a copy of companyDatabaseFile, with
 // erpdb's stand-in routines registered for the process and the application role's password
 // taken from the environment now.

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <httplib.h>
+#include "tools/common/LoopbackServer.h"
 #include <nlohmann/json.hpp>
 
 namespace edocsim {
@@ -175,21 +176,6 @@ std::optional<std::time_t> parseDateTime(const std::string& text)
     if (in.fail()) return std::nullopt;
     tm.tm_isdst = -1;
     return std::mktime(&tm);
-}
-
-std::string xmlEscape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 bool isKey(const std::string& key)
@@ -372,6 +358,7 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/nfe/modo", &Impl::modo},
             {"GET", "/ManagerAPIWeb/cte/modo", &Impl::modo},
             {"GET", "/ManagerAPIWeb/mdfe/modo", &Impl::modo},
+            {"GET", "/ManagerAPIWeb/nfse/modo", &Impl::modo},
             {"POST", "/ManagerAPIWeb/nfe/envia", &Impl::envia},
             {"GET", "/ManagerAPIWeb/nfe/consulta", &Impl::consulta},
             {"POST", "/ManagerAPIWeb/nfe/resolve", &Impl::resolve},
@@ -379,6 +366,7 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/nfe/xml", &Impl::xml},
             {"POST", "/ManagerAPIWeb/nfe/cancela", &Impl::cancela},
             {"POST", "/ManagerAPIWeb/nfe/email", &Impl::email},
+            {"POST", "/ManagerAPIWeb/nfse/cancela", &Impl::cancelaNFSe},
             {"GET", "/ManagerAPIWeb/nfe/imprime", &Impl::imprime},
         };
         return table;
@@ -443,18 +431,18 @@ struct ManagerSimulator::Impl {
     static std::string authorizedXml(const Document& d)
     {
         return "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe" + d.key
-             + "\" versao=\"4.00\"><ide><serie>" + xmlEscape(d.serie) + "</serie><nNF>" + xmlEscape(d.numero)
-             + "</nNF><tpEmis>" + xmlEscape(d.tpEmis) + "</tpEmis></ide></infNFe></NFe><protNFe versao=\"4.00\">"
-             + "<infProt><chNFe>" + d.key + "</chNFe><dhRecbto>" + xmlEscape(d.dtAutorizacao) + "</dhRecbto><nProt>"
-             + xmlEscape(d.protocolo) + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+             + "\" versao=\"4.00\"><ide><serie>" + simcommon::xmlEscape(d.serie) + "</serie><nNF>" + simcommon::xmlEscape(d.numero)
+             + "</nNF><tpEmis>" + simcommon::xmlEscape(d.tpEmis) + "</tpEmis></ide></infNFe></NFe><protNFe versao=\"4.00\">"
+             + "<infProt><chNFe>" + d.key + "</chNFe><dhRecbto>" + simcommon::xmlEscape(d.dtAutorizacao) + "</dhRecbto><nProt>"
+             + simcommon::xmlEscape(d.protocolo) + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
              + "</infProt></protNFe></nfeProc>";
     }
     static std::string cancelXml(const Document& d)
     {
         return "<procCancNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cancNFe><infCanc><chNFe>"
-             + d.key + "</chNFe><nProt>" + xmlEscape(d.protocolo) + "</nProt><xJust>" + xmlEscape(d.justificativa)
+             + d.key + "</chNFe><nProt>" + simcommon::xmlEscape(d.protocolo) + "</nProt><xJust>" + simcommon::xmlEscape(d.justificativa)
              + "</xJust></infCanc></cancNFe><retCancNFe><infCanc><cStat>135</cStat><chNFe>" + d.key
-             + "</chNFe><dhRecbto>" + xmlEscape(d.dtCancelamento) + "</dhRecbto><nProt>" + xmlEscape(d.nprotcanc)
+             + "</chNFe><dhRecbto>" + simcommon::xmlEscape(d.dtCancelamento) + "</dhRecbto><nProt>" + simcommon::xmlEscape(d.nprotcanc)
              + "</nProt></infCanc></retCancNFe></procCancNFe>";
     }
 
@@ -736,7 +724,9 @@ struct ManagerSimulator::Impl {
 
     Reply cancela(const Call& c)
     {
-        const Params form = parseNamedForm(c.body, {"ChaveNota", "Justificativa", "CNPJ", "Grupo"});
+        // Values come form-encoded; a raw "&" inside the justification is kept by the named split.
+        Params form = parseNamedForm(c.body, {"ChaveNota", "Justificativa", "CNPJ", "Grupo"});
+        for (auto& item : form.items) item.second = formDecode(item.second);
         const std::string key = form.get("ChaveNota");
         Document* d = find(c.kind, key);
         if (!d) return notFound(key);
@@ -755,6 +745,15 @@ struct ManagerSimulator::Impl {
         Event e{d->key, ++handles, isoNow(), "Cancelamento", d->nprotcanc, "Homologado", d->motivo, cancelXml(*d)};
         events.emplace(e.key, e);
         return {200, d->cstat + delimiter + d->situacao + delimiter + d->motivo};
+    }
+
+    // The NFS-e cancel: the RPS named by city, series and number; answered as accepted.
+    Reply cancelaNFSe(const Call& c)
+    {
+        Params form = parseNamedForm(c.body, {"NomeCidade", "SerieRPS", "NumRPS", "IDIntegracao", "CNPJ", "Grupo"});
+        for (auto& item : form.items) item.second = formDecode(item.second);
+        if (form.get("NumRPS").empty()) return error("EspdManNFSeException", "RPS não informado");
+        return {200, "OK" + delimiter + "CANCELADA" + delimiter + "Cancelamento do RPS " + form.get("NumRPS") + " registrado"};
     }
 
     Reply email(const Call& c)
@@ -1117,7 +1116,16 @@ ManagerSimulator::ManagerSimulator(Options options) : impl_(std::make_unique<Imp
     s.delimiter = s.options.delimiter.empty() ? "|" : s.options.delimiter;
     s.options.delimiter = s.delimiter;
     s.server.Get(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res); });
-    s.server.Post(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res); });
+    // Bodies are read whole by the handler: the server library caps a form body it reads itself at
+    // 8 KiB, and a batch of invoices is one form field far past that.
+    s.server.Post(".*", [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        httplib::Request whole = req;
+        reader([&whole](const char* data, size_t length) {
+            whole.body.append(data, length);
+            return true;
+        });
+        s.serve(whole, res);
+    });
     // Every reply closes its connection: nothing idles on a kept connection when the server stops.
     s.server.set_keep_alive_max_count(1);
 }

@@ -48,10 +48,16 @@
 //                                                                 EspdManNFeHandleNotFoundException
 //  POST nfe/descarta            chaveNota=<key>                  "OK" D "Documento descartado"; forgotten
 //  GET  nfe/xml                 ChaveNota=<key>                  the authorized nfeProc XML; else EXCEPTION
-//  POST nfe/cancela             "ChaveNota=<key>&Justificativa=<text as typed>", "CNPJ=..", "Grupo=.." joined by "&"
+//  POST nfe/cancela             "ChaveNota=<key>&Justificativa=<text>", "CNPJ=..", "Grupo=.." joined by "&", each
+//                               value form-encoded (a raw "&" inside the justification is kept as well)
 //                                                                 "135" D "CANCELADA" D "Evento registrado e
 //                                                                 vinculado a NF-e"; the document becomes CANCELADA
-//                                                                 with its protocol, date, XML and event
+//                                                                 with its protocol, date, XML and event; a scripted
+//                                                                 "cancel" outcome other than CANCELADA answers
+//                                                                 cstat D situation D motivo and changes nothing
+//  POST nfse/cancela            NomeCidade, SerieRPS, NumRPS, IDIntegracao, CNPJ, Grupo (form-encoded values)
+//                                                                 "OK" D "CANCELADA" D "Cancelamento do RPS <n>
+//                                                                 registrado"; no NumRPS: EXCEPTION
 //  POST nfe/email               the form-encoded text of "EmailDestinatario=..." and "ChaveNota=..." lines
 //                                                                 "E-mail enviado para " addresses
 //  GET  nfe/imprime             ChaveNota=<key>&Url=1[&ModoImpressao=PDF]   the address of the document's PDF on
@@ -67,7 +73,7 @@
 //    "delimiter": "|", "environment": 2,
 //    "modes": {"nfe": "EPEC"}, "config": {"nfe": {"NumeroAutomatico": "1"}},
 //    "certificate": {"nfe": "31/12/2027 23:59:59"},   "" answers nothing
-//    "next": [{"op": "send"|"resolve", "key": "<44 digits>" | "number": "123", "serie": "1",
+//    "next": [{"op": "send"|"resolve"|"cancel", "key": "<44 digits>" | "number": "123", "serie": "1",
 //              "situacao": "REJEITADA", "cstat": "539", "motivo": "Rejeição: Duplicidade de NF-e",
 //              "protocolo": "..."}],                   consumed by the next send or resolve it matches
 //    "documents": [{"kind": "nfe", "key": ..., "numero": ..., "serie": ..., "situacao": ..., "cstat": ...,

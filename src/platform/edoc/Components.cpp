@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringList>
+#include "platform/edoc/SchemaValidation.h"
+#include "platform/edoc/Signing.h"
+#include "platform/edoc/XmlConverter.h"
 
 namespace plat::edoc {
 
@@ -54,9 +59,10 @@ void Component::loadConfig(const QString& iniPath)
         QString cnpj, uf, certificatePath, serverFileHomologation, serverFileProduction,
             schemaFolder, templateFolder, logFolder, recipientXmlFolder, issuerLogo;
         Environment environment;
+        bool validateSchema;
     } v{cnpj_, uf_, certificatePath_, serverFileHomologation_, serverFileProduction_,
         schemaFolder_, templateFolder_, logFolder_, recipientXmlFolder_, print_.issuerLogo,
-        environment_};
+        environment_, validateSchemaBeforeSend_};
 
     const QStringList lines = content.split(u'\n');
     enum class In { Other, Config, Print } in = In::Other;
@@ -114,6 +120,14 @@ void Component::loadConfig(const QString& iniPath)
             v.logFolder = path(value);
         } else if (key == u"diretorioxmldestinatario") {
             v.recipientXmlFolder = path(value);
+        } else if (key == u"validaresquemaantesenvio") {
+            if (value == u"1" || value.compare(u"true", Qt::CaseInsensitive) == 0)
+                v.validateSchema = true;
+            else if (value == u"0" || value.compare(u"false", Qt::CaseInsensitive) == 0)
+                v.validateSchema = false;
+            else
+                throw ConfigError(QStringLiteral("Linha %1 de %2: ValidarEsquemaAntesEnvio deve ser 0 ou 1")
+                                      .arg(i + 1).arg(iniPath));
         }
     }
 
@@ -128,6 +142,107 @@ void Component::loadConfig(const QString& iniPath)
     logFolder_ = v.logFolder;
     recipientXmlFolder_ = v.recipientXmlFolder;
     print_.issuerLogo = v.issuerLogo;
+    validateSchemaBeforeSend_ = v.validateSchema;
+}
+
+namespace {
+
+// The documents' inner element, which the signature's reference names.
+QString signedElement(DocumentKind kind)
+{
+    switch (kind) {
+    case DocumentKind::NFe:
+    case DocumentKind::NFCe: return QStringLiteral("infNFe");
+    case DocumentKind::CTe: return QStringLiteral("infCte");
+    case DocumentKind::MDFe: return QStringLiteral("infMDFe");
+    }
+    return {};
+}
+
+// The root elements of XML that holds one or more documents one after the other.
+QList<QByteArray> documentsOf(const QByteArray& xml)
+{
+    QByteArray body = xml.trimmed();
+    if (body.startsWith("<?xml"))
+        body = body.mid(body.indexOf("?>") + 2).trimmed();
+    QList<QByteArray> out;
+    // Each document is a root element; find where each closes by its own name.
+    qsizetype at = 0;
+    while (at < body.size()) {
+        const qsizetype open = body.indexOf('<', at);
+        if (open < 0)
+            break;
+        qsizetype nameEnd = open + 1;
+        while (nameEnd < body.size() && !QChar::isSpace(uchar(body[nameEnd])) && body[nameEnd] != '>' && body[nameEnd] != '/')
+            ++nameEnd;
+        const QByteArray close = "</" + body.mid(open + 1, nameEnd - open - 1) + ">";
+        const qsizetype end = body.indexOf(close, nameEnd);
+        if (end < 0) {
+            out.append(body.mid(open));
+            break;
+        }
+        out.append(body.mid(open, end + close.size() - open));
+        at = end + close.size();
+    }
+    return out;
+}
+
+} // namespace
+
+QString Component::converterLoteParaXml(const QString& tx2) const
+{
+    QByteArray xml;
+    for (const ConvertedDocument& d : convertTx2(kind_, tx2))
+        xml += d.xml;
+    return QString::fromUtf8(xml);
+}
+
+QString Component::assinarNota(const QString& xml) const
+{
+    return QString::fromUtf8(signXml(xml.toUtf8(), signedElement(kind_), certificatePath_, certificatePassword_));
+}
+
+QDateTime Component::vencimentoCertificado() const
+{
+    return certificateExpiry(certificatePath_, certificatePassword_);
+}
+
+void Component::validateBeforeSend(const QString& xml) const
+{
+    if (!validateSchemaBeforeSend_)
+        return;
+    if (schemaFolder_.isEmpty()) {
+        progress(QStringLiteral("Validação de schema não realizada: DiretorioEsquemas não configurado."));
+        return;
+    }
+    for (const QByteArray& doc : documentsOf(xml.toUtf8()))
+        validateAgainstSchema(doc, schemaFolder_);
+}
+
+QString Component::xmlFilePath(const QString& key, const QString& suffix) const
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{44}$"));
+    static const QRegularExpression plainSuffix(QStringLiteral("^-[A-Za-z0-9]+\\.xml$"));
+    if (!digits.match(key).hasMatch() || !plainSuffix.match(suffix).hasMatch())
+        throw ConfigError(QStringLiteral("Nome de arquivo XML inválido para a chave %1").arg(key));
+    QString folder = QString(recipientXmlFolder_).replace(u'\\', u'/');
+    if (folder.isEmpty())
+        throw ConfigError(QStringLiteral("DiretorioXmlDestinatario não configurado"));
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString file = QDir::cleanPath(folder + key + suffix);
+    if (QFileInfo(file).absolutePath() != QFileInfo(QDir::cleanPath(folder)).absoluteFilePath())
+        throw ConfigError(QStringLiteral("O arquivo XML da chave %1 sairia da pasta %2").arg(key, folder));
+    return file;
+}
+
+void Component::writeXmlFile(const QString& key, const QString& suffix, const QByteArray& xml) const
+{
+    const QString file = xmlFilePath(key, suffix);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size() || !out.commit())
+        throw ConfigError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(file, out.errorString()));
 }
 
 } // namespace plat::edoc

@@ -17,6 +17,7 @@
 //   DiretorioTemplates=...
 //   DiretorioLog=...
 //   DiretorioXmlDestinatario=...
+//   ValidarEsquemaAntesEnvio=1  0: the XML is not checked against its schema before a send
 //   [DANFE]                     printed document: DANFE, DACTE, DAMDFE or DANFCE
 //   LogotipoEmitente=logo.png   the issuer's logo
 //
@@ -26,7 +27,10 @@
 // as it was. The certificate's password is never read from the file: it is given by whoever
 // configures the component.
 
+#include <functional>
 #include <stdexcept>
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace plat::edoc {
@@ -88,6 +92,36 @@ public:
     PrintSettings& printSettings() { return print_; }
     const PrintSettings& printSettings() const { return print_; }
 
+    // Whether every XML is checked against its schema before it is sent (on by default).
+    bool validateSchemaBeforeSend() const { return validateSchemaBeforeSend_; }
+    void setValidateSchemaBeforeSend(bool on) { validateSchemaBeforeSend_ = on; }
+    void setSchemaFolder(const QString& folder) { schemaFolder_ = folder; }
+
+    // Where the component writes its progress lines; none by default.
+    void setProgressLog(std::function<void(const QString&)> log) { progressLog_ = std::move(log); }
+    void progress(const QString& line) const { if (progressLog_) progressLog_(line); }
+
+    // The TX2 batch as the documents' XML in the public layout of the kind (ConverterLoteParaXml):
+    // the documents' root elements one after the other. Throws Tx2Error.
+    QString converterLoteParaXml(const QString& tx2) const;
+    // The documents of the XML signed with the component's certificate (AssinarNota); throws
+    // SigningError.
+    QString assinarNota(const QString& xml) const;
+    // The expiry of the component's certificate (VencimentoCertificado); throws SigningError.
+    QDateTime vencimentoCertificado() const;
+    // The check before a send: each document of the XML (and the XML itself when it is a
+    // batch, event or voiding request) against its schema in the schema folder. Nothing when the
+    // switch is off; with no folder configured, a progress line and nothing else. Throws
+    // SchemaError.
+    void validateBeforeSend(const QString& xml) const;
+
+    // The file of a document's XML in the recipients' XML folder: the folder, the access key
+    // and the suffix ("-nfe.xml", "-caneve.xml"). Throws ConfigError for a key that is not 44
+    // digits or a name that leaves the folder.
+    QString xmlFilePath(const QString& key, const QString& suffix) const;
+    // Writes a document's XML to its file (UTF-8); throws ConfigError.
+    void writeXmlFile(const QString& key, const QString& suffix, const QByteArray& xml) const;
+
 protected:
     explicit Component(DocumentKind kind) : kind_(kind) {}
 
@@ -106,6 +140,8 @@ private:
     QString logFolder_;
     QString recipientXmlFolder_;
     PrintSettings print_;
+    bool validateSchemaBeforeSend_ = true;
+    std::function<void(const QString&)> progressLog_;
 };
 
 // NF-e (model 55); its printed document is the DANFE.

@@ -1,10 +1,10 @@
-#include "payables/U_Extenso.h"
+#include "platform/core/Extenso.h"
 #include "platform/core/Utf8.h"
 
 #include <cmath>
 #include <QStringList>
 
-namespace U_Extenso {
+namespace plat::extenso {
 
 namespace {
 
@@ -92,4 +92,4 @@ QString Extenso(double valor, const NomesMoeda& nomes) { return Extenso(qint64(s
 
 QString ExtensoEntreParenteses(double valor) { return u'(' + Extenso(valor) + u')'; }
 
-} // namespace U_Extenso
+} // namespace plat::extenso

@@ -1,0 +1,248 @@
+-- The e-document manager screen: the documents of its tabs (NF-e, CT-e, NFS-e, shipments,
+-- cattle purchase orders, trips, MDF-e, imported incoming documents), the company switches it
+-- reads, the invoicing calendar, the slaughter tally and the users' printing preferences.
+
+-- The issued document as the manager screen lists it. TIPO_DOCUMENTO 1 outgoing, else incoming;
+-- ORIGEM "FE" an incoming cattle invoice (SEQUENCIAL_NOTA its incoming invoice).
+ALTER TABLE KALVO_NFE.NOTA_FISCAL ADD (
+  TIPO_DOCUMENTO           NUMBER(1),
+  MODELO_DOCUMENTO_FISCAL  VARCHAR2(2),
+  ID_ENTIDADE_DEST         NUMBER(10),
+  CODIGO_ENTIDADE_DEST     NUMBER(10),
+  NOME_DEST                VARCHAR2(100),
+  DATA_EMISSAO             DATE,
+  DATA_SAIDA_ENTRADA       DATE,
+  VALOR_TOTAL              NUMBER(15,2),
+  PESO_BRUTO               NUMBER(15,3),
+  PROTOCOLO                VARCHAR2(30),
+  DATA_AUTORIZACAO         DATE,
+  PROTOCOLO_CANCELAMENTO   VARCHAR2(30),
+  USUARIO_CANCELAMENTO     VARCHAR2(30),
+  ORIGEM                   VARCHAR2(2),
+  SEQUENCIAL_NOTA          NUMBER(10)
+);
+
+-- 1 when the incoming invoice was imported from the tax authority's distribution service.
+ALTER TABLE KALVO_MAT.NOTA_ENTRADA ADD (IMPORTADA NUMBER(1));
+
+-- The outgoing invoice behind an NF-e: its shipment, order and receivable title.
+ALTER TABLE KALVO_MAT.NOTA_SAIDA ADD (
+  ID_NOTA_FISCAL             NUMBER(10),
+  SEQUENCIAL_ROMANEIO        NUMBER(10),
+  SEQUENCIAL_PEDIDO          NUMBER(10),
+  REENTREGA                  NUMBER(1),
+  ESPECIE_COBRANCA           VARCHAR2(10),
+  BANCO                      NUMBER(4),
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(10),
+  SEQUENCIAL_TRANSPORTADORA  NUMBER(10)
+);
+
+-- Shipments; a shipment split off a master shipment names it.
+CREATE TABLE KALVO_VEN.ROMANEIO (
+  SEQUENCIAL_ROMANEIO         NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA              NUMBER(4),
+  DATA_ROMANEIO               DATE,
+  SEQUENCIAL_ROMANEIO_MESTRE  NUMBER(10),
+  CONSTRAINT PK_ROMANEIO PRIMARY KEY (SEQUENCIAL_ROMANEIO)
+);
+
+-- Delivery control of an order sent again: SITUACAO F when the re-delivery is finished.
+CREATE TABLE KALVO_VEN.CONTROLE_PEDIDO_ENTREGAS (
+  ID_CONTROLE_PEDIDO_ENTREGA  NUMBER(10) NOT NULL,
+  SEQUENCIAL_PEDIDO           NUMBER(10),
+  SEQUENCIAL_ROMANEIO         NUMBER(10),
+  SITUACAO                    VARCHAR2(1),
+  CONSTRAINT PK_CONTROLE_PEDIDO_ENTREGAS PRIMARY KEY (ID_CONTROLE_PEDIDO_ENTREGA)
+);
+
+-- Sales switches of the manager screen: the company issues NF-e, FS-DA contingency allowed,
+-- trip monitoring (with its layout) and the traceability export.
+ALTER TABLE KALVO_VEN.PARAMETROS ADD (
+  UTILIZA_NFE                   NUMBER(1),
+  PERMITE_CONTIGENCIA_FSDA      NUMBER(1),
+  UTILIZA_MONITORAMENTO_VIAGEM  NUMBER(1),
+  LAYOUT_INTEGRACAO             VARCHAR2(1),
+  INTEGRA_SAFE_TRACE            NUMBER(1),
+  NFE_TARJA_CANCELADA           NUMBER(1),
+  IMPRIME_DOCUMENTO_PDF         NUMBER(1)
+);
+
+-- CT-e categories: a manual document is not transmitted; one issued outside the system may
+-- only be cancelled here.
+CREATE TABLE KALVO_FIS.CATEGORIA_CTE (
+  ID_CATEGORIA_CTE                NUMBER(6) NOT NULL,
+  DESCRICAO                       VARCHAR2(100),
+  DOCUMENTO_MANUAL                NUMBER(1),
+  DOCUMENTO_EMITIDO_FORA_SISTEMA  NUMBER(1),
+  CONSTRAINT PK_CATEGORIA_CTE PRIMARY KEY (ID_CATEGORIA_CTE)
+);
+
+-- CT-e. TIPO_CTE 0 normal, 1 complement, 2 annulment, 3 substitute.
+CREATE TABLE KALVO_FIS.CTE (
+  ID_CTE                          NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA                  NUMBER(4),
+  ID_CATEGORIA_CTE                NUMBER(6),
+  MODELO_DOCUMENTO_FISCAL         VARCHAR2(2),
+  ESPECIE                         VARCHAR2(10),
+  SERIE                           VARCHAR2(3),
+  NUMERO_DOCUMENTO                NUMBER(10),
+  SITUACAO                        VARCHAR2(1),
+  FORMA_EMISSAO                   NUMBER(1),
+  TIPO_CTE                        NUMBER(1),
+  FECHADO                         NUMBER(1),
+  EMITENTE_CNPJ                   VARCHAR2(14),
+  DESTINATARIO_ID_ENTIDADE        NUMBER(10),
+  DESTINATARIO_RAZAO_SOCIAL       VARCHAR2(100),
+  DATA_EMISSAO                    DATE,
+  VALOR_PRESTACAO_SERVICO_TOTAL   NUMBER(15,2),
+  VALOR_TOTAL_CARGA               NUMBER(15,2),
+  USUARIO_CRIACAO                 VARCHAR2(30),
+  CHAVE_ACESSO                    VARCHAR2(44),
+  ID_NOTA_FISCAL                  NUMBER(10),
+  TOMADOR_PAPEL                   NUMBER(1),
+  CTE_IMPORTADO_TERCEIRO          NUMBER(1),
+  CONSTRAINT PK_CTE PRIMARY KEY (ID_CTE)
+);
+
+-- Cargo insurance of a CT-e; RESPONSAVEL_SEGURO 4 is the carrier's own. SITUACAO_AVERBACAO:
+-- A endorsed, P processing, C cancelled.
+CREATE TABLE KALVO_FIS.CTE_SEGURO (
+  ID_CTE_SEGURO         NUMBER(10) NOT NULL,
+  ID_CTE                NUMBER(10) NOT NULL,
+  RESPONSAVEL_SEGURO    NUMBER(1),
+  NUMERO_AVERBACAO      VARCHAR2(40),
+  SITUACAO_AVERBACAO    VARCHAR2(1),
+  CONSTRAINT PK_CTE_SEGURO PRIMARY KEY (ID_CTE_SEGURO)
+);
+
+-- Trips: CT-e carried on one trip (directly, or through the trip's orders).
+CREATE TABLE KALVO_FIS.CTE_VIAGEM (
+  ID_CTE_VIAGEM   NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA  NUMBER(4),
+  EMITENTE_CNPJ   VARCHAR2(14),
+  DATA_VIAGEM     DATE,
+  CONSTRAINT PK_CTE_VIAGEM PRIMARY KEY (ID_CTE_VIAGEM)
+);
+ALTER TABLE KALVO_FIS.CTE ADD (ID_CTE_VIAGEM NUMBER(10));
+
+CREATE TABLE KALVO_FIS.CTE_VIAGEM_PEDIDO (
+  ID_CTE_VIAGEM_PEDIDO   NUMBER(10) NOT NULL,
+  ID_CTE_VIAGEM          NUMBER(10) NOT NULL,
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(10),
+  ID_CTE                 NUMBER(10),
+  CONSTRAINT PK_CTE_VIAGEM_PEDIDO PRIMARY KEY (ID_CTE_VIAGEM_PEDIDO)
+);
+
+-- MDF-e: SITUACAO letters as the other documents (E closed by the carrier); SITUACAO_FECHAMENTO
+-- F once the manifest is closed for issuing.
+CREATE TABLE KALVO_FIS.MDFE (
+  ID_MDFE                        NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA                 NUMBER(4),
+  MODELO_CODIGO_DOCUMENTO        VARCHAR2(2),
+  ESPECIE                        VARCHAR2(10),
+  SERIE                          VARCHAR2(3),
+  NUMERO_MDFE                    NUMBER(10),
+  SITUACAO                       VARCHAR2(1),
+  SITUACAO_FECHAMENTO            VARCHAR2(1),
+  FORMA_EMISSAO                  NUMBER(1),
+  TIPO_EMITENTE                  NUMBER(1),
+  EMITENTE_ID_ENTIDADE           NUMBER(10),
+  EMITENTE_RAZAO_SOCIAL          VARCHAR2(100),
+  EMITENTE_CNPJ                  VARCHAR2(14),
+  VEICULO1_PLACA                 VARCHAR2(8),
+  DATA_EMISSAO                   DATE,
+  TOTAL_VALOR_MERCADORIA_TRANSP  NUMBER(15,2),
+  QUANTIDADE_NFE                 NUMBER(6),
+  QUANTIDADE_CTE                 NUMBER(6),
+  QUANTIDADE_NF                  NUMBER(6),
+  QUANTIDADE_MDFE                NUMBER(6),
+  USUARIO_CRIACAO                VARCHAR2(30),
+  USUARIO_CANCELAMENTO           VARCHAR2(30),
+  DATA_CANCELAMENTO              DATE,
+  CHAVE_ACESSO                   VARCHAR2(44),
+  SEQUENCIAL_ROMANEIO            NUMBER(10),
+  ID_CTE_VIAGEM                  NUMBER(10),
+  INFORMACAO_COMPLEMENTAR        VARCHAR2(4000),
+  CONSTRAINT PK_MDFE PRIMARY KEY (ID_MDFE)
+);
+
+-- The documents an MDF-e carries: an NF-e (ID_CTE 0) or a CT-e (ID_NOTA_FISCAL 0).
+CREATE TABLE KALVO_FIS.MDFE_DOCUMENTO (
+  ID_MDFE_DOCUMENTO  NUMBER(10) NOT NULL,
+  ID_MDFE            NUMBER(10) NOT NULL,
+  ID_NOTA_FISCAL     NUMBER(10),
+  ID_CTE             NUMBER(10),
+  CONSTRAINT PK_MDFE_DOCUMENTO PRIMARY KEY (ID_MDFE_DOCUMENTO)
+);
+
+-- Settlements of a cattle purchase order: closed (ENCERRADO 1), their return invoices, the
+-- invoices of a cancelled settlement, and the type of each incoming invoice (F, P, C).
+ALTER TABLE KALVO_PEC.ACERTO ADD (
+  ENCERRADO                   NUMBER(1),
+  SEQ_NOTA_SAIDA_DEVOLUCAO    NUMBER(10),
+  SEQ_NOTA_ENTRADA_DEVOLUCAO  NUMBER(10)
+);
+ALTER TABLE KALVO_PEC.ACERTO_NOTA_FISCAL ADD (
+  TIPO                         VARCHAR2(1),
+  SEQUENCIAL_NOTA_COMPLEMENTO  NUMBER(10)
+);
+CREATE TABLE KALVO_PEC.ACERTO_NOTA_CANCELADA (
+  ID_ACERTO                NUMBER(10) NOT NULL,
+  SEQUENCIAL_NOTA_SAIDA    NUMBER(10),
+  SEQUENCIAL_NOTA_ENTRADA  NUMBER(10)
+);
+CREATE TABLE KALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO (
+  CODIGO_EMPRESA              NUMBER(4) NOT NULL,
+  INFORMAR_GUIA_RECOLHIMENTO  NUMBER(1),
+  CONSTRAINT PK_PARAMETRO_ORDEM_COMPRA_GADO PRIMARY KEY (CODIGO_EMPRESA)
+);
+CREATE TABLE KALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (
+  ID_ORDEM_COMPRA_GADO  NUMBER(10) NOT NULL,
+  NUMERO_GUIA           VARCHAR2(30) NOT NULL
+);
+CREATE TABLE KALVO_PEC.LOTE_ABATE (
+  ID_LOTE_ABATE  NUMBER(10) NOT NULL,
+  DATA           DATE,
+  CONSTRAINT PK_LOTE_ABATE PRIMARY KEY (ID_LOTE_ABATE)
+);
+CREATE TABLE KALVO_PEC.ACERTO_LOTE (
+  ID_ACERTO      NUMBER(10) NOT NULL,
+  ID_LOTE_ABATE  NUMBER(10) NOT NULL
+);
+
+-- The slaughter tally of the inspection service per slaughter date, and its batches.
+CREATE TABLE KALVO_PCP.SIGSIF_APURACAO_ABATE (
+  ID_SIGSIF_APURACAO_ABATE  NUMBER(10) NOT NULL,
+  DATA_ABATE                DATE,
+  FECHAMENTO_DATA           DATE,
+  SITUACAO                  VARCHAR2(1),
+  CONSTRAINT PK_SIGSIF_APURACAO_ABATE PRIMARY KEY (ID_SIGSIF_APURACAO_ABATE)
+);
+CREATE TABLE KALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE (
+  ID_SIGSIF_APURACAO_ABATE  NUMBER(10) NOT NULL,
+  ID_LOTE_ABATE             NUMBER(10) NOT NULL
+);
+
+-- The invoicing calendar: SITUACAO F closed, P not opened yet, any other lets the date be used.
+CREATE TABLE KALVO_FIS.CONTROLE_DATA_FATURAMENTO (
+  DATA_FATURAMENTO  DATE NOT NULL,
+  CODIGO_EMPRESA    NUMBER(4) NOT NULL,
+  SITUACAO          VARCHAR2(1),
+  CONSTRAINT PK_CONTROLE_DATA_FATURAMENTO PRIMARY KEY (DATA_FATURAMENTO, CODIGO_EMPRESA)
+);
+
+-- A user's printing preferences of the manager screen, one row per employee entity.
+CREATE TABLE KALVO.USUARIO_PREFERENCIAS (
+  ID_USUARIO_PREFERENCIAS  NUMBER(10) NOT NULL,
+  UTILIZA_IMPRESSAO_EDOC   NUMBER(1),
+  IMPRESSORA               VARCHAR2(200),
+  ID_ENTIDADE              NUMBER(10),
+  CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (ID_USUARIO_PREFERENCIAS)
+);
+CREATE SEQUENCE KALVO.SQ_USUARIO_PREFERENCIAS START WITH 1;
+
+-- The NF-e as the e-document screens read it: VISUALIZAR 1 when the manager shows the document.
+CREATE VIEW KALVO_NFE.VW_NFE2 AS
+  SELECT NF.ID_NOTA_FISCAL ID_NOTA,
+         CASE WHEN NF.CHAVE_ACESSO IS NOT NULL OR NF.SITUACAO IN ('D', 'P') THEN 1 ELSE 0 END VISUALIZAR
+    FROM KALVO_NFE.NOTA_FISCAL NF;

@@ -1,0 +1,222 @@
+-- Bank slips of the receivable titles: the collection types and portfolios, the charge
+-- instructions of customers and titles, the title's bank, accounts and slip number, the slip
+-- settings of banks, agencies and accounts, and the slips the run stored.
+
+-- The title's collection, bank and accounts, its slip number and typeable line.
+ALTER TABLE KALVO_FIN.TITULO_RECEBER ADD (
+  CODIGO_EMPRESA_LOCAL          NUMBER(4),
+  CODIGO_CLIENTE                NUMBER(8),
+  CODIGO_REPRESENTANTE          NUMBER(8),
+  CODIGO_BANCO                  NUMBER(4),
+  ID_ESPECIE_COBRANCA           NUMBER(6),
+  SEQUENCIAL_CONTA_CORRENTE     NUMBER(10),
+  SEQ_CONTA_CORRESPONDENTE      NUMBER(10),
+  BANCO_CORRESPONDENTE          NUMBER(4),
+  NUMERO_TITULO_BANCO           VARCHAR2(30),
+  DATA_VENCIMENTO_ORIGINAL      DATE,
+  DESCONTO                      NUMBER(7,4),
+  DATA_DESCONTO                 DATE,
+  MORA_DIARIA                   NUMBER(15,2),
+  MULTA                         NUMBER(7,4),
+  CODIGO_INDICE                 NUMBER(4),
+  SUPPLIER_CODIGO_AUTORIZACAO   VARCHAR2(60),
+  SITUACAO_APROVACAO            VARCHAR2(1),
+  LINHA_DIGITAVEL_BOLETO        VARCHAR2(60)
+);
+
+-- Slip settings of the bank: custom receipt of the alternative renderer.
+ALTER TABLE KALVO_FIN.BANCO ADD (HTML_BOLETO_COBREBEMX CLOB);
+
+ALTER TABLE KALVO_FIN.AGENCIA ADD (DIGITO VARCHAR2(2));
+
+-- Slip settings of the account: beneficiary data, codes at the bank, the slip-number range
+-- (NOSSO_NUMERO_INI .. NOSSO_NUMERO_FIM, NUMERO_BOLETO the last used when the bank numbers per
+-- account), the early warning of the range's end, the guarantor and the own observation text.
+ALTER TABLE KALVO_FIN.CONTA_CORRENTE ADD (
+  DIGITO                          VARCHAR2(2),
+  ID_TIPO_CONTA                   VARCHAR2(5),
+  ENDERECO                        VARCHAR2(100),
+  NUMERO                          VARCHAR2(10),
+  BAIRRO                          VARCHAR2(60),
+  CIDADE                          VARCHAR2(60),
+  UF                              VARCHAR2(2),
+  CEP                             VARCHAR2(9),
+  IMPRIME_ENDERECO_CEDENTE        NUMBER(1),
+  USO_BANCO_COBRANCA              VARCHAR2(10),
+  IMPRIME_DIGITO_VERIFICADOR      NUMBER(1),
+  NOSSO_NUMERO_REGRA_PADRAO       NUMBER(1),
+  ACEITE_COBRANCA                 VARCHAR2(1),
+  CODIGO_EMPRESA_BANCO            VARCHAR2(20),
+  IDENTIFICACAO_EMPRESA_COBRANCA  VARCHAR2(20),
+  UTILIZA_COBREBEMX               NUMBER(1),
+  LINHA_DIGITAVEL_RECIB_PAGADOR   VARCHAR2(1),
+  NOME_BENEFICIARIO               VARCHAR2(100),
+  NOSSO_NUMERO_INI                NUMBER(15),
+  NOSSO_NUMERO_FIM                NUMBER(15),
+  NUMERO_BOLETO                   NUMBER(15),
+  PREFIXO_BOLETO                  VARCHAR2(10),
+  QUANTIDADE_RESTA_MSG            NUMBER(10),
+  FLAG_MENSAGEM                   NUMBER(1),
+  IMPRIME_SACADOR_AVALISTA        NUMBER(1),
+  SACADOR_AVALISTA                VARCHAR2(100),
+  CPF_CNPJ_AVALISTA               VARCHAR2(18),
+  CODIGO_CEDENTE                  VARCHAR2(20),
+  DIGITO_CEDENTE                  VARCHAR2(2),
+  TIPO_IMPRESSAO_PLUGBOLETO       NUMBER(1),
+  CIP                             VARCHAR2(3),
+  BOLETO_RESPONSABILIDADE         VARCHAR2(1),
+  CODIGO_CONVENIO_PAGAMENTO       VARCHAR2(20),
+  CODIGO_OPERACAO                 VARCHAR2(20),
+  POSTO_AGENCIA                   VARCHAR2(5),
+  UTILIZA_OBSERVACAO_BOLETO       NUMBER(1),
+  OBSERVACAO_BOLETO               VARCHAR2(4000),
+  GERAR_OBS_PADRAO_VARIAVEIS      NUMBER(1)
+);
+
+-- The customer's district, CEP, billing address and own daily interest.
+ALTER TABLE KALVO_FIN.CLIENTE ADD (
+  BAIRRO                  VARCHAR2(60),
+  CEP                     VARCHAR2(9),
+  ENDERECO_COBRANCA       VARCHAR2(100),
+  NUMERO_COBRANCA         VARCHAR2(10),
+  BAIRRO_COBRANCA         VARCHAR2(60),
+  CEP_COBRANCA            VARCHAR2(9),
+  UTILIZA_MORA_DIARIA     NUMBER(1),
+  PERCENTUAL_MORA_DIARIA  NUMBER(7,4)
+);
+
+ALTER TABLE KALVO_FIS.EMPRESA ADD (EMAIL_FINANCEIRO VARCHAR2(100));
+
+ALTER TABLE KALVO_VEN.PEDIDO ADD (CODIGO_REPRESENTANTE NUMBER(8));
+
+-- KALVO_MAT.NOTA_SAIDA.SEQUENCIAL_PEDIDO, the note's order, comes with the NF-e text's columns.
+
+-- Slip parameters of the company: minimum slip value, additional fee, discount/abatement on
+-- the slip (1).
+ALTER TABLE KALVO_VEN.PARAMETROS ADD (
+  VALOR_MINIMO_BOLETO         NUMBER(15,2),
+  TAXA_ADICIONAL              NUMBER(15,2),
+  DESCONTO_ABATIMENTO_BOLETO  NUMBER(1)
+);
+
+-- Delivery receipt on the slip (1); image folder of the alternative renderer.
+ALTER TABLE KALVO_FIN.PARAMETROS ADD (
+  IMPRIME_COMPROVANTE_ENTREGA  NUMBER(1),
+  CAMINHO_IMAGENS_COBREBEMX    VARCHAR2(255)
+);
+
+-- Interest and fine methods of the slips ("METODO_A" ... "METODO_H").
+ALTER TABLE KALVO.CONFIG_KALVO ADD (
+  CALCULO_MORA   VARCHAR2(20),
+  CALCULO_MULTA  VARCHAR2(20)
+);
+
+-- Collection types; TIPO 'CO' are the ones collected by slip. IMPRESSAO_VENCIMENTO_FAT 'O':
+-- the slip shows the original due date.
+CREATE TABLE KALVO_FIN.ESPECIE_COBRANCA (
+  ID_ESPECIE_COBRANCA           NUMBER(6) NOT NULL,
+  DESCRICAO                     VARCHAR2(60),
+  TIPO                          VARCHAR2(2),
+  CODIGO_CARTEIRA               VARCHAR2(5),
+  VALOR_MINIMO                  NUMBER(15,2),
+  TAXA_ADICIONAL                NUMBER(15,2),
+  MULTA                         NUMBER(7,4),
+  PERCENTUAL_MORA_DIARIA        NUMBER(7,4),
+  IMPRESSAO_VENCIMENTO_FAT      VARCHAR2(1),
+  NAO_EMITE_BOLETO_FATURAMENTO  NUMBER(1),
+  TIPO_IDENTIFICADOR_BOLETO     NUMBER(2),
+  COBRANCA_REGISTRADA           NUMBER(1),
+  CONSTRAINT PK_ESPECIE_COBRANCA PRIMARY KEY (ID_ESPECIE_COBRANCA)
+);
+
+-- Portfolios: the printed portfolio, the document kind, protest days, collection kind.
+CREATE TABLE KALVO_FIN.CARTEIRA (
+  CODIGO_CARTEIRA     VARCHAR2(5) NOT NULL,
+  DESCRICAO           VARCHAR2(60),
+  CARTEIRA_IMPRESSAO  VARCHAR2(10),
+  ESPECIE_BOLETO      VARCHAR2(5),
+  DIAS_PROTESTO       NUMBER(4),
+  TIPO_COBRANCA       NUMBER(1),
+  CONSTRAINT PK_CARTEIRA PRIMARY KEY (CODIGO_CARTEIRA)
+);
+
+-- Charge instructions of a customer (free text).
+CREATE TABLE KALVO_FIN.INSTRUCAO_CLIENTE (
+  ID_INSTRUCAO_CLIENTE  NUMBER(10) NOT NULL,
+  CODIGO_CLIENTE        NUMBER(8) NOT NULL,
+  COMPLEMENTO           VARCHAR2(200),
+  CONSTRAINT PK_INSTRUCAO_CLIENTE PRIMARY KEY (ID_INSTRUCAO_CLIENTE)
+);
+
+-- Collection instructions: CAMPO_MODIFICACAO 'A' changes the abatement, TIPO_COMPLEMENTO 'N'
+-- takes a number, TIPO_MODIFICACAO 'S' subtracts.
+CREATE TABLE KALVO_FIN.INSTRUCAO_COBRANCA (
+  ID_INSTRUCAO_COBRANCA  NUMBER(6) NOT NULL,
+  DESCRICAO              VARCHAR2(60),
+  CAMPO_MODIFICACAO      VARCHAR2(1),
+  TIPO_COMPLEMENTO       VARCHAR2(1),
+  TIPO_MODIFICACAO       VARCHAR2(1),
+  CONSTRAINT PK_INSTRUCAO_COBRANCA PRIMARY KEY (ID_INSTRUCAO_COBRANCA)
+);
+
+-- Instructions given to a title, with their complement.
+CREATE TABLE KALVO_FIN.INSTRUCAO_TITULO (
+  ID_INSTRUCAO_TITULO        NUMBER(10) NOT NULL,
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(12) NOT NULL,
+  ID_INSTRUCAO_COBRANCA      NUMBER(6) NOT NULL,
+  COMPLEMENTO                VARCHAR2(60),
+  CONSTRAINT PK_INSTRUCAO_TITULO PRIMARY KEY (ID_INSTRUCAO_TITULO)
+);
+
+-- Per bank: instructions not sent to it (NAO_ENVIAR 1).
+CREATE TABLE KALVO_FIN.INSTRUCAO_BANCO (
+  CODIGO_BANCO           NUMBER(4) NOT NULL,
+  ID_INSTRUCAO_COBRANCA  NUMBER(6) NOT NULL,
+  NAO_ENVIAR             NUMBER(1),
+  CONSTRAINT PK_INSTRUCAO_BANCO PRIMARY KEY (CODIGO_BANCO, ID_INSTRUCAO_COBRANCA)
+);
+
+-- Per account and collection type: the operation and the beneficiary code at the bank.
+CREATE TABLE KALVO_FIN.PARAMETROS_COBRANCA (
+  SEQUENCIAL_CONTA_CORRENTE  NUMBER(10) NOT NULL,
+  ID_ESPECIE_COBRANCA        NUMBER(6) NOT NULL,
+  CODIGO_OPERACAO            VARCHAR2(20),
+  CODIGO_CEDENTE             VARCHAR2(20),
+  DIGITO_CEDENTE             VARCHAR2(2),
+  CONSTRAINT PK_PARAMETROS_COBRANCA PRIMARY KEY (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA)
+);
+
+-- What a receivable title came from: an output invoice (by its sequence, or only by its
+-- number) and the sales order.
+CREATE TABLE KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER (
+  ID_RELACIONAMENTO          NUMBER(12) NOT NULL,
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(12) NOT NULL,
+  SEQUENCIAL_NOTA_SAIDA      NUMBER(10),
+  NOTA_SAIDA                 NUMBER(10),
+  SEQUENCIAL_PEDIDO          NUMBER(10),
+  CONSTRAINT PK_RELACIONAMENTO_TITULO_REC PRIMARY KEY (ID_RELACIONAMENTO)
+);
+
+-- The slips produced for a title; the newest (DATA_CRIACAO) is the title's current slip.
+CREATE TABLE KALVO_FIN.TITULO_RECEBER_BOLETO (
+  ID_TITULO_RECEBER_BOLETO   NUMBER(12) NOT NULL,
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(12) NOT NULL,
+  NOME_ARQUIVO               VARCHAR2(255) NOT NULL,
+  BOLETO_IMPRESSO            BLOB NOT NULL,
+  USUARIO_CRIACAO            VARCHAR2(30),
+  DATA_CRIACAO               DATE,
+  ORIGEM                     VARCHAR2(1),
+  VALOR_BOLETO               NUMBER(15,2),
+  LINHA_INSTRUCAO_1          VARCHAR2(70),
+  LINHA_INSTRUCAO_2          VARCHAR2(70),
+  LINHA_INSTRUCAO_3          VARCHAR2(70),
+  LINHA_INSTRUCAO_4          VARCHAR2(70),
+  LINHA_INSTRUCAO_5          VARCHAR2(70),
+  LINHA_INSTRUCAO_6          VARCHAR2(70),
+  LINHA_INSTRUCAO_7          VARCHAR2(70),
+  LINHA_INSTRUCAO_8          VARCHAR2(70),
+  MENSAGEM_COMPLETA          CLOB,
+  JUSTIFICATIVA              VARCHAR2(400),
+  CONSTRAINT PK_TITULO_RECEBER_BOLETO PRIMARY KEY (ID_TITULO_RECEBER_BOLETO)
+);
+CREATE SEQUENCE KALVO_FIN.SQ_TITULO_RECEBER_BOLETO START WITH 1;

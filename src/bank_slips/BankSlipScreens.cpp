@@ -1,0 +1,20 @@
+#include "bank_slips/BankSlipScreens.h"
+
+#include "bank_slips/U_EdocImpressaoBoleto.h"
+#include "bank_slips/U_MensagemNossoNumero.h"
+#include "frame/ScreenRegistry.h"
+#include "platform/ui/Form.h"
+
+namespace bank_slips {
+
+void registerScreens()
+{
+    ScreenRegistry::add(QStringLiteral("F_eDocImpressaoBoleto"), [] {
+        return plat::ui::createForm(U_EdocImpressaoBoleto::F_eDocImpressaoBoleto);
+    });
+    ScreenRegistry::add(QStringLiteral("F_MensagemNossoNumero"), [] {
+        return plat::ui::createForm(U_MensagemNossoNumero::F_MensagemNossoNumero);
+    });
+}
+
+} // namespace bank_slips

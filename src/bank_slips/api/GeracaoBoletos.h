@@ -1,0 +1,42 @@
+#pragma once
+// The bank-slip screen as the e-document managers use it: created by its global name
+// ("F_eDocImpressaoBoleto", through the screen registry) for one action and released after it.
+// The caller writes the invoices (IN-list key 9; key 8 for the duplicatas) or the titles (key 10)
+// first, sets the company, the return-note flag and whether a slip already stored is left out
+// of the print, and calls one operation.
+#include <stdexcept>
+#include <QString>
+
+namespace bank_slips {
+
+// The operation handed to the slip run: generate and e-mail, e-mail again, generate and show.
+enum class TOperacaoBoleto { opEnviar = 0, opReenviar = 1, opVisualizar = 2 };
+
+// Raised by the managers, with the text "erro tratado", when the duplicata print routine of
+// their configuration cannot be found; they catch it to tell the user.
+class ErroCarregandoDll : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit ErroCarregandoDll(const QString& texto) : std::runtime_error(texto.toStdString()) {}
+};
+
+class IGeracaoBoletos {
+public:
+    // Set by the caller; the run itself reads neither.
+    double Empresa = 0;
+    int NotaDevolucao = 0;
+
+    // 1: a title whose slip is already stored is not printed again (it is still e-mailed).
+    virtual void setEnviaBoletoApenasSeNaoExistir(int valor) = 0;
+    // The slip run over the prepared selection; false when an e-mail could not be queued or the
+    // final print failed. Validation failures show their message and abort silently.
+    virtual bool GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel) = 0;
+    // Opens (Visualizar) or prints the title's newest stored slip; false when there is none or
+    // on any failure. Never raises.
+    virtual bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) = 0;
+
+protected:
+    ~IGeracaoBoletos() = default;
+};
+
+} // namespace bank_slips

@@ -1,0 +1,20 @@
+#include "fiscal_dialogs/FiscalDialogs.h"
+
+#include "fiscal_dialogs/U_AverbacaoSeguro.h"
+#include "fiscal_dialogs/U_AverbacaoSeguroATM.h"
+#include "fiscal_dialogs/U_SAT.h"
+#include "fiscal_dialogs/api/DialogRegistry.h"
+
+namespace fiscal_dialogs {
+
+void registerDialogs()
+{
+    U_AverbacaoSeguroATM::registrarInterface();
+    U_SAT::registrar();
+    api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
+                                                                                api::TXMLAverbacao& retorno, double idCte) {
+                                 U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);
+                             }));
+}
+
+} // namespace fiscal_dialogs

@@ -1,0 +1,73 @@
+// Demo only (not part of the host contract): a launcher that fills the IN-list keys with the
+// demo database's shipment, CT-e, trip, service invoices and cattle purchase order and opens the
+// company's manager screen on them, so the demo host's scripts can drive every tab.
+#include <QHBoxLayout>
+#include "fiscal_documents/C_DemoEDoc.h"
+#include "fiscal_documents/api/U_ControleTipoDocumento.h"
+#include "frame/C_Form5.h"
+#include "frame/C_Global_Form.h"
+#include "frame/U_KALVO.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Events.h"
+
+namespace C_DemoEDoc {
+
+namespace {
+
+using U_ControleTipoDocumento::IImplementsEdoc;
+
+// The head office of the demo database, on the Manager back-end.
+constexpr double kEmpresaDemo = 1;
+// The IN-list key the demo hands its service invoices under.
+constexpr int kChaveNFSeDemo = 17;
+
+void preencher(int chave, std::initializer_list<int> ids)
+{
+    U_KALVO::LimpaClausulaIn(chave);
+    for (int id : ids) U_KALVO::InsereClausulaIn(chave, plat::Variant(id));
+}
+
+class TF_DemoEDoc : public C_Form5::TF_Single_Form5 {
+public:
+    explicit TF_DemoEDoc(QWidget* owner = nullptr) : TF_Single_Form5(owner, QStringLiteral("F_DemoEDoc"))
+    {
+        setCaption(QStringLiteral("Demonstração e-Doc"));
+        auto* painel = new QWidget(this);
+        auto* h = new QHBoxLayout(painel);
+        auto entrada = [&](const char* nome, const char* caption, std::function<void(IImplementsEdoc&)> abrir) {
+            auto* b = new plat::ui::Button(QString::fromUtf8(caption), painel);
+            b->setObjectName(QString::fromLatin1(nome));
+            h->addWidget(b);
+            plat::ui::events(b).onClick = [abrir](QWidget*) {
+                IImplementsEdoc* edoc = U_ControleTipoDocumento::criarGerenciadorEDoc(false, kEmpresaDemo);
+                abrir(*edoc);
+            };
+        };
+        entrada("btnDemoRomaneio", "Romaneio", [](IImplementsEdoc& e) {
+            preencher(14, {4001});
+            e.gerenciarRomaneio();
+        });
+        entrada("btnDemoCTe", "CTe", [](IImplementsEdoc& e) {
+            preencher(15, {201, 202, 203, 204, 205});
+            e.gerenciarCTe();
+        });
+        entrada("btnDemoViagem", "Viagem", [](IImplementsEdoc& e) {
+            preencher(14, {301});
+            e.gerenciarViagem();
+        });
+        entrada("btnDemoNFSe", "NFSe", [](IImplementsEdoc& e) {
+            preencher(kChaveNFSeDemo, {111, 112});
+            e.gerenciarNFSe(kChaveNFSeDemo);
+        });
+        entrada("btnDemoOrdemCompra", "Ordem de Compra", [](IImplementsEdoc& e) { e.gerenciarOrdemCompra(701); });
+        C_Global_Form::LayoutTela(*this)->addWidget(painel, 1);
+    }
+};
+
+TF_DemoEDoc* F_DemoEDoc = nullptr;
+
+} // namespace
+
+plat::ui::Form* criar() { return plat::ui::createForm(F_DemoEDoc); }
+
+} // namespace C_DemoEDoc

@@ -1,0 +1,199 @@
+#include "platform/edoc/LayoutTables.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace plat::edoc {
+
+namespace {
+
+// The NF-e / NFC-e layout 4.00. Each line: a group's path below the document's inner element,
+// then the field ids written in it, in the layout's order; lines are in the layout's order too.
+// "*" marks a group that repeats, "{name}" a group chosen by a rule from its fields
+// (the ICMS situation, the IPI/PIS/COFINS situation, the kind of a referenced paper document),
+// "#after G E F" places E right after F in the chosen group G, where G's order differs from the
+// other groups of its choice. "@" a field written as an attribute, "~" an optional amount the layout refuses as zero (left
+// out when it is zero). Ids are matched without regard to case; the element's
+// name is the id before its last "_".
+const char* const kNFe400 = R"(
+#root NFe infNFe NFe http://www.portalfiscal.inf.br/nfe
+#required ide emit det total transp pag
+#block ITEM det*
+#block COBRANCA cobr
+#block NREF ide/NFref*
+#block AUTXML autXML*
+#block DI det*/prod/DI*
+#block ADI det*/prod/DI*/adi*
+#block DETEXPORT det*/prod/detExport*
+#block EXPORTIND det*/prod/detExport*/exportInd
+#block LA18 det*/prod/comb/origComb*
+#block YA pag/detPag*
+#block YB infIntermed
+#block Z10 infAdic/procRef*
+#after ICMS90 pRedBC vBC
+#after ICMSPart pRedBC vBC
+#after ICMSSN900 pRedBC vBC
+: @versao_A02 @Id_A03
+ide: cUF_B02 cNF_B03 natOp_B04 mod_B06 serie_B07 nNF_B08 dhEmi_B09 dhSaiEnt_B10 tpNF_B11 idDest_B11a cMunFG_B12 tpImp_B21 tpEmis_B22 cDV_B23 tpAmb_B24 finNFe_B25 indFinal_B25a indPres_B25b indIntermed_B25c procEmi_B26 verProc_B27 dhCont_B28 xJust_B29
+ide/NFref*: refNFe_BA02 refNFeSig_BA02a
+ide/NFref*/{ref}: cUF_BA11 AAMM_BA12 CNPJ_BA13 CPF_BA14 IE_BA15 mod_BA16 serie_BA17 nNF_BA18
+ide/NFref*: refCTe_BA19
+ide/NFref*/refECF: mod_BA21 nECF_BA22 nCOO_BA23
+emit: CNPJ_C02 CPF_C02a xNome_C03 xFant_C04
+emit/enderEmit: xLgr_C06 nro_C07 xCpl_C08 xBairro_C09 cMun_C10 xMun_C11 UF_C12 CEP_C13 cPais_C14 xPais_C15 fone_C16
+emit: IE_C17 IEST_C18 IM_C19 CNAE_C20 CRT_C21
+dest: CNPJ_E02 CPF_E03 idEstrangeiro_E03a xNome_E04
+dest/enderDest: xLgr_E06 nro_E07 xCpl_E08 xBairro_E09 cMun_E10 xMun_E11 UF_E12 CEP_E13 cPais_E14 xPais_E15 fone_E16
+dest: indIEDest_E16a IE_E17 ISUF_E18 IM_E18a email_E19
+retirada: CNPJ_F02 CPF_F02a xNome_F02b xLgr_F03 nro_F04 xCpl_F05 xBairro_F06 cMun_F07 xMun_F08 UF_F09 CEP_F10 cPais_F11 xPais_F12 fone_F13 email_F14 IE_F15
+entrega: CNPJ_G02 CPF_G02a xNome_G02b xLgr_G03 nro_G04 xCpl_G05 xBairro_G06 cMun_G07 xMun_G08 UF_G09 CEP_G10 cPais_G11 xPais_G12 fone_G13 email_G14 IE_G15
+autXML*: CNPJ_GA02 CPF_GA03
+det*: @nItem_H02
+det*/prod: cProd_I02 cEAN_I03 cBarra_I03a xProd_I04 NCM_I05 NVE_I05a CEST_I05c indEscala_I05d CNPJFab_I05e cBenef_I05f EXTIPI_I06 CFOP_I08 uCom_I09 qCom_I10 vUnCom_I10a vProd_I11 cEANTrib_I12 cBarraTrib_I12a uTrib_I13 qTrib_I14 vUnTrib_I14a ~vFrete_I15 ~vSeg_I16 ~vDesc_I17 ~vOutro_I17a indTot_I17b
+det*/prod/DI*: nDI_I19 dDI_I20 xLocDesemb_I21 UFDesemb_I22 dDesemb_I23 tpViaTransp_I23a vAFRMM_I23b tpIntermedio_I23c CNPJ_I23d UFTerceiro_I23e cExportador_I24
+det*/prod/DI*/adi*: nAdicao_I26 nSeqAdic_I27 cFabricante_I28 ~vDescDI_I29 nDraw_I29a
+det*/prod/detExport*: nDraw_I50
+det*/prod/detExport*/exportInd: nRE_I53 chNFe_I54 qExport_I55
+det*/prod: xPed_I60 nItemPed_I61 nFCI_I70
+det*/prod/comb: cProdANP_LA02 descANP_LA03 pGLP_LA03a pGNn_LA03b pGNi_LA03c vPart_LA03d CODIF_LA04 qTemp_LA05 UFCons_LA06 pBio_LA17
+det*/prod/comb/origComb*: indImport_LA19 cUFOrig_LA20 pOrig_LA21
+det*/imposto: vTotTrib_M02
+det*/imposto/ICMS/{ICMS}: orig_N11 CST_N12 CSOSN_N12a modBC_N13 pRedBC_N14 vBC_N15 pICMS_N16 vICMS_N17 vBCFCP_N17a pFCP_N17b vFCP_N17c modBCST_N18 pMVAST_N19 pRedBCST_N20 vBCST_N21 pICMSST_N22 vICMSST_N23 vBCFCPST_N23a pFCPST_N23b vFCPST_N23d vBCSTRet_N26 pST_N26a vICMSSubstituto_N26b vICMSSTRet_N27 vBCFCPSTRet_N27a pFCPSTRet_N27b vFCPSTRet_N27d vICMSDeson_N28a motDesICMS_N28 pCredSN_N29 vCredICMSSN_N30 pRedBCEfet_N34 vBCEfet_N35 pICMSEfet_N36 vICMSEfet_N37
+det*/imposto/IPI: CNPJProd_O03 cSelo_O04 qSelo_O05 cEnq_O06
+det*/imposto/IPI/{IPI}: CST_O09 vBC_O10 pIPI_O13 qUnid_O11 vUnid_O12 vIPI_O14
+det*/imposto/II: vBC_P02 vDespAdu_P03 vII_P04 vIOF_P05
+det*/imposto/PIS/{PIS}: CST_Q06 vBC_Q07 pPIS_Q08 qBCProd_Q10 vAliqProd_Q11 vPIS_Q09
+det*/imposto/COFINS/{COFINS}: CST_S06 vBC_S07 pCOFINS_S08 qBCProd_S09 vAliqProd_S10 vCOFINS_S11
+det*/imposto/ISSQN: vBC_U02 vAliq_U03 vISSQN_U04 cMunFG_U05 cListServ_U06 vDeducao_U07 vOutro_U08 vDescIncond_U09 vDescCond_U10 vISSRet_U11 indISS_U12 cServico_U13 cMun_U14 cPais_U15 nProcesso_U16 indIncentivo_U17
+det*/impostoDevol: pDevol_UA02
+det*/impostoDevol/IPI: vIPIDevol_UA04
+det*: infAdProd_V01
+total/ICMSTot: vBC_W03 vICMS_W04 vICMSDeson_W04a vFCPUFDest_W04c vICMSUFDest_W04e vICMSUFRemet_W04g vFCP_W04h vBCST_W05 vST_W06 vFCPST_W06a vFCPSTRet_W06b vProd_W07 vFrete_W08 vSeg_W09 vDesc_W10 vII_W11 vIPI_W12 vIPIDevol_W12a vPIS_W13 vCOFINS_W14 vOutro_W15 vNF_W16 vTotTrib_W16a
+transp: modFrete_X02
+transp/transporta: CNPJ_X04 CPF_X05 xNome_X06 IE_X07 xEnder_X08 xMun_X09 UF_X10
+transp/veicTransp: placa_X19 UF_X20 RNTC_X21
+transp/reboque*: placa_X23 UF_X24 RNTC_X25
+transp/vol*: qVol_X27 esp_X28 marca_X29 nVol_X30 pesoL_X31 pesoB_X32
+cobr/fat: nFat_Y03 vOrig_Y04 ~vDesc_Y05 vLiq_Y06
+cobr/dup*: nDup_Y08 dVenc_Y09 vDup_Y10
+pag/detPag*: indPag_YA01b tPag_YA02 xPag_YA02a vPag_YA03 dPag_YA03a CNPJPag_YA03c UFPag_YA03d
+pag/detPag*/card: tpIntegra_YA04a CNPJ_YA05 tBand_YA06 cAut_YA07 CNPJReceb_YA07a idTermPag_YA07b
+pag: vTroco_YA09
+infIntermed: CNPJ_YB02 idCadIntTran_YB03
+infAdic: infAdFisco_Z02 infCpl_Z03
+infAdic/obsCont*: @xCampo_Z05 xTexto_Z06
+infAdic/obsFisco*: @xCampo_Z08 xTexto_Z09
+infAdic/procRef*: nProc_Z11 indProc_Z12
+exporta: UFSaidaPais_ZA02 xLocExporta_ZA03 xLocDespacho_ZA04
+compra: xNEmp_ZB02 xPed_ZB03 xCont_ZB04
+infRespTec: CNPJ_ZD02 xContato_ZD04 email_ZD05 fone_ZD06 idCSRT_ZD08 hashCSRT_ZD09
+#outside EmailDestinatario EmailCCo Assunto Texto AnexaPDF
+)";
+
+const QHash<QString, QString>& choiceGroups()
+{
+    static const QHash<QString, QString> m = [] {
+        QHash<QString, QString> h;
+        for (const char* c : {"00", "02", "10", "15", "20", "30", "51", "53", "60", "61", "70", "90"})
+            h.insert(QStringLiteral("ICMS:CST:") + QLatin1String(c), QStringLiteral("ICMS") + QLatin1String(c));
+        for (const char* c : {"40", "41", "50"})
+            h.insert(QStringLiteral("ICMS:CST:") + QLatin1String(c), QStringLiteral("ICMS40"));
+        for (const auto& [c, g] : {std::pair{"101", "101"}, {"102", "102"}, {"103", "102"}, {"300", "102"},
+                                   {"400", "102"}, {"201", "201"}, {"202", "202"}, {"203", "202"},
+                                   {"500", "500"}, {"900", "900"}})
+            h.insert(QStringLiteral("ICMS:CSOSN:") + QLatin1String(c), QStringLiteral("ICMSSN") + QLatin1String(g));
+        for (const char* c : {"00", "49", "50", "99"})
+            h.insert(QStringLiteral("IPI:CST:") + QLatin1String(c), QStringLiteral("IPITrib"));
+        for (const char* c : {"01", "02", "03", "04", "05", "51", "52", "53", "54", "55"})
+            h.insert(QStringLiteral("IPI:CST:") + QLatin1String(c), QStringLiteral("IPINT"));
+        for (const QString& tax : {QStringLiteral("PIS"), QStringLiteral("COFINS")}) {
+            h.insert(tax + QStringLiteral(":CST:01"), tax + QStringLiteral("Aliq"));
+            h.insert(tax + QStringLiteral(":CST:02"), tax + QStringLiteral("Aliq"));
+            h.insert(tax + QStringLiteral(":CST:03"), tax + QStringLiteral("Qtde"));
+            for (const char* c : {"04", "05", "06", "07", "08", "09"})
+                h.insert(tax + QStringLiteral(":CST:") + QLatin1String(c), tax + QStringLiteral("NT"));
+            for (const char* c : {"49", "50", "51", "52", "53", "54", "55", "56", "60", "61", "62", "63",
+                                  "64", "65", "66", "67", "70", "71", "72", "73", "74", "75", "98", "99"})
+                h.insert(tax + QStringLiteral(":CST:") + QLatin1String(c), tax + QStringLiteral("Outr"));
+        }
+        return h;
+    }();
+    return m;
+}
+
+LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice choice)
+{
+    LayoutTable t;
+    t.version = version;
+    t.choose = choice;
+    int order = 0;
+    const QStringList lines = QString::fromLatin1(text).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'#')) {
+            const QStringList w = line.mid(1).split(u' ', Qt::SkipEmptyParts);
+            if (w[0] == u"root") {
+                t.root = w[1];
+                t.inner = w[2];
+                t.keyPrefix = w[3];
+                t.ns = w[4];
+            } else if (w[0] == u"required") {
+                t.required = w.mid(1);
+            } else if (w[0] == u"block") {
+                t.blocks.insert(w[1], w[2]);
+            } else if (w[0] == u"after") {
+                t.after[w[1]].append({w[2], w[3]});
+            } else if (w[0] == u"outside") {
+                for (const QString& id : w.mid(1))
+                    t.outside.insert(id.toLower());
+            }
+            continue;
+        }
+        const qsizetype colon = line.indexOf(u':');
+        const QString group = line.left(colon).trimmed();
+        for (QString id : line.mid(colon + 1).split(u' ', Qt::SkipEmptyParts)) {
+            LayoutField f;
+            f.omitZero = id.startsWith(u'~');
+            if (f.omitZero)
+                id.remove(0, 1);
+            f.attribute = id.startsWith(u'@');
+            if (f.attribute)
+                id.remove(0, 1);
+            f.id = id;
+            f.name = id.left(id.lastIndexOf(u'_'));
+            f.group = group;
+            f.order = order++;
+            t.fields.insert(id.toLower(), f);
+            // Every group on the path is placed by the first field under it.
+            QString prefix;
+            for (const QString& seg : group.split(u'/', Qt::SkipEmptyParts)) {
+                prefix += (prefix.isEmpty() ? QString() : QStringLiteral("/")) + seg;
+                if (!t.groupOrder.contains(prefix))
+                    t.groupOrder.insert(prefix, f.order);
+            }
+        }
+    }
+    return t;
+}
+
+QString chooseNFe(const QString& rule, const QHash<QString, QString>& values)
+{
+    if (rule == u"ref")
+        return values.contains(QStringLiteral("CPF")) || values.contains(QStringLiteral("IE"))
+                   ? QStringLiteral("refNFP") : QStringLiteral("refNF");
+    const bool csosn = values.contains(QStringLiteral("CSOSN"));
+    const QString code = csosn ? values.value(QStringLiteral("CSOSN")) : values.value(QStringLiteral("CST"));
+    return choiceGroups().value(rule + (csosn ? QStringLiteral(":CSOSN:") : QStringLiteral(":CST:")) + code);
+}
+
+} // namespace
+
+const LayoutTable* layoutTable(DocumentKind kind, const QString& version)
+{
+    static const LayoutTable nfe400 = parse(kNFe400, QStringLiteral("4.00"), &chooseNFe);
+    if ((kind == DocumentKind::NFe || kind == DocumentKind::NFCe) && version == nfe400.version)
+        return &nfe400;
+    return nullptr;
+}
+
+} // namespace plat::edoc

@@ -1,0 +1,40 @@
+#pragma once
+// The field tables of the public XML layouts: which element each TX2 field id becomes and in
+// which group, in the layout's order. One table per document kind and layout version.
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include "platform/edoc/Components.h"
+
+namespace plat::edoc {
+
+struct LayoutField {
+    QString id;        // canonical spelling, "natOp_B04"
+    QString name;      // element or attribute name, "natOp"
+    QString group;     // path below the inner element, "ide", "det*/imposto/ICMS/{ICMS}"
+    int order = 0;     // position in the layout
+    bool attribute = false;
+    bool omitZero = false;   // an optional amount that is left out when zero
+};
+
+struct LayoutTable {
+    QString version;
+    QString root, inner, keyPrefix, ns;         // "NFe", "infNFe", "NFe", the namespace
+    QStringList required;                       // groups every document has
+    QHash<QString, QString> blocks;             // TX2 block name → the group it opens
+    QHash<QString, LayoutField> fields;         // lower-cased id → field
+    QHash<QString, int> groupOrder;             // group path → position in the layout
+    // Chosen groups whose order differs: element → the element it follows.
+    QHash<QString, QList<std::pair<QString, QString>>> after;
+    QSet<QString> outside;                      // lower-cased ids that are no part of the XML
+    // The element of a "{rule}" group from its fields' values (element name → value); empty
+    // when the values choose none.
+    using Choice = QString (*)(const QString& rule, const QHash<QString, QString>& values);
+    Choice choose = nullptr;
+};
+
+// The table of a kind and layout version; nullptr when there is none.
+const LayoutTable* layoutTable(DocumentKind kind, const QString& version);
+
+} // namespace plat::edoc

@@ -1,0 +1,93 @@
+#pragma once
+// What every simulator of an outside service shares: serving on 127.0.0.1 only, in a thread of
+// its own, and (as a program) running until SIGINT or SIGTERM.
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <httplib.h>
+
+namespace simcommon {
+
+// Binds the server to 127.0.0.1 (port 0: any free port) and serves in `thread` until
+// stopServing. Returns the port; throws when it cannot listen or does not start serving.
+inline int serveOnLoopback(httplib::Server& server, int port, std::thread& thread)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server.is_running()) {
+        server.stop();
+        thread.join();
+        throw std::runtime_error("the simulator did not start serving");
+    }
+    return bound;
+}
+
+inline void stopServing(httplib::Server& server, std::thread& thread)
+{
+    server.stop();
+    if (thread.joinable()) thread.join();
+}
+
+// Text put into an XML reply: the five characters that markup would read escaped.
+inline std::string xmlEscape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The account's password of a simulator program: the first line of `file` when given, else the
+// environment variable `variable`; empty when neither holds one.
+inline std::string readPassword(const std::string& file, const char* variable)
+{
+    std::string password;
+    if (!file.empty()) {
+        std::ifstream in(file);
+        std::getline(in, password);
+    } else if (const char* p = std::getenv(variable)) {
+        password = p;
+    }
+    return password;
+}
+
+// Starts the simulator, prints "NAME listening on 127.0.0.1:PORT" and serves until SIGINT or
+// SIGTERM; the exit code of the program.
+template <class Simulator>
+int runUntilStopped(const char* name, Simulator& sim)
+{
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    try {
+        sim.start();
+    } catch (const std::exception& e) {
+        std::cerr << name << ": " << e.what() << "\n";
+        return 1;
+    }
+    std::cout << name << " listening on 127.0.0.1:" << sim.port() << std::endl;
+    int received = 0;
+    sigwait(&stop, &received);
+    sim.stop();
+    return 0;
+}
+
+} // namespace simcommon
