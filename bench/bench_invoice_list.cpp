@@ -496,9 +496,13 @@ int main(int argc, char** argv)
     }
     const int rows = tela->qryGrid->recordCount();
     freeScreen(tela);
-    // The first page a sort of every row gives: the query's rows in its own order, sorted stably
-    // on the situation (case-insensitive, nulls first).
-    std::vector<std::pair<std::string, std::string>> sorted;   // (key, row) in the grid's order
+    // The first page a sort of every row gives: the query's rows sorted on the situation
+    // (case-insensitive, nulls first), equal situations by invoice and return.
+    struct Sorted {
+        std::string key, row;
+        std::int64_t seq, dev;
+    };
+    std::vector<Sorted> sorted;   // in the grid's order
     {
         sqlite3_stmt* st = prepare(tr->sql);
         int keyCol = -1, seqCol = -1, devCol = -1;
@@ -513,10 +517,13 @@ int main(int argc, char** argv)
                 const unsigned char* t = sqlite3_column_text(st, c);
                 return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
             };
-            sorted.emplace_back(QString::fromStdString(text(keyCol)).toLower().toStdString(), text(seqCol) + "/" + text(devCol));
+            sorted.push_back({QString::fromStdString(text(keyCol)).toLower().toStdString(), text(seqCol) + "/" + text(devCol),
+                              sqlite3_column_int64(st, seqCol), sqlite3_column_int64(st, devCol)});
         }
         sqlite3_finalize(st);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+            return a.key != b.key ? a.key < b.key : a.seq != b.seq ? a.seq < b.seq : a.dev < b.dev;
+        });
     }
 
     // (b) A fresh screen: Executa until the grid has painted its first page.
@@ -555,7 +562,7 @@ int main(int argc, char** argv)
         sameOrder = true;
         for (int r = 0; r < std::min(modelRows, 100) && r < int(sorted.size()); ++r)
             if (q.valueAt(r, seqField).toString().toStdString() + "/" + q.valueAt(r, devField).toString().toStdString() !=
-                sorted[std::size_t(r)].second)
+                sorted[std::size_t(r)].row)
                 sameOrder = false;
         // The invoice dataset stands on the grid's invoice, read by its key.
         const int gridSeq = q.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger();

@@ -63,21 +63,25 @@ protected:
         if (field.isEmpty()) return fullSort(QStringLiteral("ID"), false, true);
         return fullSort(field, desc, false);
     }
-    std::vector<int> fullSort(const QString& field, bool desc, bool unsorted, const char* sql = kSql)
+    // tie: equal keys by that field (as a list with a key pass orders them by its identity),
+    // then in the query's order.
+    std::vector<int> fullSort(const QString& field, bool desc, bool unsorted, const char* sql = kSql, const char* tie = nullptr)
     {
         Query q;
         open(q, sql);
         q.fetchRest();
         std::vector<int> ids;
-        std::vector<Variant> keys;
+        std::vector<Variant> keys, ties;
         for (q.first(); !q.eof(); q.next()) {
             ids.push_back(int(q.field("ID").asInteger()));
             keys.push_back(q.field(field).value());
+            if (tie) ties.push_back(q.field(tie).value());
         }
         std::vector<int> order(ids.size());
         std::iota(order.begin(), order.end(), 0);
         if (!unsorted) std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             const int c = compareValues(keys[size_t(a)], keys[size_t(b)]);
+            if (c == 0 && tie) return compareValues(ties[size_t(a)], ties[size_t(b)]) < 0;
             return desc ? c > 0 : c < 0;
         });
         std::vector<int> out;
@@ -283,10 +287,11 @@ const char* const kKeyedSql =
     "FROM (SELECT ID, NOME, VALOR FROM KALVO.S WHERE VALOR > 2 UNION ALL "
     "SELECT ID, NOME, VALOR FROM KALVO.S WHERE NVL(VALOR, 0) <= 2) V "
     "LEFT JOIN KALVO.S P ON P.ID = V.ID * 2 LEFT JOIN KALVO.S Q ON Q.ID = V.ID + 1";
+// Its branches come the other way round, so it reads the rows in another order than the list.
 const char* const kKeyedKeys =
     "SELECT V.ID, V.VALOR, CASE WHEN P.ID IS NULL THEN 'Sem par' WHEN MOD(P.ID, 3) = 0 THEN NULL "
     "ELSE DECODE(MOD(V.ID, 4), 0, 'fechada', 1, 'Aberta', 'FECHADA') END SITUACAO "
-    "FROM (SELECT ID, VALOR FROM KALVO.S WHERE VALOR > 2 UNION ALL SELECT ID, VALOR FROM KALVO.S WHERE NVL(VALOR, 0) <= 2) V "
+    "FROM (SELECT ID, VALOR FROM KALVO.S WHERE NVL(VALOR, 0) <= 2 UNION ALL SELECT ID, VALOR FROM KALVO.S WHERE VALOR > 2) V "
     "LEFT JOIN KALVO.S P ON P.ID = V.ID * 2";
 
 class KeyPass : public SortOnDemand {
@@ -330,7 +335,7 @@ TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
     for (bool desc : {false, true}) {
         for (Reach reach : {Scroll, Count, Last, Locate, Sum, SelectAll}) {
             SCOPED_TRACE(std::to_string(desc) + " " + std::to_string(int(reach)));
-            const std::vector<int> want = fullSort("SITUACAO", desc, false, kKeyedSql);
+            const std::vector<int> want = fullSort("SITUACAO", desc, false, kKeyedSql, "ID");
             double full = 0;
             {
                 Query all;
@@ -388,7 +393,7 @@ TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
 // A write on the connection while rows are still to read: the rest is read first, as of the open.
 TEST_F(KeyPass, WriteBeforeTheRestIsReadDoesNotShow)
 {
-    const std::vector<int> want = fullSort("SITUACAO", false, false, kKeyedSql);
+    const std::vector<int> want = fullSort("SITUACAO", false, false, kKeyedSql, "ID");
     Query q;
     DataSource src;
     DataSetModel m;
@@ -404,13 +409,26 @@ TEST_F(KeyPass, WriteBeforeTheRestIsReadDoesNotShow)
 }
 
 // A key statement that does not give the column sorted on, or identities that repeat: the rows
-// are sorted as without a key pass, with the same result.
+// are sorted as without a key pass, with the same result. On a column the key statement gives,
+// the database's sort orders equal keys by the identity too, as the key pass would.
 TEST_F(KeyPass, WithoutAUsableKeyPassTheSortStaysRight)
 {
-    for (const char* identity : {"ID", "VALOR"}) {
+    const std::string twice = std::string(kKeyedKeys) + " UNION ALL SELECT ID, VALOR, 'x' FROM KALVO.S WHERE ID = 5";
+    struct Case {
+        const char* identity;
+        std::string keys;
+        const char* column;
+        const char* tie;   // what orders equal keys before the query's order
+    } cases[] = {
+        {"ID", kKeyedKeys, "NOME", nullptr},            // not given: the query's order
+        {"VALOR", kKeyedKeys, "SITUACAO", "VALOR"},     // repeated identities
+        {"ID;VALOR", twice, "SITUACAO", "ID"},          // a row given twice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identity);
         Query q;
-        q.keySql.add(kKeyedKeys);
-        q.keyIdentity = QString::fromLatin1(identity);
+        q.keySql.add(QString::fromStdString(c.keys));
+        q.keyIdentity = QString::fromLatin1(c.identity);
         open(q, kKeyedSql);
         DataSource src;
         DataSetModel m;
@@ -418,11 +436,11 @@ TEST_F(KeyPass, WithoutAUsableKeyPassTheSortStaysRight)
         m.setDataSource(&src);
         std::vector<Column> cols(2);
         cols[0].fieldName = "ID";
-        cols[1].fieldName = std::string(identity) == "ID" ? "NOME" : "SITUACAO";
+        cols[1].fieldName = c.column;
         m.setColumns(cols);
         m.sortBy(1, SortState::Ascending);
-        EXPECT_TRUE(m.sortedByDataSet()) << identity;
-        EXPECT_EQ(viewIds(m), fullSort(cols[1].fieldName, false, false, kKeyedSql)) << identity;
+        EXPECT_TRUE(m.sortedByDataSet());
+        EXPECT_EQ(viewIds(m), fullSort(c.column, false, false, kKeyedSql, c.tie));
     }
 }
 

@@ -535,6 +535,46 @@ PassKey passKey(sqlite3_value* v)
     return k;
 }
 
+// Two identities in the order ORDER BY over their parts gives, each part ascending with nulls
+// first (nulls, numbers by value, texts and bytes by their bytes).
+int compareIdentities(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    auto rank = [](char tag) { return tag == 'n' ? 0 : tag == 'i' || tag == 'r' ? 1 : tag == 't' ? 2 : 3; };
+    while (i < a.size() && j < b.size()) {
+        const char ta = a[i++], tb = b[j++];
+        if (rank(ta) != rank(tb)) return rank(ta) < rank(tb) ? -1 : 1;
+        if (ta == 'n') continue;
+        if (rank(ta) == 1) {
+            std::int64_t x = 0, y = 0;
+            double dx = 0, dy = 0;
+            std::memcpy(ta == 'i' ? static_cast<void*>(&x) : static_cast<void*>(&dx), a.data() + i, 8);
+            std::memcpy(tb == 'i' ? static_cast<void*>(&y) : static_cast<void*>(&dy), b.data() + j, 8);
+            i += 8;
+            j += 8;
+            if (ta == 'i' && tb == 'i') {
+                if (x != y) return x < y ? -1 : 1;
+                continue;
+            }
+            if (ta == 'i') dx = double(x);
+            if (tb == 'i') dy = double(y);
+            if (dx != dy) return dx < dy ? -1 : 1;
+            continue;
+        }
+        std::uint32_t la = 0, lb = 0;
+        std::memcpy(&la, a.data() + i, sizeof la);
+        std::memcpy(&lb, b.data() + j, sizeof lb);
+        i += sizeof la;
+        j += sizeof lb;
+        const int c = std::memcmp(a.data() + i, b.data() + j, std::min(la, lb));
+        if (c != 0) return c < 0 ? -1 : 1;
+        if (la != lb) return la < lb ? -1 : 1;
+        i += la;
+        j += lb;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
 } // namespace
 
 std::string DataSet::identityOf(engine::Statement& st, const std::vector<int>& columns)
@@ -596,16 +636,19 @@ bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std
     }
     std::vector<std::int64_t> idx(ids.size());
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = std::int64_t(i);
-    std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
+    // Equal keys in the order of their identities: the order the database's sort of the whole
+    // query gives them too, whatever order each statement reads its rows in.
+    std::sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
         const PassKey& x = sortKeys[size_t(a)];
         const PassKey& y = sortKeys[size_t(b)];
         if (x.kind != y.kind) return descending ? x.kind > y.kind : x.kind < y.kind;
-        if (x.kind == 1) return descending ? x.num > y.num : x.num < y.num;
+        if (x.kind == 1 && x.num != y.num) return descending ? x.num > y.num : x.num < y.num;
         if (x.kind == 2) {
             const int c = x.text.compare(y.text);
-            return descending ? c > 0 : c < 0;
+            if (c != 0) return descending ? c > 0 : c < 0;
         }
-        return false;
+        const int c = compareIdentities(ids[size_t(a)], ids[size_t(b)]);
+        return c != 0 ? c < 0 : a < b;
     });
     sortKeys = {};
     k->ids.reserve(ids.size());

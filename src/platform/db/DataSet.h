@@ -402,8 +402,8 @@ protected:
     void sortWhatFollows(int keyColumn, bool descending, bool skipNull, const std::string& skipKey, std::int64_t skip);
     // Rows in the order of a key pass: `keys` gives every row's identity (its first idCount
     // result columns, the dataset's result columns idColumns) and then its sort key; they are
-    // sorted stably on the key (texts by their bytes, numbers by value, nulls first ascending
-    // and last descending). The rows are then read by identity as they are wanted (`fill`, given
+    // sorted on the key (texts by their bytes, numbers by value, nulls first ascending and last
+    // descending), equal keys by their identity (ascending, nulls first). The rows are then read by identity as they are wanted (`fill`, given
     // the identities of the rows to read, returns a statement that gives at least those rows),
     // or, when every row is wanted, in the query's own order (`all`) and each placed by the
     // key pass. False, with nothing changed, when identities repeat.

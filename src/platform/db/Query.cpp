@@ -300,14 +300,17 @@ const QString kSortRowsParam = QStringLiteral("SORT_ROWS_");
 
 } // namespace
 
-QString Query::orderedText() const { return orderField_.isEmpty() ? sql.text() : sortedText({}); }
+QString Query::orderedText() const { return orderField_.isEmpty() ? sql.text() : sortedText({}, identityTies_); }
 
-QString Query::sortedText(const QString& condition) const
+QString Query::sortedText(const QString& condition, bool identityTies) const
 {
     const Field& f = field(orderField_);
+    QString ties;
+    if (identityTies)
+        for (const QString& name : keyPassIdentity().names) ties += name + QStringLiteral(" NULLS FIRST, ");
     return QStringLiteral("SELECT * FROM (SELECT Q_.*, ROWNUM %1 FROM (\n").arg(kSortSeq) + sql.text() + QStringLiteral("\n) Q_)") +
            (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) +
-           QStringLiteral(" ORDER BY %1%2, %3").arg(sortKey(f, columnName(f)), sortDirection(orderDesc_), kSortSeq);
+           QStringLiteral(" ORDER BY %1%2, %3%4").arg(sortKey(f, columnName(f)), sortDirection(orderDesc_), ties, kSortSeq);
 }
 
 // A column with few distinct values (a situation, a kind) is read group by group: the distinct
@@ -407,34 +410,47 @@ const QString kIdentityParam = QStringLiteral("ID_ROW_");
 
 } // namespace
 
-bool Query::openByKeys()
+Query::KeyIdentity Query::keyPassIdentity() const
 {
-    if (keySql.isEmpty() || keyIdentity.trimmed().isEmpty() || !uniqueColumns_) return false;
-    Database* db = database();
-    if (!db) return false;
-    std::vector<int> idColumns;
-    QStringList idNames;
+    KeyIdentity id;
+    if (keySql.isEmpty() || keyIdentity.trimmed().isEmpty() || !uniqueColumns_) return id;
+    for (int i = 0; i < params.count(); ++i)
+        if (params[i].name().startsWith(kIdentityParam, Qt::CaseInsensitive)) return id;
     for (const QString& part : keyIdentity.split(u';', Qt::SkipEmptyParts)) {
         const QString name = part.trimmed();
         int at = -1;
         for (size_t c = 0; c < columns_.size() && at < 0; ++c)
             if (columns_[c].name.compare(name, Qt::CaseInsensitive) == 0) at = int(c);
-        if (at < 0 || !plainName(name)) return false;
-        idColumns.push_back(at);
-        idNames << name;
+        if (at < 0 || !plainName(name)) return {};
+        id.columns.push_back(at);
+        id.names << name;
     }
-    for (int i = 0; i < params.count(); ++i)
-        if (params[i].name().startsWith(kIdentityParam, Qt::CaseInsensitive)) return false;
+    return id;
+}
+
+std::unique_ptr<engine::Statement> Query::keyPassStatement() const
+{
+    const KeyIdentity id = keyPassIdentity();
+    Database* db = database();
+    if (id.names.isEmpty() || !db) return nullptr;
     const Field& f = field(orderField_);
-    const QString keys = QStringLiteral("SELECT %1, %2 K_ FROM (\n").arg(idNames.join(QStringLiteral(", ")), sortKey(f, columnName(f))) +
+    const QString keys = QStringLiteral("SELECT %1, %2 K_ FROM (\n").arg(id.names.join(QStringLiteral(", ")), sortKey(f, columnName(f))) +
                          keySql.text() + QStringLiteral("\n) Q_");
-    std::unique_ptr<engine::Statement> ks;
     try {
-        ks = db->connection().prepare(keys.toStdString());
-        if (ks->columnCount() != int(idColumns.size()) + 1) return false;
+        auto ks = db->connection().prepare(keys.toStdString());
+        if (ks->columnCount() != int(id.columns.size()) + 1) return nullptr;
+        return ks;
     } catch (const std::exception&) {
-        return false;   // the key statement does not give this column: the rows are sorted whole
+        return nullptr;   // the key statement does not give this column
     }
+}
+
+bool Query::openByKeys(std::unique_ptr<engine::Statement> ks)
+{
+    Database* db = database();
+    const KeyIdentity id = keyPassIdentity();
+    const std::vector<int>& idColumns = id.columns;
+    const QStringList& idNames = id.names;
     bindAsOpened(*ks);
     // The rows of a page by the first part of their identity, in one statement of a fixed text.
     QString list;
@@ -509,7 +525,12 @@ void Query::doOpen()
     openBinds_.clear();
     for (int i = 0; i < params.count(); ++i) openBinds_.emplace_back(params[i].name(), params[i].toEngine());
     const bool ordered = !orderField_.isEmpty();
-    if (ordered && rereading() && (openByKeys() || openByGroups())) return;
+    // A sort on a column the key statement gives orders equal keys by the rows' identity, in the
+    // key pass and in the database's sort alike (the order the query reads its rows in is the
+    // plan's, and the two statements' plans differ); other sorts keep the query's own order.
+    std::unique_ptr<engine::Statement> ks = ordered ? keyPassStatement() : nullptr;
+    identityTies_ = ks != nullptr;
+    if (ordered && rereading() && (ks ? openByKeys(std::move(ks)) : openByGroups())) return;
     auto st = prepareStatement(orderedText());
     if (!st->isQuery()) throw DatabaseError(objectName() + ": Error creating cursor handle");
     const int n = st->columnCount() - (ordered ? 1 : 0);

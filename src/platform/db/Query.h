@@ -108,9 +108,18 @@ private:
     std::unique_ptr<engine::Statement> prepareStatement(const QString& text) const;
     std::unique_ptr<engine::Statement> prepareStatement() const;
     QString orderedText() const;                     // the SQL wrapped in the dataset's order
-    QString sortedText(const QString& condition) const;   // same, of the rows meeting a condition
+    // Same, of the rows meeting a condition; equal keys by identity first when identityTies.
+    QString sortedText(const QString& condition, bool identityTies = false) const;
     bool openByGroups();                             // the order read one sort key at a time
-    bool openByKeys();                               // the order of a key pass, rows by identity
+    struct KeyIdentity {
+        std::vector<int> columns;                    // result columns of the identity
+        QStringList names;
+    };
+    KeyIdentity keyPassIdentity() const;             // empty when the query has no usable one
+    // The key pass of the column sorted on; null when the key statement does not give it.
+    std::unique_ptr<engine::Statement> keyPassStatement() const;
+    bool openByKeys(std::unique_ptr<engine::Statement> ks);   // the order of a key pass
+    bool identityTies_ = false;                      // the sort orders equal keys by identity
     void bindAsOpened(engine::Statement& st) const;  // the parameters as of the open
     long long rowsAffected_ = 0;
     // The parameters' values the rows held were read with (keyed look-ups read as of the open).
