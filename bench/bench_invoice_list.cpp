@@ -2,8 +2,10 @@
 // database file (BENCH_DB=memory: in memory): (a) reading every row of the grid's query into
 // a dataset under the grid's sort, against stepping a table that holds the same rows and columns
 // straight on SQLite (reading every column); (b) the time from Executa until the grid has painted its first page,
-// with the grid's initial sort. Prints "bench_invoice_list first_page_s X.XXX",
-// "bench_invoice_list peak_kib N", then "bench_invoice_list ratio X.XX" last.
+// with the grid's initial sort. The file is opened afresh once written, as a session finds it.
+// Prints "bench_invoice_list first_page_s X.XXX", "bench_invoice_list peak_kib N" (the peak while
+// the list is held whole, from a fresh start after the bench's own table is dropped), then
+// "bench_invoice_list ratio X.XX" last.
 // For finding where the time goes: BENCH_PLAN=1 prints the plans and times of the sort's
 // statements (2 stops after them, 3 adds each statement's plan, 4 its SQL as SQLite gets it);
 // BENCH_SQL_FILE=F adds the statement in F to them; BENCH_FIRST_PAGE=1 measures the first page
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <string>
 #include <variant>
 #include <QApplication>
@@ -229,6 +233,15 @@ void generateInvoices(engine::Connection& conn)
     conn.commit();
 }
 
+// Starts the peak resident memory over from what the process holds now.
+bool resetPeak()
+{
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 // Peak resident memory of the process.
 long peakKib()
 {
@@ -301,6 +314,14 @@ int main(int argc, char** argv)
     auto conn = erpdb::createDatabase(path, true);
     generateInvoices(*conn);
     sqlite3_exec(conn->handle(), "ANALYZE", nullptr, nullptr, nullptr);   // planner statistics, as erpdb does
+    if (!inMemory) {
+        // A session opens the company file the others wrote: none of the writing's cache stays.
+        const std::string written = path + "-written";
+        conn.reset();
+        std::rename(path.c_str(), written.c_str());
+        conn = erpdb::openCopy(written, path);
+        std::remove(written.c_str());
+    }
     const double genTime = seconds(t0, Clock::now());
     const long long total = conn->scalar("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA").asInteger();
     std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s, %s\n", total, kInvoices, genTime,
@@ -447,6 +468,37 @@ int main(int argc, char** argv)
         keySql + "\n) Q_")->sql;
     double keysTime = 1e9;
 
+    // Reads every row of the grid's query into a dataset (under the grid's sort when sorted);
+    // held runs while it holds them. Returns the time.
+    auto readWhole = [&](bool sorted, const std::function<void(plat::db::Query&)>& held) {
+        plat::db::Query q;
+        q.setDatabase(tela->qryGrid->database());
+        q.sql.add(QString::fromStdString(sql));
+        q.keySql.assign(tela->qryGrid->keySql.lines());
+        q.keyIdentity = tela->qryGrid->keyIdentity;
+        for (int i = 0; i < tela->qryGrid->params.count(); ++i)
+            if (plat::db::Param* p = q.params.find(tela->qryGrid->params[i].name()))
+                p->setValue(tela->qryGrid->params[i].value());
+        plat::db::DataSource src;
+        src.setDataSet(&q);
+        plat::ui::grid::DataSetModel m;
+        m.setDataSource(&src);
+        std::vector<plat::ui::grid::Column> cols(1);
+        cols[0].fieldName = QStringLiteral("DESC_SITUACAO");
+        m.setColumns(cols);
+        auto a = Clock::now();
+        q.open();
+        auto a1 = Clock::now();
+        if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
+        auto a2 = Clock::now();
+        q.fetchRest();
+        const double t = seconds(a, Clock::now());
+        if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+            std::printf("phases %s open %.3f sort %.3f rest %.3f\n", sorted ? "sorted" : "plain", seconds(a, a1), seconds(a1, a2),
+                        seconds(a2, Clock::now()));
+        if (held) held(q);
+        return t;
+    };
     double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, plainTime = 1e9, openTime = 1e9;
     // BENCH_FIRST_PAGE=1 measures the first page only (for profiling it).
     const int fullRounds = qEnvironmentVariableIsSet("BENCH_FIRST_PAGE") ? 0 : 3;
@@ -467,34 +519,23 @@ int main(int argc, char** argv)
         // Every row of the grid's query read into a dataset under the grid's sort (without the
         // screen, whose handlers also move Q_Nota_Entrada), and read in the query's own order.
         for (bool sorted : {true, false}) {
-            plat::db::Query q;
-            q.setDatabase(tela->qryGrid->database());
-            q.sql.add(QString::fromStdString(sql));
-            q.keySql.assign(tela->qryGrid->keySql.lines());
-            q.keyIdentity = tela->qryGrid->keyIdentity;
-            for (int i = 0; i < tela->qryGrid->params.count(); ++i)
-                if (plat::db::Param* p = q.params.find(tela->qryGrid->params[i].name()))
-                    p->setValue(tela->qryGrid->params[i].value());
-            plat::db::DataSource src;
-            src.setDataSet(&q);
-            plat::ui::grid::DataSetModel m;
-            m.setDataSource(&src);
-            std::vector<plat::ui::grid::Column> cols(1);
-            cols[0].fieldName = QStringLiteral("DESC_SITUACAO");
-            m.setColumns(cols);
-            a = Clock::now();
-            q.open();
-            auto a1 = Clock::now();
-            if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
-            auto a2 = Clock::now();
-            q.fetchRest();
-            if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-                std::printf("phases %s open %.3f sort %.3f rest %.3f\n", sorted ? "sorted" : "plain", seconds(a, a1), seconds(a1, a2),
-                            seconds(a2, Clock::now()));
-            (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, seconds(a, Clock::now()));
+            const double t = readWhole(sorted, {});
+            (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, t);
         }
     }
     const int rows = tela->qryGrid->recordCount();
+    // The memory of a session holding the whole list: the peak from here on (the bench's own
+    // table of the rows dropped) while the grid's query is read whole under the grid's sort, and
+    // the heap the dataset holds per row.
+    sqlite3_exec(conn->handle(), "DROP TABLE BENCH_LISTA", nullptr, nullptr, nullptr);
+    malloc_trim(0);
+    const bool peakReset = resetPeak();
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    double heldPerRow = 0;
+    readWhole(true, [&](plat::db::Query& q) {
+        heldPerRow = double(mallinfo2().uordblks - heapBefore) / std::max(1, q.recordCount());
+    });
+    const long peak = peakKib();
     freeScreen(tela);
     // The first page a sort of every row gives: the query's rows sorted on the situation
     // (case-insensitive, nulls first), equal situations by invoice and return.
@@ -583,7 +624,9 @@ int main(int argc, char** argv)
     std::printf("bench_invoice_list the invoice dataset on the grid's invoice: %s, %d of its rows read\n",
                 sameInvoice ? "yes" : "NO", invoiceRowsHeld);
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
-    std::printf("bench_invoice_list peak_kib %ld\n", peakKib());
+    std::printf("bench_invoice_list the dataset holds %.0f bytes per listed row; peak %.2f KiB per listed row%s\n", heldPerRow,
+                double(peak) / std::max(1, rows), peakReset ? "" : " (the peak could not be reset: it includes generating the rows)");
+    std::printf("bench_invoice_list peak_kib %ld\n", peak);
     std::printf("bench_invoice_list ratio %.2f\n", fullTime / tableTime);
     std::fflush(stdout);
 
