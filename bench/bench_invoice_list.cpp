@@ -524,10 +524,12 @@ int main(int argc, char** argv)
         }
     }
     const int rows = tela->qryGrid->recordCount();
-    // The memory of a session holding the whole list: the peak from here on (the bench's own
-    // table of the rows dropped) while the grid's query is read whole under the grid's sort, and
+    // The memory of a session holding the whole list once: the peak from here on (the bench's
+    // own table of the rows and the screen's rows let go) while the grid's query is read whole under the grid's sort, and
     // the heap the dataset holds per row.
     sqlite3_exec(conn->handle(), "DROP TABLE BENCH_LISTA", nullptr, nullptr, nullptr);
+    tela->qryGrid->close();   // the screen's copy of the rows (its count read them all)
+    tela->Q_Nota_Entrada->close();
     malloc_trim(0);
     const bool peakReset = resetPeak();
     const std::size_t heapBefore = mallinfo2().uordblks;

@@ -734,7 +734,13 @@ Statement::~Statement()
 {
     if (!stmt_) return;
     if (auto cache = std::static_pointer_cast<Connection::Cache>(spares_.lock())) {
-        if (cache->spare.size() < Connection::Cache::kMaxSpare && !cache->spare.count(tr_->sql)) {
+        if (!cache->spare.count(tr_->sql)) {
+            // Full: one kept statement makes room, so that the statements run now (a routine's
+            // read for each row) are kept rather than the ones of a schema created long ago.
+            if (cache->spare.size() >= Connection::Cache::kMaxSpare) {
+                sqlite3_finalize(cache->spare.begin()->second);
+                cache->spare.erase(cache->spare.begin());
+            }
             sqlite3_reset(stmt_);
             sqlite3_clear_bindings(stmt_);
             cache->spare.emplace(tr_->sql, stmt_);

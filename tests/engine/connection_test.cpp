@@ -214,6 +214,23 @@ TEST(ConnectionStatements, NativeNvlAndDecodeAsTheFunctions)
     }
 }
 
+// A statement run again and again keeps its prepared form, also after many other texts have
+// run once (a schema's creation, say).
+TEST(ConnectionStatements, RepeatedStatementIsPreparedOnceAfterManyOthers)
+{
+    auto c = fixture();
+    for (int i = 0; i < 600; ++i) c->scalar("SELECT " + std::to_string(i) + " FROM DUAL");
+    const char* sql = "SELECT COUNT(*) FROM KALVO.CLIENTE WHERE ID > :1";
+    for (int round = 0; round < 3; ++round) {
+        auto st = c->prepare(sql);
+        st->bind(0, Value(std::int64_t(round)));
+        ASSERT_TRUE(st->next());
+        EXPECT_EQ(st->column(0).asInteger(), 0);
+        // The prepared statement counts every run it has had.
+        EXPECT_EQ(sqlite3_stmt_status(st->raw(), SQLITE_STMTSTATUS_RUN, 0), round + 1) << "prepared again in round " << round;
+    }
+}
+
 TEST(ConnectionStatements, UnknownQuotedNameIsAnErrorNotAText)
 {
     auto c = fixture();
