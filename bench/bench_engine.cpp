@@ -1,7 +1,7 @@
 // One prepared Oracle-dialect SELECT executed 100,000 times through the engine, against the same
-// SQLite statement run directly. Prints "bench_engine ratio X.XX" (engine time / direct time), and
-// the same for a query comparing a date column with a bound text and for rows inserted into
-// columns of limited length and precision.
+// SQLite statement run directly. Prints the ratios of rows inserted into columns of limited length
+// and precision and of a query comparing a date column with a bound text, then the main figure
+// last: "bench_engine ratio X.XX" (engine time / direct time).
 #include <sqlite3.h>
 #include <chrono>
 #include <cstdio>
@@ -138,8 +138,8 @@ int main()
     std::printf("engine %.3f s, direct %.3f s (checksum %.0f %zu)\n", engineTime, directTime, sum, chars);
     std::printf("bench_engine insert ratio %.2f (engine %.3f s, direct %.3f s)\n", insertEngine / insertDirect,
                 insertEngine, insertDirect);
-    std::printf("bench_engine ratio %.2f\n", engineTime / directTime);
     std::printf("bench_engine date ratio %.2f (engine %.3f s, direct %.3f s)\n", dateEngine / dateDirect, dateEngine,
                 dateDirect);
+    std::printf("bench_engine ratio %.2f\n", engineTime / directTime);
     return 0;
 }

@@ -1,8 +1,11 @@
-// The incoming-invoice list over 100,000 invoices: (a) reading every row of the grid's query into
+// The incoming-invoice list over 100,000 invoices (BENCH_INVOICES=N for another number) in a company
+// database file (BENCH_DB=memory: in memory): (a) reading every row of the grid's query into
 // a dataset under the grid's sort, against stepping a table that holds the same rows and columns
 // straight on SQLite (reading every column); (b) the time from Executa until the grid has painted its first page,
-// with the grid's initial sort. Prints "bench_invoice_list first_page_s X.XXX",
-// "bench_invoice_list peak_kib N", then "bench_invoice_list ratio X.XX" last.
+// with the grid's initial sort. The file is opened afresh once written, as a session finds it.
+// Prints "bench_invoice_list first_page_s X.XXX", "bench_invoice_list peak_kib N" (the peak while
+// the list is held whole, from a fresh start after the bench's own table is dropped), then
+// "bench_invoice_list ratio X.XX" last.
 // For finding where the time goes: BENCH_PLAN=1 prints the plans and times of the sort's
 // statements (2 stops after them, 3 adds each statement's plan, 4 its SQL as SQLite gets it);
 // BENCH_SQL_FILE=F adds the statement in F to them; BENCH_FIRST_PAGE=1 measures the first page
@@ -12,6 +15,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <string>
 #include <variant>
 #include <QApplication>
@@ -19,6 +25,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QEvent>
+#include <QDir>
 #include <QFile>
 #include <QTableView>
 #include "bench/BenchSupport.h"
@@ -41,7 +48,8 @@ namespace {
 using U_NotasEntrada::TF_NotasEntrada;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kInvoices = 100000;
+// BENCH_INVOICES=N generates N invoices instead (the size switch).
+int kInvoices = 100000;
 constexpr int kFirstSeq = 100000;    // above the demo's invoices
 constexpr int kDaysBack = 365;       // book dates spread over the last year
 
@@ -225,6 +233,15 @@ void generateInvoices(engine::Connection& conn)
     conn.commit();
 }
 
+// Starts the peak resident memory over from what the process holds now.
+bool resetPeak()
+{
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 // Peak resident memory of the process.
 long peakKib()
 {
@@ -283,13 +300,32 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     bench::registerInvoiceRoutines();
+    if (const int n = qEnvironmentVariableIntValue("BENCH_INVOICES"); n > 0) kInvoices = n;
+    // A company database file, as a customer's (BENCH_DB=memory: in memory).
+    const bool inMemory = qgetenv("BENCH_DB") == "memory";
+    const std::string path = inMemory ? std::string(":memory:")
+                                      : (QDir::tempPath() + QStringLiteral("/bench_invoice_list_%1.db").arg(QCoreApplication::applicationPid())).toStdString();
+    if (!inMemory) std::remove(path.c_str());
+    struct RemoveFile {
+        std::string path;
+        ~RemoveFile() { if (path != ":memory:") std::remove(path.c_str()); }
+    } removeFile{path};
     auto t0 = Clock::now();
-    auto conn = erpdb::createDatabase(":memory:", true);
+    auto conn = erpdb::createDatabase(path, true);
     generateInvoices(*conn);
     sqlite3_exec(conn->handle(), "ANALYZE", nullptr, nullptr, nullptr);   // planner statistics, as erpdb does
+    if (!inMemory) {
+        // A session opens the company file the others wrote: none of the writing's cache stays.
+        const std::string written = path + "-written";
+        conn.reset();
+        std::rename(path.c_str(), written.c_str());
+        conn = erpdb::openCopy(written, path);
+        std::remove(written.c_str());
+    }
     const double genTime = seconds(t0, Clock::now());
     const long long total = conn->scalar("SELECT COUNT(*) FROM KALVO_MAT.NOTA_ENTRADA").asInteger();
-    std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s\n", total, kInvoices, genTime);
+    std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s, %s\n", total, kInvoices, genTime,
+                inMemory ? "in memory" : "on a file");
 
     plat::ui::ScopedScriptedDialogs dialogs;
     dialogs->onUnexpected = [](const plat::ui::DialogRecord& r) {
@@ -326,6 +362,8 @@ int main(int argc, char** argv)
         // (every row), the first rows of the first group, and one invoice looked up by its key.
         const std::string key = "CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END";
         const std::pair<const char*, std::string> steps[] = {
+            {"key pass", "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, " + key + " K_ FROM (\n" +
+                             tela->qryGrid->keySql.text().toStdString() + "\n) Q_"},
             {"keys", "SELECT K_, N_, COUNT(*) OVER () G_ FROM (SELECT K_, COUNT(*) N_ FROM (SELECT " + key + " K_ FROM (\n" +
                          sql + "\n) Q_) GROUP BY K_) ORDER BY K_ NULLS FIRST"},
             {"first group as opened", "SELECT * FROM (SELECT Q_.*, 0 SORT_SEQ_ FROM (\n" + sql + "\n) Q_ WHERE " + key + " = 'autorizada') WHERE ROWNUM <= 100"},
@@ -424,11 +462,43 @@ int main(int argc, char** argv)
     auto tableRun = [&] { tableRows = stepAll(prepare("SELECT * FROM BENCH_LISTA")); };
     // The sort keys of every row with their counts, straight on SQLite: what any first page under
     // the situation's order must evaluate before its first row is known.
+    const std::string keySql = tela->qryGrid->keySql.text().toStdString();
     const std::string keysSql = conn->translationOf(
-        "SELECT K_, COUNT(*) N_ FROM (SELECT CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END K_ FROM (\n" + sql +
-        "\n) Q_) GROUP BY K_")->sql;
+        "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END K_ FROM (\n" +
+        keySql + "\n) Q_")->sql;
     double keysTime = 1e9;
 
+    // Reads every row of the grid's query into a dataset (under the grid's sort when sorted);
+    // held runs while it holds them. Returns the time.
+    auto readWhole = [&](bool sorted, const std::function<void(plat::db::Query&)>& held) {
+        plat::db::Query q;
+        q.setDatabase(tela->qryGrid->database());
+        q.sql.add(QString::fromStdString(sql));
+        q.keySql.assign(tela->qryGrid->keySql.lines());
+        q.keyIdentity = tela->qryGrid->keyIdentity;
+        for (int i = 0; i < tela->qryGrid->params.count(); ++i)
+            if (plat::db::Param* p = q.params.find(tela->qryGrid->params[i].name()))
+                p->setValue(tela->qryGrid->params[i].value());
+        plat::db::DataSource src;
+        src.setDataSet(&q);
+        plat::ui::grid::DataSetModel m;
+        m.setDataSource(&src);
+        std::vector<plat::ui::grid::Column> cols(1);
+        cols[0].fieldName = QStringLiteral("DESC_SITUACAO");
+        m.setColumns(cols);
+        auto a = Clock::now();
+        q.open();
+        auto a1 = Clock::now();
+        if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
+        auto a2 = Clock::now();
+        q.fetchRest();
+        const double t = seconds(a, Clock::now());
+        if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+            std::printf("phases %s open %.3f sort %.3f rest %.3f\n", sorted ? "sorted" : "plain", seconds(a, a1), seconds(a1, a2),
+                        seconds(a2, Clock::now()));
+        if (held) held(q);
+        return t;
+    };
     double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, plainTime = 1e9, openTime = 1e9;
     // BENCH_FIRST_PAGE=1 measures the first page only (for profiling it).
     const int fullRounds = qEnvironmentVariableIsSet("BENCH_FIRST_PAGE") ? 0 : 3;
@@ -449,36 +519,33 @@ int main(int argc, char** argv)
         // Every row of the grid's query read into a dataset under the grid's sort (without the
         // screen, whose handlers also move Q_Nota_Entrada), and read in the query's own order.
         for (bool sorted : {true, false}) {
-            plat::db::Query q;
-            q.setDatabase(tela->qryGrid->database());
-            q.sql.add(QString::fromStdString(sql));
-            for (int i = 0; i < tela->qryGrid->params.count(); ++i)
-                if (plat::db::Param* p = q.params.find(tela->qryGrid->params[i].name()))
-                    p->setValue(tela->qryGrid->params[i].value());
-            plat::db::DataSource src;
-            src.setDataSet(&q);
-            plat::ui::grid::DataSetModel m;
-            m.setDataSource(&src);
-            std::vector<plat::ui::grid::Column> cols(1);
-            cols[0].fieldName = QStringLiteral("DESC_SITUACAO");
-            m.setColumns(cols);
-            a = Clock::now();
-            q.open();
-            auto a1 = Clock::now();
-            if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
-            auto a2 = Clock::now();
-            q.fetchRest();
-            if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-                std::printf("phases %s open %.3f sort %.3f rest %.3f\n", sorted ? "sorted" : "plain", seconds(a, a1), seconds(a1, a2),
-                            seconds(a2, Clock::now()));
-            (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, seconds(a, Clock::now()));
+            const double t = readWhole(sorted, {});
+            (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, t);
         }
     }
     const int rows = tela->qryGrid->recordCount();
+    // The memory of a session holding the whole list once: the peak from here on (the bench's
+    // own table of the rows and the screen's rows let go) while the grid's query is read whole under the grid's sort, and
+    // the heap the dataset holds per row.
+    sqlite3_exec(conn->handle(), "DROP TABLE BENCH_LISTA", nullptr, nullptr, nullptr);
+    tela->qryGrid->close();   // the screen's copy of the rows (its count read them all)
+    tela->Q_Nota_Entrada->close();
+    malloc_trim(0);
+    const bool peakReset = resetPeak();
+    const std::size_t heapBefore = mallinfo2().uordblks;
+    double heldPerRow = 0;
+    readWhole(true, [&](plat::db::Query& q) {
+        heldPerRow = double(mallinfo2().uordblks - heapBefore) / std::max(1, q.recordCount());
+    });
+    const long peak = peakKib();
     freeScreen(tela);
-    // The first page a sort of every row gives: the query's rows in its own order, sorted stably
-    // on the situation (case-insensitive, nulls first).
-    std::vector<std::pair<std::string, std::string>> sorted;   // (key, row) in the grid's order
+    // The first page a sort of every row gives: the query's rows sorted on the situation
+    // (case-insensitive, nulls first), equal situations by invoice and return.
+    struct Sorted {
+        std::string key, row;
+        std::int64_t seq, dev;
+    };
+    std::vector<Sorted> sorted;   // in the grid's order
     {
         sqlite3_stmt* st = prepare(tr->sql);
         int keyCol = -1, seqCol = -1, devCol = -1;
@@ -493,10 +560,13 @@ int main(int argc, char** argv)
                 const unsigned char* t = sqlite3_column_text(st, c);
                 return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
             };
-            sorted.emplace_back(QString::fromStdString(text(keyCol)).toLower().toStdString(), text(seqCol) + "/" + text(devCol));
+            sorted.push_back({QString::fromStdString(text(keyCol)).toLower().toStdString(), text(seqCol) + "/" + text(devCol),
+                              sqlite3_column_int64(st, seqCol), sqlite3_column_int64(st, devCol)});
         }
         sqlite3_finalize(st);
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+            return a.key != b.key ? a.key < b.key : a.seq != b.seq ? a.seq < b.seq : a.dev < b.dev;
+        });
     }
 
     // (b) A fresh screen: Executa until the grid has painted its first page.
@@ -535,7 +605,7 @@ int main(int argc, char** argv)
         sameOrder = true;
         for (int r = 0; r < std::min(modelRows, 100) && r < int(sorted.size()); ++r)
             if (q.valueAt(r, seqField).toString().toStdString() + "/" + q.valueAt(r, devField).toString().toStdString() !=
-                sorted[std::size_t(r)].second)
+                sorted[std::size_t(r)].row)
                 sameOrder = false;
         // The invoice dataset stands on the grid's invoice, read by its key.
         const int gridSeq = q.field(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).asInteger();
@@ -547,7 +617,7 @@ int main(int argc, char** argv)
 
     std::printf("bench_invoice_list rows listed %d of %lld, %d columns (table rows %zu, query rows %zu, checksum %.0f)\n",
                 rows, total, columns, tableRows, rawRows, rawSum);
-    std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s, the sort keys of every row %.3f s\n",
+    std::printf("bench_invoice_list raw SQLite query %.3f s, table of the same rows %.3f s, the key pass %.3f s\n",
                 rawTime, tableTime, keysTime);
     std::printf("bench_invoice_list Executa opens both queries %.3f s; the grid query reads every row %.3f s under the "
                 "grid's sort, %.3f s in its own order\n", openTime, fullTime, plainTime);
@@ -556,7 +626,9 @@ int main(int argc, char** argv)
     std::printf("bench_invoice_list the invoice dataset on the grid's invoice: %s, %d of its rows read\n",
                 sameInvoice ? "yes" : "NO", invoiceRowsHeld);
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
-    std::printf("bench_invoice_list peak_kib %ld\n", peakKib());
+    std::printf("bench_invoice_list the dataset holds %.0f bytes per listed row; peak %.2f KiB per listed row%s\n", heldPerRow,
+                double(peak) / std::max(1, rows), peakReset ? "" : " (the peak could not be reset: it includes generating the rows)");
+    std::printf("bench_invoice_list peak_kib %ld\n", peak);
     std::printf("bench_invoice_list ratio %.2f\n", fullTime / tableTime);
     std::fflush(stdout);
 

@@ -125,7 +125,48 @@ bool touchesTriggerTable(const std::string& sql)
 struct FunctionSlot {
     Connection* conn;
     const Routine* routine;
+    // A deterministic routine's results by their arguments: each distinct input is computed
+    // once (a list's key calls it for every row with a handful of inputs). Forgotten when the
+    // routines change; bounded.
+    std::unordered_map<std::string, Value> results;
 };
+
+constexpr size_t kMaxRoutineResults = 4096;
+
+// The arguments as one key: a type tag and the value's bytes each.
+std::string argumentsKey(int argc, sqlite3_value** argv)
+{
+    std::string key;
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value* v = argv[i];
+        const int t = sqlite3_value_type(v);
+        key += char('0' + t);
+        if (t == SQLITE_INTEGER) {
+            const std::int64_t n = sqlite3_value_int64(v);
+            key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        } else if (t == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
+            key.append(reinterpret_cast<const char*>(&d), sizeof d);
+        } else if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+            const std::uint32_t n = std::uint32_t(sqlite3_value_bytes(v));
+            key.append(reinterpret_cast<const char*>(&n), sizeof n);
+            key.append(static_cast<const char*>(sqlite3_value_blob(v)), n);
+        }
+    }
+    return key;
+}
+
+void resultOf(sqlite3_context* ctx, const Value& res)
+{
+    const auto& s = res.storage();
+    switch (s.index()) {
+    case 0: sqlite3_result_null(ctx); break;
+    case 1: sqlite3_result_int64(ctx, std::get<1>(s)); break;
+    case 2: sqlite3_result_double(ctx, std::get<2>(s)); break;
+    case 3: sqlite3_result_text(ctx, std::get<3>(s).data(), int(std::get<3>(s).size()), SQLITE_TRANSIENT); break;
+    case 4: sqlite3_result_blob(ctx, std::get<4>(s).bytes.data(), int(std::get<4>(s).bytes.size()), SQLITE_TRANSIENT); break;
+    }
+}
 
 void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -135,6 +176,14 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         std::string m = oraText(6553, "PLS-306: wrong number or types of arguments in call to '" + r.name + "'");
         sqlite3_result_error(ctx, m.c_str(), int(m.size()));
         return;
+    }
+    std::string key;
+    if (r.deterministic) {
+        key = argumentsKey(argc, argv);
+        if (const auto it = slot->results.find(key); it != slot->results.end()) {
+            resultOf(ctx, it->second);
+            return;
+        }
     }
     std::vector<Value> args;
     args.reserve(size_t(argc));
@@ -160,13 +209,10 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     try {
         RoutineContext rc{*slot->conn};
         Value res = r.function(rc, args);
-        const auto& s = res.storage();
-        switch (s.index()) {
-        case 0: sqlite3_result_null(ctx); break;
-        case 1: sqlite3_result_int64(ctx, std::get<1>(s)); break;
-        case 2: sqlite3_result_double(ctx, std::get<2>(s)); break;
-        case 3: sqlite3_result_text(ctx, std::get<3>(s).data(), int(std::get<3>(s).size()), SQLITE_TRANSIENT); break;
-        case 4: sqlite3_result_blob(ctx, std::get<4>(s).bytes.data(), int(std::get<4>(s).bytes.size()), SQLITE_TRANSIENT); break;
+        resultOf(ctx, res);
+        if (r.deterministic) {
+            if (slot->results.size() >= kMaxRoutineResults) slot->results.clear();
+            slot->results.emplace(std::move(key), std::move(res));
         }
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
@@ -269,6 +315,15 @@ struct Connection::Cache {
     };
     std::unordered_map<std::string, Entry> byText;
     std::vector<std::unique_ptr<FunctionSlot>> slots;
+    // Prepared statements of finished statements, one per SQL text, reset and unbound: a
+    // statement run again and again (a routine's read for each row of a list) is not prepared
+    // each time. Finalized with the connection.
+    std::unordered_map<std::string, sqlite3_stmt*> spare;
+    static constexpr size_t kMaxSpare = 256;
+    ~Cache()
+    {
+        for (auto& [text, st] : spare) sqlite3_finalize(st);
+    }
     std::map<std::string, std::int64_t> issued;   // highest NEXTVAL handed out per sequence
 };
 
@@ -352,7 +407,7 @@ std::shared_ptr<Connection> Connection::find(sqlite3* handle)
     return it->second.lock();
 }
 
-Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_unique<Cache>())
+Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_(std::make_shared<Cache>())
 {
     catalog_.resolveBareTable = [this](const std::string& upperName) -> std::optional<std::string> {
         sqlite3_stmt* st = nullptr;
@@ -390,6 +445,8 @@ Connection::~Connection()
         std::lock_guard lk(g_mapMutex);
         handles().erase(db_);
     }
+    for (auto& [text, st] : cache_->spare) sqlite3_finalize(st);
+    cache_->spare.clear();
     if (owned_) {
         sqlite3_close_v2(db_);
     } else {
@@ -408,6 +465,11 @@ void Connection::install()
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 5000);
+    // A company database is read through memory mapping (no copy into the page cache) with a
+    // cache for what is written or not mapped: the default 2 MB holds little of a company's
+    // tables. Neither changes what a statement gives; ":memory:" ignores both.
+    sqlite3_exec(db_, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     registerBuiltins(db_, this);
     syncRoutines();
     sqlite3_preupdate_hook(db_, &Connection::preupdateHook, this);
@@ -430,6 +492,7 @@ void Connection::syncRoutines()
     auto& reg = Registry::instance();
     if (routinesVersion_ == reg.version() && routinesVersion_ != 0) return;
     routinesVersion_ = reg.version();
+    for (auto& s : cache_->slots) s->results.clear();   // a routine's body may have been replaced
     for (const Routine* r : reg.all()) {
         if (!r->isFunction) continue;
         bool have = false;
@@ -665,11 +728,26 @@ std::int64_t Connection::currval(std::string_view seq)
 
 // ---------------------------------------------------------------------------------------------
 Statement::Statement(Connection& c, std::shared_ptr<const Translation> tr)
-    : conn_(c), tr_(std::move(tr)), values_(tr_->params.size()) {}
+    : conn_(c), spares_(c.cache_), tr_(std::move(tr)), values_(tr_->params.size()) {}
 
 Statement::~Statement()
 {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (!stmt_) return;
+    if (auto cache = std::static_pointer_cast<Connection::Cache>(spares_.lock())) {
+        if (!cache->spare.count(tr_->sql)) {
+            // Full: one kept statement makes room, so that the statements run now (a routine's
+            // read for each row) are kept rather than the ones of a schema created long ago.
+            if (cache->spare.size() >= Connection::Cache::kMaxSpare) {
+                sqlite3_finalize(cache->spare.begin()->second);
+                cache->spare.erase(cache->spare.begin());
+            }
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+            cache->spare.emplace(tr_->sql, stmt_);
+            return;
+        }
+    }
+    sqlite3_finalize(stmt_);
 }
 
 int Statement::paramIndex(std::string_view name) const
@@ -719,6 +797,11 @@ void Statement::clearBindings()
 void Statement::ensurePrepared()
 {
     if (stmt_ || tr_->sql.empty()) return;
+    if (auto it = conn_.cache_->spare.find(tr_->sql); it != conn_.cache_->spare.end()) {
+        stmt_ = it->second;
+        conn_.cache_->spare.erase(it);
+        return;
+    }
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(conn_.db_, tr_->sql.c_str(), int(tr_->sql.size()), SQLITE_PREPARE_PERSISTENT,
                                 &stmt_, &tail);

@@ -64,6 +64,9 @@ private:
     void ensurePrepared();
     void bindAll();
     Connection& conn_;
+    // Where a finished statement leaves its prepared SQLite statement for the next one of the
+    // same text (the connection's, while it lives).
+    std::weak_ptr<void> spares_;
     std::shared_ptr<const Translation> tr_;
     std::shared_ptr<Block> block_;
     sqlite3_stmt* stmt_ = nullptr;
@@ -126,7 +129,7 @@ private:
     Session session_;
     Catalog catalog_;
     struct Cache;
-    std::unique_ptr<Cache> cache_;
+    std::shared_ptr<Cache> cache_;
     unsigned routinesVersion_ = 0;
     std::vector<std::pair<const void*, std::function<void()>>> pendingReaders_;
     bool readingPending_ = false;

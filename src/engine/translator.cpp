@@ -494,6 +494,7 @@ private:
     bool chain(const Nodes& v, std::size_t& i, std::size_t e, Expr& out);
     bool primary(const Nodes& v, std::size_t& i, std::size_t e, Expr& out);
     bool name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out);
+    bool nativeCall(const std::string& f, const std::vector<Expr>& a, std::string& out);
     void paren(const Node& n, Expr& out);
     std::string caseExpr(const Node& n, std::string& hint);
     std::string args(const Node& call, std::vector<Expr>& list);
@@ -779,6 +780,44 @@ bool Translator::primary(const Nodes& v, std::size_t& i, std::size_t e, Expr& ou
     }
 }
 
+namespace {
+
+// A text literal that is not empty ('' is null).
+bool textLiteral(const std::string& t)
+{
+    if (t.size() < 3 || t.front() != '\'' || t.back() != '\'') return false;
+    for (std::size_t k = 1; k + 1 < t.size(); ++k)
+        if (t[k] == '\'' && t[++k] != '\'') return false;   // quotes inside come doubled
+    return true;
+}
+
+bool nullLiteral(const std::string& t) { return t.size() == 4 && toUpper(t) == "NULL"; }
+
+} // namespace
+
+// NVL and DECODE in SQLite's own expressions, with the same results (the empty text is null):
+// no call into the engine for each row. A DECODE is written so only when it compares a plain
+// column with text literals or NULL, where SQLite's comparison is the one DECODE makes.
+bool Translator::nativeCall(const std::string& f, const std::vector<Expr>& a, std::string& out)
+{
+    if (f == "NVL" && a.size() == 2) {
+        out = "COALESCE(NULLIF(" + a[0].text + ", ''), " + a[1].text + ")";
+        return true;
+    }
+    if (f != "DECODE" || a.size() < 3 || !a[0].column) return false;
+    const std::string& x = a[0].text;
+    std::string cases;
+    std::size_t k = 1;
+    for (; k + 1 < a.size(); k += 2) {
+        const std::string& s = a[k].text;
+        if (nullLiteral(s)) cases += " WHEN " + x + " IS NULL OR " + x + " = '' THEN " + a[k + 1].text;
+        else if (textLiteral(s)) cases += " WHEN " + x + " = " + s + " THEN " + a[k + 1].text;
+        else return false;
+    }
+    out = "CASE" + cases + (k < a.size() ? " ELSE " + a[k].text : std::string()) + " END";
+    return true;
+}
+
 bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
 {
     const Node& n0 = v[i];
@@ -846,6 +885,13 @@ bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
             }
             if (parts[0]->tok->kind == Tok::Identifier && special(u, *call, v, i, e, out)) return true;
             callText = args(*call, argList);
+            if (i >= e || !isKw(v[i], "OVER")) {
+                if (std::string t; nativeCall(u, argList, t)) {
+                    out.text = t;
+                    out.hint = functionHint(u, argList);
+                    return true;
+                }
+            }
             const Routine* r = Registry::instance().find(u);
             std::string fname = r ? Registry::sqliteName(u) : wr[0];
             out.text = withOver(fname + call->lead + callText);

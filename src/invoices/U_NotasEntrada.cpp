@@ -36,13 +36,77 @@ using plat::db::Query;
 
 TF_NotasEntrada* F_NotasEntrada = nullptr;
 
-QStringList SqlNotasEntrada()
+namespace {
+
+// The situation the list shows and sorts by: the NF-e's own for an invoice the company issued.
+QString SituacaoDaLista()
+{
+    return QStringLiteral("       SUBSTR(CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN KALVO_NFE.DESCRICAO_SITUACAO(NFE.SITUACAO, 'NF') ELSE KALVO_NFE.DESCRICAO_SITUACAO(V.SITUACAO, 'NE') END, 1, 255) DESC_SITUACAO");
+}
+
+// The filters both branches apply: company, book dates, permitted companies, one invoice, categories of the user.
+QStringList FiltroComum()
 {
     return {
+        QStringLiteral(" WHERE (N.CODIGO_EMPRESA = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)"),
+        QStringLiteral("   AND N.DATA_LIVRO BETWEEN :DATA_INICIAL AND :DATA_FINAL"),
+        QStringLiteral("   AND N.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM KALVO.EMPRESAS_PERMITIDAS P)"),
+        QStringLiteral("   AND (N.SEQUENCIAL_NOTA_ENTRADA = :CHAVE OR :CHAVE = 0)"),
+        QStringLiteral("   AND (C.UTILIZA_PERMISSAO_USUARIO = 0 OR (C.UTILIZA_PERMISSAO_USUARIO = 1 AND EXISTS (SELECT 1 FROM KALVO_MAT.CATEGORIA_ENTRADA_USUARIO CU"),
+        QStringLiteral("        WHERE CU.SEQUENCIAL_CATEGORIA_ENTRADA = C.SEQUENCIAL_CATEGORIA_ENTRADA AND UPPER(CU.USUARIO) = USER)))"),
+    };
+}
+
+// Invoices that are not customer returns, with the joins and filters that decide which are listed.
+QStringList NotasDoRamo()
+{
+    return QStringList{
+        QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
+        QStringLiteral(" INNER JOIN KALVO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA"),
+        QStringLiteral(" INNER JOIN KALVO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
+        QStringLiteral(" INNER JOIN KALVO_FIN.INDICE I ON I.CODIGO_INDICE = N.CODIGO_INDICE"),
+    } + FiltroComum() + QStringList{
+        QStringLiteral("   AND N.ORIGEM IN ('M', 'D', 'R', 'F', 'E', 'A')"),
+        QStringLiteral("   AND N.SITUACAO IN ('F', 'D', 'C', 'R')"),
+        QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM KALVO_VEN.DEVOLUCAO_CLIENTE DV WHERE DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)"),
+    };
+}
+
+// Customer returns, one row per return, with the joins and filters that decide which are listed.
+QStringList DevolucoesDoRamo()
+{
+    return QStringList{
+        QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
+        QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE DV ON DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral(" INNER JOIN KALVO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA"),
+        QStringLiteral(" INNER JOIN KALVO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
+        QStringLiteral(" INNER JOIN KALVO_FIN.INDICE I ON I.CODIGO_INDICE = N.CODIGO_INDICE"),
+    } + FiltroComum() + QStringList{
+        QStringLiteral("   AND N.ORIGEM IN ('M', 'D', 'R', 'F')"),
+    };
+}
+
+// The NF-e of each row and the situations asked for.
+QStringList FiltroExterno()
+{
+    return {
+        QStringLiteral("       ) V"),
+        QStringLiteral("  LEFT JOIN KALVO_NFE.NOTA_FISCAL NFE ON NFE.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL"),
+        QStringLiteral(" WHERE ((:CANCELADA = 'S' AND V.SITUACAO = 'C') OR (:DENEGADA = 'S' AND V.SITUACAO = 'R')"),
+        QStringLiteral("        OR (:FECHADA = 'S' AND (V.SITUACAO = 'F' OR V.DATA_BAIXA_DIVERGENCIA IS NOT NULL)))"),
+        QStringLiteral("   AND V.SITUACAO NOT IN ('A', 'D', 'V')"),
+    };
+}
+
+} // namespace
+
+QStringList SqlNotasEntrada()
+{
+    QStringList sql{
         QStringLiteral("SELECT /*PRG# 6773*/ V.*,"),
         QStringLiteral("       NVL((SELECT COUNT(*) FROM KALVO_NFE.NOTA_FISCAL_CCE CC WHERE CC.ID_NOTA_FISCAL = NFE.ID_NOTA_FISCAL), 0) CCE,"),
         QStringLiteral("       NVL(NFE.EMITENTE, 1) EMITENTE,"),
-        QStringLiteral("       SUBSTR(CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN KALVO_NFE.DESCRICAO_SITUACAO(NFE.SITUACAO, 'NF') ELSE KALVO_NFE.DESCRICAO_SITUACAO(V.SITUACAO, 'NE') END, 1, 255) DESC_SITUACAO,"),
+        SituacaoDaLista() + QStringLiteral(","),
         QStringLiteral("       CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN SUBSTR(KALVO_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NFE.FORMA_EMISSAO, 1)), 1, 255) ELSE '' END DESC_FORMA_EMISSAO,"),
         QStringLiteral("       NFE.USUARIO_CRIACAO || ' ' || TO_CHAR(NFE.DATA_CRIACAO, 'DD/MM/YYYY HH:MI') CRIACAO,"),
         QStringLiteral("       0 SELECAO"),
@@ -74,10 +138,9 @@ QStringList SqlNotasEntrada()
         QStringLiteral("       NVL(C.SOLICITAR_BOLETIM_OCORRENCIA, 0) SOLICITAR_BOLETIM_OCORRENCIA,"),
         QStringLiteral("       CASE WHEN C.DEVOLUCAO = 1 THEN (CASE WHEN EFC.SIMPLES_NACIONAL = 1 THEN 2 WHEN CL.CONSUMIDOR_FINAL = 1 THEN 1 ELSE 0 END)"),
         QStringLiteral("            ELSE (CASE WHEN EFF.SIMPLES_NACIONAL = 1 THEN 2 ELSE 0 END) END ENQUADRAMENTO"),
-        QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
-        QStringLiteral(" INNER JOIN KALVO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA"),
-        QStringLiteral(" INNER JOIN KALVO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
-        QStringLiteral(" INNER JOIN KALVO_FIN.INDICE I ON I.CODIGO_INDICE = N.CODIGO_INDICE"),
+    };
+    const QStringList notas = NotasDoRamo(), devolucoes = DevolucoesDoRamo();
+    sql << notas.mid(0, 4) << QStringList{
         QStringLiteral("  LEFT JOIN KALVO_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = N.CODIGO_CLIENTE"),
         QStringLiteral("  LEFT JOIN KALVO_VEN.ENTIDADE EFC ON EFC.ID_ENTIDADE = CL.ID_ENTIDADE"),
         QStringLiteral("  LEFT JOIN KALVO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR"),
@@ -95,15 +158,7 @@ QStringList SqlNotasEntrada()
         QStringLiteral("  LEFT JOIN KALVO_FIS.V_GRUPO_TENSAO GT ON GT.CODIGO = N.CODIGO_GRUPO_TENSAO"),
         QStringLiteral("  LEFT JOIN KALVO_FIN.CIDADE CO ON CO.CODIGO_CIDADE = N.ORIGEM_FRETE"),
         QStringLiteral("  LEFT JOIN KALVO_FIN.CIDADE CD ON CD.CODIGO_CIDADE = N.DESTINO_FRETE"),
-        QStringLiteral(" WHERE (N.CODIGO_EMPRESA = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)"),
-        QStringLiteral("   AND N.DATA_LIVRO BETWEEN :DATA_INICIAL AND :DATA_FINAL"),
-        QStringLiteral("   AND N.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM KALVO.EMPRESAS_PERMITIDAS P)"),
-        QStringLiteral("   AND (N.SEQUENCIAL_NOTA_ENTRADA = :CHAVE OR :CHAVE = 0)"),
-        QStringLiteral("   AND (C.UTILIZA_PERMISSAO_USUARIO = 0 OR (C.UTILIZA_PERMISSAO_USUARIO = 1 AND EXISTS (SELECT 1 FROM KALVO_MAT.CATEGORIA_ENTRADA_USUARIO CU"),
-        QStringLiteral("        WHERE CU.SEQUENCIAL_CATEGORIA_ENTRADA = C.SEQUENCIAL_CATEGORIA_ENTRADA AND UPPER(CU.USUARIO) = USER)))"),
-        QStringLiteral("   AND N.ORIGEM IN ('M', 'D', 'R', 'F', 'E', 'A')"),
-        QStringLiteral("   AND N.SITUACAO IN ('F', 'D', 'C', 'R')"),
-        QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM KALVO_VEN.DEVOLUCAO_CLIENTE DV WHERE DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)"),
+    } << notas.mid(4) << QStringList{
         QStringLiteral(" UNION ALL"),
         QStringLiteral("SELECT N.*,"),
         QStringLiteral("       CASE WHEN N.DATA_BAIXA_DIVERGENCIA IS NOT NULL THEN 'FECHADA' ELSE DECODE(N.SITUACAO, 'A', 'ABERTA', 'D', 'DIVERGÊNCIAS', 'V', 'ADVERTÊNCIAS', 'F', 'FECHADA', 'C', 'CANCELADA', 'R', 'DENEGADA', 'FECHADA') END DESCRICAO_SITUACAO,"),
@@ -132,11 +187,7 @@ QStringList SqlNotasEntrada()
         QStringLiteral("       NVL(C.SOLICITAR_BOLETIM_OCORRENCIA, 0) SOLICITAR_BOLETIM_OCORRENCIA,"),
         QStringLiteral("       CASE WHEN C.DEVOLUCAO = 1 THEN (CASE WHEN EFC.SIMPLES_NACIONAL = 1 THEN 2 WHEN CL.CONSUMIDOR_FINAL = 1 THEN 1 ELSE 0 END)"),
         QStringLiteral("            ELSE (CASE WHEN EFF.SIMPLES_NACIONAL = 1 THEN 2 ELSE 0 END) END ENQUADRAMENTO"),
-        QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
-        QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE DV ON DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"),
-        QStringLiteral(" INNER JOIN KALVO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA"),
-        QStringLiteral(" INNER JOIN KALVO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
-        QStringLiteral(" INNER JOIN KALVO_FIN.INDICE I ON I.CODIGO_INDICE = N.CODIGO_INDICE"),
+    } << devolucoes.mid(0, 5) << QStringList{
         QStringLiteral("  LEFT JOIN KALVO_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = N.CODIGO_CLIENTE"),
         QStringLiteral("  LEFT JOIN KALVO_VEN.ENTIDADE EFC ON EFC.ID_ENTIDADE = CL.ID_ENTIDADE"),
         QStringLiteral("  LEFT JOIN KALVO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR"),
@@ -152,19 +203,23 @@ QStringList SqlNotasEntrada()
         QStringLiteral("  LEFT JOIN KALVO_FIS.V_GRUPO_TENSAO GT ON GT.CODIGO = N.CODIGO_GRUPO_TENSAO"),
         QStringLiteral("  LEFT JOIN KALVO_FIN.CIDADE CO ON CO.CODIGO_CIDADE = N.ORIGEM_FRETE"),
         QStringLiteral("  LEFT JOIN KALVO_FIN.CIDADE CD ON CD.CODIGO_CIDADE = N.DESTINO_FRETE"),
-        QStringLiteral(" WHERE (N.CODIGO_EMPRESA = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)"),
-        QStringLiteral("   AND N.DATA_LIVRO BETWEEN :DATA_INICIAL AND :DATA_FINAL"),
-        QStringLiteral("   AND N.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM KALVO.EMPRESAS_PERMITIDAS P)"),
-        QStringLiteral("   AND (N.SEQUENCIAL_NOTA_ENTRADA = :CHAVE OR :CHAVE = 0)"),
-        QStringLiteral("   AND (C.UTILIZA_PERMISSAO_USUARIO = 0 OR (C.UTILIZA_PERMISSAO_USUARIO = 1 AND EXISTS (SELECT 1 FROM KALVO_MAT.CATEGORIA_ENTRADA_USUARIO CU"),
-        QStringLiteral("        WHERE CU.SEQUENCIAL_CATEGORIA_ENTRADA = C.SEQUENCIAL_CATEGORIA_ENTRADA AND UPPER(CU.USUARIO) = USER)))"),
-        QStringLiteral("   AND N.ORIGEM IN ('M', 'D', 'R', 'F')"),
-        QStringLiteral("       ) V"),
-        QStringLiteral("  LEFT JOIN KALVO_NFE.NOTA_FISCAL NFE ON NFE.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL"),
-        QStringLiteral(" WHERE ((:CANCELADA = 'S' AND V.SITUACAO = 'C') OR (:DENEGADA = 'S' AND V.SITUACAO = 'R')"),
-        QStringLiteral("        OR (:FECHADA = 'S' AND (V.SITUACAO = 'F' OR V.DATA_BAIXA_DIVERGENCIA IS NOT NULL)))"),
-        QStringLiteral("   AND V.SITUACAO NOT IN ('A', 'D', 'V')"),
+    } << devolucoes.mid(5) << FiltroExterno();
+    return sql;
+}
+
+QStringList SqlChavesNotasEntrada()
+{
+    // The outer joins of the list's query join on primary keys: they never add or remove a row.
+    QStringList sql{
+        QStringLiteral("SELECT V.SEQUENCIAL_NOTA_ENTRADA, V.ID_DEVOLUCAO_CLIENTE,"),
+        SituacaoDaLista(),
+        QStringLiteral("  FROM ("),
+        QStringLiteral("SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.ID_NOTA_FISCAL, N.SITUACAO, N.DATA_BAIXA_DIVERGENCIA, 0 ID_DEVOLUCAO_CLIENTE"),
     };
+    sql << NotasDoRamo() << QStringLiteral(" UNION ALL")
+        << QStringLiteral("SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.ID_NOTA_FISCAL, N.SITUACAO, N.DATA_BAIXA_DIVERGENCIA, DV.ID_DEVOLUCAO_CLIENTE")
+        << DevolucoesDoRamo() << FiltroExterno();
+    return sql;
 }
 
 QStringList SqlAtualizaNotaEntrada()
@@ -344,6 +399,9 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     const QStringList sql = SqlNotasEntrada();
     qryGrid = C_EntryGrid::NovaQuery(this, "qryGrid", sql);
     qryGrid->cachedUpdates = true;
+    // A sort on the situation reads every row's identity and situation alone.
+    qryGrid->keySql.assign(SqlChavesNotasEntrada());
+    qryGrid->keyIdentity = QStringLiteral("SEQUENCIAL_NOTA_ENTRADA;ID_DEVOLUCAO_CLIENTE");
     updGrid = new plat::db::UpdateSql(this);
     updGrid->setObjectName(QStringLiteral("updGrid"));
     qryGrid->setUpdateObject(updGrid);

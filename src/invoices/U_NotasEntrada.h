@@ -20,6 +20,8 @@ namespace U_NotasEntrada {
 
 // The SQL of the list (shared by the grid's query and the invoice dataset), one line per entry.
 QStringList SqlNotasEntrada();
+// Every listed row's identity (invoice, customer return) and its situation, over the same rows.
+QStringList SqlChavesNotasEntrada();
 // The update statement of the invoice dataset.
 QStringList SqlAtualizaNotaEntrada();
 

@@ -158,6 +158,79 @@ TEST(ConnectionRoutines, FunctionsRegisteredLaterReachOpenConnections)
     }
 }
 
+// A deterministic routine is computed once per distinct input of a statement's rows; a new body
+// registered under its name is called again.
+TEST(ConnectionRoutines, DeterministicRoutineOncePerDistinctInput)
+{
+    auto c = fixture();
+    for (int i = 1; i <= 60; ++i)
+        c->execute("INSERT INTO KALVO.CLIENTE (ID, NOME, LIMITE) VALUES (" + std::to_string(i) + ", 'C', " +
+                   (i % 4 == 0 ? std::string("NULL") : std::to_string(i % 3)) + ")");
+    static int calls = 0;
+    auto define = [](int factor) {
+        engine::Registry::instance().addFunction(
+            "KALVO.PKG_TESTE.VEZES", [factor](engine::RoutineContext&, const std::vector<Value>& a) {
+                ++calls;
+                return a.at(0).isNull() ? Value("nenhum") : Value(a.at(0).asInteger() * factor);
+            }, 1, 1, true);
+    };
+    define(10);
+    calls = 0;
+    const char* sum = "SELECT SUM(NVL(KALVO.PKG_TESTE.VEZES(LIMITE), 0) + 0) FROM KALVO.CLIENTE WHERE NVL(KALVO.PKG_TESTE.VEZES(LIMITE), 'x') <> 'nenhum'";
+    EXPECT_EQ(c->scalar(sum).asInteger(), 10 * (15 + 2 * 15));
+    EXPECT_LE(calls, 4) << "three numbers and a null";
+    define(100);
+    EXPECT_EQ(c->scalar(sum).asInteger(), 100 * (15 + 2 * 15));
+}
+
+// NVL and DECODE written in SQLite's own terms give what the engine's functions give.
+TEST(ConnectionStatements, NativeNvlAndDecodeAsTheFunctions)
+{
+    auto c = fixture();
+    c->execute("CREATE TABLE KALVO.T (S VARCHAR2(5), N NUMBER(5), R NUMBER(7,2))");
+    const char* rows[] = {"NULL, NULL, NULL", "'A', 1, 1.5", "'B', 2, 0", "'02', 5, -2", "'a', 0, 2"};
+    for (const char* r : rows) c->execute(std::string("INSERT INTO KALVO.T VALUES (") + r + ")");
+    const char* exprs[] = {
+        "NVL(S, 'x')", "NVL(N, 0)", "NVL(R, N)", "NVL(S, N)", "NVL(NULL, S)", "NVL((SELECT MAX(S) FROM KALVO.T WHERE N > 9), 'nada')",
+        "DECODE(S, 'A', 'um', 'B', 'dois', 'outro')", "DECODE(S, NULL, 'nulo', 'A', 'um')",
+        "DECODE(S, 'a', 1, 'A', 2)", "DECODE(N, '2', 'dois', 'outro')", "DECODE(S, '02', N, R)",
+        "DECODE(N, 1, 'um', 2, 'dois', 'outro')", "DECODE(S, 'A', NVL(R, 9), NULL, -1, 0)"};
+    for (const char* e : exprs) {
+        // The translated statement against the engine's own function, called by its name.
+        auto st = c->prepare(std::string("SELECT ") + e + " FROM KALVO.T ORDER BY ROWID");
+        sqlite3_stmt* raw = nullptr;
+        std::string direct = std::string("SELECT ") + e + " FROM KALVO.T ORDER BY ROWID";
+        for (size_t at; (at = direct.find("KALVO.T")) != std::string::npos;) direct.replace(at, 7, "KALVO__T");
+        ASSERT_EQ(sqlite3_prepare_v2(c->handle(), direct.c_str(), -1, &raw, nullptr), SQLITE_OK) << sqlite3_errmsg(c->handle());
+        for (int row = 0; st->next(); ++row) {
+            ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW) << e;
+            EXPECT_EQ(st->column(0), engine::Value(sqlite3_column_type(raw, 0) == SQLITE_NULL ? engine::Value()
+                                                   : sqlite3_column_type(raw, 0) == SQLITE_INTEGER ? engine::Value(std::int64_t(sqlite3_column_int64(raw, 0)))
+                                                   : sqlite3_column_type(raw, 0) == SQLITE_FLOAT ? engine::Value(sqlite3_column_double(raw, 0))
+                                                   : engine::Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))))))
+                << e << " row " << row << " (" << st->translation().sql << ")";
+        }
+        sqlite3_finalize(raw);
+    }
+}
+
+// A statement run again and again keeps its prepared form, also after many other texts have
+// run once (a schema's creation, say).
+TEST(ConnectionStatements, RepeatedStatementIsPreparedOnceAfterManyOthers)
+{
+    auto c = fixture();
+    for (int i = 0; i < 600; ++i) c->scalar("SELECT " + std::to_string(i) + " FROM DUAL");
+    const char* sql = "SELECT COUNT(*) FROM KALVO.CLIENTE WHERE ID > :1";
+    for (int round = 0; round < 3; ++round) {
+        auto st = c->prepare(sql);
+        st->bind(0, Value(std::int64_t(round)));
+        ASSERT_TRUE(st->next());
+        EXPECT_EQ(st->column(0).asInteger(), 0);
+        // The prepared statement counts every run it has had.
+        EXPECT_EQ(sqlite3_stmt_status(st->raw(), SQLITE_STMTSTATUS_RUN, 0), round + 1) << "prepared again in round " << round;
+    }
+}
+
 TEST(ConnectionStatements, UnknownQuotedNameIsAnErrorNotAText)
 {
     auto c = fixture();

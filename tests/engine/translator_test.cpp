@@ -482,7 +482,7 @@ TEST(TranslatorColumns, QuotedAliasesAndHeadings)
                                "ORDER BY \"Nome do Cliente\"",
                                none);
     EXPECT_EQ(t.quotedAliases, (std::vector<std::string>{"Código", "Nome do Cliente"}));
-    EXPECT_NE(t.sql.find("NVL(E, 0) AS \"NVL(E,0)\""), std::string::npos) << t.sql;
+    EXPECT_NE(t.sql.find(" AS \"NVL(E,0)\""), std::string::npos) << t.sql;
     EXPECT_NE(t.sql.find("ORDER BY \"Nome do Cliente\" NULLS LAST"), std::string::npos) << t.sql;
 }
 

@@ -1,6 +1,7 @@
 // The incoming-invoice list on the demo database: the filters narrow the grid, the grid and the
 // invoice dataset stay on the same invoice, the posting checks and the situation colours.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QDate>
 #include <QDateEdit>
@@ -116,6 +117,35 @@ TEST_F(NotasEntradaTest, ListQueryRunsOnTheEngineWithBoundParameters)
     while (st->next()) ++linhas;
     EXPECT_EQ(linhas, contaNoBanco("N.CODIGO_EMPRESA = 2 AND N.SITUACAO IN ('F', 'C', 'R')"));
     EXPECT_GT(linhas, 0);
+}
+
+// The key statement gives the list's rows (identity and situation) and no others, company by
+// company and with each situation box off in turn.
+TEST_F(NotasEntradaTest, KeyStatementGivesTheListsRowsAndSituations)
+{
+    const std::string lista = U_NotasEntrada::SqlNotasEntrada().join("\n").toStdString();
+    const std::string chaves = U_NotasEntrada::SqlChavesNotasEntrada().join("\n").toStdString();
+    for (int empresa : {0, 1, 2}) {
+        for (const char* desligada : {"", "FECHADA", "CANCELADA", "DENEGADA"}) {
+            SCOPED_TRACE(std::to_string(empresa) + " " + desligada);
+            auto linhas = [&](const std::string& sql) {
+                auto st = host->prepare("SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, DESC_SITUACAO FROM (\n" + sql + "\n) Q_");
+                st->bind("CODIGO_EMPRESA", engine::Value(std::int64_t(empresa)));
+                st->bind("DATA_INICIAL", engine::Value(plat::DateTime::today().days() - 400));
+                st->bind("DATA_FINAL", engine::Value(plat::DateTime::today().days()));
+                st->bind("CHAVE", engine::Value(std::int64_t(0)));
+                for (const char* p : {"FECHADA", "CANCELADA", "DENEGADA"})
+                    st->bind(p, engine::Value(std::string(std::string(p) == desligada ? "N" : "S")));
+                std::vector<std::string> v;
+                while (st->next()) v.push_back(st->column(0).asText() + "/" + st->column(1).asText() + "/" + st->column(2).asText());
+                std::sort(v.begin(), v.end());
+                return v;
+            };
+            const auto esperadas = linhas(lista);
+            EXPECT_EQ(linhas(chaves), esperadas);
+            if (empresa == 0 && !*desligada) EXPECT_GT(esperadas.size(), 3u);
+        }
+    }
 }
 
 TEST_F(NotasEntradaTest, AccountWithChildAccountsHasChildren)

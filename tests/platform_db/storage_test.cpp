@@ -118,3 +118,111 @@ TEST_F(StoredRows, RowsAddedAfterEverythingWasReadKeepTheirValues)
 }
 
 } // namespace
+
+namespace {
+
+// One row per case: integers of every width, reals, dates, texts (UTF-8, empty, long enough to
+// widen the row's offsets), blobs and nulls, each read back as stored.
+struct StoredCase {
+    int id;
+    engine::Value i, r, d, t, b;
+};
+
+std::vector<StoredCase> storedCases()
+{
+    const engine::Value null;
+    auto blob = [](size_t n) {
+        engine::Blob b;
+        for (size_t k = 0; k < n; ++k) b.bytes.push_back((unsigned char)(k * 13 % 256));
+        return engine::Value(std::move(b));
+    };
+    return {
+        {1, engine::Value(0), engine::Value(1.5), engine::Value(45000.0), engine::Value("Ação"), blob(3)},
+        {2, engine::Value(-1), engine::Value(-0.25), engine::Value(45000.75), engine::Value(std::string()), null},
+        {3, engine::Value(127), null, null, engine::Value("x"), blob(1)},
+        {4, engine::Value(-128), engine::Value(1e15), engine::Value(2.0), null, null},
+        {5, engine::Value(300), engine::Value(0.0), engine::Value(73050.0), engine::Value(std::string(70000, 'z')), null},
+        {6, engine::Value(-40000), engine::Value(3.25), null, engine::Value("ÿ€𝄞"), blob(70000)},
+        {7, engine::Value(std::int64_t(3000000000)), null, engine::Value(45001.0), engine::Value("b"), null},
+        {8, engine::Value(std::int64_t(-9000000000000000000)), engine::Value(-7.5), null, engine::Value("a"), blob(0)},
+        {9, null, null, null, null, null},
+    };
+}
+
+class RecordStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.adopt(engine::Connection::open(":memory:"));
+        auto& c = db.connection();
+        c.execute("CREATE TABLE KALVO.R (ID NUMBER(10) PRIMARY KEY, I NUMBER(19), R NUMBER(20,4), D DATE, T CLOB, B BLOB)");
+        auto ins = c.prepare("INSERT INTO KALVO.R VALUES (:1, :2, :3, :4, :5, :6)");
+        for (const StoredCase& k : storedCases()) {
+            int p = 0;
+            for (const engine::Value& v : {engine::Value(k.id), k.i, k.r, k.d, k.t, k.b}) ins->bind(p++, v);
+            ins->execute();
+        }
+        q.setDatabase(&db);
+        q.sql.add("SELECT ID, I, R, D, T, B FROM KALVO.R");
+        q.cachedUpdates = true;
+        q.open();
+    }
+    // The current row holds what case k stored.
+    void expectCase(const StoredCase& k)
+    {
+        SCOPED_TRACE("case " + std::to_string(k.id));
+        EXPECT_EQ(q.field("ID").asInteger(), k.id);
+        EXPECT_EQ(q.field("I").isNull(), k.i.isNull());
+        if (!k.i.isNull()) EXPECT_EQ(std::int64_t(q.field("I").value().toInt64()), k.i.asInteger());
+        EXPECT_EQ(q.field("R").isNull(), k.r.isNull());
+        if (!k.r.isNull()) EXPECT_DOUBLE_EQ(q.field("R").asFloat(), k.r.asReal());
+        EXPECT_EQ(q.field("D").isNull(), k.d.isNull());
+        if (!k.d.isNull()) EXPECT_DOUBLE_EQ(q.field("D").asFloat(), k.d.asReal());
+        EXPECT_EQ(q.field("T").isNull(), k.t.isNull()) << "an empty text is null";
+        if (!k.t.isNull()) EXPECT_EQ(q.field("T").asString().toStdString(), k.t.asText());
+        const QByteArray b = q.field("B").asBytes();
+        const auto* want = std::get_if<engine::Blob>(&k.b.storage());
+        EXPECT_EQ(std::string(b.constData(), size_t(b.size())),
+                  want ? std::string(want->bytes.begin(), want->bytes.end()) : std::string());
+    }
+    Database db{QStringLiteral("Record_Base")};
+    Query q;
+};
+
+TEST_F(RecordStore, EveryKindReadsBackThroughChangesSortsAndLocates)
+{
+    const auto cases = storedCases();
+    for (const StoredCase& k : cases) {
+        ASSERT_TRUE(q.locate("ID", plat::Variant(k.id)));
+        expectCase(k);
+    }
+    // Changes in the cache show, and their undo gives the stored values back.
+    ASSERT_TRUE(q.locate("ID", plat::Variant(5)));
+    q.edit();
+    q.field("I").setValue(plat::Variant(std::int64_t(1) << 40));
+    q.field("T").setValue(QStringLiteral("trocado"));
+    q.post();
+    EXPECT_EQ(q.field("T").asString(), QStringLiteral("trocado"));
+    EXPECT_EQ(q.field("I").value().toInt64(), std::int64_t(1) << 40);
+    q.append();
+    q.field("ID").setValue(10);
+    q.field("T").setValue(QStringLiteral("novo"));
+    q.post();
+    EXPECT_EQ(q.recordCount(), int(cases.size()) + 1);
+    q.cancelUpdates();
+    EXPECT_EQ(q.recordCount(), int(cases.size()));
+    ASSERT_TRUE(q.locate("ID", plat::Variant(5)));
+    expectCase(cases[4]);
+    // Sorted on the integers, descending (nulls last), each row keeps its cells.
+    ASSERT_TRUE(q.orderBy("I", true));
+    std::vector<std::int64_t> order;
+    for (q.first(); !q.eof(); q.next()) {
+        order.push_back(q.field("ID").asInteger());
+        expectCase(cases[size_t(q.field("ID").asInteger() - 1)]);
+    }
+    EXPECT_EQ(order, (std::vector<std::int64_t>{7, 5, 3, 1, 2, 4, 6, 8, 9}));
+    ASSERT_TRUE(q.locate("T", plat::Variant(QString::fromUtf8("ÿ€𝄞"))));
+    expectCase(cases[5]);
+}
+
+} // namespace

@@ -63,21 +63,25 @@ protected:
         if (field.isEmpty()) return fullSort(QStringLiteral("ID"), false, true);
         return fullSort(field, desc, false);
     }
-    std::vector<int> fullSort(const QString& field, bool desc, bool unsorted, const char* sql = kSql)
+    // tie: equal keys by that field (as a list with a key pass orders them by its identity),
+    // then in the query's order.
+    std::vector<int> fullSort(const QString& field, bool desc, bool unsorted, const char* sql = kSql, const char* tie = nullptr)
     {
         Query q;
         open(q, sql);
         q.fetchRest();
         std::vector<int> ids;
-        std::vector<Variant> keys;
+        std::vector<Variant> keys, ties;
         for (q.first(); !q.eof(); q.next()) {
             ids.push_back(int(q.field("ID").asInteger()));
             keys.push_back(q.field(field).value());
+            if (tie) ties.push_back(q.field(tie).value());
         }
         std::vector<int> order(ids.size());
         std::iota(order.begin(), order.end(), 0);
         if (!unsorted) std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             const int c = compareValues(keys[size_t(a)], keys[size_t(b)]);
+            if (c == 0 && tie) return compareValues(ties[size_t(a)], ties[size_t(b)]) < 0;
             return desc ? c > 0 : c < 0;
         });
         std::vector<int> out;
@@ -269,6 +273,175 @@ TEST_F(SortOnDemand, ViewSortsWhatTheDataSetCannot)
     m.sortBy(m.columnOf("NOME"), SortState::Ascending);
     EXPECT_FALSE(m.sortedByDataSet());
     EXPECT_EQ(ordered.orderField(), QString());
+}
+
+} // namespace
+
+namespace {
+
+// A list whose sort key is computed over a UNION ALL with outer joins, and its key pass: the
+// identity (ID with VALOR) and the key over the same rows, without the join that adds columns.
+const char* const kKeyedSql =
+    "SELECT V.ID, V.NOME, V.VALOR, CASE WHEN P.ID IS NULL THEN 'Sem par' WHEN MOD(P.ID, 3) = 0 THEN NULL "
+    "ELSE DECODE(MOD(V.ID, 4), 0, 'fechada', 1, 'Aberta', 'FECHADA') END SITUACAO, Q.NOME NOME_SEGUINTE "
+    "FROM (SELECT ID, NOME, VALOR FROM KALVO.S WHERE VALOR > 2 UNION ALL "
+    "SELECT ID, NOME, VALOR FROM KALVO.S WHERE NVL(VALOR, 0) <= 2) V "
+    "LEFT JOIN KALVO.S P ON P.ID = V.ID * 2 LEFT JOIN KALVO.S Q ON Q.ID = V.ID + 1";
+// Its branches come the other way round, so it reads the rows in another order than the list.
+const char* const kKeyedKeys =
+    "SELECT V.ID, V.VALOR, CASE WHEN P.ID IS NULL THEN 'Sem par' WHEN MOD(P.ID, 3) = 0 THEN NULL "
+    "ELSE DECODE(MOD(V.ID, 4), 0, 'fechada', 1, 'Aberta', 'FECHADA') END SITUACAO "
+    "FROM (SELECT ID, VALOR FROM KALVO.S WHERE NVL(VALOR, 0) <= 2 UNION ALL SELECT ID, VALOR FROM KALVO.S WHERE VALOR > 2) V "
+    "LEFT JOIN KALVO.S P ON P.ID = V.ID * 2";
+
+class KeyPass : public SortOnDemand {
+protected:
+    void openKeyed(Query& q, DataSource& src, DataSetModel& m, bool desc)
+    {
+        q.keySql.add(kKeyedKeys);
+        q.keyIdentity = QStringLiteral("ID;VALOR");
+        open(q, kKeyedSql);
+        showSituation(m, src, q);
+        statements.clear();
+        m.sortBy(m.columnOf("SITUACAO"), desc ? SortState::Descending : SortState::Ascending);
+        ASSERT_TRUE(m.sortedByDataSet());
+    }
+    void SetUp() override
+    {
+        SortOnDemand::SetUp();
+        sqlite3_trace_v2(db.connection().handle(), SQLITE_TRACE_STMT, [](unsigned, void* ctx, void* st, void*) {
+            if (const char* t = sqlite3_sql(static_cast<sqlite3_stmt*>(st))) static_cast<std::vector<std::string>*>(ctx)->push_back(t);
+            return 0;
+        }, &statements);
+    }
+    void TearDown() override { sqlite3_trace_v2(db.connection().handle(), 0, nullptr, nullptr); }
+    // Statements run over the list's whole query (neither the key pass nor a page by identity).
+    long wholeReads() const
+    {
+        return std::count_if(statements.begin(), statements.end(), [](const std::string& t) {
+            return t.find("NOME_SEGUINTE") != std::string::npos && t.find("ID_ROW_") == std::string::npos &&
+                   t.find(" IN (") == std::string::npos;
+        });
+    }
+    std::vector<std::string> statements;
+};
+
+// The first rows come from the key pass and one page read by identity; scrolling on (which also
+// reads on through the query in its own order), every row at once (the count, the end, a search, sums, selecting every row) and undoing the cache give
+// the rows of a stable sort of every row, with their values.
+TEST_F(KeyPass, RowsShownAreThoseOfAFullSort)
+{
+    enum Reach { Scroll, Count, Last, Locate, Sum, SelectAll };
+    for (bool desc : {false, true}) {
+        for (Reach reach : {Scroll, Count, Last, Locate, Sum, SelectAll}) {
+            SCOPED_TRACE(std::to_string(desc) + " " + std::to_string(int(reach)));
+            const std::vector<int> want = fullSort("SITUACAO", desc, false, kKeyedSql, "ID");
+            double full = 0;
+            {
+                Query all;
+                open(all, kKeyedSql);
+                for (all.first(); !all.eof(); all.next()) full += all.field("VALOR").asFloat();
+            }
+            Query q;
+            DataSource src;
+            DataSetModel m;
+            openKeyed(q, src, m, desc);
+            EXPECT_TRUE(q.fetchPending());
+            EXPECT_EQ(q.fetchedCount(), DataSet::kFirstRows);
+            EXPECT_EQ(wholeReads(), 0) << "the first page reads no row of the whole query";
+            std::vector<int> first;
+            for (int r = 0; r < q.fetchedCount(); ++r) first.push_back(int(q.valueAt(r, q.field("ID").index()).toInt64()));
+            EXPECT_EQ(first, std::vector<int>(want.begin(), want.begin() + DataSet::kFirstRows));
+            switch (reach) {
+            case Scroll: q.fetchMore(DataSet::kFirstRows); break;
+            case Count: EXPECT_EQ(q.recordCount(), kRows); break;
+            case Last: q.last(); EXPECT_EQ(q.field("ID").asInteger(), want.back()); break;
+            case Locate:
+                EXPECT_TRUE(q.locate("ID", Variant(want.back())));
+                EXPECT_EQ(q.recNo(), kRows);
+                break;
+            case Sum: {
+                double sum = 0;
+                for (q.first(); !q.eof(); q.next()) sum += q.field("VALOR").asFloat();
+                EXPECT_DOUBLE_EQ(sum, full);
+                break;
+            }
+            case SelectAll:
+                for (q.first(); !q.eof(); q.next()) {
+                    q.edit();
+                    q.field("NOME").setValue(QStringLiteral("marcada"));
+                    q.post();
+                }
+                EXPECT_EQ(q.recordCount(), kRows);
+                q.cancelUpdates();
+                break;
+            }
+            EXPECT_LE(wholeReads(), 1) << "every row is read in one pass";
+            EXPECT_EQ(viewIds(m), want);
+            // Each row holds its own values, whichever way it was read.
+            Query all;
+            open(all, kKeyedSql);
+            for (all.first(); !all.eof(); all.next()) {
+                ASSERT_TRUE(q.locate("ID", all.field("ID").value()));
+                for (const char* f : {"NOME", "VALOR", "SITUACAO", "NOME_SEGUINTE"})
+                    EXPECT_EQ(q.field(f).asString(), all.field(f).asString()) << f << " of " << all.field("ID").asInteger();
+            }
+        }
+    }
+}
+
+// A write on the connection while rows are still to read: the rest is read first, as of the open.
+TEST_F(KeyPass, WriteBeforeTheRestIsReadDoesNotShow)
+{
+    const std::vector<int> want = fullSort("SITUACAO", false, false, kKeyedSql, "ID");
+    Query q;
+    DataSource src;
+    DataSetModel m;
+    openKeyed(q, src, m, false);
+    ASSERT_TRUE(q.fetchPending());
+    const int unread = want.back();
+    db.connection().execute("UPDATE KALVO.S SET NOME = 'escrita' WHERE ID = " + std::to_string(unread));
+    db.connection().execute("DELETE FROM KALVO.S WHERE ID = " + std::to_string(want[want.size() - 2]));
+    EXPECT_FALSE(q.fetchPending());
+    EXPECT_EQ(viewIds(m), want);
+    ASSERT_TRUE(q.locate("ID", Variant(unread)));
+    EXPECT_NE(q.field("NOME").asString(), QStringLiteral("escrita"));
+}
+
+// A key statement that does not give the column sorted on, or identities that repeat: the rows
+// are sorted as without a key pass, with the same result. On a column the key statement gives,
+// the database's sort orders equal keys by the identity too, as the key pass would.
+TEST_F(KeyPass, WithoutAUsableKeyPassTheSortStaysRight)
+{
+    const std::string twice = std::string(kKeyedKeys) + " UNION ALL SELECT ID, VALOR, 'x' FROM KALVO.S WHERE ID = 5";
+    struct Case {
+        const char* identity;
+        std::string keys;
+        const char* column;
+        const char* tie;   // what orders equal keys before the query's order
+    } cases[] = {
+        {"ID", kKeyedKeys, "NOME", nullptr},            // not given: the query's order
+        {"VALOR", kKeyedKeys, "SITUACAO", "VALOR"},     // repeated identities
+        {"ID;VALOR", twice, "SITUACAO", "ID"},          // a row given twice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identity);
+        Query q;
+        q.keySql.add(QString::fromStdString(c.keys));
+        q.keyIdentity = QString::fromLatin1(c.identity);
+        open(q, kKeyedSql);
+        DataSource src;
+        DataSetModel m;
+        src.setDataSet(&q);
+        m.setDataSource(&src);
+        std::vector<Column> cols(2);
+        cols[0].fieldName = "ID";
+        cols[1].fieldName = c.column;
+        m.setColumns(cols);
+        m.sortBy(1, SortState::Ascending);
+        EXPECT_TRUE(m.sortedByDataSet());
+        EXPECT_EQ(viewIds(m), fullSort(c.column, false, false, kKeyedSql, c.tie));
+    }
 }
 
 } // namespace

@@ -207,8 +207,6 @@ void StorageBlock::release()
 void DataSet::resetStorage()
 {
     endFetch();
-    kinds_.clear();
-    vals_.clear();
     arena_.clear();
     recs_.clear();
     overlays_.clear();
@@ -278,42 +276,138 @@ bool DataSet::placeHeld(engine::Statement& st)
     return true;
 }
 
+namespace {
+
+int intWidth(std::int64_t v)
+{
+    if (v >= INT8_MIN && v <= INT8_MAX) return 1;
+    if (v >= INT16_MIN && v <= INT16_MAX) return 2;
+    if (v >= INT32_MIN && v <= INT32_MAX) return 4;
+    return 8;
+}
+
+} // namespace
+
+std::int64_t DataSet::writeRecord()
+{
+    const size_t n = pending_.size();
+    size_t data = 0;
+    for (const PendingCell& c : pending_) data += c.len;
+    const bool wide = data > UINT16_MAX;
+    const size_t kindBytes = (n + 1) / 2, endBytes = n * (wide ? 4 : 2);
+    std::uint32_t at = 0;
+    char* w = arena_.allocate(1 + kindBytes + endBytes + std::max<size_t>(data, 1), at);
+    w[0] = char(wide);
+    unsigned char* kinds = reinterpret_cast<unsigned char*>(w + 1);
+    std::memset(kinds, 0, kindBytes);
+    char* ends = w + 1 + kindBytes;
+    char* out = ends + endBytes;
+    std::uint32_t end = 0;
+    for (size_t c = 0; c < n; ++c) {
+        const PendingCell& pc = pending_[c];
+        kinds[c / 2] |= std::uint8_t(pc.kind << ((c & 1) * 4));
+        switch (pc.kind) {
+        case 1: {
+            // Little-endian: the low bytes of the value are the value in fewer bytes.
+            std::memcpy(out + end, &pc.i, pc.len);
+            break;
+        }
+        case 2: std::memcpy(out + end, &pc.d, 8); break;
+        case 3: case 4: std::memcpy(out + end, pc.p, pc.len); break;
+        default: break;
+        }
+        end += pc.len;
+        if (wide) std::memcpy(ends + c * 4, &end, 4);
+        else {
+            const std::uint16_t e16 = std::uint16_t(end);
+            std::memcpy(ends + c * 2, &e16, 2);
+        }
+    }
+    return std::int64_t(at);
+}
+
+DataSet::Cell DataSet::cellAt(std::int64_t base, int col) const
+{
+    static_assert(std::endian::native == std::endian::little, "records keep integers little-endian");
+    const std::uint32_t at = std::uint32_t(base);
+    const char* p = arena_.data(at);
+    const size_t n = columns_.size(), c = size_t(col);
+    const bool wide = p[0] != 0;
+    const size_t kindBytes = (n + 1) / 2;
+    Cell cell;
+    cell.i = 0;
+    cell.kind = std::uint8_t((std::uint8_t(p[1 + c / 2]) >> ((c & 1) * 4)) & 15);
+    if (cell.kind == 0) return cell;
+    const char* ends = p + 1 + kindBytes;
+    std::uint32_t start = 0, end = 0;
+    if (wide) {
+        if (c) std::memcpy(&start, ends + (c - 1) * 4, 4);
+        std::memcpy(&end, ends + c * 4, 4);
+    } else {
+        std::uint16_t s16 = 0, e16 = 0;
+        if (c) std::memcpy(&s16, ends + (c - 1) * 2, 2);
+        std::memcpy(&e16, ends + c * 2, 2);
+        start = s16;
+        end = e16;
+    }
+    const size_t dataAt = 1 + kindBytes + n * (wide ? 4 : 2) + start;
+    const std::uint32_t len = end - start;
+    switch (cell.kind) {
+    case 1: {
+        const char* q = p + dataAt;
+        switch (len) {
+        case 1: cell.i = std::int8_t(q[0]); break;
+        case 2: { std::int16_t v; std::memcpy(&v, q, 2); cell.i = v; break; }
+        case 4: { std::int32_t v; std::memcpy(&v, q, 4); cell.i = v; break; }
+        default: std::memcpy(&cell.i, q, 8); break;
+        }
+        break;
+    }
+    case 2: std::memcpy(&cell.d, p + dataAt, 8); break;
+    default:
+        cell.s.off = at + std::uint32_t(dataAt);
+        cell.s.len = len;
+        break;
+    }
+    return cell;
+}
+
 std::int64_t DataSet::storeCells(engine::Statement& st)
 {
     sqlite3_stmt* raw = st.raw();
     const size_t n = columns_.size();
-    RowRec r;
-    r.base = std::int64_t(kinds_.size());
-    r.key = double(recs_.size());
+    pending_.resize(n);
     for (size_t c = 0; c < n; ++c) {
-        Cell cell;
-        cell.i = 0;
-        const int i = int(c);
-        sqlite3_value* v = sqlite3_column_value(raw, i);
+        PendingCell& cell = pending_[c];
+        cell.len = 0;
+        sqlite3_value* v = sqlite3_column_value(raw, int(c));
         switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: cell.kind = 1; cell.i = sqlite3_value_int64(v); break;
-        case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); break;
+        case SQLITE_INTEGER:
+            cell.kind = 1;
+            cell.i = sqlite3_value_int64(v);
+            cell.len = std::uint32_t(intWidth(cell.i));
+            break;
+        case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); cell.len = 8; break;
         case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            cell.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int len = sqlite3_value_bytes(v);
-            if (len == 0) { cell.kind = 0; break; }   // empty text is null
-            cell.kind = 3;
-            cell.s.off = arena_.append(p, size_t(len));
-            cell.s.len = std::uint32_t(len);
+            cell.kind = len == 0 ? 0 : 3;   // empty text is null
+            cell.len = std::uint32_t(len);
             break;
         }
         case SQLITE_BLOB: {
-            const char* p = static_cast<const char*>(sqlite3_value_blob(v));
             const int len = sqlite3_value_bytes(v);
+            cell.p = static_cast<const char*>(sqlite3_value_blob(v));
             cell.kind = 4;
-            cell.s.off = arena_.append(p, size_t(len));
-            cell.s.len = std::uint32_t(len);
+            cell.len = std::uint32_t(len);
             break;
         }
         default: cell.kind = 0; break;
         }
-        pushCell(cell);
     }
+    RowRec r;
+    r.base = writeRecord();
+    r.key = double(recs_.size());
     recs_.push_back(r);
     return std::int64_t(recs_.size()) - 1;
 }
@@ -375,6 +469,281 @@ void DataSet::finishRestSort()
     }
 }
 
+namespace {
+
+// Identity parts: a tag, then 8 bytes of a number or the length and bytes of a text.
+void appendPart(std::string& out, sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        const std::int64_t i = sqlite3_value_int64(v);
+        out += 'i';
+        out.append(reinterpret_cast<const char*>(&i), sizeof i);
+        return;
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        // A whole number is the same identity however the statement computed it.
+        if (std::nearbyint(d) == d && std::abs(d) < 9.0e15) {
+            const std::int64_t i = std::int64_t(d);
+            out += 'i';
+            out.append(reinterpret_cast<const char*>(&i), sizeof i);
+        } else {
+            out += 'r';
+            out.append(reinterpret_cast<const char*>(&d), sizeof d);
+        }
+        return;
+    }
+    case SQLITE_TEXT: case SQLITE_BLOB: {
+        const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+        const char* p = static_cast<const char*>(text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v));
+        const std::uint32_t len = std::uint32_t(sqlite3_value_bytes(v));
+        if (len == 0 && text) break;   // the empty text is null
+        out += text ? 't' : 'b';
+        out.append(reinterpret_cast<const char*>(&len), sizeof len);
+        out.append(p, len);
+        return;
+    }
+    default: break;
+    }
+    out += 'n';
+}
+
+// Sort keys of a key pass: null, number or text (as SQLite orders them: nulls, numbers, texts).
+struct PassKey {
+    int kind = 0;   // 0 null, 1 number, 2 text or bytes
+    double num = 0;
+    std::string text;
+};
+
+PassKey passKey(sqlite3_value* v)
+{
+    PassKey k;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT: k.kind = 1; k.num = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: case SQLITE_BLOB: {
+        const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+        const char* p = static_cast<const char*>(text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v));
+        const int len = sqlite3_value_bytes(v);
+        if (len == 0 && text) break;
+        k.kind = 2;
+        k.text.assign(p, size_t(len));
+        break;
+    }
+    default: break;
+    }
+    return k;
+}
+
+// Two identities in the order ORDER BY over their parts gives, each part ascending with nulls
+// first (nulls, numbers by value, texts and bytes by their bytes).
+int compareIdentities(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    auto rank = [](char tag) { return tag == 'n' ? 0 : tag == 'i' || tag == 'r' ? 1 : tag == 't' ? 2 : 3; };
+    while (i < a.size() && j < b.size()) {
+        const char ta = a[i++], tb = b[j++];
+        if (rank(ta) != rank(tb)) return rank(ta) < rank(tb) ? -1 : 1;
+        if (ta == 'n') continue;
+        if (rank(ta) == 1) {
+            std::int64_t x = 0, y = 0;
+            double dx = 0, dy = 0;
+            std::memcpy(ta == 'i' ? static_cast<void*>(&x) : static_cast<void*>(&dx), a.data() + i, 8);
+            std::memcpy(tb == 'i' ? static_cast<void*>(&y) : static_cast<void*>(&dy), b.data() + j, 8);
+            i += 8;
+            j += 8;
+            if (ta == 'i' && tb == 'i') {
+                if (x != y) return x < y ? -1 : 1;
+                continue;
+            }
+            if (ta == 'i') dx = double(x);
+            if (tb == 'i') dy = double(y);
+            if (dx != dy) return dx < dy ? -1 : 1;
+            continue;
+        }
+        std::uint32_t la = 0, lb = 0;
+        std::memcpy(&la, a.data() + i, sizeof la);
+        std::memcpy(&lb, b.data() + j, sizeof lb);
+        i += sizeof la;
+        j += sizeof lb;
+        const int c = std::memcmp(a.data() + i, b.data() + j, std::min(la, lb));
+        if (c != 0) return c < 0 ? -1 : 1;
+        if (la != lb) return la < lb ? -1 : 1;
+        i += la;
+        j += lb;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
+} // namespace
+
+std::string DataSet::identityOf(engine::Statement& st, const std::vector<int>& columns)
+{
+    std::string id;
+    for (int c : columns) appendPart(id, sqlite3_column_value(st.raw(), c));
+    return id;
+}
+
+engine::Value DataSet::identityPart(const std::string& id, int part)
+{
+    size_t at = 0;
+    for (int p = 0; at < id.size(); ++p) {
+        const char tag = id[at++];
+        engine::Value v;
+        size_t len = 0;
+        if (tag == 'i') {
+            std::int64_t i = 0;
+            std::memcpy(&i, id.data() + at, sizeof i);
+            v = engine::Value(i);
+            len = sizeof i;
+        } else if (tag == 'r') {
+            double d = 0;
+            std::memcpy(&d, id.data() + at, sizeof d);
+            v = engine::Value(d);
+            len = sizeof d;
+        } else if (tag == 't' || tag == 'b') {
+            std::uint32_t n = 0;
+            std::memcpy(&n, id.data() + at, sizeof n);
+            if (tag == 't') v = engine::Value(id.substr(at + sizeof n, n));
+            else {
+                engine::Blob b;
+                b.bytes.assign(id.begin() + std::ptrdiff_t(at + sizeof n), id.begin() + std::ptrdiff_t(at + sizeof n + n));
+                v = engine::Value(std::move(b));
+            }
+            len = sizeof n + n;
+        }
+        if (p == part) return v;
+        at += len;
+    }
+    return {};
+}
+
+bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std::vector<int>& idColumns, bool descending,
+                              FillRows fill, ReadAll all, std::shared_ptr<engine::Connection> conn)
+{
+    auto k = std::make_unique<KeyedOrder>();
+    k->idColumns = idColumns;
+    k->fill = std::move(fill);
+    k->all = std::move(all);
+    std::vector<int> own(idColumns.size());
+    for (size_t i = 0; i < own.size(); ++i) own[i] = int(i);
+    std::vector<PassKey> sortKeys;
+    std::vector<std::string> ids;
+    const int keyColumn = int(idColumns.size());
+    while (keys->next()) {
+        ids.push_back(identityOf(*keys, own));
+        sortKeys.push_back(passKey(sqlite3_column_value(keys->raw(), keyColumn)));
+    }
+    std::vector<std::int64_t> idx(ids.size());
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = std::int64_t(i);
+    // Equal keys in the order of their identities: the order the database's sort of the whole
+    // query gives them too, whatever order each statement reads its rows in.
+    std::sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
+        const PassKey& x = sortKeys[size_t(a)];
+        const PassKey& y = sortKeys[size_t(b)];
+        if (x.kind != y.kind) return descending ? x.kind > y.kind : x.kind < y.kind;
+        if (x.kind == 1 && x.num != y.num) return descending ? x.num > y.num : x.num < y.num;
+        if (x.kind == 2) {
+            const int c = x.text.compare(y.text);
+            if (c != 0) return descending ? c > 0 : c < 0;
+        }
+        const int c = compareIdentities(ids[size_t(a)], ids[size_t(b)]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    sortKeys = {};
+    k->ids.reserve(ids.size());
+    for (std::int64_t i : idx) k->ids.push_back(std::move(ids[size_t(i)]));
+    k->at.reserve(k->ids.size());
+    for (size_t i = 0; i < k->ids.size(); ++i)
+        if (!k->at.emplace(k->ids[i], std::int64_t(i)).second) return false;   // not an identity
+    k->recAt.assign(k->ids.size(), -1);
+    keyed_ = std::move(k);
+    // The finished key statement stands for the reading still to do.
+    cursor_ = std::move(keys);
+    cursorRowReady_ = false;
+    cursorConn_ = std::move(conn);
+    if (cursorConn_) cursorConn_->addPendingReader(this, [this] { fetchRest(); });
+    fetchUpTo(kFirstRows);
+    return true;
+}
+
+void DataSet::placeKeyed(std::int64_t rec)
+{
+    recs_[size_t(rec)].key = double(order_.size());
+    order_.push_back(rec);
+}
+
+void DataSet::fetchKeyed(std::int64_t rows)
+{
+    KeyedOrder& k = *keyed_;
+    const std::int64_t n = std::int64_t(k.ids.size());
+    // Reading by identity pays a statement per page: many rows at once are read whole.
+    constexpr std::int64_t kPage = kFirstRows, kMaxByIdentity = 5 * kFirstRows, kRestRows = 20 * kFirstRows;
+    if (rows - readCount() > kMaxByIdentity) rows = INT64_MAX;
+    // Past the first page the query is also read in its own order, a part at each step, so that
+    // reading on (a footer's sums, the end) costs one pass over it: each row waits in recAt for
+    // the rows before it; a row the key pass did not see (another session added it since) takes
+    // a place after the last one. Once that statement is open it is cursor_ (which held the
+    // finished key pass until then), and cursorRowReady_ says so.
+    auto readRest = [&](std::int64_t steps) {
+        if (!cursorRowReady_) {
+            cursor_ = k.all();
+            cursorRowReady_ = true;
+        }
+        for (std::int64_t i = 0; i < steps; ++i) {
+            if (!cursor_->next()) return true;
+            const auto it = k.at.find(identityOf(*cursor_, k.idColumns));
+            if (it == k.at.end()) {
+                k.recAt.push_back(storeCells(*cursor_));
+                continue;
+            }
+            const std::int64_t pos = it->second;
+            if (pos < k.placed || k.recAt[size_t(pos)] >= 0) continue;
+            k.recAt[size_t(pos)] = storeCells(*cursor_);
+        }
+        return false;
+    };
+    auto placeFilled = [&] {
+        while (k.placed < n && k.recAt[size_t(k.placed)] >= 0) placeKeyed(k.recAt[size_t(k.placed++)]);
+    };
+    if (rows == INT64_MAX || (k.placed > 0 && readRest(kRestRows))) {
+        if (rows == INT64_MAX) readRest(INT64_MAX);
+        // Every row is read: each in its place; a row gone since the key pass is left out.
+        for (std::int64_t p = k.placed; p < std::int64_t(k.recAt.size()); ++p)
+            if (k.recAt[size_t(p)] >= 0) placeKeyed(k.recAt[size_t(p)]);
+        k.placed = n;
+        endReading();
+        return;
+    }
+    placeFilled();
+    while (readCount() < rows && k.placed < n) {
+        const std::int64_t end = std::min(n, k.placed + kPage);
+        std::vector<const std::string*> want;
+        for (std::int64_t p = k.placed; p < end; ++p)
+            if (k.recAt[size_t(p)] < 0) want.push_back(&k.ids[size_t(p)]);
+        if (!want.empty()) {
+            auto st = k.fill(want);
+            while (st->next()) {
+                const auto it = k.at.find(identityOf(*st, k.idColumns));
+                if (it == k.at.end() || it->second < k.placed || k.recAt[size_t(it->second)] >= 0) continue;
+                k.recAt[size_t(it->second)] = storeCells(*st);
+            }
+        }
+        // A row gone since the key pass (another session deleted it) is left out.
+        for (std::int64_t p = k.placed; p < end; ++p)
+            if (k.recAt[size_t(p)] >= 0) placeKeyed(k.recAt[size_t(p)]);
+        k.placed = end;
+        placeFilled();
+    }
+    if (k.placed < n) return;
+    if (cursorRowReady_) {
+        // Every row the key pass saw is placed: the statement in hand may still give the others.
+        readRest(INT64_MAX);
+        for (std::int64_t p = n; p < std::int64_t(k.recAt.size()); ++p) placeKeyed(k.recAt[size_t(p)]);
+    }
+    endReading();
+}
+
 void DataSet::startFetch(std::unique_ptr<engine::Statement> st, std::shared_ptr<engine::Connection> conn,
                          bool firstRowReady, NextCursor next)
 {
@@ -394,6 +763,7 @@ void DataSet::endFetch()
     cursorConn_.reset();
     cursorRowReady_ = false;
     finishRestSort();
+    keyed_.reset();
     // Every row is read (or the reading failed): a row still held ahead stays where it stands.
     heldAhead_.clear();
     aheadColumn_ = -1;
@@ -401,11 +771,24 @@ void DataSet::endFetch()
     keysRewritten_ = false;
 }
 
+void DataSet::endReading()
+{
+    endFetch();
+    // Everything is read: the storage keeps no room to grow.
+    arena_.cut();
+    recs_.cut();
+    order_.shrink_to_fit();
+}
+
 void DataSet::fetchUpTo(std::int64_t rows)
 {
     if (!cursor_) return;
     const std::int64_t before = readCount();
     try {
+        if (keyed_) {
+            fetchKeyed(rows);
+            rows = 0;
+        }
         if (rows == INT64_MAX && nextCursor_) {
             // Every row wanted now: a cursor read in parts gives the rest in one statement.
             if (auto all = nextCursor_(true)) {
@@ -419,13 +802,7 @@ void DataSet::fetchUpTo(std::int64_t rows)
                     cursor_ = std::move(following);
                     continue;
                 }
-                endFetch();
-                // Everything is read: the storage keeps no room to grow.
-                kinds_.cut();
-                vals_.cut();
-                arena_.cut();
-                recs_.cut();
-                order_.shrink_to_fit();
+                endReading();
                 break;
             }
             cursorRowReady_ = false;
@@ -457,12 +834,15 @@ int DataSet::recordCount() const
 
 std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
 {
-    const std::int64_t base = std::int64_t(kinds_.size());
-    for (size_t c = 0; c < columns_.size(); ++c) {
+    const size_t n = columns_.size();
+    pending_.resize(n);
+    std::vector<QByteArray> texts(n);   // the bytes of the texts until the record holds them
+    for (size_t c = 0; c < n; ++c) {
         const Variant v = c < values.size() ? values[c] : Variant::null();
-        Cell cell;
+        PendingCell& cell = pending_[c];
         cell.i = 0;
         cell.kind = 0;
+        cell.len = 0;
         switch (v.type()) {
         case VarType::Empty: case VarType::Null: break;
         case VarType::Boolean: cell.kind = 1; cell.i = v.toBool() ? 1 : 0; break;
@@ -470,20 +850,20 @@ std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
         case VarType::Word:
             cell.kind = 1; cell.i = v.toInt64(); break;
         case VarType::Single: case VarType::Double: case VarType::Currency: case VarType::DateTime:
-            cell.kind = 2; cell.d = v.toDouble(); break;
+            cell.kind = 2; cell.d = v.toDouble(); cell.len = 8; break;
         case VarType::String: {
             const QString s = v.toString();
             if (s.isEmpty()) break;
-            const QByteArray b = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
+            texts[c] = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
             cell.kind = colTypes_[c] == FieldType::Blob ? 4 : 3;
-            cell.s.off = arena_.append(b.constData(), size_t(b.size()));
-            cell.s.len = std::uint32_t(b.size());
+            cell.p = texts[c].constData();
+            cell.len = std::uint32_t(texts[c].size());
             break;
         }
         }
-        pushCell(cell);
+        if (cell.kind == 1) cell.len = std::uint32_t(intWidth(cell.i));
     }
-    return base;
+    return writeRecord();
 }
 
 void DataSet::storeValues(const std::vector<Variant>& values)
@@ -555,13 +935,13 @@ Variant DataSet::storedValue(const RowRec& r, int col) const
     if (col < 0) return Variant::null();
     if (r.overlay >= 0) return overlays_[size_t(r.overlay)][size_t(col)];
     if (r.base < 0) return Variant::null();
-    return cellValue(cellAt(size_t(r.base) + size_t(col)), colTypes_[size_t(col)]);
+    return cellValue(cellAt(r.base, col), colTypes_[size_t(col)]);
 }
 
 Variant DataSet::oldStored(const RowRec& r, int col) const
 {
     if (col < 0 || r.base < 0 || r.status == UpdateStatus::Inserted) return Variant::null();
-    return cellValue(cellAt(size_t(r.base) + size_t(col)), colTypes_[size_t(col)]);
+    return cellValue(cellAt(r.base, col), colTypes_[size_t(col)]);
 }
 
 std::vector<Variant> DataSet::currentRowValues() const
@@ -590,13 +970,13 @@ bool DataSet::currentCell(const Field& f, Cell& out) const
         if (f.column_ < 0) return false;
         const RowRec& r = recs_[size_t(order_[size_t(peek_)])];
         if (r.overlay >= 0 || r.base < 0) return false;
-        out = cellAt(size_t(r.base) + size_t(f.column_));
+        out = cellAt(r.base, f.column_);
         return true;
     }
     if (state_ != DataSetState::Browse || f.column_ < 0 || cur_ < 0) return false;
     const RowRec& r = recs_[size_t(order_[size_t(cur_)])];
     if (r.overlay >= 0 || r.base < 0) return false;
-    out = cellAt(size_t(r.base) + size_t(f.column_));
+    out = cellAt(r.base, f.column_);
     return true;
 }
 
@@ -926,7 +1306,7 @@ bool DataSet::locate(const QString& fields, const std::vector<Variant>& values, 
     for (; p < readCount(); ++p)
         if (matches(recs_[size_t(order_[size_t(p)])], fs, values, opt)) return go(p);
     std::int64_t at = -1;
-    if (cursor_ && keyedLocate && fs.size() == 1 && !opt.partialKey && seekAhead(*fs[0], values[0], at)) return go(at);
+    if (cursor_ && !keyed_ && keyedLocate && fs.size() == 1 && !opt.partialKey && seekAhead(*fs[0], values[0], at)) return go(at);
     for (; p < readCount() || (cursor_ && readOn()); ++p)
         if (matches(recs_[size_t(order_[size_t(p)])], fs, values, opt)) return go(p);
     return false;
@@ -976,7 +1356,7 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
         } catch (const std::exception&) {
             return false;
         }
-        const size_t cells = kinds_.size(), chars = arena_.size();
+        const size_t chars = arena_.size();
         rec = storeCells(*st);
         bool more = true;
         try {
@@ -986,8 +1366,6 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
         if (more) {
             // The key is not unique: the reading finds the first of its rows.
             recs_.pop_back();
-            kinds_.truncate(cells);
-            vals_.truncate(cells);
             arena_.truncate(chars);
             return false;
         }

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include "engine/value.h"
 #include "platform/core/Variant.h"
 #include "platform/db/Field.h"
 
@@ -141,6 +142,17 @@ public:
         room_ -= len;
         size_ += len;
         return at;
+    }
+    // Room for `len` bytes (len > 0) in one piece: where to write them; `at` their position.
+    char* allocate(size_t len, std::uint32_t& at)
+    {
+        if (len > room_) newBlock(len);
+        at = std::uint32_t(size_);
+        char* w = write_;
+        write_ += len;
+        room_ -= len;
+        size_ += len;
+        return w;
     }
     const char* data(std::uint32_t at) const
     {
@@ -388,6 +400,21 @@ protected:
     // their bytes, nulls first ascending and last descending, ties in the order given), and the
     // first `skip` rows of key `skipKey` (null when skipNull) are passed over (rows held already).
     void sortWhatFollows(int keyColumn, bool descending, bool skipNull, const std::string& skipKey, std::int64_t skip);
+    // Rows in the order of a key pass: `keys` gives every row's identity (its first idCount
+    // result columns, the dataset's result columns idColumns) and then its sort key; they are
+    // sorted on the key (texts by their bytes, numbers by value, nulls first ascending and last
+    // descending), equal keys by their identity (ascending, nulls first). The rows are then read by identity as they are wanted (`fill`, given
+    // the identities of the rows to read, returns a statement that gives at least those rows),
+    // or, when every row is wanted, in the query's own order (`all`) and each placed by the
+    // key pass. False, with nothing changed, when identities repeat.
+    using FillRows = std::function<std::unique_ptr<engine::Statement>(const std::vector<const std::string*>& ids)>;
+    using ReadAll = std::function<std::unique_ptr<engine::Statement>()>;
+    bool startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std::vector<int>& idColumns, bool descending,
+                         FillRows fill, ReadAll all, std::shared_ptr<engine::Connection> conn);
+    // A row's identity as the key pass and the rows' reads both give it (one part per column),
+    // and a part of it back as a value.
+    static std::string identityOf(engine::Statement& st, const std::vector<int>& columns);
+    static engine::Value identityPart(const std::string& id, int part);
     // Stores a row given as values (one per result column).
     void storeValues(const std::vector<Variant>& values);
     void replaceCurrentBase(const std::vector<Variant>& values);
@@ -420,21 +447,18 @@ protected:
     Variant cellValue(const Cell& c, FieldType t) const;
     Variant storedValue(const RowRec& r, int col) const;   // current value of a stored column
     Variant oldStored(const RowRec& r, int col) const;
-    union CellVal { std::int64_t i; double d; struct { std::uint32_t off, len; } s; };
-    Cell cellAt(size_t i) const
-    {
-        Cell c;
-        c.i = vals_[i].i;
-        c.kind = kinds_[i];
-        return c;
-    }
-    void pushCell(const Cell& c)
-    {
-        CellVal v;
-        v.i = c.i;
-        vals_.push_back(v);
-        kinds_.push_back(c.kind);
-    }
+    // A stored row is one record in the arena: a byte that says how wide its offsets are, the
+    // kind of each cell in 4 bits, where each cell's bytes end (16 or 32 bits each), then the
+    // cells' bytes: an integer in the fewest of 1, 2, 4 or 8 bytes, a real in 8, a text or blob
+    // as its bytes (UTF-8 texts stay as read until shown); a null or empty cell takes none.
+    Cell cellAt(std::int64_t base, int col) const;
+    struct PendingCell {
+        std::uint8_t kind;
+        std::uint32_t len;                // bytes the cell takes
+        union { std::int64_t i; double d; const char* p; };
+    };
+    std::vector<PendingCell> pending_;    // the cells of the row being stored
+    std::int64_t writeRecord();           // stores pending_ as a record; its position
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
     std::vector<Variant> currentRowValues() const;
@@ -448,6 +472,7 @@ protected:
     bool currentHeld() const { return tail_ && cur_ == std::int64_t(order_.size()) - 1; }
     std::int64_t readCount() const { return std::int64_t(order_.size()) - (tail_ ? 1 : 0); }
     void endFetch();
+    void endReading();                               // every row is read: endFetch, storage trimmed
     void fetchUpTo(std::int64_t rows);               // until `rows` are held or none are left
     bool readOn();                                   // a search's next step; false when none left
 
@@ -477,9 +502,7 @@ protected:
     std::vector<FieldType> colTypes_;      // type class each stored column is read as
     bool declared_ = false;
     DataSetState state_ = DataSetState::Inactive;
-    // Stored rows: one kind byte and one 8-byte value per cell, texts in the arena.
-    Blocks<std::uint8_t> kinds_;
-    Blocks<CellVal> vals_;
+    // Stored rows: a record each in the arena (texts changed in the cache are stored there too).
     TextArena arena_;
     Blocks<RowRec> recs_;
     std::vector<std::vector<Variant>> overlays_;
@@ -524,6 +547,18 @@ protected:
     };
     std::unique_ptr<RestSort> restSort_;
     bool passOver(engine::Statement& st);            // notes the row's sort key; true to skip it
+    struct KeyedOrder {
+        std::vector<int> idColumns;                  // the result columns of the identity
+        std::vector<std::string> ids;                // identity of each position, in the order shown
+        std::unordered_map<std::string_view, std::int64_t> at;   // position of an identity
+        std::vector<std::int64_t> recAt;             // the stored row of a position; -1 until read
+        std::int64_t placed = 0;                     // positions placed in order_
+        FillRows fill;
+        ReadAll all;
+    };
+    std::unique_ptr<KeyedOrder> keyed_;
+    void fetchKeyed(std::int64_t rows);
+    void placeKeyed(std::int64_t rec);
     void finishRestSort();
     bool rereading_ = false;
 };

@@ -170,7 +170,7 @@ void UpdateSql::execRec(DataSet& ds, UpdateKind kind, std::int64_t rec)
             p.st->bind(int(i), engine::Value());
             continue;
         }
-        const DataSet::Cell c = ds.cellAt(size_t(r.base) + size_t(b.col));
+        const DataSet::Cell c = ds.cellAt(r.base, b.col);
         switch (c.kind) {
         case 1: p.st->bind(int(i), engine::Value(c.i)); break;
         case 2: p.st->bind(int(i), engine::Value(c.d)); break;
@@ -300,14 +300,17 @@ const QString kSortRowsParam = QStringLiteral("SORT_ROWS_");
 
 } // namespace
 
-QString Query::orderedText() const { return orderField_.isEmpty() ? sql.text() : sortedText({}); }
+QString Query::orderedText() const { return orderField_.isEmpty() ? sql.text() : sortedText({}, identityTies_); }
 
-QString Query::sortedText(const QString& condition) const
+QString Query::sortedText(const QString& condition, bool identityTies) const
 {
     const Field& f = field(orderField_);
+    QString ties;
+    if (identityTies)
+        for (const QString& name : keyPassIdentity().names) ties += name + QStringLiteral(" NULLS FIRST, ");
     return QStringLiteral("SELECT * FROM (SELECT Q_.*, ROWNUM %1 FROM (\n").arg(kSortSeq) + sql.text() + QStringLiteral("\n) Q_)") +
            (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) +
-           QStringLiteral(" ORDER BY %1%2, %3").arg(sortKey(f, columnName(f)), sortDirection(orderDesc_), kSortSeq);
+           QStringLiteral(" ORDER BY %1%2, %3%4").arg(sortKey(f, columnName(f)), sortDirection(orderDesc_), ties, kSortSeq);
 }
 
 // A column with few distinct values (a situation, a kind) is read group by group: the distinct
@@ -390,6 +393,98 @@ bool Query::openByGroups()
     return true;
 }
 
+void Query::bindAsOpened(engine::Statement& st) const
+{
+    for (int i = 0; i < st.paramCount(); ++i) {
+        const QString name = QString::fromStdString(st.paramName(i));
+        engine::Value v;
+        for (const auto& [n, value] : openBinds_)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) v = value;
+        st.bind(i, v);
+    }
+}
+
+namespace {
+
+const QString kIdentityParam = QStringLiteral("ID_ROW_");
+
+} // namespace
+
+Query::KeyIdentity Query::keyPassIdentity() const
+{
+    KeyIdentity id;
+    if (keySql.isEmpty() || keyIdentity.trimmed().isEmpty() || !uniqueColumns_) return id;
+    for (int i = 0; i < params.count(); ++i)
+        if (params[i].name().startsWith(kIdentityParam, Qt::CaseInsensitive)) return id;
+    for (const QString& part : keyIdentity.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        int at = -1;
+        for (size_t c = 0; c < columns_.size() && at < 0; ++c)
+            if (columns_[c].name.compare(name, Qt::CaseInsensitive) == 0) at = int(c);
+        if (at < 0 || !plainName(name)) return {};
+        id.columns.push_back(at);
+        id.names << name;
+    }
+    return id;
+}
+
+std::unique_ptr<engine::Statement> Query::keyPassStatement() const
+{
+    const KeyIdentity id = keyPassIdentity();
+    Database* db = database();
+    if (id.names.isEmpty() || !db) return nullptr;
+    const Field& f = field(orderField_);
+    const QString keys = QStringLiteral("SELECT %1, %2 K_ FROM (\n").arg(id.names.join(QStringLiteral(", ")), sortKey(f, columnName(f))) +
+                         keySql.text() + QStringLiteral("\n) Q_");
+    try {
+        auto ks = db->connection().prepare(keys.toStdString());
+        if (ks->columnCount() != int(id.columns.size()) + 1) return nullptr;
+        return ks;
+    } catch (const std::exception&) {
+        return nullptr;   // the key statement does not give this column
+    }
+}
+
+bool Query::openByKeys(std::unique_ptr<engine::Statement> ks)
+{
+    Database* db = database();
+    const KeyIdentity id = keyPassIdentity();
+    const std::vector<int>& idColumns = id.columns;
+    const QStringList& idNames = id.names;
+    bindAsOpened(*ks);
+    // The rows of a page by the first part of their identity, in one statement of a fixed text.
+    QString list;
+    for (int i = 0; i < kFirstRows; ++i)
+        list += (i ? QStringLiteral(", :") : QStringLiteral(":")) + kIdentityParam + QString::number(i);
+    const std::string fillText = (QStringLiteral("SELECT * FROM (\n") + sql.text() + QStringLiteral("\n) Q_ WHERE Q_.") + idNames[0] +
+                                  QStringLiteral(" IN (") + list + QStringLiteral(")")).toStdString();
+    FillRows fill = [this, fillText](const std::vector<const std::string*>& ids) {
+        Database* d = database();
+        if (!d) throw DatabaseError(objectName() + ": database '" + databaseName + "' not found");
+        auto st = d->connection().prepare(fillText);
+        if (st->columnCount() != columnCount()) throw DatabaseError(objectName() + ": the columns changed");
+        bindAsOpened(*st);
+        std::vector<engine::Value> firsts;
+        for (const std::string* id : ids) {
+            engine::Value v = identityPart(*id, 0);
+            if (std::find(firsts.begin(), firsts.end(), v) == firsts.end()) firsts.push_back(std::move(v));
+        }
+        for (int i = 0; i < kFirstRows; ++i)
+            st->bind(st->paramIndex((kIdentityParam + QString::number(i)).toStdString()),
+                     firsts.empty() ? engine::Value() : firsts[std::min(size_t(i), firsts.size() - 1)]);
+        return st;
+    };
+    ReadAll all = [this] {
+        Database* d = database();
+        if (!d) throw DatabaseError(objectName() + ": database '" + databaseName + "' not found");
+        auto st = d->connection().prepare(sql.text().toStdString());
+        if (st->columnCount() != columnCount()) throw DatabaseError(objectName() + ": the columns changed");
+        bindAsOpened(*st);
+        return st;
+    };
+    return startKeyedFetch(std::move(ks), idColumns, orderDesc_, std::move(fill), std::move(all), db->connectionPtr());
+}
+
 bool Query::orderBy(const QString& name, bool descending)
 {
     const bool same = name.compare(orderField_, Qt::CaseInsensitive) == 0 && (name.isEmpty() || descending == orderDesc_);
@@ -430,7 +525,12 @@ void Query::doOpen()
     openBinds_.clear();
     for (int i = 0; i < params.count(); ++i) openBinds_.emplace_back(params[i].name(), params[i].toEngine());
     const bool ordered = !orderField_.isEmpty();
-    if (ordered && rereading() && openByGroups()) return;
+    // A sort on a column the key statement gives orders equal keys by the rows' identity, in the
+    // key pass and in the database's sort alike (the order the query reads its rows in is the
+    // plan's, and the two statements' plans differ); other sorts keep the query's own order.
+    std::unique_ptr<engine::Statement> ks = ordered ? keyPassStatement() : nullptr;
+    identityTies_ = ks != nullptr;
+    if (ordered && rereading() && (ks ? openByKeys(std::move(ks)) : openByGroups())) return;
     auto st = prepareStatement(orderedText());
     if (!st->isQuery()) throw DatabaseError(objectName() + ": Error creating cursor handle");
     const int n = st->columnCount() - (ordered ? 1 : 0);
@@ -472,18 +572,9 @@ std::unique_ptr<engine::Statement> Query::keyedRows(int column, double key)
     auto st = db->connection().prepare((QStringLiteral("SELECT * FROM (\n") + sql.text() + QStringLiteral("\n) Q_ WHERE ") + col +
                                         QStringLiteral(" = :") + keyParam + QStringLiteral(" AND ROWNUM <= 2")).toStdString());
     if (st->columnCount() != columnCount()) return nullptr;
-    for (int i = 0; i < st->paramCount(); ++i) {
-        const QString name = QString::fromStdString(st->paramName(i));
-        if (name.compare(keyParam, Qt::CaseInsensitive) == 0) {
-            const bool whole = std::nearbyint(key) == key && std::abs(key) < 9.0e15;
-            st->bind(i, whole ? engine::Value(std::int64_t(key)) : engine::Value(key));
-            continue;
-        }
-        engine::Value v;
-        for (const auto& [n, value] : openBinds_)
-            if (n.compare(name, Qt::CaseInsensitive) == 0) v = value;
-        st->bind(i, v);
-    }
+    bindAsOpened(*st);
+    const bool whole = std::nearbyint(key) == key && std::abs(key) < 9.0e15;
+    st->bind(st->paramIndex(keyParam.toStdString()), whole ? engine::Value(std::int64_t(key)) : engine::Value(key));
     return st;
 }
 

@@ -77,6 +77,14 @@ public:
 
     SqlLines sql;
     Params params;
+    // The key pass of a grid's sort: a statement over the same rows as the query (its FROM and
+    // WHERE, without the outer joins that cannot change the rows) giving each row's identity
+    // (the result columns keyIdentity names, ';' separated; the first one is looked up by) and
+    // the columns a grid may sort by. A sort on one of them reads every row's identity and key
+    // only, and then the rows shown by their identity; reading every row reads the query in its
+    // own order and places each row by the key pass.
+    SqlLines keySql;
+    QString keyIdentity;
     Param& param(const QString& name) { return params.byName(name); }   // ParamByName
     int paramCount() const { return params.count(); }
 
@@ -100,8 +108,19 @@ private:
     std::unique_ptr<engine::Statement> prepareStatement(const QString& text) const;
     std::unique_ptr<engine::Statement> prepareStatement() const;
     QString orderedText() const;                     // the SQL wrapped in the dataset's order
-    QString sortedText(const QString& condition) const;   // same, of the rows meeting a condition
+    // Same, of the rows meeting a condition; equal keys by identity first when identityTies.
+    QString sortedText(const QString& condition, bool identityTies = false) const;
     bool openByGroups();                             // the order read one sort key at a time
+    struct KeyIdentity {
+        std::vector<int> columns;                    // result columns of the identity
+        QStringList names;
+    };
+    KeyIdentity keyPassIdentity() const;             // empty when the query has no usable one
+    // The key pass of the column sorted on; null when the key statement does not give it.
+    std::unique_ptr<engine::Statement> keyPassStatement() const;
+    bool openByKeys(std::unique_ptr<engine::Statement> ks);   // the order of a key pass
+    bool identityTies_ = false;                      // the sort orders equal keys by identity
+    void bindAsOpened(engine::Statement& st) const;  // the parameters as of the open
     long long rowsAffected_ = 0;
     // The parameters' values the rows held were read with (keyed look-ups read as of the open).
     std::vector<std::pair<QString, engine::Value>> openBinds_;
