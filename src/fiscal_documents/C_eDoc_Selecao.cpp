@@ -1,7 +1,7 @@
 // The manager screen's marks: the three mark buttons of the selection bar and the selections
-// read from the grids. Rows are taken in the order the grid shows them (its filter and sort
-// applied, grouped rows expanded), and each row's dataset record is found by its document id,
-// so two documents of the same number in different series are both reached.
+// read from the grids. Rows are taken in the order the grid shows them (its sort applied,
+// grouped rows expanded), and each row's dataset record is found by its document id, so two
+// documents of the same number in different series are both reached.
 #include "fiscal_documents/C_eDoc.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
@@ -31,6 +31,25 @@ void marcar(plat::db::DataSet& ds, const QString& campoId, const Variant& id, in
     ds.field(QStringLiteral("SEL")).setAsInteger(valor);
     ds.post();
 }
+
+// The shipment list's controls stand still while its marks change, and follow again at the end
+// in every case.
+class ControlesParados {
+public:
+    ControlesParados(plat::db::DataSet& ds, bool parar) : ds_(parar ? &ds : nullptr)
+    {
+        if (ds_) ds_->disableControls();
+    }
+    ~ControlesParados()
+    {
+        if (ds_) ds_->enableControls();
+    }
+    ControlesParados(const ControlesParados&) = delete;
+    ControlesParados& operator=(const ControlesParados&) = delete;
+
+private:
+    plat::db::DataSet* ds_;
+};
 
 } // namespace
 
@@ -66,12 +85,7 @@ void TF_eDocBase::marcarTodos(int valor)
     ids.reserve(linhas.size());
     for (int l : linhas) ids.push_back(g.ds->valueAt(l, id));
     const bool romaneio = g.ds == Q_Romaneio;
-    if (romaneio) g.ds->disableControls();
-    struct Volta {
-        plat::db::DataSet* ds;
-        bool ligar;
-        ~Volta() { if (ligar) ds->enableControls(); }
-    } volta{g.ds, romaneio};
+    ControlesParados parados(*g.ds, romaneio);
     if (romaneio && valor == 1 && ids.size() > 50
         && messageBox(u("Deseja selecionar apenas as 50 primeiras NFe´s ?"), u("Atenção"), Btn::YesNo, MsgType::Confirmation)
                == Result::Yes) {
@@ -99,12 +113,7 @@ void TF_eDocBase::b_InverterSelecaoClick()
     std::vector<std::pair<Variant, int>> alvos;
     for (int l : linhasExibidas(*g.grade)) alvos.emplace_back(g.ds->valueAt(l, id), marcada(*g.ds, l, sel) ? 0 : 1);
     const bool romaneio = g.ds == Q_Romaneio;
-    if (romaneio) g.ds->disableControls();
-    struct Volta {
-        plat::db::DataSet* ds;
-        bool ligar;
-        ~Volta() { if (ligar) ds->enableControls(); }
-    } volta{g.ds, romaneio};
+    ControlesParados parados(*g.ds, romaneio);
     for (const auto& [v, valor] : alvos) marcar(*g.ds, g.campoId, v, valor);
 }
 

@@ -66,7 +66,9 @@ void TF_eDoc::ligarDespacho()
                        static_cast<QWidget*>(btnObservacoesViagem)}) {
         b->setProperty("kalvo_indisponivel", QVariant());
         b->setToolTip(QString());
-        b->setEnabled(habilitacaoPedida(b));
+        // Offered from the start unless an operation already asked otherwise.
+        const QVariant pedido = b->property("kalvo_habilitado");
+        b->setEnabled(!pedido.isValid() || pedido.toBool());
     }
     auto clique = [](QWidget* b, std::function<void()> f) { events(b).onClick = [f](QWidget*) { f(); }; };
     clique(btnImprime, [this] { imprimeFacade(); });

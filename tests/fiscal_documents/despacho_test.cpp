@@ -1,5 +1,5 @@
 // The manager screen's dispatch on the demo database with the manager simulator: the mark
-// buttons over the shown grid rows, the selections in display order, printing on the printer
+// buttons over the grid rows as shown, the selections in display order, printing on the printer
 // and as merged PDFs, the imported document's actions, the NFS-e cancellation, and the dialogs
 // reached by their global names.
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ protected:
         std::map<long long, int> out;
         const int sel = ds.field(QStringLiteral("SEL")).index();
         const int i = ds.field(QString::fromLatin1(id)).index();
-        for (int r = 0; r < ds.recordCount(); ++r) out[ds.valueAt(r, i).toLongLong()] = ds.valueAt(r, sel).toInt();
+        for (int r = 0; r < ds.recordCount(); ++r) out[ds.valueAt(r, i).toInt64()] = ds.valueAt(r, sel).toInt();
         return out;
     }
     static int marcadas(plat::db::DataSet& ds, const char* id)
@@ -122,6 +122,19 @@ protected:
         return n;
     }
     QStringList log() const { return tela_->RichProgresso->lines(); }
+    static void marcar(plat::db::DataSet& ds, const QString& campoId, int id)
+    {
+        ASSERT_TRUE(ds.locate(campoId, plat::Variant(id)));
+        ds.edit();
+        ds.field(QStringLiteral("SEL")).setAsInteger(1);
+        ds.post();
+    }
+    // Marks exactly these invoices of the shipment list, as the user ticks them.
+    static void marcarRomaneio(TF_eDoc& t, std::initializer_list<int> ids)
+    {
+        t.b_DesmarcarTodos->click();
+        for (int id : ids) marcar(*t.Q_Romaneio, QStringLiteral("ID_NOTA_FISCAL"), id);
+    }
 
     TF_eDoc* tela_ = nullptr;
     QStringList lancados;
@@ -179,26 +192,22 @@ TEST_F(MarcasRomaneio, SelectAllOf51AsksForTheFirst50Shown)
     });
 }
 
-TEST_F(MarcasRomaneio, InvertKeepsTheListAndUnmarkOfAFilteredGridClearsOnlyTheShownRows)
+TEST_F(MarcasRomaneio, InvertKeepsTheListAndUnmarkReopensIt)
 {
     abrir([&](TF_eDoc& t) {
-        // The list opens with the typing invoices marked (47 new and 3101, 3102).
+        // The list opens with its typing invoices marked (the 47 new ones and 3101, 3102); a tick
+        // of the user's on the cancelled 3104 is kept by the inversion, which does not reopen.
         const int abertas = marcadas(*t.Q_Romaneio, "ID_NOTA_FISCAL");
+        marcar(*t.Q_Romaneio, QStringLiteral("ID_NOTA_FISCAL"), 104);
         t.b_InverterSelecao->click();
-        EXPECT_EQ(marcadas(*t.Q_Romaneio, "ID_NOTA_FISCAL"), 51 - abertas) << "inverted without reopening";
-        EXPECT_EQ(marcas(*t.Q_Romaneio, "ID_NOTA_FISCAL")[7001], 0);
-
-        // Only the shipment's own four invoices shown.
-        const int numero = t.Q_Romaneio->field(QStringLiteral("NUMERO_DOCUMENTO")).index();
-        t.DBTVRomaneio->setRowFilter([&t, numero](int linha) { return t.Q_Romaneio->valueAt(linha, numero).toInt() < 7000; });
-        ASSERT_EQ(t.DBTVRomaneio->rowCount(), 4);
-        t.b_SelecionarTodos->click();
-        EXPECT_EQ(marcadas(*t.Q_Romaneio, "ID_NOTA_FISCAL"), 51) << "the hidden rows got their default back, the shown ones are marked";
+        auto m = marcas(*t.Q_Romaneio, "ID_NOTA_FISCAL");
+        EXPECT_EQ(marcadas(*t.Q_Romaneio, "ID_NOTA_FISCAL"), 51 - abertas - 1);
+        EXPECT_EQ(m.at(7001), 0);
+        EXPECT_EQ(m.at(104), 0);
+        EXPECT_EQ(m.at(103), 1);
+        EXPECT_FALSE(t.Q_Romaneio->controlsDisabled());
         t.b_DesmarcarTodos->click();
-        const auto m = marcas(*t.Q_Romaneio, "ID_NOTA_FISCAL");
-        for (int id : {101, 102, 103, 104}) EXPECT_EQ(m.at(id), 0) << id;
-        for (int id : {7001, 7047}) EXPECT_EQ(m.at(id), 1) << "hidden " << id << " has its default mark";
-        t.DBTVRomaneio->setRowFilter({});
+        EXPECT_EQ(marcadas(*t.Q_Romaneio, "ID_NOTA_FISCAL"), 0);
     });
 }
 
@@ -225,13 +234,7 @@ TEST_F(Despacho, PrinterModePrintsTheAuthorizedAndNamesTheTypingInvoice)
     host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 102");
     host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4001)");
     naTela([](ctd_t& e) { e.gerenciarRomaneio(); }, [&](TF_eDoc& t) {
-        t.b_DesmarcarTodos->click();
-        for (int id : {101, 102}) {
-            ASSERT_TRUE(t.Q_Romaneio->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id)));
-            t.Q_Romaneio->edit();
-            t.Q_Romaneio->field(QStringLiteral("SEL")).setAsInteger(1);
-            t.Q_Romaneio->post();
-        }
+        marcarRomaneio(t, {101, 102});
         dialogs->expect(MsgType::Warning, texto("Os Documentos 3101 não serão impressos pois não se encontram Autorizados, "
                                                 "Cancelados ou Denegados!\rOS outros Documentos Selecionados foram impressos!"));
         t.btnImprime->click();
@@ -259,14 +262,8 @@ TEST_F(Despacho, PdfModeMergesTheDownloadsAndCollectsTheOthersUnderKeyFive)
     host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 102");
     host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4001)");
     naTela([](ctd_t& e) { e.gerenciarRomaneio(); }, [&](TF_eDoc& t) {
-        t.b_DesmarcarTodos->click();
         // An authorized invoice and, last, a cancelled one.
-        for (int id : {102, 104}) {
-            ASSERT_TRUE(t.Q_Romaneio->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id)));
-            t.Q_Romaneio->edit();
-            t.Q_Romaneio->field(QStringLiteral("SEL")).setAsInteger(1);
-            t.Q_Romaneio->post();
-        }
+        marcarRomaneio(t, {102, 104});
         dialogs->expect(MsgType::Information, texto("Documentos impressos na impressora padrão!"));
         t.btnImprime->click();
         EXPECT_TRUE(log().join(u'\n').contains(texto("Relatório de conferência (Cancelado)"))) << log().join(u'\n').toStdString();
@@ -440,28 +437,19 @@ TEST_F(Despacho, VoidingAndObservationDialogsByTheirGlobalNames)
                      d->tipo = &tipoObs;
                      return std::unique_ptr<api::ITF_eDocObservacao>(std::move(d));
                  }));
-        auto marcar = [&](std::initializer_list<int> ids) {
-            t.b_DesmarcarTodos->click();
-            for (int id : ids) {
-                ASSERT_TRUE(t.Q_Romaneio->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id)));
-                t.Q_Romaneio->edit();
-                t.Q_Romaneio->field(QStringLiteral("SEL")).setAsInteger(1);
-                t.Q_Romaneio->post();
-            }
-        };
         // Only authorized notes: refused.
         host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 102");
-        marcar({102, 103});
+        marcarRomaneio(t, {102, 103});
         dialogs->expect(MsgType::Warning, texto("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
         t.btnObservacoesRomaneio->click();
         EXPECT_TRUE(situacao.isEmpty());
         // A cancelled and an authorized note: the editor opens on the first of the selection.
-        marcar({104, 103});
+        marcarRomaneio(t, {104, 103});
         t.btnObservacoesRomaneio->click();
         EXPECT_FALSE(situacao.isEmpty());
         EXPECT_EQ(tipoObs, QStringLiteral("ns"));
         // No mark at all.
-        marcar({});
+        marcarRomaneio(t, {});
         dialogs->expect(MsgType::Warning, texto("Selecione uma nota para prosseguir!"));
         t.btnObservacoesRomaneio->click();
     });

@@ -14,7 +14,7 @@ value() { sed -n "s/^$1=//p" "$work/out"; }
 start_sim() {
     export KALVO_EDOC_SIM_PASSWORD=script-test-password
     local script='{"modes": {"nfe": "SVCAN"}}'
-    [ -n "$1" ] && script=$1
+    [ -n "${1:-}" ] && script=$1
     echo "$script" >"$work/sim.json"
     "$(dirname "$host")/../tools/kalvo-edoc-manager-sim" --port 0 --script "$work/sim.json" >"$work/sim.log" 2>&1 &
     sim_pid=$!

@@ -692,14 +692,6 @@ void DataGrid::setGroupColumns(const std::vector<int>& columns)
     groupingChanged();
 }
 
-void DataGrid::setRowFilter(std::function<bool(int dataSetRow)> filter)
-{
-    model_->setRowFilter(std::move(filter));
-    followed_ = -1;
-    applySpans();
-    updateBars();
-}
-
 void DataGrid::groupingChanged()
 {
     followed_ = -1;   // the current record is shown again in the new layout

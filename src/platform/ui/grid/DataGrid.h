@@ -59,8 +59,6 @@ public:
     void groupBy(int column, int position = -1);
     void ungroup(int column);
     void setGroupColumns(const std::vector<int>& columns);
-    // Shows only the records the filter accepts (an empty function: every record).
-    void setRowFilter(std::function<bool(int dataSetRow)> filter);
     std::vector<int> groupColumns() const { return model_->groupColumns(); }
     bool isGroupRow(int row) const { return model_->isGroupRow(row); }
     void setExpanded(int row, bool on);

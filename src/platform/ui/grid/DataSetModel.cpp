@@ -189,7 +189,7 @@ int DataSetModel::computeRows() const
 {
     DataSet* ds = dataSet();
     if (!ds || !ds->active() || !dataSource()->enabled) return 0;
-    const int records = grouped() ? int(items_.size()) : filtered() ? int(order_.size()) : ds->fetchedCount();
+    const int records = grouped() ? int(items_.size()) : ds->fetchedCount();
     return records + (ds->insertRow() >= 0 ? 1 : 0);
 }
 
@@ -197,7 +197,7 @@ int DataSetModel::insertViewRow() const
 {
     DataSet* ds = dataSet();
     if (!ds || ds->insertRow() < 0 || rows_ == 0) return -1;
-    if (viewSorted() || grouped() || filtered()) return rows_ - 1;
+    if (viewSorted() || grouped()) return rows_ - 1;
     return std::clamp(ds->insertRow(), 0, rows_ - 1);
 }
 
@@ -239,7 +239,7 @@ void DataSetModel::buildOrder()
     orderDataSet();
     const bool wasLaying = laying_;
     laying_ = true;
-    if ((grouped() || viewSorted() || filtered()) && ds && ds->active() && dataSource()->enabled) readAll();
+    if ((grouped() || viewSorted()) && ds && ds->active() && dataSource()->enabled) readAll();
     laying_ = wasLaying;
     if (grouped()) {
         groups_.clear();
@@ -252,20 +252,10 @@ void DataSetModel::buildOrder()
         buildItems();
         return;
     }
-    if (!ds || !ds->active()) return;
+    if (!viewSorted() || sortColumn_ >= int(fieldIdx_.size()) || !ds || !ds->active()) return;
+    const int fi = fieldIdx_[size_t(sortColumn_)];
+    if (fi < 0) return;
     const int n = ds->recordCount();
-    const int fi = viewSorted() && sortColumn_ < int(fieldIdx_.size()) ? fieldIdx_[size_t(sortColumn_)] : -1;
-    if (fi < 0) {
-        if (!filtered()) return;
-        // Filtered only: the accepted records in the dataset's order.
-        inverse_.assign(size_t(n), -1);
-        for (int i = 0; i < n; ++i)
-            if (filter_(i)) {
-                inverse_[size_t(i)] = int(order_.size());
-                order_.push_back(i);
-            }
-        return;
-    }
     std::vector<Variant> keys(static_cast<size_t>(n));
     const bool calc = ds->field(fi).isCalculated();
     for (int i = 0; i < n; ++i) keys[size_t(i)] = calc ? Variant::null() : ds->valueAt(i, fi);
@@ -276,9 +266,8 @@ void DataSetModel::buildOrder()
         const int c = compareValues(keys[size_t(a)], keys[size_t(b)]);
         return desc ? c > 0 : c < 0;
     });
-    if (filtered()) std::erase_if(order_, [this](int d) { return !filter_(d); });
-    inverse_.assign(size_t(n), -1);
-    for (int v = 0; v < int(order_.size()); ++v) inverse_[size_t(order_[size_t(v)])] = v;
+    inverse_.resize(size_t(n));
+    for (int v = 0; v < n; ++v) inverse_[size_t(order_[size_t(v)])] = v;
 }
 
 void DataSetModel::relink()
@@ -298,15 +287,15 @@ void DataSetModel::refresh()
 {
     DataSet* ds = dataSet();
     if (ds && ds->active() && fieldIdx_.size() != columns_.size()) { relink(); return; }
-    if (grouped() || sortColumn_ >= 0 || filtered()) {
+    if (grouped() || sortColumn_ >= 0) {
         if (sqlStale_) sqlSorted_ = false;
         const bool wasLaying = laying_;
         laying_ = true;
         readAll();
         laying_ = wasLaying;
     }
-    if (grouped() || filtered()) {
-        // Groups, counts, accepted rows and positions may all change: the rows are laid out again.
+    if (grouped()) {
+        // Groups, counts and positions may all change: the rows are laid out again.
         beginResetModel();
         buildOrder();
         rows_ = computeRows();
@@ -351,7 +340,7 @@ void DataSetModel::rowsFetched()
     if (laying_) return;
     DataSet* ds = dataSet();
     if (!ds || !ds->active()) return;
-    if (grouped() || viewSorted() || filtered() || insertViewRow() >= 0) {
+    if (grouped() || viewSorted() || insertViewRow() >= 0) {
         refresh();
         return;
     }
@@ -401,7 +390,7 @@ int DataSetModel::dataSetRow(int v) const
         if (v >= int(items_.size())) return -2;
         return items_[size_t(v)] >= 0 ? items_[size_t(v)] : -2;
     }
-    if (!order_.empty() || filtered()) return v < int(order_.size()) ? order_[size_t(v)] : -2;
+    if (!order_.empty()) return v < int(order_.size()) ? order_[size_t(v)] : -2;
     return v;
 }
 
@@ -826,7 +815,6 @@ void DataSetModel::buildGroups(std::vector<std::vector<Variant>>& keys)
     const bool desc = sorted && columns_[size_t(sortColumn_)].sort == SortState::Descending;
     grouped_.resize(size_t(n));
     std::iota(grouped_.begin(), grouped_.end(), 0);
-    if (filtered()) std::erase_if(grouped_, [this](int d) { return !filter_(d); });
     std::stable_sort(grouped_.begin(), grouped_.end(), [&](int a, int b) {
         for (size_t l = 0; l < levels; ++l)
             if (const int c = compareValues(keys[l][size_t(a)], keys[l][size_t(b)]); c != 0) return c < 0;
@@ -854,13 +842,13 @@ void DataSetModel::buildGroups(std::vector<std::vector<Variant>>& keys)
             i = j;
         }
     };
-    if (levels > 0) split(0, 0, int(grouped_.size()), -1, QString());
+    if (levels > 0) split(0, 0, n, -1, QString());
 }
 
 void DataSetModel::buildItems()
 {
     items_.clear();
-    recView_.assign(leafOf_.size(), -1);
+    recView_.assign(grouped_.size(), -1);
     groupView_.assign(groups_.size(), -1);
     const int last = int(groupFieldIdx_.size()) - 1;
     for (size_t g = 0; g < groups_.size();) {
@@ -997,12 +985,6 @@ int DataSetModel::visibleRowOf(int d) const
     for (int g = leafOf_[size_t(d)]; g >= 0; g = groups_[size_t(g)].parent)
         if (!expanded_.count(groups_[size_t(g)].key)) shown = g;
     return shown >= 0 ? groupView_[size_t(shown)] : -1;
-}
-
-void DataSetModel::setRowFilter(std::function<bool(int dataSetRow)> filter)
-{
-    filter_ = std::move(filter);
-    relink();
 }
 
 std::vector<DataSetModel::RowRef> DataSetModel::expandedRows() const

@@ -90,11 +90,6 @@ public:
     // The record's view row, or the row of the collapsed group that hides it; -1 when none.
     int visibleRowOf(int dataSetRow) const;
 
-    // A filter of the records the view shows (false: the record has no view row); an empty
-    // function shows every record. Sorting, grouping and the export apply to the shown records.
-    void setRowFilter(std::function<bool(int dataSetRow)> filter);
-    bool filtered() const { return bool(filter_); }
-
     // Every row as if every group were expanded (group rows and records in view order, the row
     // being inserted last): what an export writes.
     struct RowRef {
@@ -161,8 +156,7 @@ private:
     bool ordering_ = false;              // the dataset is reading its rows again for the sort
     bool viewSorted() const { return sortColumn_ >= 0 && !sqlSorted_; }
     void orderDataSet();
-    std::function<bool(int)> filter_;
-    std::vector<int> order_;             // view row -> dataset row when sorted or filtered
+    std::vector<int> order_;             // view row -> dataset row when sorted
     std::vector<int> inverse_;
     mutable std::vector<Variant> sums_;
     mutable bool sumsDirty_ = true;
