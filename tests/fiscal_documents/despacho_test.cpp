@@ -250,7 +250,9 @@ TEST_F(Despacho, PrinterModePrintsTheAuthorizedAndNamesTheTypingInvoice)
 TEST_F(Despacho, PdfModeMergesTheDownloadsAndCollectsTheOthersUnderKeyFive)
 {
     QString destino, arquivos;
+    int mesclas = 0;
     U_KALVO::setMesclador([&](const QString& a, const QString& d) {
+        ++mesclas;
         arquivos = a;
         destino = d;
         QFile f(d);
@@ -267,14 +269,21 @@ TEST_F(Despacho, PdfModeMergesTheDownloadsAndCollectsTheOthersUnderKeyFive)
         dialogs->expect(MsgType::Information, texto("Documentos impressos na impressora padrão!"));
         t.btnImprime->click();
         EXPECT_TRUE(log().join(u'\n').contains(texto("Relatório de conferência (Cancelado)"))) << log().join(u'\n').toStdString();
+
+        EXPECT_EQ(chaveIn(5), (std::vector<long long>{104}));
+
+        // A reply that is no http(s) address is not followed: the print ends without a word.
+        sim.applyScript(R"({"failures": [{"path": "/ManagerAPIWeb/nfe/imprime", "failure": "reply", "text": "file:///etc/passwd"}]})");
+        t.btnImprime->click();
+        EXPECT_TRUE(t.btnImprime->isEnabled());
     });
     U_KALVO::setMesclador({});
     const QString pdf = QString::fromStdString(chave(102)) + QStringLiteral(".pdf");
     EXPECT_TRUE(arquivos.endsWith(pdf)) << arquivos.toStdString();
     EXPECT_FALSE(arquivos.contains(u'|')) << "only the authorized invoice was downloaded";
     EXPECT_TRUE(QFileInfo(destino).fileName().startsWith(QStringLiteral("Danfe"))) << destino.toStdString();
-    EXPECT_EQ(chaveIn(5), (std::vector<long long>{104}));
-    ASSERT_EQ(lancados.size(), 1);
+    EXPECT_EQ(mesclas, 1);
+    ASSERT_EQ(lancados.size(), 1) << "the refused address printed nothing";
     EXPECT_TRUE(lancados[0].startsWith(QStringLiteral("lp "))) << lancados[0].toStdString();
     EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/imprime")[0].query.find("&url=1&ModoImpressao=PDF") != std::string::npos, true);
 }
