@@ -54,14 +54,14 @@ void registerNfeSendRoutines()
         auto& reg = engine::Registry::instance();
 
         // (invoice, reprint, justification, date, reason, physical reception, destination order):
-        // the database side of a cancellation. Keeps the justification on the invoice; a second
-        // call for an invoice already cancelled changes nothing more.
+        // the database side of a cancellation: the invoice cancelled with its justification; a
+        // second call for an invoice already cancelled changes nothing more.
         reg.addProcedure("KALVO_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE", [](RoutineContext& ctx, std::vector<Value>& args) {
             if (args.empty() || args[0].isNull()) engine::raiseApplicationError(20060, "Nota fiscal não informada.");
             registrar("cancelar_nfe(" + texto(args[0]) + "|" + texto(args[1]) + "|" + texto(args[2]) + "|"
                       + texto(args[4]) + "|" + texto(args[5]) + "|" + texto(args[6]) + ")");
             ctx.connection.execute("UPDATE KALVO_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = NVL(:j, JUSTIFICATIVA_CANCELAMENTO), "
-                                   "USUARIO_CANCELAMENTO = USER WHERE ID_NOTA_FISCAL = :id",
+                                   "USUARIO_CANCELAMENTO = USER, SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :id",
                                    {args[2], args[0]});
         }, {ParamMode::In, ParamMode::In, ParamMode::In, ParamMode::In, ParamMode::In, ParamMode::In, ParamMode::In});
 

@@ -199,6 +199,7 @@ TF_eDocBase::TF_eDocBase(QWidget* owner, const QString& name) : TF_Single_Form5(
     resize(997, 607);
     montarTela();
     ligarEventos();
+    ligarMarcacao();
     FSQLPlugBoleto.clear();
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
@@ -542,7 +543,7 @@ void TF_eDocBase::montarPaineis()
     // The operations of the next steps of the manager are not offered yet.
     indisponivel({btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta, btnInutiliza,
                   btnDocumentos, BtnCertificados, btnComprovante, btnEncerra, BtnMonitoramento, btnTermoCompromisso,
-                  b_InverterSelecao, b_DesmarcarTodos, b_SelecionarTodos, btnAverbarSeguroCTe, btnObservacoesRomaneio,
+                  btnAverbarSeguroCTe, btnObservacoesRomaneio,
                   btnDesfazerFaturamento, btnObservacoesOrdemCompra, btnDesfazerManifestacao, btnObservacoesViagem,
                   btnAverbarSeguroViagem, btnObservacoesMDFe, btnInserirCondutor, btnImprimeNota, BtnCancelaIntegral,
                   BtnCancelaFormulario, btnComprovantePy, btnDocumentosPy});

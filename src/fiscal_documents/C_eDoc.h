@@ -6,6 +6,7 @@
 // documents, and the invoicing-date and purchase-order checks. The Manager back-end (TF_eDoc)
 // and the component back-end (TF_eDoc_Nativo) add their transport, modes and status through the
 // virtual steps below.
+#include <vector>
 #include <QString>
 #include "fiscal_documents/C_eDocTemporizador.h"
 #include "fiscal_documents/api/TelaEDoc.h"
@@ -223,6 +224,21 @@ public:
     // The company of the main dataset (0 when none).
     int codigoEmpresaPrincipal();
 
+    // The mark buttons on the active tab's grid (purchase order, shipment, trip, CT-e; any other
+    // tab: nothing): select all and none reopen the list first; invert keeps it open.
+    void b_SelecionarTodosClick();
+    void b_DesmarcarTodosClick();
+    void b_InverterSelecaoClick();
+    // The dataset rows of a grid in the order it shows them (grouped rows expanded).
+    static std::vector<int> linhasExibidas(plat::ui::grid::DataGrid& grade);
+    // The ids of the grid's marked rows under the IN-list key, in display order; their number.
+    int inserirMarcadosGrade(plat::ui::grid::DataGrid& grade, int chave, const char* campoId);
+    // The selections of the grids under key 1 (the shipment's also counts the marked re-deliveries).
+    void selecionarOrdemCompra();
+    void selecionarRomaneio();
+    void selecionarCTeAvulso();
+    void selecionarCTeViagem();
+
     // Tabs and look-ups.
     void configurarAbaAtiva();
     void verificarViagemRomaneio(int sequencialRomaneio);
@@ -308,6 +324,15 @@ protected:
     static QString parametroEDoc(const char* coluna, int codigoEmpresa);
 
 private:
+    // The dataset, grid and id column the mark buttons act on (none on the other tabs).
+    struct GradeMarcacao {
+        plat::db::DataSet* ds = nullptr;
+        plat::ui::grid::DataGrid* grade = nullptr;
+        QString campoId;
+    };
+    GradeMarcacao gradeMarcacao();
+    void marcarTodos(int valor);
+    void ligarMarcacao();
     void montarTela();
     void montarAbas();
     void montarPaineis();

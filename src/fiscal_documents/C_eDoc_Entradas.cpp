@@ -46,19 +46,6 @@ struct AoSair {
 template <class F>
 AoSair(F) -> AoSair<F>;
 
-// The marked rows (SEL 1) of a list under the IN-list key, read without moving the list.
-void inserirMarcados(plat::db::DataSet& ds, int chave, const char* campoId)
-{
-    if (!ds.active() || ds.isEmpty()) return;
-    ds.checkBrowseMode();
-    const int sel = ds.field(QStringLiteral("SEL")).index();
-    const int id = ds.field(QString::fromLatin1(campoId)).index();
-    const int linhas = ds.recordCount();
-    for (int r = 0; r < linhas; ++r)
-        if (ds.valueAt(r, sel).toInt() == 1)
-            U_KALVO::InsereClausulaIn(chave, Variant(ds.valueAt(r, id).toDouble()));
-}
-
 } // namespace
 
 void TF_eDocBase::mostrarSomente(std::initializer_list<TabSheet*> abas)
@@ -357,17 +344,9 @@ plat::db::DataSet* TF_eDocBase::selecionarNFe()
         const Variant titulo = Q_NFSe->field(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).value();
         if (!titulo.isEmptyOrNull()) U_KALVO::InsereClausulaIn(10, Variant(titulo.toDouble()));
     } else if (aba == TabSheetOrdemCompra) {
-        inserirMarcados(*Q_OrdemCompra, 1, "ID_NOTA_FISCAL");
+        selecionarOrdemCompra();
     } else if (aba == TabSheetRomaneio) {
-        inserirMarcados(*Q_Romaneio, 1, "ID_NOTA_FISCAL");
-        V_QtdeReentradaSelecionado = 0;
-        if (temLinhas(Q_Romaneio)) {
-            const int sel = Q_Romaneio->field(QStringLiteral("SEL")).index();
-            const int reentrega = Q_Romaneio->field(QStringLiteral("REENTREGA")).index();
-            for (int r = 0, n = Q_Romaneio->recordCount(); r < n; ++r)
-                if (Q_Romaneio->valueAt(r, sel).toInt() == 1 && Q_Romaneio->valueAt(r, reentrega).toString() == u"Sim")
-                    ++V_QtdeReentradaSelecionado;
-        }
+        selecionarRomaneio();
     }
     reabrir(*Q_NFeSelecionada);
     return Q_NFeSelecionada;
@@ -376,7 +355,8 @@ plat::db::DataSet* TF_eDocBase::selecionarNFe()
 plat::db::DataSet* TF_eDocBase::selecionarCTe()
 {
     U_KALVO::LimpaClausulaIn(1);
-    inserirMarcados(PageControl1->activePage() == TabSheetCTe ? *Q_Cte : *Q_Viagem, 1, "ID_CTE");
+    if (PageControl1->activePage() == TabSheetCTe) selecionarCTeAvulso();
+    else selecionarCTeViagem();
     reabrir(*Q_CTeSelecionado);
     return Q_CTeSelecionado;
 }
@@ -384,7 +364,7 @@ plat::db::DataSet* TF_eDocBase::selecionarCTe()
 void TF_eDocBase::atualizarBotoesCTe(bool gradeViagem)
 {
     U_KALVO::LimpaClausulaIn(1);
-    inserirMarcados(gradeViagem ? *Q_Viagem : *Q_Cte, 1, "ID_CTE");
+    inserirMarcadosGrade(gradeViagem ? *cxGridDBTViagem : *cxGridDBTCTeAvulso, 1, "ID_CTE");
     reabrir(*Q_CTeSelecionado);
     Q_CTeSelecionado->last();
     const QString especie = temLinhas(Q_CTeSelecionado) ? campo(*Q_CTeSelecionado, "ESPECIE") : QString();

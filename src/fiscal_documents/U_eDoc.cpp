@@ -1,5 +1,7 @@
 #include "fiscal_documents/U_eDoc.h"
 
+#include "platform/db/DataSource.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 #include "fiscal_dialogs/api/DialogRegistry.h"

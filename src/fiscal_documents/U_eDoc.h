@@ -95,6 +95,26 @@ public:
     // Marks the selection's invoices again in the main list.
     void restaurarSelecaoNFe(plat::db::DataSet& selecao);
 
+    // The other operation buttons: print (printer or merged PDFs; key 5 collects what the
+    // conference report prints), preview, XML export and e-mail resend, number voiding, the
+    // observation editors and the sanitary certificates; an imported incoming document's
+    // preview, print and export (vTipo).
+    void imprimeFacade();
+    void previewFacade();
+    void exportarXmlFacade();
+    void reenviarEmailFacade();
+    void inutilizarFacade();
+    void acoesDocumentoImportado();
+    bool modoDocumentoImportado();
+    void configurarUnidadeTributada();
+    void observacoes();
+    void observacoesCTe();
+    void verificaSelecaoObservacoes(plat::db::DataSet& selecao);
+    void verificaSelecaoAutorizada(plat::db::DataSet& selecao);
+    void certificados();
+    // A paper invoice of a company without NF-e, cancelled by its layout's operation.
+    void cancelarNotaImpressa(double id_nota);
+
     // NF-e cancellation.
     bool verificaSelecaoCancelamento(plat::db::DataSet& selecao);
     void gerenciaCancelamento(plat::db::DataSet& selecao);
@@ -145,6 +165,22 @@ private:
     bool varios_ = false;                  // the dialog's several documents with reader
     QString justificativaCancelamento_;    // the justification of the running cancellation
     void ligarBotoesNFe();
+    void ligarDespacho();
+    void indisponivel(const char* operacao);
+    void acaoImportada(const char* tipo);
+    // Stores what an http(s) address serves in the file (any other address is refused).
+    void baixarArquivo(const QString& endereco, const QString& arquivo);
+    void mensagemImpressao(const QStringList& recusados, bool impresso);
+    bool conferenciaTemLinhas();
+    void abrirObservacoes(const QStringList& sql, double id);
+    void editarObservacoes(const QString& situacao);
+    // The NFS-e cancellation at the server (the NFS-e tab's path of the cancel).
+    QString cancelarNFSeManager(double id_nota);
+    TRetornoManager cancelarNFeNoManager(const QString& chave_acesso, double id_nota);
+    static QString dataDoServidor();
+    std::pair<QString, QString> cnpjEGrupo();
+    std::unique_ptr<plat::db::Query> Q_Observacoes_;
+    std::unique_ptr<plat::db::DataSource> DS_Observacoes_;
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
     std::unique_ptr<plat::db::Query> Q_cancelamento_;
 };

@@ -85,6 +85,7 @@ void TF_eDoc::ligarBotoesNFe()
     events(btnEnvia).onClick = [this](QWidget*) { btnEnviaClick(); };
     events(btnResolve).onClick = [this](QWidget*) { btnResolveClick(); };
     events(btnCancela).onClick = [this](QWidget*) { btnCancelaClick(); };
+    ligarDespacho();
 }
 
 // ---- buttons ----
@@ -668,7 +669,7 @@ void TF_eDoc::gerenciaCancelamento(plat::db::DataSet& selecao)
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (VerificaBO(numero(selecao, "ID_NOTA_FISCAL"))) continue;
         if (utilizaNFe) cancelarNFeManager(campo(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_NOTA_FISCAL"));
-        else exibirLog(u("Cancelamento de nota impressa: ") + u(C_eDoc::kIndisponivel), clRed);
+        else cancelarNotaImpressa(numero(selecao, "ID_NOTA_FISCAL"));
     }
     restaurarSelecaoNFe(selecao);
 }
@@ -725,28 +726,29 @@ void TF_eDoc::cancelarNFeManager(const QString& chave_acesso, double id_nota)
         cancelarNFeBanco(id_nota, data);
         exibirLog(u("Carregando dados Cancelamento..."), clBlack);
         exibirLog(u("Recebendo Retorno..."), clBlack);
-        garantirParametros();
-        const QString cnpj = manager().Q_Parametros.active() && !manager().Q_Parametros.isEmpty()
-                                 ? campo(manager().Q_Parametros, "CNPJ").remove(QRegularExpression(QStringLiteral("\\D")))
-                                 : QString();
-        const QString grupo = manager().Q_Parametros.active() && !manager().Q_Parametros.isEmpty()
-                                  ? campo(manager().Q_Parametros, "EDOC_GRUPO")
-                                  : QString();
-        // Each value of the body is encoded: a justification holding "&" or "=" must not cut or
-        // add fields.
-        const QString r = manager().postForm(
-            QStringLiteral("/ManagerAPIWeb/nfe/cancela"),
-            {QStringLiteral("ChaveNota=") + CodificaURL(chave_acesso) + QStringLiteral("&Justificativa=")
-                 + CodificaURL(justificativaCancelamento_),
-             QStringLiteral("CNPJ=") + CodificaURL(cnpj), QStringLiteral("Grupo=") + CodificaURL(grupo)});
-        validaException(r);
-        TRetornoManager retorno = validaRetornoCancelamento(r, id_nota, chave_acesso);
+        const bool nfse = abaNFSeAtiva();
+        TRetornoManager retorno;
+        if (nfse) {
+            const QString r = cancelarNFSeManager(id_nota);
+            validaException(r);
+            retorno = validaRetornoCancelamento(r, id_nota, chave_acesso);
+            // The city hall answers no protocol: the cancellation counts from today's server date.
+            retorno.situacao = QStringLiteral("C");
+            retorno.protocoloCancelamento.clear();
+            retorno.dataCancelamento = dataDoServidor();
+            mensagemCancelamento = u("Cancelamento de NFSe feito com sucesso!");
+        } else {
+            retorno = cancelarNFeNoManager(chave_acesso, id_nota);
+        }
         if (retorno.situacao != u"C") {
             if (db && db->inTransaction()) db->rollback();
             exibirLog(QString(), clGreen);
         } else {
             if (db && db->inTransaction()) db->commit();
-            setarSituacaoNFeCancelada(id_nota, chave_acesso, retorno.protocoloCancelamento, retorno.dataCancelamento);
+            if (!nfse) {
+                setarSituacaoNFeCancelada(id_nota, chave_acesso, retorno.protocoloCancelamento, retorno.dataCancelamento);
+                // The supplier-payment cancellation request joins here when installed.
+            }
             exibirLog(QString(), clGreen);
         }
         exibirLog(mensagemCancelamento, clGreen);
@@ -762,6 +764,55 @@ void TF_eDoc::cancelarNFeManager(const QString& chave_acesso, double id_nota)
                    caption(), Btn::Ok, MsgType::Error);
         throw;
     }
+}
+
+// The NF-e cancellation at the server and its consulted state.
+TRetornoManager TF_eDoc::cancelarNFeNoManager(const QString& chave_acesso, double id_nota)
+{
+    const auto [cnpj, grupo] = cnpjEGrupo();
+    // Each value of the body is encoded: a justification holding "&" or "=" must not cut or
+    // add fields.
+    const QString r = manager().postForm(
+        QStringLiteral("/ManagerAPIWeb/nfe/cancela"),
+        {QStringLiteral("ChaveNota=") + CodificaURL(chave_acesso) + QStringLiteral("&Justificativa=")
+             + CodificaURL(justificativaCancelamento_),
+         QStringLiteral("CNPJ=") + CodificaURL(cnpj), QStringLiteral("Grupo=") + CodificaURL(grupo)});
+    validaException(r);
+    return validaRetornoCancelamento(r, id_nota, chave_acesso);
+}
+
+QString TF_eDoc::cancelarNFSeManager(double id_nota)
+{
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT NF.SERIE, NF.NOTA_FISCAL, E.CIDADE FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_FIS.EMPRESA E"),
+                  QStringLiteral(" WHERE NF.ID_NOTA_FISCAL = :id_nota AND E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA")});
+    q.param(QStringLiteral("id_nota")).setAsFloat(id_nota);
+    q.open();
+    const auto [cnpj, grupo] = cnpjEGrupo();
+    return manager().postForm(QStringLiteral("/ManagerAPIWeb/nfse/cancela"),
+                              {QStringLiteral("NomeCidade=") + CodificaURL(campo(q, "CIDADE")),
+                               QStringLiteral("SerieRPS=") + CodificaURL(campo(q, "SERIE")),
+                               QStringLiteral("NumRPS=") + CodificaURL(campo(q, "NOTA_FISCAL")),
+                               QStringLiteral("IDIntegracao=") + QString::number(id_nota, 'f', 0),
+                               QStringLiteral("CNPJ=") + CodificaURL(cnpj), QStringLiteral("Grupo=") + CodificaURL(grupo)});
+}
+
+// The company's CNPJ digits and Manager group, as the cancel bodies name them.
+std::pair<QString, QString> TF_eDoc::cnpjEGrupo()
+{
+    garantirParametros();
+    plat::db::Query& p = manager().Q_Parametros;
+    if (!p.active() || p.isEmpty()) return {};
+    return {campo(p, "CNPJ").remove(QRegularExpression(QStringLiteral("\\D"))), campo(p, "EDOC_GRUPO")};
+}
+
+// Today's date of the database server as dd/MM/yyyy.
+QString TF_eDoc::dataDoServidor()
+{
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY') FROM DUAL")});
+    q.open();
+    return q.field(0).asString();
 }
 
 void TF_eDoc::cancelarNFeBanco(double id_nota, const plat::DateTime& data_cancelamento)

@@ -129,8 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(t.btnEnvia->isVisible());
                         EXPECT_TRUE(t.btnEnvia->isEnabled()) << "the NF-e send is offered";
                         EXPECT_TRUE(t.btnEnvia->toolTip().isEmpty());
-                        EXPECT_FALSE(t.btnImprime->isEnabled()) << "printing is not offered yet";
-                        EXPECT_EQ(t.btnImprime->toolTip(), texto("Indisponível"));
+                        EXPECT_TRUE(t.btnImprime->isEnabled()) << "printing is offered";
+                        EXPECT_TRUE(t.btnImprime->toolTip().isEmpty());
+                        EXPECT_FALSE(t.btnDocumentos->isEnabled()) << "the documents action is not offered yet";
+                        EXPECT_EQ(t.btnDocumentos->toolTip(), texto("Indisponível"));
                     }},
         CasoEntrada{"CancelledNfeShowsTheCancellation", {}, [](ctd::IImplementsEdoc& e) { e.gerenciarNFe(3); },
                     {"TabSheetNFe"}, "TabSheetNFe", 605, nullptr, nullptr,

@@ -10,9 +10,12 @@ run() { "$host" --db "$work/demo.db" --script "$1" >"$work/out" 2>"$work/err"; r
 value() { sed -n "s/^$1=//p" "$work/out"; }
 # The e-document manager simulator on a free loopback port; the demo database made by the host
 # points the head office at it.
+# The simulator's script is the first argument (SVC-AN for NF-e by default).
 start_sim() {
     export KALVO_EDOC_SIM_PASSWORD=script-test-password
-    echo '{"modes": {"nfe": "SVCAN"}}' >"$work/sim.json"
+    local script='{"modes": {"nfe": "SVCAN"}}'
+    [ -n "${1:-}" ] && script=$1
+    echo "$script" >"$work/sim.json"
     "$(dirname "$host")/../tools/kalvo-edoc-manager-sim" --port 0 --script "$work/sim.json" >"$work/sim.log" 2>&1 &
     sim_pid=$!
     for _ in $(seq 1 500); do
@@ -696,6 +699,20 @@ SCRIPT
     [ "$(value F_eDoc.DBTextSituacao)" = Autorizada ] || fail "situation '$(value F_eDoc.DBTextSituacao)'"
     [ "$(value F_eDoc.comboModo)" = SVC-RS ] || fail "mode '$(value F_eDoc.comboModo)'"
     [ "$(value F_eDoc.lblAmbiente)" = "Homologação" ] || fail "environment '$(value F_eDoc.lblAmbiente)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+EdocSendsTheDemoNFe)
+    # The list of 300 days ago holds the typing import invoice 4605: its e-Doc button opens the
+    # manager on it, the send button builds its text and the simulator authorizes it.
+    start_sim '{"modes": {"nfe": "Normal"}}'
+    sed -e "s|DIA|$(date -d '-300 days' +%d/%m/%Y)|g" "$(dirname "$0")/envia_nfe.script" >"$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 4605 ] || fail "the list does not lead to the import invoice"
+    [ "$(value F_eDoc.Q_NFe.SITUACAO)" = D ] || fail "the NF-e is not in typing"
+    [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
+    [ -n "$(value NUMERO_PROTOCOLO)" ] || fail "no protocol"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 EdocDemoEntriesOpenEveryTab)

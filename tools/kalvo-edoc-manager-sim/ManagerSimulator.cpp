@@ -368,6 +368,8 @@ struct ManagerSimulator::Impl {
             {"POST", "/ManagerAPIWeb/nfe/email", &Impl::email},
             {"POST", "/ManagerAPIWeb/nfse/cancela", &Impl::cancelaNFSe},
             {"GET", "/ManagerAPIWeb/nfe/imprime", &Impl::imprime},
+            {"GET", "/ManagerAPIWeb/cte/imprime", &Impl::imprime},
+            {"GET", "/ManagerAPIWeb/nfse/imprime", &Impl::imprimeNFSe},
         };
         return table;
     }
@@ -577,6 +579,10 @@ struct ManagerSimulator::Impl {
             for (const auto& [name, value] : cfg) lines.push_back(name + "=" + value);
             return {200, join(lines, "\r\n")};
         }
+        if (c.query.has("ImprimirUnidadeTributada")) {
+            config[c.kind]["ImprimirUnidadeTributada"] = c.query.get("ImprimirUnidadeTributada");
+            return {200, "OK"};
+        }
         if (c.query.has("GETVENCIMENTOCERTIFICADO")) {
             const auto cert = certificates.find(c.kind);
             if (cert != certificates.end()) return {200, cert->second};
@@ -775,13 +781,29 @@ struct ManagerSimulator::Impl {
         return {200, "E-mail enviado para " + addresses};
     }
 
+    // The print of a document: "Url" 1 answers the address of its PDF, otherwise it goes to the
+    // named printer. A CT-e or an NFS-e is also found among the documents of any kind.
     Reply imprime(const Call& c)
     {
         const std::string key = c.query.get("ChaveNota");
-        if (!find(c.kind, key)) return notFound(key);
-        if (c.query.get("Url") == "1")
-            return {200, "http://127.0.0.1:" + std::to_string(port) + "/_sim/pdf/" + key + ".pdf"};
+        const Document* d = find(c.kind, key);
+        if (!d && c.kind != "nfe") d = findAnyKind(key);
+        if (!d) return notFound(key);
+        if (c.query.get("Url") == "1") return {200, "http://127.0.0.1:" + std::to_string(port) + "/_sim/pdf/" + key + ".pdf"};
         return {200, "Documento enviado para a impressora " + c.query.get("Impressora")};
+    }
+
+    Reply imprimeNFSe(const Call& c)
+    {
+        if (c.query.get("NumRPS").empty()) return error("EspdManNFSeException", "RPS não informado");
+        return imprime(c);
+    }
+
+    const Document* findAnyKind(const std::string& key) const
+    {
+        for (const auto& [id, d] : documents)
+            if (d.key == key) return &d;
+        return nullptr;
     }
 
     // --- the server ------------------------------------------------------------------------------
