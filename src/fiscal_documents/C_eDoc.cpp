@@ -199,7 +199,7 @@ TF_eDocBase::TF_eDocBase(QWidget* owner, const QString& name) : TF_Single_Form5(
     resize(997, 607);
     montarTela();
     ligarEventos();
-    FSQLPlugBoleto.clear();
+    montarBoletos();
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onCloseQuery = [this](Form&, bool& podeFechar) {
