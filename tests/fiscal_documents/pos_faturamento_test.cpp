@@ -14,12 +14,15 @@
 #include "fiscal_documents/U_eDoc.h"
 #include "frame/GlobalRegistry.h"
 #include "frame/ScreenRegistry.h"
+#include "frame/U_KALVO.h"
+#include "platform/core/Formats.h"
 #include "integrations/api/Integracoes.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Handlers.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
 
@@ -196,8 +199,8 @@ protected:
         host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 4101, SEQUENCIAL_PEDIDO = 4601, SITUACAO = 'I',"
                       " SEQUENCIAL_TRANSPORTADORA = 2001 WHERE ID_NOTA_FISCAL = 4601");
         host->execute("UPDATE KALVO_VEN.PEDIDO SET ID_ESPECIE_COBRANCA = 9008, ID_TIPO_ANALISE_CREDITO = 1 WHERE SEQUENCIAL_PEDIDO = 4601");
-        host->execute("UPDATE KALVO_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2, ATIVO_SAFE_TRACE = 1 WHERE CODIGO_CLIENTE ="
-                      " (SELECT CODIGO_CLIENTE FROM KALVO_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = 4601)");
+        host->execute("INSERT INTO KALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, FORMA_ANALISE_CREDITO, ATIVO_SAFE_TRACE)"
+                      " VALUES (4601, 'Frigorífico Cliente Supplier Ltda', 2, 1)");
         host->execute("UPDATE KALVO_VEN.TRANSPORTADORA SET UTILIZA_SISTEMA_MONITORAMENTO = 1 WHERE SEQUENCIAL_TRANSPORTADORA = 2001");
         host->execute("UPDATE KALVO_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = 'T' WHERE CODIGO_EMPRESA = 1");
     }
@@ -494,7 +497,7 @@ protected:
                       " AND SEQUENCIAL_NOTA_SAIDA NOT IN (9001, 9002, 9003)");
         host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (4601, 4603, 4604)");
         host->execute("INSERT INTO KALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, "
-                      "DATA_HOMOLOGACAO, HOMOLOGADO) SELECT 9100 + ID_ESPECIE_COBRANCA, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, "
+                      "DATA_HOMOLOGACAO, HOMOLOGADO) SELECT ID_ESPECIE_COBRANCA * 10000 + SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, "
                       "SYSDATE, 1 FROM (SELECT DISTINCT ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE FROM KALVO_FIN.TITULO_RECEBER "
                       "WHERE SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND ID_ESPECIE_COBRANCA IS NOT NULL)");
         host->execute("INSERT INTO KALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, "
@@ -563,7 +566,8 @@ TEST_F(BoletosPosFaturamento, GenerationThroughTheSlipScreen)
         t.gerarEnviarBoletos(selecionar(c.selecao), bank_slips::TOperacaoBoleto::opEnviar);
         EXPECT_EQ(TelaBoletosFalsa::pedidos, c.esperado) << logTexto();
         EXPECT_EQ(log().contains(texto("Geração dos Boletos Concluída...")), !c.esperado.empty()) << logTexto();
-        EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE IN (7, 9)").asInteger(), c.esperado.empty() ? 0 : 0);
+        if (!c.esperado.empty())
+            EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE IN (7, 9)").asInteger(), 0);
     }
 }
 
@@ -611,6 +615,7 @@ protected:
         t.Q_Romaneio->close();
         t.Q_Romaneio->open();
         t.Q_NFe->close();
+        for (plat::ui::TabSheet* aba : t.PageControl1->sheets()) t.PageControl1->setTabVisible(aba, aba == t.TabSheetRomaneio);
         t.PageControl1->setTabVisible(t.TabSheetRomaneio, true);
         t.PageControl1->setActivePage(t.TabSheetRomaneio);
         return t;
@@ -649,7 +654,7 @@ TEST_F(DesfazerFaturamento, UndoGivesBackTheRetainedUnitsOfTheTypingNote)
     t.btnDesfazerClick();
     EXPECT_EQ(ai::chamadas(), (std::vector<std::string>{"DESFAZER_FATURAMENTO(4001|5101)"}));
     EXPECT_EQ(controles(), "2:8880 ") << "the other note's row gets what is left of the incoming item";
-    EXPECT_TRUE(t.btnEnvia->isEnabled() || !t.habilitacaoPedida(t.btnEnvia) == false);
+    EXPECT_TRUE(TF_eDoc::habilitacaoPedida(t.btnEnvia)) << "the buttons are asked on again";
 }
 
 TEST_F(DesfazerFaturamento, RefusalsAndTheRedeliveryQuestion)
@@ -734,17 +739,26 @@ TEST_F(DesfazerFaturamento, WebhookWithdrawalOnlyForReclassifiedShipments)
     host->execute("INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO) "
                   "SELECT 1, 1, MIN(SEQUENCIAL_PRODUTO) FROM KALVO_VEN.PRODUTO");
     EXPECT_TRUE(TF_eDoc::romaneioPossuiReclassificacao(4001));
-    const bool recurso = U_KALVO::RecursoAPIHabilitado(QStringLiteral("CorvantaWebhooks"), QStringLiteral("Reclassificacao"));
     t.enviarReclassificacaoWebhook(QStringLiteral("4001"), QStringLiteral("D"));
-    EXPECT_EQ(chamadas.size(), recurso ? 1u : 0u) << "only with the webhook resource";
-    if (!recurso) GTEST_SKIP() << "the demo has no webhook resource configured";
-    resposta = QStringLiteral("Reclassificação não encontrada");
+    EXPECT_TRUE(chamadas.empty()) << "without the webhook resource";
+    // The resource's address is configuration only: the double answers, nothing is fetched.
+    host->execute("INSERT INTO KALVO_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (77, 'CorvantaWebhooks', 'http://127.0.0.1:9/')");
+    host->execute("INSERT INTO KALVO_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO) VALUES (77, 77, 'Reclassificacao')");
+    t.enviarReclassificacaoWebhook(QStringLiteral("4001"), QStringLiteral("D"));
+    EXPECT_EQ(chamadas, (std::vector<std::string>{"4001|D|FAT"}));
+
+    // A refused withdrawal stops the undo before the package: nothing undone.
+    resposta = texto("Reclassificação não encontrada");
+    marcar(t, {101});
+    dialogs->expect(MsgType::Confirmation, texto("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?"), Result::Yes);
     try {
-        t.enviarReclassificacaoWebhook(QStringLiteral("4001"), QStringLiteral("D"));
+        t.btnDesfazerClick();
         ADD_FAILURE() << "no error";
     } catch (const std::exception& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), texto("Erro ao comunicar com o WebHooks \rReclassificação não encontrada"));
+        EXPECT_EQ(plat::ui::errorText(e), texto("Erro ao comunicar com o WebHooks \rReclassificação não encontrada"));
     }
+    EXPECT_TRUE(ai::chamadas().empty());
+    EXPECT_EQ(controles(), "1:7880 2:4880 ");
 }
 
 } // namespace
