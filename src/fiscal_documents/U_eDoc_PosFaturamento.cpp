@@ -182,7 +182,13 @@ void TF_eDoc::depoisDoEnvioNFe(plat::db::DataSet& selecao)
 
 // ---- card sales ----
 
-void TF_eDoc::consultarPagamentosCartao()
+namespace {
+
+// Each card sale of the selection with one checkout client: the progress line, then the step;
+// a failed step (or no checkout client in this installation) sets the note back to processing
+// with the translated text in red, and the next sale follows.
+template <class Passo>
+void paraCadaVendaCartao(TF_eDoc& tela, const char* progresso, Passo passo)
 {
     auto vendas = consulta(sqlVendasCartao());
     vendas->open();
@@ -190,83 +196,74 @@ void TF_eDoc::consultarPagamentosCartao()
     std::unique_ptr<integrations::api::ITCieloCheckout> checkout;
     QString faltando;
     try {
-        checkout = criar<integrations::api::ITCieloCheckout>(*this);
+        checkout = criar<integrations::api::ITCieloCheckout>(tela);
     } catch (const std::exception& e) {
         faltando = textoDe(e);
     }
     for (vendas->first(); !vendas->eof(); vendas->next()) {
         const double idNota = numero(*vendas, "ID_NOTA_FISCAL");
-        const QString pedido = inteiroTexto(numero(*vendas, "SEQUENCIAL_PEDIDO"));
         try {
-            exibirLog(u("Integração Vendas Cartão - Consultando Pagamento ...") + campo(*vendas, "DOCUMENTO"), clBlack);
+            tela.exibirLog(u(progresso) + campo(*vendas, "DOCUMENTO"), clBlack);
             if (!checkout) erro(faltando);
-            QString json;
-            const QString r = checkout->ConsultarPagamentoCheckoutOrderNumber(pedido, json);
-            if (r != u"OK") erro(r);
-            plat::db::Query h;
-            h.sql.assign({QStringLiteral("SELECT VIGENCIA_AUTORIZACAO, VALOR, STATUS,"),
-                          QStringLiteral("       DECODE(STATUS, 1, 'Pendente', 2, 'Pago', 3, 'Negado', 4, 'Expirado', 5, 'Cancelado',"),
-                          QStringLiteral("              6, 'Não Finalizado', 7, 'Autorizado', 'Chargeback') DESCRICAO_STATUS"),
-                          QStringLiteral("  FROM KALVO_VEN.HISTORICO_TRANSACAO_CARTAO"),
-                          QStringLiteral(" WHERE SEQUENCIAL_PEDIDO = :sequencial_pedido AND OPERACAO = 'F'"),
-                          QStringLiteral(" ORDER BY DATA DESC")});
-            h.param(QStringLiteral("sequencial_pedido")).setAsFloat(numero(*vendas, "SEQUENCIAL_PEDIDO"));
-            h.open();
-            h.first();
-            const plat::db::Field* vigencia = h.isEmpty() ? nullptr : &h.field(QStringLiteral("VIGENCIA_AUTORIZACAO"));
-            // An order without a payment row has no validity: expired.
-            if (!vigencia || vigencia->isNull() || U_KALVO::DataHoraServidor() > vigencia->asDateTime()) {
-                setarNFeProcessamento(idNota);
-                exibirLog(u("A Pré Autorização do Cartão de Crédito do Pedido ") + pedido + u(" expirou!"), clRed);
-            } else if (inteiro(h, "STATUS") != 2 && inteiro(h, "STATUS") != 7) {
-                setarNFeProcessamento(idNota);
-                exibirLog(u("A Pré Autorização do Cartão de Crédito do Pedido ") + pedido + u(" está com status (")
-                              + campo(h, "DESCRICAO_STATUS") + u(")"),
-                          clRed);
-            } else if (numero(*vendas, "VALOR_TOTAL") > numero(h, "VALOR")) {
-                setarNFeProcessamento(idNota);
-                exibirLog(u("O Valor da Nota Fiscal (") + plat::formatFloat(QStringLiteral("#,##0.00"), numero(*vendas, "VALOR_TOTAL"))
-                              + u(") ultrapassa o valor Pré Autorizado no Cartão de Crédito (")
-                              + plat::formatFloat(QStringLiteral("#,##0.00"), numero(h, "VALOR")) + u(")"),
-                          clRed);
-            }
+            passo(*vendas, *checkout, idNota, inteiroTexto(numero(*vendas, "SEQUENCIAL_PEDIDO")));
         } catch (const plat::SilentAbort&) {
             throw;
         } catch (const std::exception& e) {
-            setarNFeProcessamento(idNota);
-            exibirLog(traduzido(e), clRed);
+            tela.setarNFeProcessamento(idNota);
+            tela.exibirLog(traduzido(e), clRed);
         }
     }
 }
 
+} // namespace
+
+void TF_eDoc::consultarPagamentosCartao()
+{
+    paraCadaVendaCartao(*this, "Integração Vendas Cartão - Consultando Pagamento ...",
+                        [this](plat::db::DataSet& venda, integrations::api::ITCieloCheckout& checkout, double idNota,
+                               const QString& pedido) {
+        QString json;
+        const QString r = checkout.ConsultarPagamentoCheckoutOrderNumber(pedido, json);
+        if (r != u"OK") erro(r);
+        plat::db::Query h;
+        h.sql.assign({QStringLiteral("SELECT VIGENCIA_AUTORIZACAO, VALOR, STATUS,"),
+                      QStringLiteral("       DECODE(STATUS, 1, 'Pendente', 2, 'Pago', 3, 'Negado', 4, 'Expirado', 5, 'Cancelado',"),
+                      QStringLiteral("              6, 'Não Finalizado', 7, 'Autorizado', 'Chargeback') DESCRICAO_STATUS"),
+                      QStringLiteral("  FROM KALVO_VEN.HISTORICO_TRANSACAO_CARTAO"),
+                      QStringLiteral(" WHERE SEQUENCIAL_PEDIDO = :sequencial_pedido AND OPERACAO = 'F'"),
+                      QStringLiteral(" ORDER BY DATA DESC")});
+        h.param(QStringLiteral("sequencial_pedido")).setAsFloat(numero(venda, "SEQUENCIAL_PEDIDO"));
+        h.open();
+        h.first();
+        const plat::db::Field* vigencia = h.isEmpty() ? nullptr : &h.field(QStringLiteral("VIGENCIA_AUTORIZACAO"));
+        // An order without a payment row has no validity: expired.
+        if (!vigencia || vigencia->isNull() || U_KALVO::DataHoraServidor() > vigencia->asDateTime()) {
+            setarNFeProcessamento(idNota);
+            exibirLog(u("A Pré Autorização do Cartão de Crédito do Pedido ") + pedido + u(" expirou!"), clRed);
+        } else if (inteiro(h, "STATUS") != 2 && inteiro(h, "STATUS") != 7) {
+            setarNFeProcessamento(idNota);
+            exibirLog(u("A Pré Autorização do Cartão de Crédito do Pedido ") + pedido + u(" está com status (")
+                          + campo(h, "DESCRICAO_STATUS") + u(")"),
+                      clRed);
+        } else if (numero(venda, "VALOR_TOTAL") > numero(h, "VALOR")) {
+            setarNFeProcessamento(idNota);
+            exibirLog(u("O Valor da Nota Fiscal (") + plat::formatFloat(QStringLiteral("#,##0.00"), numero(venda, "VALOR_TOTAL"))
+                          + u(") ultrapassa o valor Pré Autorizado no Cartão de Crédito (")
+                          + plat::formatFloat(QStringLiteral("#,##0.00"), numero(h, "VALOR")) + u(")"),
+                      clRed);
+        }
+    });
+}
+
 void TF_eDoc::capturarVendasCartao()
 {
-    auto vendas = consulta(sqlVendasCartao());
-    vendas->open();
-    if (vendas->isEmpty()) return;
-    std::unique_ptr<integrations::api::ITCieloCheckout> checkout;
-    QString faltando;
-    try {
-        checkout = criar<integrations::api::ITCieloCheckout>(*this);
-    } catch (const std::exception& e) {
-        faltando = textoDe(e);
-    }
-    for (vendas->first(); !vendas->eof(); vendas->next()) {
-        const double idNota = numero(*vendas, "ID_NOTA_FISCAL");
-        try {
-            exibirLog(u("Integração Vendas Cartão - Atualizando valor da transação ...") + campo(*vendas, "DOCUMENTO"), clBlack);
-            if (!checkout) erro(faltando);
-            QString json;
-            const QString r = checkout->CapturarTransacao(inteiroTexto(numero(*vendas, "SEQUENCIAL_PEDIDO")), json);
-            if (r != u"OK") erro(r);
-            exibirLog(u("Integração Vendas Cartão - Transação OK"), clGreen);
-        } catch (const plat::SilentAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            setarNFeProcessamento(idNota);
-            exibirLog(traduzido(e), clRed);
-        }
-    }
+    paraCadaVendaCartao(*this, "Integração Vendas Cartão - Atualizando valor da transação ...",
+                        [this](plat::db::DataSet&, integrations::api::ITCieloCheckout& checkout, double, const QString& pedido) {
+        QString json;
+        const QString r = checkout.CapturarTransacao(pedido, json);
+        if (r != u"OK") erro(r);
+        exibirLog(u("Integração Vendas Cartão - Transação OK"), clGreen);
+    });
 }
 
 // ---- supplier payment ----
@@ -288,38 +285,38 @@ void TF_eDoc::revalidarPreAutorizacoesSupplierPay()
     }
 }
 
-void TF_eDoc::enviarFaturamentoSupplierPay()
+namespace {
+
+// One step of the supplier-payment package for each note it may bill now; a failure is written
+// in red (the billing also sets the note back to processing) and the next note follows.
+void paraCadaNotaSupplierPay(TF_eDoc& tela, const char* progresso, const char* rotina, const char* ok, bool voltaProcessamento)
 {
     auto q = supplierPayClientes(1);
     for (q->first(); !q->eof(); q->next()) {
         const double idNota = numero(*q, "ID_NOTA_FISCAL");
         try {
-            exibirLog(u("Supplier Pay - Enviando Faturamento ...") + campo(*q, "DOCUMENTO"), clBlack);
-            supplierPay("ENVIARFATURAMENTO", idNota);
-            exibirLog(u("Supplier Pay - Faturamento OK"), clGreen);
+            tela.exibirLog(u(progresso) + campo(*q, "DOCUMENTO"), clBlack);
+            supplierPay(rotina, idNota);
+            tela.exibirLog(u(ok), clGreen);
         } catch (const plat::SilentAbort&) {
             throw;
         } catch (const std::exception& e) {
-            setarNFeProcessamento(idNota);
-            exibirLog(traduzido(e), clRed);
+            if (voltaProcessamento) tela.setarNFeProcessamento(idNota);
+            tela.exibirLog(traduzido(e), clRed);
         }
     }
 }
 
+} // namespace
+
+void TF_eDoc::enviarFaturamentoSupplierPay()
+{
+    paraCadaNotaSupplierPay(*this, "Supplier Pay - Enviando Faturamento ...", "ENVIARFATURAMENTO", "Supplier Pay - Faturamento OK", true);
+}
+
 void TF_eDoc::solicitarBoletosSupplierPay()
 {
-    auto q = supplierPayClientes(1);
-    for (q->first(); !q->eof(); q->next()) {
-        try {
-            exibirLog(u("Supplier Pay - Solicitando Boletos ...") + campo(*q, "DOCUMENTO"), clBlack);
-            supplierPay("SOLICITARBOLETOS", numero(*q, "ID_NOTA_FISCAL"));
-            exibirLog(u("Supplier Pay - Boletos Ok"), clGreen);
-        } catch (const plat::SilentAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(traduzido(e), clRed);
-        }
-    }
+    paraCadaNotaSupplierPay(*this, "Supplier Pay - Solicitando Boletos ...", "SOLICITARBOLETOS", "Supplier Pay - Boletos Ok", false);
 }
 
 void TF_eDoc::cancelarFaturamentoSupplierPay(double idNotaFiscal)
