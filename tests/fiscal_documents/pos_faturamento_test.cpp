@@ -4,6 +4,7 @@
 // card payment checks, the trip sends and cancels, the carrier's e-mail, the bank-slip route,
 // and the undo of a shipment's invoicing.
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "frame/GlobalRegistry.h"
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
+#include "platform/core/Files.h"
 #include "platform/core/Formats.h"
 #include "integrations/api/Integracoes.h"
 #include "platform/db/Field.h"
@@ -759,6 +761,66 @@ TEST_F(DesfazerFaturamento, WebhookWithdrawalOnlyForReclassifiedShipments)
     }
     EXPECT_TRUE(ai::chamadas().empty());
     EXPECT_EQ(controles(), "1:7880 2:4880 ");
+}
+
+} // namespace
+
+namespace {
+
+// ---- the slip run started from the manager screen ----
+
+// The real bank-slip screen, run by the manager screen's generation: the screen publishes itself
+// to the run, whose progress lines land in the manager's log.
+class BoletosPelaTelaManager : public PosFaturamento {
+protected:
+    BoletosPelaTelaManager()
+    {
+        antigo_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", pasta.path().toUtf8());
+        plat::files::setLauncher([this](const QString& programa, const QStringList& args) {
+            lancados.append(programa + u' ' + args.join(u' '));
+            return true;
+        });
+        host->execute("UPDATE KALVO_FIN.CONTA_CORRENTE SET FLAG_MENSAGEM = 0 WHERE SEQUENCIAL_CONTA_CORRENTE = 9003");
+        host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = NULL WHERE ID_NOTA_FISCAL = 4603");
+        host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = 4603 WHERE SEQUENCIAL_NOTA_SAIDA = 9002");
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 4603");
+        host->execute("UPDATE KALVO_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'SM' WHERE SEQUENCIAL_CONTA_CORRENTE = 9002");
+        host->execute("INSERT INTO KALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, "
+                      "DATA_HOMOLOGACAO, HOMOLOGADO) VALUES (9200, 9002, 9002, SYSDATE, 1)");
+        host->execute("INSERT INTO KALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, "
+                      "DATA_HOMOLOGACAO, HOMOLOGADO) VALUES (9201, 9006, 9006, SYSDATE, 1)");
+    }
+    ~BoletosPelaTelaManager() override
+    {
+        plat::files::setLauncher({});
+        if (antigo_.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", antigo_);
+    }
+    QTemporaryDir pasta;
+    QStringList lancados;
+    QByteArray antigo_;
+};
+
+TEST_F(BoletosPelaTelaManager, SlipRunWritesIntoTheManagerLogAndStoresTheSlips)
+{
+    TF_eDoc& t = tela(4603);
+    ASSERT_EQ(U_ControleTipoDocumento::telaManagerBoletos(), &t.telaBoletos());
+    // The private customer's titles: no sender of the notification process, so the e-mail fails
+    // and the run says so in the manager's log; the slips are stored and the merged file opens.
+    host->execute("UPDATE KALVO.PROCESSO_NOTIFICACAO SET REMETENTE_DEFAULT = NULL WHERE ID_PROCESSO_NOTIFICACAO = 1");
+    t.gerarEnviarBoletos(selecionar({4603}), bank_slips::TOperacaoBoleto::opEnviar);
+    EXPECT_TRUE(log().contains(texto("Iniciando geração e envio dos Boletos..."))) << logTexto();
+    EXPECT_TRUE(log().filter(texto("É necessário informar o email do remetente(Processo Notificação 1) para a NFe ")).size() == 1)
+        << logTexto();
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_EQ(log().last(), texto("Falha no Envio dos Boletos!")) << logTexto();
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN (9102, 9106)").asInteger(),
+              2);
+    ASSERT_EQ(lancados.size(), 1) << lancados.join(u'\n').toStdString();
+    EXPECT_TRUE(lancados[0].endsWith(QLatin1String("Merge.pdf"))) << lancados[0].toStdString();
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE IN (7, 9)").asInteger(), 0);
+    EXPECT_EQ(ScreenRegistry::contains(QStringLiteral("F_eDocImpressaoBoleto")), true);
 }
 
 } // namespace
