@@ -573,6 +573,22 @@ TEST_F(BoletosPosFaturamento, GenerationThroughTheSlipScreen)
     }
 }
 
+// On the shipment tab the slip data covers every note of the listed shipments, but the slip
+// screen still receives the selection's notes only.
+TEST_F(BoletosPosFaturamento, OnTheShipmentTabTheSlipScreenGetsTheSelectionsNotes)
+{
+    host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 4102 WHERE SEQUENCIAL_NOTA_SAIDA IN (9001, 9003)");
+    TF_eDoc& t = tela(4601);
+    chave(14, {4102});
+    t.Q_Romaneio->close();
+    t.Q_Romaneio->open();
+    naAbaRomaneio();
+    t.gerarEnviarBoletos(selecionar({4601}), bank_slips::TOperacaoBoleto::opEnviar);
+    EXPECT_EQ(TelaBoletosFalsa::pedidos,
+              (std::vector<std::string>{"apenasSeNaoExistir=1", "gerar(0,1,0,empresa=1,devolucao=0,notas=9001)"}))
+        << logTexto();
+}
+
 TEST_F(BoletosPosFaturamento, RegistrationRenumbersEveryTitleAndLogsAFailedBankNumber)
 {
     std::vector<std::string> registrados;
