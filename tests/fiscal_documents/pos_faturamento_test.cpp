@@ -283,16 +283,16 @@ TEST_F(PosFaturamento, OutsideTheShipmentTabWithoutCardOrSupplierCustomersNoServ
 
 TEST_F(PosFaturamento, CardPaymentChecks)
 {
-    // 135: a card sale of the shipment without a payment row.
+    // 155: a card sale of the shipment without a payment row.
     host->execute("INSERT INTO KALVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, SEQUENCIAL_ROMANEIO, ID_ESPECIE_COBRANCA) "
-                  "VALUES (8135, 8135, 4101, 9008)");
+                  "VALUES (8155, 8155, 4101, 9008)");
     host->execute("INSERT INTO KALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NOTA_FISCAL, SERIE, ESPECIE, SITUACAO, "
-                  "VALOR_TOTAL, DATA_CRIACAO) VALUES (135, 1, 3135, '1', 'NFE', 'A', 100, SYSDATE)");
+                  "VALOR_TOTAL, DATA_CRIACAO) VALUES (155, 1, 3155, '1', 'NFE', 'A', 100, SYSDATE)");
     host->execute("INSERT INTO KALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SITUACAO, ID_NOTA_FISCAL, "
-                  "SEQUENCIAL_ROMANEIO, SEQUENCIAL_PEDIDO) VALUES (6235, 1, 3135, 'A', 135, 4101, 8135)");
+                  "SEQUENCIAL_ROMANEIO, SEQUENCIAL_PEDIDO) VALUES (6255, 1, 3155, 'A', 155, 4101, 8155)");
     registrarCheckout();
-    TF_eDoc& t = tela(131);
-    chave(1, {131, 132, 133, 134, 135});
+    TF_eDoc& t = tela(151);
+    chave(1, {151, 152, 153, 154, 155});
     t.consultarPagamentosCartao();
     struct Caso {
         int nota;
@@ -300,26 +300,28 @@ TEST_F(PosFaturamento, CardPaymentChecks)
         const char* linha;
     };
     const Caso casos[] = {
-        {131, "A", nullptr},
-        {132, "P", "A Pré Autorização do Cartão de Crédito do Pedido 8132 expirou!"},
-        {133, "P", "A Pré Autorização do Cartão de Crédito do Pedido 8133 está com status (Negado)"},
-        {134, "P", "O Valor da Nota Fiscal (2.210,00) ultrapassa o valor Pré Autorizado no Cartão de Crédito (2.000,00)"},
-        {135, "P", "A Pré Autorização do Cartão de Crédito do Pedido 8135 expirou!"},
+        {151, "A", nullptr},
+        {152, "P", "A Pré Autorização do Cartão de Crédito do Pedido 8152 expirou!"},
+        {153, "P", "A Pré Autorização do Cartão de Crédito do Pedido 8153 está com status (Negado)"},
+        {154, "P", "O Valor da Nota Fiscal (2.210,00) ultrapassa o valor Pré Autorizado no Cartão de Crédito (2.000,00)"},
+        {155, "P", "A Pré Autorização do Cartão de Crédito do Pedido 8155 expirou!"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nota);
         EXPECT_EQ(situacao(c.nota), c.situacao);
-        if (c.linha) EXPECT_TRUE(log().contains(texto(c.linha))) << logTexto();
+        if (c.linha) {
+            EXPECT_TRUE(log().contains(texto(c.linha))) << logTexto();
+        }
     }
     EXPECT_EQ(log().filter(texto("Consultando Pagamento ...NFE ")).size(), 5) << logTexto();
     EXPECT_EQ(log().size(), 9) << "the valid sale writes its progress line only: " << logTexto();
 
     // Without the checkout client every sale is set back to processing with the red line.
-    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL BETWEEN 131 AND 135");
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL BETWEEN 151 AND 155");
     GlobalRegistry::remove(QString::fromLatin1(api_int::ITCieloCheckout::kNome));
     t.RichProgresso->clear();
     t.capturarVendasCartao();
-    for (int n = 131; n <= 135; ++n) EXPECT_EQ(situacao(n), "P") << n;
+    for (int n = 151; n <= 155; ++n) EXPECT_EQ(situacao(n), "P") << n;
     EXPECT_EQ(log().filter(GlobalRegistry::unavailableText(QStringLiteral("TCieloCheckout"))).size(), 5) << logTexto();
 }
 
@@ -332,7 +334,7 @@ TEST_F(PosFaturamento, TripSendsAndCancels)
     // carrier of both is monitored.
     host->execute("UPDATE KALVO_VEN.TRANSPORTADORA SET UTILIZA_SISTEMA_MONITORAMENTO = 1");
     host->execute("UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'P' WHERE SEQUENCIAL_ROMANEIO IN (4101, 4102)");
-    TF_eDoc& t = tela(131);
+    TF_eDoc& t = tela(151);
     struct Caso {
         const char* nome;
         const char* preparo;
@@ -340,19 +342,19 @@ TEST_F(PosFaturamento, TripSendsAndCancels)
     };
     const Caso casos[] = {
         {"both sent", "", {"enviarViagem(4101,gravar)", "enviarViagem(4102,gravar)"}, {}},
-        {"a note in G skips the send", "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'G' WHERE SEQUENCIAL_NOTA_SAIDA = 6231",
+        {"a note in G skips the send", "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'G' WHERE SEQUENCIAL_NOTA_SAIDA = 6251",
          {"enviarViagem(4102,gravar)"}, {}},
-        {"a note without situation counts as G", "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = NULL WHERE SEQUENCIAL_NOTA_SAIDA = 6231",
+        {"a note without situation counts as G", "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = NULL WHERE SEQUENCIAL_NOTA_SAIDA = 6251",
          {"enviarViagem(4102,gravar)"}, {}},
         {"sent trips are cancelled", "UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A', PROTOCOLO_ENVIO_MONI = SEQUENCIAL_ROMANEIO",
          {}, {"cancelarViagem(4101,4101)", "cancelarViagem(4102,4102)"}},
         {"a note in I skips the cancel",
          "UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'M', PROTOCOLO_ENVIO_MONI = 9;"
-         "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'I' WHERE SEQUENCIAL_NOTA_SAIDA = 6231",
+         "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'I' WHERE SEQUENCIAL_NOTA_SAIDA = 6251",
          {}, {"cancelarViagem(9,4102)"}},
         {"a note in G skips the cancel",
          "UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A', PROTOCOLO_ENVIO_MONI = 9;"
-         "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'G' WHERE SEQUENCIAL_NOTA_SAIDA = 6231",
+         "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'G' WHERE SEQUENCIAL_NOTA_SAIDA = 6251",
          {}, {"cancelarViagem(9,4102)"}},
     };
     for (const Caso& c : casos) {
@@ -360,7 +362,7 @@ TEST_F(PosFaturamento, TripSendsAndCancels)
         host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'A' WHERE SEQUENCIAL_ROMANEIO IN (4101, 4102)");
         host->execute("UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'P' WHERE SEQUENCIAL_ROMANEIO IN (4101, 4102)");
         for (const QString& s : QString::fromUtf8(c.preparo).split(u';', Qt::SkipEmptyParts)) host->execute(s.toStdString());
-        selecionar({131, 201});
+        selecionar({151, 201});
         linha = Linha{{}, ai::chamadas().size()};
         t.enviarXMLViagemMonitoramento();
         EXPECT_EQ(linha.todas(), c.envio);
@@ -390,7 +392,7 @@ TEST_F(PosFaturamento, TripProviderScreenPerShipment)
     registrarViagem();
     host->execute("UPDATE KALVO_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = 'A' WHERE CODIGO_EMPRESA = 1");
     host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'A' WHERE SEQUENCIAL_ROMANEIO IN (4001, 4101, 4102)");
-    TF_eDoc& t = tela(131);
+    TF_eDoc& t = tela(151);
     struct Caso {
         const char* nome;
         std::vector<int> romaneios;
@@ -568,8 +570,9 @@ TEST_F(BoletosPosFaturamento, GenerationThroughTheSlipScreen)
         t.gerarEnviarBoletos(selecionar(c.selecao), bank_slips::TOperacaoBoleto::opEnviar);
         EXPECT_EQ(TelaBoletosFalsa::pedidos, c.esperado) << logTexto();
         EXPECT_EQ(log().contains(texto("Geração dos Boletos Concluída...")), !c.esperado.empty()) << logTexto();
-        if (!c.esperado.empty())
+        if (!c.esperado.empty()) {
             EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE IN (7, 9)").asInteger(), 0);
+        }
     }
 }
 
