@@ -200,7 +200,7 @@ TF_eDocBase::TF_eDocBase(QWidget* owner, const QString& name) : TF_Single_Form5(
     montarTela();
     ligarEventos();
     ligarMarcacao();
-    FSQLPlugBoleto.clear();
+    montarBoletos();
     onCreate = [this](Form&) { FormCreate(); };
     onShow = [this](Form&) { FormShow(); };
     onCloseQuery = [this](Form&, bool& podeFechar) {

@@ -9,7 +9,9 @@
 #include <vector>
 #include <QString>
 #include "fiscal_documents/C_eDocTemporizador.h"
+#include "bank_slips/api/GeracaoBoletos.h"
 #include "fiscal_documents/api/TelaEDoc.h"
+#include "fiscal_documents/api/TelaEDocBoletos.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 #include "frame/C_Form5.h"
 #include "platform/core/Variant.h"
@@ -34,6 +36,24 @@ extern TRespostaCancelamento respostaCancelamento;
 inline constexpr const char* kIndisponivel = "Indisponível";
 
 class TF_eDocBase;
+
+// The screen as the bank-slip run and the slip registration client see it (published by each
+// back-end screen under its global instance).
+class TTelaEDocBoletos : public U_ControleTipoDocumento::ITelaEDocBoletos {
+public:
+    explicit TTelaEDocBoletos(TF_eDocBase& tela) : tela_(tela) {}
+    bool exibindo() const override;
+    bool paginaNFeVisivel() const override;
+    bool paginaNFSeVisivel() const override;
+    void exibirLog(const QString& texto, unsigned cor) override;
+    plat::db::DataSet* Q_ParametrosPlugBoleto() override;
+    plat::db::DataSet* Q_Obs_Bancos() override;
+    plat::db::DataSet* Q_SolicitaPlugBoleto() override;
+    QObject* RichProgresso() override;
+
+private:
+    TF_eDocBase& tela_;
+};
 
 // The mode combo: with FS-DA not permitted it draws its own entries (FS-DA in grey) and refuses
 // an entry marked disabled. A choice from the drop-down list runs the close-up rule, a choice
@@ -290,6 +310,30 @@ public:
     void exibirLog(const QString& texto, unsigned cor) override { escreverLog(texto, cor); }
     void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
 
+    // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
+    // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and
+    // e-mail through the bank-slip screen, the checks before it and the registration path.
+    plat::db::Query* Q_Documentos_Financeiros;
+    plat::db::Query* Q_NotasPlugBoleto;
+    plat::db::Query* Q_NotaSaidaPlugBoleto;
+    plat::db::Query* qParametrosPlugBoleto;   // "Q_ParametrosPlugBoleto": the slip data
+    plat::db::Query* qObsBancos;              // "Q_Obs_Bancos"
+    plat::db::Query* qSolicitaPlugBoleto;     // "Q_SolicitaPlugBoleto"
+    void processarBoletosFaturamento(plat::db::DataSet& notas);
+    void gerarEnviarBoletos(plat::db::DataSet& notas, bank_slips::TOperacaoBoleto operacao);
+    QString obterTipoRemessa();
+    bool verificarContasBoleto();
+    static bool devolucaoEntradaGeraBoleto(int codigoEmpresa);
+    static bool titulosReceberBaixados();
+    void incluirBoletosPlugBoleto();
+    void imprimirBoletosRegistrados();
+    void gerarNossoNumero(double sequencialTitulo);
+    void reabrirNotasPlugBoleto();
+    void restaurarSQLPlugBoleto();
+    void fecharConsultasPlugBoleto();
+    // The screen as the slip run sees it.
+    U_ControleTipoDocumento::ITelaEDocBoletos& telaBoletos() { return telaBoletos_; }
+
     void FormCreate();
     void FormShow();
     void FormClose(plat::ui::CloseAction& action);
@@ -333,6 +377,8 @@ private:
     GradeMarcacao gradeMarcacao();
     void marcarTodos(int valor);
     void ligarMarcacao();
+    void montarBoletos();
+    TTelaEDocBoletos telaBoletos_{*this};
     void montarTela();
     void montarAbas();
     void montarPaineis();

@@ -57,12 +57,15 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
     tela.aviso = [](const QString& texto) { messageDlg(texto, MsgType::Warning); };
     manager_ = std::make_unique<U_ClienteManager::TClienteManager>(std::move(tela));
     U_ControleTipoDocumento::telaManagerAberta() = this;
+    U_ControleTipoDocumento::telaManagerBoletos() = &telaBoletos();
     ligarBotoesNFe();
+    ligarPosFaturamento();
 }
 
 TF_eDoc::~TF_eDoc()
 {
     if (U_ControleTipoDocumento::telaManagerAberta() == this) U_ControleTipoDocumento::telaManagerAberta() = nullptr;
+    if (U_ControleTipoDocumento::telaManagerBoletos() == &telaBoletos()) U_ControleTipoDocumento::telaManagerBoletos() = nullptr;
 }
 
 void TF_eDoc::setarParametrosEDoc(const plat::Variant& cnpj) { manager_->setarParametrosEDoc(cnpj); }

@@ -4,10 +4,12 @@
 // freed; each factory call makes a new one. This unit holds the server's emission modes, the
 // service status, the certificate check, the EPEC indicator and the technical-note dates.
 #include <memory>
+#include <vector>
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
+#include "trip_monitoring/api/MonitoramentoViagem.h"
 
 namespace U_eDoc {
 
@@ -129,6 +131,35 @@ public:
     QString tipoCancelamento = QStringLiteral("0");
     QString mensagemCancelamento;
 
+    // After invoicing: the card payment check before the send and the capture after it, the
+    // supplier-payment pre-authorization, billing, slip request and cancellation, the trip XML
+    // send and cancel, the trip provider screen, the traceability export and the carrier's
+    // e-mail. Each step logs its own lines; a service missing from this installation is logged
+    // in red and counts as a failed call of its kind.
+    void consultarPagamentosCartao();
+    void capturarVendasCartao();
+    void revalidarPreAutorizacoesSupplierPay();
+    void enviarFaturamentoSupplierPay();
+    void solicitarBoletosSupplierPay();
+    void cancelarFaturamentoSupplierPay(double idNotaFiscal);
+    void enviarXMLViagemMonitoramento();
+    void cancelarXMLViagemMonitoramento();
+    void integrarMonitoramentoViagem();
+    void enviarRomaneiosSafeTrace();
+    void EnviarEmailTransportadora(plat::db::DataSet& notas);
+    void BtnMonitoramentoClick();
+    // The send's after-invoicing steps, in their order (before the batch; after its answer).
+    void antesDoEnvioNFe();
+    void depoisDoEnvioNFe(plat::db::DataSet& selecao);
+
+    // Undo of a shipment's invoicing (the shipment tab's "Desfazer Faturamento").
+    void btnDesfazerClick();
+    void verificaSelecaoFaturamento(plat::db::DataSet& documentos);
+    void enviarReclassificacaoWebhook(const QString& idReclassificacao, const QString& operacao);
+    static bool romaneioPossuiReclassificacao(double romaneio);
+    void restaurarControleICMSSTRetido(const QString& notaSaida);
+    static void excluirControleICMSSTRetido(double notaSaida);
+
     // The point-of-sale variants of the NF-e mode and status.
     void AlterarModoNFeParametros(const QString& modo);
     QString ConsultarStatusNFeParametros();
@@ -181,6 +212,9 @@ private:
     std::pair<QString, QString> cnpjEGrupo();
     std::unique_ptr<plat::db::Query> Q_Observacoes_;
     std::unique_ptr<plat::db::DataSource> DS_Observacoes_;
+    void ligarPosFaturamento();
+    // The trip-monitoring screens made for the shipments, kept while this screen lives.
+    std::vector<std::unique_ptr<trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens>> telasMonitoramento_;
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
     std::unique_ptr<plat::db::Query> Q_cancelamento_;
 };

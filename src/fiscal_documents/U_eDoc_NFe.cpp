@@ -104,6 +104,7 @@ void TF_eDoc::btnEnviaClick()
         return;
     }
     enviarNFeFacade(*selecionarNFe());
+    if (PageControl1->activePage() == TabSheetRomaneio) EnviarEmailTransportadora(*Q_NFeSelecionada);
 }
 
 void TF_eDoc::btnResolveClick()
@@ -145,6 +146,7 @@ void TF_eDoc::btnCancelaClick()
         C_eDoc::respostaCancelamento.cancelamento_nota = false;
         habilitarBotoes(false, false);
         gerenciaCancelamento(*selecao);
+        if (utilizaSistemaMonitoramento) cancelarXMLViagemMonitoramento();
         if (C_eDoc::respostaCancelamento.cancelamento_nota && PageControl1->activePage() == TabSheetNFe)
             GroupCancelamento->setVisible(true);
     } catch (const plat::SilentAbort&) {
@@ -199,13 +201,13 @@ void TF_eDoc::enviarNFeFacade(plat::db::DataSet& selecao)
     try {
         if (!verificaSelecaoEnvioNFe(QStringLiteral("E"))) return;
         RichProgresso->clear();
-        // The services before and after the send (supplier payment, card capture, bank slips,
-        // pallet voucher, trip monitoring, traceability) join here in this order when installed.
+        // Before the batch: the supplier-payment pre-authorizations and the card payments.
+        antesDoEnvioNFe();
         TRetornoManager retorno;
         enviarLoteNFe(selecao, retorno);
-        exibirLog(QString(), clBlack);
         reabrirQ(*Q_NFeSelecionada);
-        restaurarSelecaoNFe(selecao);
+        // After the answer: billing, slips, capture, bank slips, trip monitoring, traceability.
+        depoisDoEnvioNFe(selecao);
     } catch (const plat::SilentAbort&) {
         restaurarSelecaoNFe(selecao);
     } catch (const std::exception& e) {
@@ -490,9 +492,11 @@ void TF_eDoc::resolverNFeFacade(plat::db::DataSet& Q_Notas)
         return;
     }
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R"))) return;
+    QList<double> resolvidas;
     try {
         for (Q_Notas.first(); !Q_Notas.eof(); Q_Notas.next()) {
             const double id = numero(Q_Notas, "ID_NOTA_FISCAL");
+            resolvidas << id;
             const QString chave = campo(Q_Notas, "CHAVE_ACESSO");
             if (!chave.trimmed().isEmpty()) {
                 TRetornoManager r;
@@ -505,6 +509,11 @@ void TF_eDoc::resolverNFeFacade(plat::db::DataSet& Q_Notas)
             exibirLog(QString(), clBlack);
         }
         restaurarSelecaoNFe(Q_Notas);
+        // The resolve is the retry of the services that failed after the authorization.
+        enviarFaturamentoSupplierPay();
+        solicitarBoletosSupplierPay();
+        capturarVendasCartao();
+        for (double id : resolvidas) cancelarFaturamentoSupplierPay(id);
     } catch (const plat::SilentAbort&) {
         restaurarSelecaoNFe(Q_Notas);
     } catch (const std::exception& e) {
@@ -747,7 +756,7 @@ void TF_eDoc::cancelarNFeManager(const QString& chave_acesso, double id_nota)
             if (db && db->inTransaction()) db->commit();
             if (!nfse) {
                 setarSituacaoNFeCancelada(id_nota, chave_acesso, retorno.protocoloCancelamento, retorno.dataCancelamento);
-                // The supplier-payment cancellation request joins here when installed.
+                cancelarFaturamentoSupplierPay(id_nota);
             }
             exibirLog(QString(), clGreen);
         }

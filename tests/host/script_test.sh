@@ -753,6 +753,20 @@ SCRIPT
     [ "$(value F_eDoc.Q_OrdemCompra.TIPO)" = E ] || fail "purchase order"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocShipmentInvoicingIsUndone)
+    # The demo shipment's typing note: the undo asks twice, calls the invoicing package for its
+    # order and gives the retained ST units back to the other note's control row.
+    start_sim
+    cp "$(dirname "$0")/desfaz_faturamento.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value CHAMADA)" = "DESFAZER_FATURAMENTO(4001|5101)" ] || fail "package call: '$(value CHAMADA)'"
+    [ "$(value CONTROLES)" = "2:8880" ] || fail "control rows: '$(value CONTROLES)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 3 ] || fail "dialogs other than the two questions and the end"
+    grep -q '^dialog Information "Processamento Concluído!"' "$work/out" || fail "no end message"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

@@ -4,10 +4,17 @@
 // The caller writes the invoices (IN-list key 9; key 8 for the duplicatas) or the titles (key 10)
 // first, sets the company, the return-note flag and whether a slip already stored is left out
 // of the print, and calls one operation.
+#include <functional>
 #include <stdexcept>
 #include <QString>
 
+class QObject;
+namespace plat::db { class DataSet; }
+
 namespace bank_slips {
+
+// The global name of the bank-slip screen (the screen registry creates it by this name).
+inline constexpr const char* kTelaBoletos = "F_eDocImpressaoBoleto";
 
 // The operation handed to the slip run: generate and e-mail, e-mail again, generate and show.
 enum class TOperacaoBoleto { opEnviar = 0, opReenviar = 1, opVisualizar = 2 };
@@ -38,5 +45,23 @@ public:
 protected:
     ~IGeracaoBoletos() = default;
 };
+
+// The slip registration client, registered by global name (frame/GlobalRegistry.h).
+//
+// registrarBoletosPlugBoleto(screen, slips, bank notes, log): registers every row of the slip
+// data (the titles with their slip columns, read by name) at the slip registration service, one
+// request per title, writing each call's result into the log control and the registration log;
+// opens the bank-note dataset per title for the slip's note text. The screen is not read. Errors
+// are handled and logged inside.
+inline constexpr const char* kRegistrarBoletosPlugBoleto = "registrarBoletosPlugBoleto";
+using TRegistrarBoletosPlugBoleto =
+    std::function<void(QObject* tela, plat::db::DataSet& boletos, plat::db::DataSet& observacoesBancos, QObject* log)>;
+
+// imprimirBoletosPlugBoleto(screen, titles, origin, caller, fifth text): queries the registered
+// slips of the titles (SEQUENCIAL_TITULO_RECEBER, VALOR, ID_INTEGRACAO_PLUGBOLETO, CNPJ) at the
+// service, downloads their PDFs ("pb_%s_%s.pdf") and records the printed slip of each title.
+inline constexpr const char* kImprimirBoletosPlugBoleto = "imprimirBoletosPlugBoleto";
+using TImprimirBoletosPlugBoleto = std::function<void(QObject* tela, plat::db::DataSet& titulos, const QString& origem,
+                                                      const QString& chamador, const QString& quinto)>;
 
 } // namespace bank_slips
