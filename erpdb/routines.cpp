@@ -114,6 +114,7 @@ void registerNfeTx2Routines();
 void registerEdocScreenRoutines();
 // The NF-e send and cancellation.
 void registerNfeSendRoutines();
+void registerCancellationDialogRoutines();
 
 void registerRoutines()
 {
@@ -137,6 +138,7 @@ void registerRoutines()
         registerNfeTx2Routines();
         registerEdocScreenRoutines();
         registerNfeSendRoutines();
+        registerCancellationDialogRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -1,0 +1,80 @@
+-- The cancellation dialogs: physical receptions of returned goods, the orders' shipping mode
+-- and shipped batches, the product groups of similar products, the company's return rules, the
+-- observations of the documents and what the CT-e cancellation records.
+
+-- Receptions of goods; TIPO_RECEPCAO N a normal one, closed when DATA_ENCERRAMENTO is set. A
+-- return reception names the outgoing invoice it received back.
+CREATE TABLE KALVO_VEN.RECEPCAO_PRODUTO (
+  ID_RECEPCAO_PRODUTO    NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA         NUMBER(4),
+  TIPO_RECEPCAO          VARCHAR2(1),
+  DATA_RECEPCAO          DATE,
+  DATA_ENCERRAMENTO      DATE,
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(10),
+  CONSTRAINT PK_RECEPCAO_PRODUTO PRIMARY KEY (ID_RECEPCAO_PRODUTO)
+);
+CREATE TABLE KALVO_VEN.ITEM_RECEPCAO_PRODUTO (
+  ID_ITEM_RECEPCAO_PRODUTO  NUMBER(10) NOT NULL,
+  ID_RECEPCAO_PRODUTO       NUMBER(10) NOT NULL,
+  SEQUENCIAL_PRODUTO        NUMBER(10),
+  QUANTIDADE                NUMBER(15,4),
+  CONSTRAINT PK_ITEM_RECEPCAO_PRODUTO PRIMARY KEY (ID_ITEM_RECEPCAO_PRODUTO)
+);
+
+-- Sales orders: situation (A approved), shipment, company, customer and date.
+ALTER TABLE KALVO_VEN.PEDIDO ADD (
+  SITUACAO             VARCHAR2(1),
+  SEQUENCIAL_ROMANEIO  NUMBER(10),
+  CODIGO_EMPRESA       NUMBER(4),
+  CODIGO_CLIENTE       NUMBER(8),
+  DATA_EMISSAO         DATE
+);
+-- A shipment whose goods left (1).
+ALTER TABLE KALVO_VEN.ROMANEIO ADD (EXPEDIDO NUMBER(1));
+-- Order items; MODO_EMBARQUE L shipped through the bar-code reader.
+CREATE TABLE KALVO_VEN.ITEM_PEDIDO (
+  SEQUENCIAL_ITEM_PEDIDO  NUMBER(10) NOT NULL,
+  SEQUENCIAL_PEDIDO       NUMBER(10) NOT NULL,
+  SEQUENCIAL_PRODUTO      NUMBER(10),
+  QUANTIDADE              NUMBER(15,4),
+  MODO_EMBARQUE           VARCHAR2(1),
+  CONSTRAINT PK_ITEM_PEDIDO PRIMARY KEY (SEQUENCIAL_ITEM_PEDIDO)
+);
+CREATE INDEX KALVO_VEN.IX_ITEM_PEDIDO_PEDIDO ON KALVO_VEN.ITEM_PEDIDO (SEQUENCIAL_PEDIDO);
+-- Batches shipped for an order item (boxes read at the expedition).
+CREATE TABLE KALVO_VEN.ITEM_PEDIDO_LOTE (
+  ID_ITEM_PEDIDO_LOTE     NUMBER(10) NOT NULL,
+  SEQUENCIAL_ITEM_PEDIDO  NUMBER(10) NOT NULL,
+  QUANTIDADE              NUMBER(15,4),
+  CONSTRAINT PK_ITEM_PEDIDO_LOTE PRIMARY KEY (ID_ITEM_PEDIDO_LOTE)
+);
+-- Groups of similar products: a product and the one it replaces.
+CREATE TABLE KALVO_VEN.GRUPO_PRODUTO (
+  ID_GRUPO_PRODUTO     NUMBER(10) NOT NULL,
+  SEQUENCIAL_PRODUTO   NUMBER(10),
+  PRODUTO_SUBSTITUIDO  NUMBER(10),
+  CONSTRAINT PK_GRUPO_PRODUTO PRIMARY KEY (ID_GRUPO_PRODUTO)
+);
+-- A product shipped by its composition (1).
+ALTER TABLE KALVO_VEN.PRODUTO ADD (ROMANEIO_COMPOSICAO NUMBER(1));
+-- The customer's trade name.
+ALTER TABLE KALVO_VEN.ENTIDADE ADD (FANTASIA VARCHAR2(60));
+
+-- A cancelled sale whose goods came back needs a closed reception (1); the return reception is
+-- made automatically (1).
+ALTER TABLE KALVO_VEN.PARAMETROS ADD (
+  EXIGE_RECEPCAO_CANCELAMENTO  NUMBER(1),
+  REALIZA_RECEPCAO_AUTO        NUMBER(1)
+);
+
+-- The item of a return incident: the product returned.
+ALTER TABLE KALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM ADD (SEQUENCIAL_PRODUTO NUMBER(10));
+
+-- Free-text observations of the documents.
+ALTER TABLE KALVO_MAT.NOTA_ENTRADA ADD (OBSERVACOES_ADICIONAIS VARCHAR2(4000));
+ALTER TABLE KALVO_MAT.NOTA_SAIDA ADD (OBSERVACOES_CORPO VARCHAR2(4000));
+ALTER TABLE KALVO_FIS.CTE ADD (
+  OBSERVACOES_GERAIS          VARCHAR2(4000),
+  JUSTIFICATIVA_CANCELAMENTO  VARCHAR2(255),
+  DATA_CANCELAMENTO           DATE
+);
