@@ -1,6 +1,6 @@
 -- The cancellation dialogs: physical receptions of returned goods, the orders' shipping mode
--- and shipped batches, the product groups of similar products, the company's return rules, the
--- observations of the documents and what the CT-e cancellation records.
+-- and shipped batches, the product groups of similar products, the company's return rules and
+-- what the CT-e cancellation records.
 
 -- Receptions of goods; TIPO_RECEPCAO N a normal one, closed when DATA_ENCERRAMENTO is set. A
 -- return reception names the outgoing invoice it received back.
@@ -21,33 +21,21 @@ CREATE TABLE KALVO_VEN.ITEM_RECEPCAO_PRODUTO (
   CONSTRAINT PK_ITEM_RECEPCAO_PRODUTO PRIMARY KEY (ID_ITEM_RECEPCAO_PRODUTO)
 );
 
--- Sales orders: situation (A approved), shipment, company, customer and date.
+-- Sales orders: situation (A approved), company, customer and date.
 ALTER TABLE KALVO_VEN.PEDIDO ADD (
   SITUACAO             VARCHAR2(1),
-  SEQUENCIAL_ROMANEIO  NUMBER(10),
   CODIGO_EMPRESA       NUMBER(4),
   CODIGO_CLIENTE       NUMBER(8),
   DATA_EMISSAO         DATE
 );
 -- A shipment whose goods left (1).
 ALTER TABLE KALVO_VEN.ROMANEIO ADD (EXPEDIDO NUMBER(1));
--- Order items; MODO_EMBARQUE L shipped through the bar-code reader.
-CREATE TABLE KALVO_VEN.ITEM_PEDIDO (
-  SEQUENCIAL_ITEM_PEDIDO  NUMBER(10) NOT NULL,
-  SEQUENCIAL_PEDIDO       NUMBER(10) NOT NULL,
-  SEQUENCIAL_PRODUTO      NUMBER(10),
-  QUANTIDADE              NUMBER(15,4),
-  MODO_EMBARQUE           VARCHAR2(1),
-  CONSTRAINT PK_ITEM_PEDIDO PRIMARY KEY (SEQUENCIAL_ITEM_PEDIDO)
+-- Order items: the quantity and MODO_EMBARQUE (L shipped through the bar-code reader).
+ALTER TABLE KALVO_VEN.ITEM_PEDIDO ADD (
+  QUANTIDADE     NUMBER(15,4),
+  MODO_EMBARQUE  VARCHAR2(1)
 );
 CREATE INDEX KALVO_VEN.IX_ITEM_PEDIDO_PEDIDO ON KALVO_VEN.ITEM_PEDIDO (SEQUENCIAL_PEDIDO);
--- Batches shipped for an order item (boxes read at the expedition).
-CREATE TABLE KALVO_VEN.ITEM_PEDIDO_LOTE (
-  ID_ITEM_PEDIDO_LOTE     NUMBER(10) NOT NULL,
-  SEQUENCIAL_ITEM_PEDIDO  NUMBER(10) NOT NULL,
-  QUANTIDADE              NUMBER(15,4),
-  CONSTRAINT PK_ITEM_PEDIDO_LOTE PRIMARY KEY (ID_ITEM_PEDIDO_LOTE)
-);
 -- Groups of similar products: a product and the one it replaces.
 CREATE TABLE KALVO_VEN.GRUPO_PRODUTO (
   ID_GRUPO_PRODUTO     NUMBER(10) NOT NULL,
@@ -70,11 +58,8 @@ ALTER TABLE KALVO_VEN.PARAMETROS ADD (
 -- The item of a return incident: the product returned.
 ALTER TABLE KALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM ADD (SEQUENCIAL_PRODUTO NUMBER(10));
 
--- Free-text observations of the documents.
-ALTER TABLE KALVO_MAT.NOTA_ENTRADA ADD (OBSERVACOES_ADICIONAIS VARCHAR2(4000));
-ALTER TABLE KALVO_MAT.NOTA_SAIDA ADD (OBSERVACOES_CORPO VARCHAR2(4000));
+-- What the CT-e cancellation records (the observations come with the manager's dispatch).
 ALTER TABLE KALVO_FIS.CTE ADD (
-  OBSERVACOES_GERAIS          VARCHAR2(4000),
   JUSTIFICATIVA_CANCELAMENTO  VARCHAR2(255),
   DATA_CANCELAMENTO           DATE
 );

@@ -108,9 +108,21 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(QWidget* owner, plat::db::DataSet
         if (criar) criar(f);
         vConfirma = false;
     };
-    onShow = [this](Form&) { FormShow(); };
-    onCloseQuery = [this](Form&, bool& pode) { pode = desfazerTransferencias(); };
-    onClose = [this](Form&, CloseAction&) { fechou(); };
+    auto mostrar = onShow;
+    onShow = [this, mostrar](Form& f) {
+        if (mostrar) mostrar(f);
+        FormShow();
+    };
+    auto pergunta = onCloseQuery;
+    onCloseQuery = [this, pergunta](Form& f, bool& pode) {
+        if (pergunta) pergunta(f, pode);
+        if (pode) pode = desfazerTransferencias();
+    };
+    auto fechar = onClose;
+    onClose = [this, fechar](Form& f, CloseAction& acao) {
+        if (fechar) fechar(f, acao);
+        fechou();
+    };
 }
 
 TF_eDocNFeCancelamento::~TF_eDocNFeCancelamento() = default;
