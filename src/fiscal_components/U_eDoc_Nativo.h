@@ -37,6 +37,9 @@ public:
     // The observations of the first selected CT-e of the trip tab (CT-e in typing only).
     void btnObservacoesViagemClick();
     bool validarSelecaoObservacaoCTe(plat::db::DataSet* selecao);
+    // After a send: the invoice's number, series and key into its row of the document list and
+    // of the selection.
+    void atualizarNumeracaoNFe(plat::db::DataSet& selecao);
     // Keeps the NF-e's TX2 text on the invoice (a failure is ignored).
     void gravarTX2NFe(const TNFe& nfe);
     // The company's ENVIA_GRUPO_CRED_PRESUMIDO_XML (0 when none).

@@ -1,8 +1,11 @@
 // The component screen's cancellation records, observations and small invoice operations: the
 // answers of the cancellation dialog, the NF-e and CT-e cancellation blocks of the fiscal
-// packages, the return-incident check, the CT-e observations of the trip tab, the NF-e's TX2 copy
-// and the company's presumed-credit flag of the NF-e text.
+// packages, the return-incident check, the CT-e observations of the trip tab, the refresh of an
+// invoice's number after sending, the NF-e's TX2 copy and the company's presumed-credit flag of
+// the NF-e text.
 #include "fiscal_components/U_eDoc_Nativo.h"
+
+#include <QCoreApplication>
 
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
@@ -190,6 +193,29 @@ void TF_eDoc_Nativo::btnObservacoesViagemClick()
     editor->prc_set_dsObservacoes(DS_Observacoes);
     editor->prc_set_telaEdoc(this);
     editor->ShowModal();
+}
+
+void TF_eDoc_Nativo::atualizarNumeracaoNFe(plat::db::DataSet& selecao)
+{
+    const plat::Variant id = selecao.field(QStringLiteral("ID_NOTA_FISCAL")).value();
+    plat::db::Query nota;
+    nota.sql.assign({QStringLiteral("SELECT NOTA_FISCAL NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM KALVO_NFE.NOTA_FISCAL"),
+                     QStringLiteral(" WHERE ID_NOTA_FISCAL = :id")});
+    nota.param(QStringLiteral("id")).setValue(id);
+    nota.open();
+    if (!nota.isEmpty()) {
+        // The number, series and key into a row of the document list or of the selection.
+        const auto gravar = [&nota](plat::db::DataSet& linha) {
+            linha.edit();
+            for (const QString& c : {QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("SERIE"), QStringLiteral("CHAVE_ACESSO")})
+                if (plat::db::Field* f = linha.findField(c)) f->setValue(nota.field(c).value());
+            linha.post();
+        };
+        plat::db::DataSet* lista = datasetPrincipal();
+        if (lista && lista != &selecao && lista->active() && lista->locate(QStringLiteral("ID_NOTA_FISCAL"), id)) gravar(*lista);
+        gravar(selecao);
+    }
+    QCoreApplication::processEvents();
 }
 
 void TF_eDoc_Nativo::gravarTX2NFe(const TNFe& nfe) { U_eDoc_TX2NFe::TTX2NFe::gravarTX2NFe(nfe); }

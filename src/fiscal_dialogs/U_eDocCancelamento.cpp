@@ -2,6 +2,7 @@
 
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
 namespace U_eDocCancelamento {

@@ -326,7 +326,7 @@ void TF_eDocNFeCancelamento::FormShow()
     limparDadosDocumentos();
     configurarTela();
     habilitarCamposMotivo();
-    if (datasetAberto()) selecionadas()->setFilter(QString::fromLatin1(kFiltro));
+    if (datasetAberto()) filtro_.aplicar(*selecionadas(), QString::fromLatin1(kFiltro));
     exibirControlesTransferencia();
     mostrando_ = true;
 }
@@ -932,8 +932,7 @@ void TF_eDocNFeCancelamento::sair() { close(); }
 void TF_eDocNFeCancelamento::removerFiltro()
 {
     mostrando_ = false;
-    plat::db::DataSet* ds = selecionadas();
-    if (ds && ds->active() && ds->filtered()) ds->clearFilter();
+    filtro_.remover();
 }
 
 void TF_eDocNFeCancelamento::FormDestroy()

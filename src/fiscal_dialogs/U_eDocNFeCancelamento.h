@@ -9,6 +9,7 @@
 // confirmation and again on destruction); U_eDocCancelamento builds the Manager's on it.
 #include <functional>
 #include <map>
+#include "fiscal_dialogs/FiltroSelecao.h"
 #include "frame/C_Form5.h"
 
 namespace plat::db { class DataSet; class DataSource; }
@@ -148,6 +149,7 @@ private:
     // The destination each grid row had when its cell was last handled (Enter, transfer, undo):
     // the earlier order whose transfer a changed destination undoes.
     std::map<double, double> destinoAnterior_;
+    FiltroSelecao filtro_;
 };
 
 } // namespace U_eDocNFeCancelamento

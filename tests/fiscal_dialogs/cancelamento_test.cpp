@@ -264,7 +264,7 @@ TEST_P(CancelamentoDialogoTest, AnswersAsTheUserLeftIt)
     EXPECT_EQ(varios, QString::fromLatin1(c.nome).startsWith(u"GridMode"));
     EXPECT_EQ(roteiro().chamadas.join(u';'), QString::fromLatin1(c.transferencias));
     // The selection is left unfiltered, with the per-document answers in its rows.
-    EXPECT_FALSE(tela.selecao.filtered());
+    EXPECT_EQ(tela.selecao.recordCount(), QString::fromLatin1(c.notas).split(u',').size());
     if (varios) {
         ASSERT_TRUE(tela.selecao.locate(QStringLiteral("SEQUENCIAL_NOTA"), plat::Variant(7002)));
         EXPECT_EQ(tela.selecao.field(QStringLiteral("ID_RECEPCAO_PRODUTO")).asInteger(), 803);
@@ -310,13 +310,12 @@ TEST_F(CancelamentoTest, ManagerCloseBoxHandsOverNothingAndExitHandsOverTheJusti
     const auto* fabrica = api::DialogRegistry::get<api::ITF_eDocCancelamento::Fabrica>(
         QString::fromLatin1(api::ITF_eDocCancelamento::kNome));
     modal->then([&](plat::ui::Form& f) {
-        EXPECT_TRUE(tela.selecao.filtered());
+        EXPECT_EQ(tela.selecao.recordCount(), 1) << "only the invoice with reader items";
         f.close();
     });
     auto dlg = (*fabrica)(tela);
     dlg->ShowModal();
     EXPECT_TRUE(tela.respostas.empty());
-    EXPECT_FALSE(tela.selecao.filtered());
     EXPECT_EQ(tela.selecao.recordCount(), 2);
     dlg.reset();
     modal->then([&](plat::ui::Form& f) {

@@ -137,4 +137,24 @@ TEST_F(RegistroCTeTest, ReturnIncidentBlocksTheInvoice)
     EXPECT_FALSE(TF_eDoc_Nativo::VerificaBO(131));
 }
 
+TEST_F(RegistroCTeTest, NumberSeriesAndKeyReturnToTheSelectionAfterSending)
+{
+    TF_eDoc_Nativo* tela = plat::ui::createForm(U_eDoc_Nativo::F_eDoc_Nativo);
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 131)");
+    plat::db::Query& sel = *tela->Q_NFeSelecionada;
+    sel.open();
+    ASSERT_EQ(sel.recordCount(), 1);
+    sel.edit();
+    sel.field(QStringLiteral("NUMERO_DOCUMENTO")).setAsInteger(0);
+    sel.field(QStringLiteral("CHAVE_ACESSO")).setAsString(QString());
+    sel.post();
+    tela->atualizarNumeracaoNFe(sel);
+    EXPECT_EQ(sel.field(QStringLiteral("NUMERO_DOCUMENTO")).asString(),
+              host->scalar("SELECT NOTA_FISCAL FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asString());
+    EXPECT_EQ(sel.field(QStringLiteral("CHAVE_ACESSO")).asString(),
+              host->scalar("SELECT CHAVE_ACESSO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asString());
+    delete tela;
+    processDeferredDeletes();
+}
+
 } // namespace

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <mutex>
 #include <sqlite3.h>
-#include <QRegularExpression>
 #include "engine/connection.h"
 #include "platform/core/Formats.h"
 #include "platform/db/DataSource.h"
@@ -216,9 +215,6 @@ void DataSet::resetStorage()
     freeOverlays_.clear();
     order_.clear();
     order_.shrink_to_fit();
-    filtered_ = false;
-    filterText_.clear();
-    unfiltered_.clear();
     changeLog_.clear();
     cur_ = -1;
     eof_ = bof_ = true;
@@ -903,77 +899,6 @@ bool DataSet::matches(const RowRec& r, const std::vector<Field*>& fs, const std:
         }
     }
     return true;
-}
-
-void DataSet::setFilter(const QString& text)
-{
-    checkActive();
-    static const QRegularExpression forma(QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z0-9_$#]*)\s*(<>|<=|>=|=|<|>)\s*([-+]?\d+(?:\.\d+)?)\s*$)"));
-    const QRegularExpressionMatch m = forma.match(text);
-    if (!m.hasMatch()) throw DatabaseError(objectName() + ": Filter not supported: " + text);
-    Field& f = field(m.captured(1));
-    if (f.column_ < 0) throw DatabaseError(objectName() + ": Cannot filter on calculated field '" + f.fieldName() + "'");
-    const QString op = m.captured(2);
-    const double numero = m.captured(3).toDouble();
-    checkBrowseMode();
-    fetchRest();
-    if (filtered_) clearFilter();
-    if (beforeScroll) beforeScroll(*this);
-    unfiltered_ = order_;
-    std::vector<std::int64_t> visiveis;
-    for (std::int64_t rec : order_) {
-        const Variant v = storedValue(recs_[size_t(rec)], f.column_);
-        if (v.isEmptyOrNull()) continue;
-        double x = 0;
-        try {
-            x = v.toDouble();
-        } catch (const ConversionError&) {
-            continue;
-        }
-        const bool passa = op == u"=" ? x == numero : op == u"<>" ? x != numero : op == u"<" ? x < numero
-                         : op == u"<=" ? x <= numero : op == u">" ? x > numero : x >= numero;
-        if (passa) visiveis.push_back(rec);
-    }
-    order_ = std::move(visiveis);
-    filtered_ = true;
-    filterText_ = text;
-    toFirstRead();
-    notify(DataEvent::DataSetChange);
-    afterMove();
-}
-
-void DataSet::clearFilter()
-{
-    if (!filtered_) return;
-    checkBrowseMode();
-    if (beforeScroll) beforeScroll(*this);
-    const std::int64_t atual = cur_ >= 0 && cur_ < std::int64_t(order_.size()) ? order_[size_t(cur_)] : -1;
-    std::vector<bool> visivel(recs_.size(), false), antes(recs_.size(), false);
-    for (std::int64_t rec : order_) visivel[size_t(rec)] = true;
-    std::vector<std::int64_t> final;
-    final.reserve(unfiltered_.size());
-    for (std::int64_t rec : unfiltered_) {
-        antes[size_t(rec)] = true;
-        // A row deleted while filtered left the visible rows: it stays out.
-        if (recs_[size_t(rec)].status == UpdateStatus::Deleted && !visivel[size_t(rec)]) continue;
-        final.push_back(rec);
-    }
-    for (std::int64_t rec : order_)
-        if (!antes[size_t(rec)]) final.push_back(rec);   // inserted while filtered
-    order_ = std::move(final);
-    filtered_ = false;
-    filterText_.clear();
-    unfiltered_.clear();
-    toFirstRead();
-    if (atual >= 0)
-        for (size_t i = 0; i < order_.size(); ++i)
-            if (order_[i] == atual) {
-                cur_ = std::int64_t(i);
-                bof_ = eof_ = false;
-                break;
-            }
-    notify(DataEvent::DataSetChange);
-    afterMove();
 }
 
 bool DataSet::readOn()

@@ -312,16 +312,6 @@ public:
     // record number, moving on from it, and inserting or deleting there read on as far as it.
     // Off by default: a grid shows the rows as read.
     bool keyedLocate = false;
-    // A filter kept in the client: only the rows whose field compares with a number stay visible,
-    // written "FIELD OP NUMBER" with OP one of =, <>, <, <=, >, >= ("QTD_ITENS_LEITOR >= 1"); a
-    // null value never passes. Every row is read first; the first visible row becomes current.
-    // Rows changed while filtered stay visible until the filter is set again. clearFilter shows
-    // every row again in its order (rows inserted meanwhile last); closing forgets the filter. A
-    // text of any other form, or an unknown or calculated field, raises and changes nothing.
-    void setFilter(const QString& text);
-    void clearFilter();
-    bool filtered() const { return filtered_; }
-    const QString& filterText() const { return filterText_; }
     // The result field(s) of the first matching row, without moving; Null when none matches.
     Variant lookup(const QString& keyFields, const std::vector<Variant>& keyValues,
                    const QString& resultField);
@@ -536,9 +526,6 @@ protected:
     bool passOver(engine::Statement& st);            // notes the row's sort key; true to skip it
     void finishRestSort();
     bool rereading_ = false;
-    bool filtered_ = false;
-    QString filterText_;
-    std::vector<std::int64_t> unfiltered_;           // order_ as it was before the filter
 };
 
 } // namespace plat::db
