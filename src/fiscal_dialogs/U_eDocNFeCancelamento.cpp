@@ -36,15 +36,18 @@ class TelaTransferencia {
 public:
     TelaTransferencia()
     {
-        form_ = ScreenRegistry::create(QString::fromLatin1(ITF_ExportacaoProdutosExpedidos::kNome));
+        if (disponivel()) form_ = ScreenRegistry::create(QString::fromLatin1(ITF_ExportacaoProdutosExpedidos::kNome));
         tela_ = dynamic_cast<ITF_ExportacaoProdutosExpedidos*>(form_);
         if (!tela_) {
+            // Not in this installation: said once, and the action stops.
             delete form_;
-            throw std::runtime_error(
-                ScreenRegistry::unavailableText(QString::fromLatin1(ITF_ExportacaoProdutosExpedidos::kNome)).toStdString());
+            aviso(ScreenRegistry::unavailableText(QString::fromLatin1(ITF_ExportacaoProdutosExpedidos::kNome)));
+            plat::abortSilently();
         }
     }
     ~TelaTransferencia() { delete form_; }
+    // Without the transfer screen nothing was transferred: there is nothing to undo.
+    static bool disponivel() { return ScreenRegistry::contains(QString::fromLatin1(ITF_ExportacaoProdutosExpedidos::kNome)); }
     TelaTransferencia(const TelaTransferencia&) = delete;
     TelaTransferencia& operator=(const TelaTransferencia&) = delete;
     ITF_ExportacaoProdutosExpedidos* operator->() const { return tela_; }
@@ -699,7 +702,7 @@ void TF_eDocNFeCancelamento::transferenciaGrade()
 
 bool TF_eDocNFeCancelamento::desfazerTransferencias()
 {
-    if (!vNotaFaturamento || !datasetAberto() || vConfirma) return true;
+    if (!vNotaFaturamento || !datasetAberto() || vConfirma || !TelaTransferencia::disponivel()) return true;
     plat::db::DataSet& ds = *selecionadas();
     if (canFocus(edtPedidoDestino) && vPedidoDestino > 0) {
         if (ds.isEmpty()) return true;
@@ -725,7 +728,8 @@ bool TF_eDocNFeCancelamento::desfazerTransferencias()
 
 bool TF_eDocNFeCancelamento::desfazerTransferenciaPedido(double origem, double destino)
 {
-    if (!vNotaFaturamento || !datasetAberto() || vConfirma || origem <= 0 || destino <= 0) return true;
+    if (!vNotaFaturamento || !datasetAberto() || vConfirma || origem <= 0 || destino <= 0 || !TelaTransferencia::disponivel())
+        return true;
     TelaTransferencia t;
     return t->DesfazerTransferenciaPedidoOrigemDestino(origem, destino);
 }

@@ -2,6 +2,7 @@
 // panels by the shipment tab and the reader items, the receptions and destination orders they
 // accept, the transfers of the shipped products and their undo, Esc and the answers handed back
 // (through the callback of the component screen, or the Manager screen's dadosCancelamento).
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include "fiscal_dialogs/U_eDocNFeCancelamento.h"
@@ -37,6 +38,10 @@ struct Caso {
     const char* motivo;
     int recepcao, pedido;
     const char* transferencias;   // the transfer screen's calls, joined by ";"
+    // The Manager's dialog: its exit hands the answers over each time, and collects the typed
+    // destination before the close undoes its transfer.
+    int respostasManager = 1;
+    const char* transferenciasManager = nullptr;
 };
 
 void justifica(TF_eDocNFeCancelamento& d, const QString& t = k15) { d.MemoJustificativaCancelamento->setPlainText(t); }
@@ -110,8 +115,8 @@ const Caso kCasos[] = {
          justifica(d);
          dl.expect(MsgType::Warning, u("Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física encerrada para Documento Nº 3301,"));
          ok(d);
-         // The second row gets the first invoice's reception: refused when stored, and again
-         // by the confirmation's walk.
+         // The second row gets the first invoice's reception: refused as it is stored, the
+         // value staying there, and again when confirming.
          plat::ui::runHandler([&] {
              ds.first();
              ds.edit();
@@ -123,12 +128,14 @@ const Caso kCasos[] = {
          plat::ui::runHandler([&] {
              ds.edit();
              ds.field(QStringLiteral("ID_RECEPCAO_PRODUTO")).setAsInteger(801);
-             ds.post();
          });
+         EXPECT_EQ(ds.field(QStringLiteral("ID_RECEPCAO_PRODUTO")).asInteger(), 801);
          dl.expect(MsgType::Warning, u("Documento Nº 3302, não será possível"));
          ok(d);
+         EXPECT_TRUE(d.isVisible());
          plat::ui::runHandler([&] {
-             ds.last();
+             // Still on the refused row, stored or in edit.
+             ASSERT_EQ(ds.field(QStringLiteral("SEQUENCIAL_NOTA")).asInteger(), 7002);
              ds.edit();
              ds.field(QStringLiteral("ID_RECEPCAO_PRODUTO")).setAsInteger(803);
              ds.post();
@@ -146,7 +153,7 @@ const Caso kCasos[] = {
          digita(d, d.edtPedidoDestino, QStringLiteral("501"));
          sai(d);
      },
-     false, "N", 0, 501, ""},
+     false, "N", 0, 501, "", 1, "undo 501>501"},
     {"ShippedDestinationIsRefusedAndCleared", true, 1, "7001",
      [](TF_eDocNFeCancelamento& d, plat::ui::ScriptedDialogs& dl) {
          justifica(d);
@@ -187,7 +194,7 @@ const Caso kCasos[] = {
          roteiro().desfazOk = true;
          sai(d);
      },
-     false, "N", 0, 601, "set 501>601;undo 501>601;undo 501>601;undo 501>601"},
+     false, "N", 0, 601, "set 501>601;undo 501>601;undo 501>601;undo 501>601", 2},
     {"JustificationNeedsFifteenCharacters", false, 1, "7001",
      [](TF_eDocNFeCancelamento& d, plat::ui::ScriptedDialogs& dl) {
          justifica(d, k15.left(14));
@@ -252,7 +259,8 @@ TEST_P(CancelamentoDialogoTest, AnswersAsTheUserLeftIt)
         varios = dlg->vVariosDocumentosComLeitor();
         dlg.reset();
         callbacks = tela.respostas;
-        ASSERT_EQ(callbacks.size(), 1u);
+        ASSERT_EQ(callbacks.size(), size_t(c.respostasManager));
+        std::reverse(callbacks.begin(), callbacks.end());   // the last exit's answers first
         EXPECT_EQ(callbacks[0].reimprime, 0);   // a company issuing NF-e, or the exit
     }
     const TRespostaCancelamento& r = callbacks.front();
@@ -262,7 +270,8 @@ TEST_P(CancelamentoDialogoTest, AnswersAsTheUserLeftIt)
     EXPECT_EQ(r.sequencial_pedido_destino, c.pedido);
     EXPECT_EQ(r.justificativa.length() >= 14, true);
     EXPECT_EQ(varios, QString::fromLatin1(c.nome).startsWith(u"GridMode"));
-    EXPECT_EQ(roteiro().chamadas.join(u';'), QString::fromLatin1(c.transferencias));
+    EXPECT_EQ(roteiro().chamadas.join(u';'), QString::fromLatin1(lado == Lado::Manager && c.transferenciasManager
+                                                                     ? c.transferenciasManager : c.transferencias));
     // The selection is left unfiltered, with the per-document answers in its rows.
     EXPECT_EQ(tela.selecao.recordCount(), QString::fromLatin1(c.notas).split(u',').size());
     if (varios) {
@@ -289,7 +298,7 @@ TEST_F(CancelamentoTest, TransferWithoutTheTransferScreenIsNotAvailable)
         justifica(d);
         d.rdbNovoFaturamento->click();
         digita(d, d.edtPedidoDestino, QStringLiteral("601"));
-        dialogs->expect(MsgType::Error, u("F_ExportacaoProdutosExpedidos"));
+        dialogs->expect(MsgType::Warning, u("F_ExportacaoProdutosExpedidos"));
         d.btnTranferenciaExpedicao->click();
         EXPECT_FALSE(d.ckbRealizaTransferencia->isChecked());
         d.setModalResult(plat::ui::Result::Cancel);

@@ -149,10 +149,10 @@ TEST_F(RegistroCTeTest, NumberSeriesAndKeyReturnToTheSelectionAfterSending)
     sel.field(QStringLiteral("CHAVE_ACESSO")).setAsString(QString());
     sel.post();
     tela->atualizarNumeracaoNFe(sel);
-    EXPECT_EQ(sel.field(QStringLiteral("NUMERO_DOCUMENTO")).asString(),
-              host->scalar("SELECT NOTA_FISCAL FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asString());
-    EXPECT_EQ(sel.field(QStringLiteral("CHAVE_ACESSO")).asString(),
-              host->scalar("SELECT CHAVE_ACESSO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asString());
+    EXPECT_EQ(sel.field(QStringLiteral("NUMERO_DOCUMENTO")).asString().toStdString(),
+              host->scalar("SELECT NOTA_FISCAL FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asText());
+    EXPECT_EQ(sel.field(QStringLiteral("CHAVE_ACESSO")).asString().toStdString(),
+              host->scalar("SELECT CHAVE_ACESSO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asText());
     delete tela;
     processDeferredDeletes();
 }
