@@ -110,6 +110,8 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
 {
     static const std::set<std::string> erp = {
         "KALVO.AUTO_TEXTO", "KALVO.CLAUSULA_IN", "KALVO.CONFIG_KALVO", "KALVO.KALVO_SESSION",
+        "KALVO_VEN.TIPO_ANALISE_CREDITO", "KALVO_VEN.CONTROLE_ICMSST_RETIDO", "KALVO_FIS.TIPO_ITEM_EFD",
+        "KALVO_VEN.CONTA_CORRENTE_PRODUTO", "KALVO_VEN.ITEM_PEDIDO", "KALVO_VEN.ITEM_PEDIDO_LOTE",
         "KALVO.LOG_KALVO", "KALVO.NOTIFICACAO", "KALVO.NOTIFICACAO_ANEXO", "KALVO.PARAMETERS",
         "KALVO.PROCESSO_NOTIFICACAO", "KALVO_FIN.CEP", "KALVO_FIN.CIDADE", "KALVO_FIN.CLIENTE",
         "KALVO_FIN.HOMOLOGACAO_BOLETO", "KALVO_FIN.INDICE", "KALVO_FIS.CLASSIFICACAO_FISCAL",
@@ -219,7 +221,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PCP.SIGSIF_APURACAO_ABATE", "KALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE",
         "KALVO_FIS.CONTROLE_DATA_FATURAMENTO",
         // The recipient's XML of incoming NF-e delivered by the tax authority.
-        "KALVO_FIS.MDE_XMLNFE"};
+        "KALVO_FIS.MDE_XMLNFE",
+        // The physical receptions of returned goods and the product groups.
+        "KALVO_VEN.RECEPCAO_PRODUTO", "KALVO_VEN.ITEM_RECEPCAO_PRODUTO", "KALVO_VEN.GRUPO_PRODUTO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

@@ -52,11 +52,11 @@ struct Caso {
 
 const Caso kCasos[] = {
     {"EditAnswersOfOneDocument", "Cliente desistiu da compra", "D", 9001, 0, false, 0, 0,
-     "131|0|Cliente desistiu da compra|D|9001|null"},
+     "141|0|Cliente desistiu da compra|D|9001|null"},
     {"GridRowValuesWhenSeveralDocuments", "Pedido refaturado no 5140", "N", 0, 0, true, 0, 5140,
-     "131|0|Pedido refaturado no 5140|N|null|5140"},
+     "141|0|Pedido refaturado no 5140|N|null|5140"},
     {"DefaultJustificationWhenNoneWasGiven", "  ", "D", 0, 0, false, 0, 0,
-     "131|0|Erro na Digitação da Nota Fiscal|D|null|null"},
+     "141|0|Erro na Digitação da Nota Fiscal|D|null|null"},
 };
 
 class RegistroCancelamentoTest : public librarytest::LibraryTest, public ::testing::WithParamInterface<Caso> {
@@ -64,7 +64,7 @@ protected:
     RegistroCancelamentoTest() : LibraryTest(true)
     {
         sync();
-        host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 131)");
+        host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 141)");
         tela = plat::ui::createForm(U_eDoc_Nativo::F_eDoc_Nativo);
         erpdb::clearNfeSendCalls();
     }
@@ -95,7 +95,7 @@ TEST_P(RegistroCancelamentoTest, HandsTheKeptAnswersToTheInvoicePackage)
         r->varios = c.varios;
         tela->InformacoesDoCancelamento(*r);
     }   // the dialog is released before the records run
-    tela->gravarCancelamentoNFe(131, plat::DateTime(46000.5));
+    tela->gravarCancelamentoNFe(141, plat::DateTime(46000.5));
     const auto chamadas = erpdb::nfeSendCalls();
     ASSERT_EQ(chamadas.size(), 1u);
     EXPECT_EQ(QString::fromStdString(chamadas[0]), QStringLiteral("cancelar_nfe(") + QString::fromUtf8(c.gravado) + QStringLiteral(")"));
@@ -134,13 +134,13 @@ TEST_F(RegistroCTeTest, CteCancellationRunsInsideTheCallersTransaction)
 TEST_F(RegistroCTeTest, ReturnIncidentBlocksTheInvoice)
 {
     EXPECT_TRUE(TF_eDoc_Nativo::VerificaBO(105));
-    EXPECT_FALSE(TF_eDoc_Nativo::VerificaBO(131));
+    EXPECT_FALSE(TF_eDoc_Nativo::VerificaBO(141));
 }
 
 TEST_F(RegistroCTeTest, NumberSeriesAndKeyReturnToTheSelectionAfterSending)
 {
     TF_eDoc_Nativo* tela = plat::ui::createForm(U_eDoc_Nativo::F_eDoc_Nativo);
-    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 131)");
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 141)");
     plat::db::Query& sel = *tela->Q_NFeSelecionada;
     sel.open();
     ASSERT_EQ(sel.recordCount(), 1);
@@ -150,9 +150,9 @@ TEST_F(RegistroCTeTest, NumberSeriesAndKeyReturnToTheSelectionAfterSending)
     sel.post();
     tela->atualizarNumeracaoNFe(sel);
     EXPECT_EQ(sel.field(QStringLiteral("NUMERO_DOCUMENTO")).asString().toStdString(),
-              host->scalar("SELECT NOTA_FISCAL FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asText());
+              host->scalar("SELECT NOTA_FISCAL FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 141").asText());
     EXPECT_EQ(sel.field(QStringLiteral("CHAVE_ACESSO")).asString().toStdString(),
-              host->scalar("SELECT CHAVE_ACESSO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asText());
+              host->scalar("SELECT CHAVE_ACESSO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 141").asText());
     delete tela;
     processDeferredDeletes();
 }

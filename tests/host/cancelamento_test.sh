@@ -44,9 +44,9 @@ set F_eDocCancelamento.MemoJustificativaCancelamento Cliente desistiu da compra
 click F_eDocCancelamento.rdbDesistenciaVenda
 set F_eDocCancelamento.edtRecepcaoFisica 9001
 click F_eDocCancelamento.B_Sair
-sql SITUACAO SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131
-sql CANCELAMENTO SELECT KALVO_NFE.PKG_NOTA_FISCAL.ULTIMO_CANCELAMENTO(131) FROM DUAL
-sql OUTRA SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 132
+sql SITUACAO SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 141
+sql CANCELAMENTO SELECT KALVO_NFE.PKG_NOTA_FISCAL.ULTIMO_CANCELAMENTO(141) FROM DUAL
+sql OUTRA SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 142
 click F_eDoc.B_Sair
 quit
 SCRIPT
@@ -55,7 +55,7 @@ SCRIPT
     [ "$rc" = 0 ] || fail "exit code $rc"
     cat "$work/out"
     [ "$(value SITUACAO)" = C ] || fail "situation '$(value SITUACAO)'"
-    [ "$(value CANCELAMENTO)" = "131|0|Cliente desistiu da compra|D|9001|null" ] || fail "recorded '$(value CANCELAMENTO)'"
+    [ "$(value CANCELAMENTO)" = "141|0|Cliente desistiu da compra|D|9001|null" ] || fail "recorded '$(value CANCELAMENTO)'"
     [ "$(value OUTRA)" = A ] || fail "the other invoice was cancelled"
     ;;
 *) echo "unknown case $case"; exit 2 ;;
