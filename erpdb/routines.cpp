@@ -115,6 +115,7 @@ void registerEdocScreenRoutines();
 // The NF-e send and cancellation.
 void registerNfeSendRoutines();
 void registerAfterInvoicingRoutines();
+void registerCancellationDialogRoutines();
 
 void registerRoutines()
 {
@@ -139,6 +140,7 @@ void registerRoutines()
         registerEdocScreenRoutines();
         registerNfeSendRoutines();
         registerAfterInvoicingRoutines();
+        registerCancellationDialogRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

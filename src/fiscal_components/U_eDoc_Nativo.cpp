@@ -11,6 +11,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
       spdMDFe_(std::make_unique<plat::edoc::MDFeComponent>())
 {
     U_ControleTipoDocumento::telaComponentesAberta() = this;
+    montarRegistros();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

@@ -3,6 +3,8 @@
 #include "fiscal_dialogs/U_AverbacaoSeguro.h"
 #include "fiscal_dialogs/U_AverbacaoSeguroATM.h"
 #include "fiscal_dialogs/U_SAT.h"
+#include "fiscal_dialogs/U_eDocCancelamento.h"
+#include "fiscal_dialogs/U_eDocObservacao.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 
 namespace fiscal_dialogs {
@@ -11,6 +13,8 @@ void registerDialogs()
 {
     U_AverbacaoSeguroATM::registrarInterface();
     U_SAT::registrar();
+    U_eDocCancelamento::registrar();
+    U_eDocObservacao::registrar();
     api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
                                                                                 api::TXMLAverbacao& retorno, double idCte) {
                                  U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);

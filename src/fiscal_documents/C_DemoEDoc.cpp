@@ -47,6 +47,11 @@ public:
             preencher(14, {4001});
             e.gerenciarRomaneio();
         });
+        // The shipment whose invoices were shipped through the reader (cancellation with a reason).
+        entrada("btnDemoRomaneioLeitor", "Romaneio Leitor", [](IImplementsEdoc& e) {
+            preencher(14, {4002});
+            e.gerenciarRomaneio();
+        });
         entrada("btnDemoCTe", "CTe", [](IImplementsEdoc& e) {
             preencher(15, {201, 202, 203, 204, 205});
             e.gerenciarCTe();

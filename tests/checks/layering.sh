@@ -155,6 +155,8 @@ for s in "${systems_list[@]}"; do
             case "$t" in "$x"|"$x"_*) tf=$x ;; esac
         done
         [ "$tf" = "$s" ] && continue
+        # Held by the dialogs' own rule below.
+        [ "$s" = fiscal_dialogs ] && [ "$tf" = fiscal_documents ] && continue
         case " ${owns[$s]} " in *" $tf "*) continue ;; esac
         ok=
         for p in ${reaches[$s]}; do
@@ -164,6 +166,14 @@ for s in "${systems_list[@]}"; do
         fail "$s links a system library beyond the folder table" "$cm:$line: $lib"
     done < <(grep -noE "kalvo_($systems)(_[a-z_]+)?\b" "$cm" | grep -vE ":kalvo_${s}(_[a-z_]+)?$")
 done
+
+# The fiscal document dialogs reach the open manager screen only through its published
+# interfaces: of the e-document manager's libraries they link the service layer alone.
+if [ -f src/fiscal_dialogs/CMakeLists.txt ]; then
+    hits=$(grep -noE "kalvo_fiscal_documents(_[a-z_]+)?\b" src/fiscal_dialogs/CMakeLists.txt | grep -vE ":kalvo_fiscal_documents_service$" |
+        sed -E 's/^([0-9]+):/src\/fiscal_dialogs\/CMakeLists.txt:\1:/')
+    [ -n "$hits" ] && fail "the fiscal document dialogs link the e-document manager beyond its service layer" "$hits"
+fi
 
 [ $status -eq 0 ] && echo "layering: every include points downwards and follows the folder table"
 exit $status

@@ -71,6 +71,9 @@ case "$case_name" in
     FrameLinkingASystemLibraryIsRefused)
         mk src/frame/CMakeLists.txt 'kalvo_library(kalvo_frame_core PUBLIC_LIBS kalvo_invoices)'
         expect='src/frame/CMakeLists.txt:1: kalvo_library(kalvo_frame_core PUBLIC_LIBS kalvo_invoices)' ;;
+    DialogsLinkingTheManagerScreensIsRefused)
+        mk src/fiscal_dialogs/CMakeLists.txt 'kalvo_library(kalvo_fiscal_dialogs' '  PUBLIC_LIBS kalvo_fiscal_documents_service kalvo_fiscal_documents)'
+        expect='src/fiscal_dialogs/CMakeLists.txt:2: kalvo_fiscal_documents' ;;
     SystemLibraryLinkingBeyondTheTableIsRefused)
         mk src/bank_slips/CMakeLists.txt 'kalvo_library(kalvo_bank_slips PUBLIC_LIBS kalvo_payables)'
         expect='src/bank_slips/CMakeLists.txt:1: kalvo_payables' ;;

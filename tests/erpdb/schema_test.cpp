@@ -221,7 +221,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PCP.SIGSIF_APURACAO_ABATE", "KALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE",
         "KALVO_FIS.CONTROLE_DATA_FATURAMENTO",
         // The recipient's XML of incoming NF-e delivered by the tax authority.
-        "KALVO_FIS.MDE_XMLNFE"};
+        "KALVO_FIS.MDE_XMLNFE",
+        // The physical receptions of returned goods and the product groups.
+        "KALVO_VEN.RECEPCAO_PRODUTO", "KALVO_VEN.ITEM_RECEPCAO_PRODUTO", "KALVO_VEN.GRUPO_PRODUTO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

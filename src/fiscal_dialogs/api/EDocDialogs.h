@@ -62,6 +62,10 @@ public:
     virtual QString vMotivoCancelamento() const = 0;
     virtual int vRecepcaoFisica() const = 0;
     virtual int vPedidoDestino() const = 0;
+    // The reprint request before showing (a company issuing NF-e always answers 0).
+    virtual void setImprime(int imprime) = 0;
+    // Whether the answers per document stay in the rows of the selection (documents grid).
+    virtual bool vVariosDocumentosComLeitor() const = 0;
 };
 
 // Number voiding of NF-e and NFS-e (1 NFS-e, 0 NF-e), and of CT-e through the Manager.

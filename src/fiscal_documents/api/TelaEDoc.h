@@ -34,6 +34,8 @@ public:
     virtual void exibirLog(const QString& texto, unsigned cor) = 0;
     // Resolves the NF-e of the dataset from its current row to the end, writing to the log.
     virtual void resolverNFeFacade(plat::db::DataSet& Q_Notas) = 0;
+    // The MDF-e ticked on the MDF-e tab (id_mdfe, situacao); null where the screen offers none.
+    virtual plat::db::DataSet* selecionarMDFe() { return nullptr; }
 
 protected:
     ~ITelaEDoc() = default;
