@@ -6,6 +6,8 @@
 #include "tests/support/Printers.h"
 
 namespace ctd = U_ControleTipoDocumento;
+using ctd::TRetornoManager;
+using ctd::TRetornoRecibo;
 
 namespace {
 
@@ -67,7 +69,7 @@ TEST_F(SefazReplies, CancellationRegisteredThenRefusedAsDuplicateAndSeenByTheCon
     EXPECT_EQ(registered.chaveAcesso, key);
     EXPECT_EQ(registered.protocoloCancelamento.size(), 15);
     EXPECT_FALSE(registered.dataCancelamento.isEmpty());
-    EXPECT_EQ(registered.descricaoRetorno, registered.descricaoSituacao);
+    EXPECT_EQ(registered.descricaoRetorno, registered.descricaoSituacao + ". Cancelamento");   // with the event's name
 
     const TRetornoManager duplicate = cancel();
     EXPECT_EQ(duplicate.situacao, "573");
