@@ -2,7 +2,8 @@
 # Installs what is missing, builds, creates the demo company database and runs the demo.
 # KALVO_DEMO_PREBUILT=1 skips the installation and the build; KALVO_DEMO_DB names another
 # database; KALVO_EDOC_SIM_PORT another port for the e-document manager simulator (0: a free one)
-# and KALVO_EDOC_SIM_LOG another file for the requests it receives.
+# and KALVO_EDOC_SIM_LOG another file for the requests it receives; KALVO_SEFAZ_SIM_PORT a port for
+# the tax authority's simulator (default: a free one).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KALVO_BUILD_DIR:-$root/build}"
@@ -63,8 +64,31 @@ insurer_args=(--port 0)
 sat_pid=$!
 "$build/tools/kalvo-insurer-sim" "${insurer_args[@]}" >>"$insurer_log" 2>&1 &
 insurer_pid=$!
+# The tax authority's simulator (a free port unless KALVO_SEFAZ_SIM_PORT) writes the server-address
+# file of the demo's components ($build/sefaz/servidores.ini, for both environments) and checks
+# the documents' signatures against the demo certificate, made at the first start
+# ($build/sefaz/certificado.pem and .pfx; the PKCS#12 password in the installation's
+# sefaz-certificate-password file).
+sefaz_dir="$build/sefaz"
+sefaz_log="${KALVO_SEFAZ_SIM_LOG:-$build/kalvo-sefaz-sim.log}"
+mkdir -p "$sefaz_dir" "$cfg"
+sefaz_args=(--port "${KALVO_SEFAZ_SIM_PORT:-0}" --servers "$sefaz_dir/servidores.ini" --authorizers MS,SP,SVCAN,SVCRS,SVCSP)
+if command -v openssl >/dev/null; then
+  if [ ! -f "$sefaz_dir/certificado.pfx" ] || [ ! -f "$cfg/sefaz-certificate-password" ]; then
+    (umask 077; openssl rand -hex 16 >"$cfg/sefaz-certificate-password")
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$sefaz_dir/certificado.key" -out "$sefaz_dir/certificado.pem" \
+      -days 365 -subj "/C=BR/O=Demo/CN=FRIGORIFICO DEMO:47318625000160" 2>/dev/null
+    openssl pkcs12 -export -in "$sefaz_dir/certificado.pem" -inkey "$sefaz_dir/certificado.key" \
+      -out "$sefaz_dir/certificado.pfx" -passout "file:$cfg/sefaz-certificate-password"
+    rm -f "$sefaz_dir/certificado.key"
+  fi
+  sefaz_args+=(--signer-cert "$sefaz_dir/certificado.pem")
+fi
+: >"$sefaz_log"
+"$build/tools/kalvo-sefaz-sim" "${sefaz_args[@]}" >>"$sefaz_log" 2>&1 &
+sefaz_pid=$!
 stop_all() {
-  for p in "$insurer_pid" "$sat_pid"; do
+  for p in "$sefaz_pid" "$insurer_pid" "$sat_pid"; do
     kill "$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
   done
@@ -85,6 +109,8 @@ wait_listening() {  # NAME LOG PID
 }
 sat_port="$(wait_listening kalvo-sat-sim "$sat_log" "$sat_pid")"
 insurer_port="$(wait_listening kalvo-insurer-sim "$insurer_log" "$insurer_pid")"
+sefaz_port="$(wait_listening kalvo-sefaz-sim "$sefaz_log" "$sefaz_pid")"
+echo "demo: tax-authority simulator on 127.0.0.1:$sefaz_port (pid $sefaz_pid), server file $sefaz_dir/servidores.ini"
 echo "demo: SAT simulator on 127.0.0.1:$sat_port (pid $sat_pid), insurer simulator on 127.0.0.1:$insurer_port (pid $insurer_pid)"
 export KALVO_SAT_GRUPO=KALVO KALVO_SAT_USUARIO=KALVO KALVO_SAT_CNPJ=11222333000181
 export KALVO_AVERBACAO_URL="http://127.0.0.1:$insurer_port/ATMWebSvr"

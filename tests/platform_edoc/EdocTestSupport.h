@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the e-document tests: the builder's golden TX2 files and XPath over the XML.
 
+#include <functional>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,17 @@ inline QString sourceDir()
 {
     const QByteArray env = qgetenv("KALVO_SOURCE_DIR");
     return env.isEmpty() ? QStringLiteral(KALVO_TEST_DATA_DIR "/../../..") : QString::fromUtf8(env);
+}
+
+// The text of what the call throws; "<accepted>" when it throws nothing.
+inline QString failureText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<accepted>");
 }
 
 inline QString goldenDir() { return sourceDir() + QStringLiteral("/tests/golden/nfe_tx2"); }

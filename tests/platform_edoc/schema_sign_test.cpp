@@ -36,15 +36,7 @@ protected:
                 out << name;
         return out;
     }
-    static QString failure(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QStringLiteral("<accepted>");
-    }
+    static QString failure(const std::function<void()>& f) { return edoc_test::failureText(f); }
     bool useSchemas()
     {
         schemas = edoc_test::schemaDir(QStringLiteral("nfe-4.00"));

@@ -240,26 +240,6 @@ std::string smallPdf(const std::vector<std::string>& lines)
     return pdf;
 }
 
-// Closes the server side of the connection a request came on, so that the client gets no reply.
-void dropConnection(const httplib::Request& req)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
-        const int fd = std::atoi(entry.path().filename().c_str());
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        sockaddr_in local{}, peer{};
-        socklen_t ll = sizeof local, pl = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 || local.sin_family != AF_INET) continue;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) continue;
-        if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
-            ::shutdown(fd, SHUT_RDWR);
-            return;
-        }
-    }
-}
-
 struct Reply {
     int status = 200;
     std::string body;
@@ -912,7 +892,7 @@ struct ManagerSimulator::Impl {
             }
             switch (failure->failure) {
             case Failure::Refuse:
-                dropConnection(req);
+                simcommon::dropConnection(req);
                 return;
             case Failure::Hang: {
                 std::unique_lock lock(m);
@@ -921,7 +901,7 @@ struct ManagerSimulator::Impl {
                 else hangs.wait_for(lock, std::chrono::milliseconds(failure->hangMs), released);
                 if (stopping) {
                     lock.unlock();
-                    dropConnection(req);
+                    simcommon::dropConnection(req);
                     return;
                 }
                 break;

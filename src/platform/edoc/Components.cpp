@@ -38,16 +38,40 @@ QString unquoted(QString value)
 QString Component::configSection() const { return text(kind_, false); }
 QString Component::printSection() const { return text(kind_, true); }
 
-void Component::loadConfig(const QString& iniPath)
+QList<IniEntry> readIni(const QString& path, const QString& what)
 {
-    QFile file(iniPath);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ConfigError(QStringLiteral("Não foi possível ler o arquivo de configuração %1: %2")
-                              .arg(iniPath, file.errorString()));
+        throw ConfigError(QStringLiteral("Não foi possível ler o arquivo %1 %2: %3").arg(what, path, file.errorString()));
     QString content = QString::fromUtf8(file.readAll());
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
+    QList<IniEntry> entries;
+    QString section;
+    const QStringList lines = content.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']'))
+                throw ConfigError(QStringLiteral("Linha %1 de %2: seção sem o \"]\" final")
+                                      .arg(i + 1).arg(path));
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            throw ConfigError(QStringLiteral("Linha %1 de %2: esperava chave=valor")
+                                  .arg(i + 1).arg(path));
+        entries.append({int(i + 1), section, line.left(eq).trimmed(), unquoted(line.mid(eq + 1))});
+    }
+    return entries;
+}
 
+void Component::loadConfig(const QString& iniPath)
+{
+    const QList<IniEntry> entries = readIni(iniPath, QStringLiteral("de configuração"));
     const QDir folder = QFileInfo(iniPath).absoluteDir();
     auto path = [&](const QString& value) {
         return value.isEmpty() || QDir::isAbsolutePath(value) ? value
@@ -57,38 +81,22 @@ void Component::loadConfig(const QString& iniPath)
     // Read into a copy, so a refused file leaves the settings as they were.
     struct Values {
         QString cnpj, uf, certificatePath, serverFileHomologation, serverFileProduction,
-            schemaFolder, templateFolder, logFolder, recipientXmlFolder, issuerLogo;
+            schemaFolder, templateFolder, logFolder, recipientXmlFolder, issuerLogo, caFile;
         Environment environment;
         bool validateSchema;
+        int timeoutMs;
     } v{cnpj_, uf_, certificatePath_, serverFileHomologation_, serverFileProduction_,
         schemaFolder_, templateFolder_, logFolder_, recipientXmlFolder_, print_.issuerLogo,
-        environment_, validateSchemaBeforeSend_};
+        caCertificatesFile_, environment_, validateSchemaBeforeSend_, serviceTimeoutMs_};
 
-    const QStringList lines = content.split(u'\n');
-    enum class In { Other, Config, Print } in = In::Other;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+    for (const IniEntry& e : entries) {
+        const qsizetype i = e.line - 1;
+        const bool print = e.section.compare(printSection(), Qt::CaseInsensitive) == 0;
+        if (!print && e.section.compare(configSection(), Qt::CaseInsensitive) != 0)
             continue;
-        if (line.startsWith(u'[')) {
-            if (!line.endsWith(u']'))
-                throw ConfigError(QStringLiteral("Linha %1 de %2: seção sem o \"]\" final")
-                                      .arg(i + 1).arg(iniPath));
-            const QString section = line.mid(1, line.size() - 2).trimmed();
-            in = section.compare(configSection(), Qt::CaseInsensitive) == 0  ? In::Config
-                 : section.compare(printSection(), Qt::CaseInsensitive) == 0 ? In::Print
-                                                                              : In::Other;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            throw ConfigError(QStringLiteral("Linha %1 de %2: esperava chave=valor")
-                                  .arg(i + 1).arg(iniPath));
-        if (in == In::Other)
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        const QString value = unquoted(line.mid(eq + 1));
-        if (in == In::Print) {
+        const QString key = e.key.toLower();
+        const QString& value = e.value;
+        if (print) {
             if (key == u"logotipoemitente")
                 v.issuerLogo = path(value);
             continue;
@@ -120,6 +128,15 @@ void Component::loadConfig(const QString& iniPath)
             v.logFolder = path(value);
         } else if (key == u"diretorioxmldestinatario") {
             v.recipientXmlFolder = path(value);
+        } else if (key == u"arquivocertificadosca") {
+            v.caFile = path(value);
+        } else if (key == u"tempoesperaservico") {
+            bool ok = false;
+            const int seconds = value.toInt(&ok);
+            if (!ok || seconds < 1 || seconds > 3600)
+                throw ConfigError(QStringLiteral("Linha %1 de %2: TempoEsperaServico deve ser de 1 a 3600 segundos")
+                                      .arg(i + 1).arg(iniPath));
+            v.timeoutMs = seconds * 1000;
         } else if (key == u"validaresquemaantesenvio") {
             if (value == u"1" || value.compare(u"true", Qt::CaseInsensitive) == 0)
                 v.validateSchema = true;
@@ -143,6 +160,32 @@ void Component::loadConfig(const QString& iniPath)
     recipientXmlFolder_ = v.recipientXmlFolder;
     print_.issuerLogo = v.issuerLogo;
     validateSchemaBeforeSend_ = v.validateSchema;
+    caCertificatesFile_ = v.caFile;
+    serviceTimeoutMs_ = v.timeoutMs;
+}
+
+void Component::setAmbiente(int ambiente)
+{
+    if (ambiente != 0 && ambiente != 1)
+        throw ConfigError(QStringLiteral("Ambiente deve ser 0 (produção) ou 1 (homologação)"));
+    environment_ = ambiente == 0 ? Environment::Production : Environment::Homologation;
+}
+
+void Component::setModoOperacao(ModoOperacao modo)
+{
+    using M = ModoOperacao;
+    bool known = modo == M::Normal;
+    switch (kind_) {
+    case DocumentKind::NFe: known = known || modo == M::SVCAN || modo == M::SVCRS || modo == M::EPEC; break;
+    case DocumentKind::CTe:
+        known = known || modo == M::FSDA || modo == M::SVCRS || modo == M::SVCSP || modo == M::EPEC || modo == M::NFF;
+        break;
+    case DocumentKind::MDFe: known = known || modo == M::Contingencia; break;
+    case DocumentKind::NFCe: break;
+    }
+    if (!known)
+        throw ConfigError(QStringLiteral("Modo de operação não disponível para %1").arg(configSection()));
+    modo_ = modo;
 }
 
 namespace {
@@ -159,8 +202,9 @@ QString signedElement(DocumentKind kind)
     return {};
 }
 
-// The root elements of XML that holds one or more documents one after the other.
-QList<QByteArray> documentsOf(const QByteArray& xml)
+} // namespace
+
+QList<QByteArray> rootElements(const QByteArray& xml)
 {
     QByteArray body = xml.trimmed();
     if (body.startsWith("<?xml"))
@@ -187,7 +231,6 @@ QList<QByteArray> documentsOf(const QByteArray& xml)
     return out;
 }
 
-} // namespace
 
 QString Component::converterLoteParaXml(const QString& tx2) const
 {
@@ -215,7 +258,7 @@ void Component::validateBeforeSend(const QString& xml) const
         progress(QStringLiteral("Validação de schema não realizada: DiretorioEsquemas não configurado."));
         return;
     }
-    for (const QByteArray& doc : documentsOf(xml.toUtf8()))
+    for (const QByteArray& doc : rootElements(xml.toUtf8()))
         validateAgainstSchema(doc, schemaFolder_);
 }
 

@@ -11,8 +11,11 @@
 //   UF=SP                       the issuer's state
 //   CaminhoCertificado=...      the certificate's file or its identification
 //   Ambiente=2                  1 production, 2 homologation
-//   ArquivoServidoresHom=...    server-address files of each environment
+//   ArquivoServidoresHom=...    server-address files of each environment (ExchangeServers.h)
 //   ArquivoServidoresProd=...
+//   ArquivoCertificadosCA=...   PEM file of the authorities an https server must chain to;
+//                               empty: the system's
+//   TempoEsperaServico=60       seconds without an answer before a request to a service fails
 //   DiretorioEsquemas=...       folders: schemas, templates, log, recipients' XML
 //   DiretorioTemplates=...
 //   DiretorioLog=...
@@ -28,9 +31,11 @@
 // configures the component.
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace plat::edoc {
@@ -46,10 +51,34 @@ enum class Environment { Production = 1, Homologation = 2 };
 
 enum class DocumentKind { NFe, CTe, MDFe, NFCe };
 
+// The emission mode of a component. NF-e: Normal, SVCAN, SVCRS, EPEC; NFC-e: Normal;
+// CT-e: Normal, FSDA, SVCRS, SVCSP, EPEC, NFF; MDF-e: Normal, Contingencia. The contingency
+// services (SVC-AN, SVC-RS, SVC-SP) are reached at their own addresses.
+enum class ModoOperacao { Normal, SVCAN, SVCRS, SVCSP, EPEC, FSDA, NFF, Contingencia };
+
+// The tax authority's web services of a kind (their addresses come from the server files).
+enum class WebService { Autorizacao, RetAutorizacao, ConsultaProtocolo, RecepcaoEvento, Inutilizacao, StatusServico };
+
+struct ExchangeState;
+
 // The settings of a printed document (DANFE, DACTE, DAMDFE, DANFCE).
 struct PrintSettings {
     QString issuerLogo;   // image file of the issuer's logo; empty: no logo
 };
+
+// One key=value line of an INI file of our format (see above): its line number, its section
+// and key as written, and its value without blanks and quotes around it.
+struct IniEntry {
+    int line;
+    QString section, key, value;
+};
+// The key=value lines of an INI file (UTF-8, comments skipped); throws ConfigError naming the
+// file ("Não foi possível ler o arquivo <what> ...") and the line of a malformed one.
+QList<IniEntry> readIni(const QString& path, const QString& what);
+
+// The root elements of XML that holds one or more documents one after the other (a leading
+// XML declaration skipped).
+QList<QByteArray> rootElements(const QByteArray& xml);
 
 class Component {
 public:
@@ -80,6 +109,16 @@ public:
 
     Environment environment() const { return environment_; }
     void setEnvironment(Environment environment) { environment_ = environment; }
+    // The environment as the screens number it (Ambiente): 0 production, 1 homologation.
+    int ambiente() const { return environment_ == Environment::Production ? 0 : 1; }
+    void setAmbiente(int ambiente);
+    ModoOperacao modoOperacao() const { return modo_; }
+    // Throws ConfigError for a mode the kind does not have.
+    void setModoOperacao(ModoOperacao modo);
+    const QString& caCertificatesFile() const { return caCertificatesFile_; }
+    void setCaCertificatesFile(const QString& file) { caCertificatesFile_ = file; }
+    int serviceTimeoutMs() const { return serviceTimeoutMs_; }
+    void setServiceTimeoutMs(int ms) { serviceTimeoutMs_ = ms; }
     const QString& serverFileHomologation() const { return serverFileHomologation_; }
     const QString& serverFileProduction() const { return serverFileProduction_; }
     const QString& schemaFolder() const { return schemaFolder_; }
@@ -122,6 +161,18 @@ public:
     // Writes a document's XML to its file (UTF-8); throws ConfigError.
     void writeXmlFile(const QString& key, const QString& suffix, const QByteArray& xml) const;
 
+    // Exchange with the tax authority (Exchange.cpp). Posts a message (the public layout's
+    // request element) to a service of the kind at the authorizer of the current state and mode,
+    // in a SOAP 1.2 envelope; returns the reply message (the element inside the result wrapper).
+    // An https address presents the certificate as the TLS client certificate and checks the
+    // server against the configured authorities. Throws ExchangeError, ConfigError, SigningError.
+    QString sendMessage(WebService service, const QByteArray& message);
+    // The authorizer whose addresses the current mode uses: the state, or "SVCAN", "SVCRS",
+    // "SVCSP" for the contingency services.
+    QString authorizer() const;
+    // Status of the service (StatusDoServico): the retConsStatServ reply of the kind.
+    QString statusDoServico();
+
 protected:
     explicit Component(DocumentKind kind) : kind_(kind) {}
 
@@ -142,6 +193,12 @@ private:
     PrintSettings print_;
     bool validateSchemaBeforeSend_ = true;
     std::function<void(const QString&)> progressLog_;
+    ModoOperacao modo_ = ModoOperacao::Normal;
+    QString caCertificatesFile_;
+    int serviceTimeoutMs_ = 60000;
+
+protected:
+    std::shared_ptr<ExchangeState> exchange_;   // the HTTP client and the documents sent
 };
 
 // NF-e (model 55); its printed document is the DANFE.
@@ -149,6 +206,26 @@ class NFeComponent : public Component {
 public:
     NFeComponent() : Component(DocumentKind::NFe) {}
     PrintSettings& danfeSettings() { return printSettings(); }
+
+    // Sends the signed documents as one batch (EnviarNF): the retEnviNFe reply with the receipt.
+    // The documents are kept until their result comes, for their files. Compressed sending is
+    // not supported (std::invalid_argument).
+    QString enviarNF(const QString& numLote, const QString& xmlAssinado, bool compactado = false);
+    // The result of a batch by its receipt (ConsultarRecibo): retConsReciNFe with one protNFe
+    // per document. An authorized or denied document sent by this component is written with its
+    // protocol to the recipients' folder as key + "-nfe.xml".
+    QString consultarRecibo(const QString& recibo);
+    // The situation of a document by its key (ConsultarNF): retConsSitNFe.
+    QString consultarNF(const QString& chave);
+    // The cancellation event (CancelarNFeEvento): retEnvEvento. A registered cancellation is
+    // written as key + "-caneve.xml" (the event with its reply).
+    QString cancelarNFeEvento(const QString& chave, const QString& numProtocolo, const QString& justificativa,
+                              const QString& dataHoraEvento, int sequenciaEvento, const QString& fusoHorario,
+                              const QString& idLote);
+    // The voiding of a number range (InutilizarNF): retInutNFe. The note id is not sent.
+    QString inutilizarNF(const QString& notaId, const QString& ano, const QString& cnpjCpf, const QString& modelo,
+                         const QString& serie, const QString& nfIni, const QString& nfFin,
+                         const QString& justificativa);
 };
 
 // CT-e; its printed document is the DACTE.
@@ -156,6 +233,11 @@ class CTeComponent : public Component {
 public:
     CTeComponent() : Component(DocumentKind::CTe) {}
     PrintSettings& dacteSettings() { return printSettings(); }
+
+    // The cancellation event (CancelarCTEvento): the retEventoCTe reply. A registered
+    // cancellation is written as key + "-caneve.xml".
+    QString cancelarCTEvento(const QString& chave, const QString& protocolo, const QString& sequenciaEvento,
+                             const QString& dataHoraEvento, const QString& justificativa);
 };
 
 // MDF-e; its printed document is the DAMDFE.
@@ -163,6 +245,7 @@ class MDFeComponent : public Component {
 public:
     MDFeComponent() : Component(DocumentKind::MDFe) {}
     PrintSettings& damdfeSettings() { return printSettings(); }
+    QString statusDoServicoMDFe() { return statusDoServico(); }
 };
 
 // NFC-e (model 65); its printed document is the DANFCE.
@@ -170,6 +253,12 @@ class NFCeComponent : public Component {
 public:
     NFCeComponent() : Component(DocumentKind::NFCe) {}
     PrintSettings& danfceSettings() { return printSettings(); }
+
+    // As the NF-e component's ConsultarNF and CancelarNFeEvento, for NFC-e (CancelarNF).
+    QString consultarNF(const QString& chave);
+    QString cancelarNF(const QString& chave, const QString& numProtocolo, const QString& justificativa,
+                       const QString& dataHoraEvento, int sequenciaEvento, const QString& fusoHorario,
+                       const QString& idLote);
 };
 
 } // namespace plat::edoc

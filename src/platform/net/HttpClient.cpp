@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -130,6 +131,21 @@ void HttpClient::setBasicAuthentication(const QString& user, const QString& pass
 }
 
 void HttpClient::setProxy(const QNetworkProxy& proxy) { manager_->setProxy(proxy); }
+
+void HttpClient::setClientCertificate(const QSslCertificate& certificate, const QSslKey& key)
+{
+    if (certificate != clientCertificate_)
+        manager_->clearConnectionCache();   // a kept connection would go on with the old identity
+    clientCertificate_ = certificate;
+    clientKey_ = key;
+}
+
+void HttpClient::setCaCertificates(const QList<QSslCertificate>& authorities)
+{
+    if (authorities != caCertificates_)
+        manager_->clearConnectionCache();
+    caCertificates_ = authorities;
+}
 
 QByteArray HttpClient::formBody(const QStringList& lines) const
 {
@@ -258,6 +274,16 @@ HttpResponse HttpClient::perform(const HttpRequest& request, QIODevice* sink)
     }
     for (const Header& h : headers) req.setRawHeader(h.first, h.second);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (!clientCertificate_.isNull() || !caCertificates_.isEmpty()) {
+        QSslConfiguration tls = req.sslConfiguration();
+        if (!clientCertificate_.isNull()) {
+            tls.setLocalCertificate(clientCertificate_);
+            tls.setPrivateKey(clientKey_);
+        }
+        if (!caCertificates_.isEmpty())
+            tls.setCaCertificates(caCertificates_);
+        req.setSslConfiguration(tls);
+    }
     if (!request.body.isEmpty() || !request.contentType.isEmpty())
         req.setHeader(QNetworkRequest::ContentTypeHeader,
                       request.contentType.isEmpty() ? QByteArray("application/octet-stream") : request.contentType);

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkProxy>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QStringList>
 
@@ -90,6 +92,11 @@ public:
     void setBasicAuthentication(const QString& user, const QString& password);
     // No proxy unless one is given.
     void setProxy(const QNetworkProxy& proxy);
+    // The certificate an https request presents to a server that asks for one (none: a null
+    // certificate), and the authorities the server's certificate must chain to (empty: the
+    // system's).
+    void setClientCertificate(const QSslCertificate& certificate, const QSslKey& key);
+    void setCaCertificates(const QList<QSslCertificate>& authorities);
 
     // GET with the query string as given in the address; the decoded body. An HTTP error
     // status raises.
@@ -123,6 +130,9 @@ private:
     QList<Header> custom_;
     QByteArray basic_;
     bool encodeForm_ = false;
+    QSslCertificate clientCertificate_;
+    QSslKey clientKey_;
+    QList<QSslCertificate> caCertificates_;
     Run* running_ = nullptr;
     std::shared_ptr<bool> alive_;
 };

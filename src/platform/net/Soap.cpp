@@ -3,6 +3,7 @@
 #include <map>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QXmlStreamReader>
 #include <QUrl>
 #include "platform/net/HttpClient.h"
 
@@ -11,6 +12,7 @@ namespace plat::net::soap {
 namespace {
 
 const QString kEnvNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString kEnv12Ns = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 const QString kEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
 
 std::map<QString, Interface>& interfaces()
@@ -120,44 +122,49 @@ QByteArray envelope(const Interface& iface, const QString& operation, const QLis
 
 Fault::Fault(const QString& code, const QString& text) : std::runtime_error(text.toStdString()), code_(code), text_(text) {}
 
-QString readStringReturn(const QByteArray& reply, const QString& operation)
+namespace {
+
+// The first element of the body of a SOAP envelope of either version; a Fault raises Fault.
+QDomElement bodyElement(const QDomDocument& doc, const QString& what)
+{
+    const QDomElement env = doc.documentElement();
+    const QString ns = env.namespaceURI();
+    if (localName(env) != QLatin1String("Envelope") || (ns != kEnvNs && ns != kEnv12Ns))
+        throw ReplyError(("A resposta do serviço não é um envelope SOAP" + what + ".").toStdString());
+    const QDomElement body = childNamed(env, QStringLiteral("Body"));
+    const QDomElement first = firstElement(body);
+    if (first.isNull())
+        throw ReplyError(("A resposta do serviço não traz corpo" + what + ".").toStdString());
+    if (localName(first) == QLatin1String("Fault") && first.namespaceURI() == ns) {
+        if (ns == kEnvNs)
+            throw Fault(childNamed(first, QStringLiteral("faultcode")).text().trimmed(),
+                        childNamed(first, QStringLiteral("faultstring")).text().trimmed());
+        const QDomElement code = childNamed(first, QStringLiteral("Code"));
+        const QDomElement reason = childNamed(first, QStringLiteral("Reason"));
+        throw Fault(childNamed(code, QStringLiteral("Value")).text().trimmed(),
+                    childNamed(reason, QStringLiteral("Text")).text().trimmed());
+    }
+    return first;
+}
+
+QDomDocument parsedEnvelope(const QByteArray& reply, const QString& what)
 {
     QDomDocument doc;
     QString erro;
     if (!doc.setContent(reply, true, &erro))
-        throw ReplyError(("A resposta do serviço não é um envelope SOAP" + whatOf(operation) + ": " + erro).toStdString());
-    const QDomElement env = doc.documentElement();
-    if (localName(env) != QLatin1String("Envelope") || env.namespaceURI() != kEnvNs)
-        throw ReplyError(("A resposta do serviço não é um envelope SOAP" + whatOf(operation) + ".").toStdString());
-    const QDomElement body = childNamed(env, QStringLiteral("Body"));
-    const QDomElement first = firstElement(body);
-    if (first.isNull())
-        throw ReplyError(("A resposta do serviço não traz corpo" + whatOf(operation) + ".").toStdString());
-    if (localName(first) == QLatin1String("Fault") && first.namespaceURI() == kEnvNs)
-        throw Fault(childNamed(first, QStringLiteral("faultcode")).text().trimmed(),
-                    childNamed(first, QStringLiteral("faultstring")).text().trimmed());
-    if (localName(first) != operation + QLatin1String("Response"))
-        throw ReplyError(("A resposta do serviço não é a da operação" + whatOf(operation) + ".").toStdString());
-    const QDomElement valor = firstElement(first);
-    if (valor.isNull())
-        throw ReplyError(("A resposta do serviço não traz o retorno" + whatOf(operation) + ".").toStdString());
-    return valor.text();
+        throw ReplyError(("A resposta do serviço não é um envelope SOAP" + what + ": " + erro).toStdString());
+    return doc;
 }
 
-QString callString(HttpClient& http, const QString& endpoint, const Interface& iface, const QString& operation,
-                   const QList<Argument>& arguments)
+// Posts an envelope; a Fault raises Fault whatever the status, any other error status HttpError.
+HttpResponse postEnvelope(HttpClient& http, const QString& endpoint, HttpRequest r, const QString& what)
 {
-    HttpRequest r;
     r.method = "POST";
     r.url = endpoint;
-    r.body = envelope(iface, operation, arguments);
-    r.contentType = "text/xml; charset=" + iface.encoding.toLatin1();
-    r.headers.append({QByteArray("SOAPAction"), QByteArray("\"") + soapAction(iface, operation).toUtf8() + QByteArray("\"")});
     const HttpResponse resp = http.send(r);
-    // A Fault comes with status 500; any other error status without an envelope is a transport error.
     if (resp.status >= 400) {
         try {
-            readStringReturn(resp.raw, operation);
+            bodyElement(parsedEnvelope(resp.raw, what), what);
         } catch (const Fault&) {
             throw;
         } catch (const ReplyError&) {
@@ -167,7 +174,126 @@ QString callString(HttpClient& http, const QString& endpoint, const Interface& i
                             QUrl(endpoint).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString()),
                         resp.status);
     }
-    return readStringReturn(resp.raw, operation);
+    return resp;
 }
+
+} // namespace
+
+QString readStringReturn(const QByteArray& reply, const QString& operation)
+{
+    const QString what = whatOf(operation);
+    const QDomElement first = bodyElement(parsedEnvelope(reply, what), what);
+    if (localName(first) != operation + QLatin1String("Response"))
+        throw ReplyError(("A resposta do serviço não é a da operação" + what + ".").toStdString());
+    const QDomElement valor = firstElement(first);
+    if (valor.isNull())
+        throw ReplyError(("A resposta do serviço não traz o retorno" + what + ".").toStdString());
+    return valor.text();
+}
+
+QString callString(HttpClient& http, const QString& endpoint, const Interface& iface, const QString& operation,
+                   const QList<Argument>& arguments)
+{
+    HttpRequest r;
+    r.body = envelope(iface, operation, arguments);
+    r.contentType = "text/xml; charset=" + iface.encoding.toLatin1();
+    r.headers.append({QByteArray("SOAPAction"), QByteArray("\"") + soapAction(iface, operation).toUtf8() + QByteArray("\"")});
+    return readStringReturn(postEnvelope(http, endpoint, r, whatOf(operation)).raw, operation);
+}
+
+namespace v12 {
+
+namespace {
+
+// The source text of the body's first element (depth 3) or of that one's first child (depth 4),
+// as the reply holds it; a namespace it inherits is declared on it.
+QString elementSource(const QByteArray& reply, int wanted)
+{
+    const QString text = QString::fromUtf8(reply);
+    QXmlStreamReader r(text);
+    int depth = 0;
+    qint64 start = -1;
+    QString ns, prefix;
+    bool declares = false, inBody = false;
+    while (!r.atEnd()) {
+        const qint64 before = r.characterOffset();
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2)
+                inBody = r.name() == QLatin1String("Body");
+            if (inBody && depth == wanted && start < 0) {
+                start = before;
+                ns = r.namespaceUri().toString();
+                prefix = r.prefix().toString();
+                for (const QXmlStreamNamespaceDeclaration& d : r.namespaceDeclarations())
+                    declares = declares || d.prefix() == prefix;
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (depth == wanted && start >= 0) {
+                QString source = text.mid(start, r.characterOffset() - start);
+                if (!declares && !ns.isEmpty()) {
+                    qsizetype at = 1;
+                    while (at < source.size() && !source[at].isSpace() && source[at] != u'>' && source[at] != u'/')
+                        ++at;
+                    source.insert(at, QStringLiteral(" xmlns%1=\"%2\"").arg(prefix.isEmpty() ? QString() : u':' + prefix, ns));
+                }
+                return source;
+            }
+            --depth;
+        }
+    }
+    throw ReplyError("A resposta do serviço não pôde ser lida.");
+}
+
+QString actionWhat(const QString& action)
+{
+    return QStringLiteral(" (ação %1)").arg(action.section(QLatin1Char('/'), -1));
+}
+
+} // namespace
+
+QByteArray envelope(const Call& call)
+{
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                   "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                   "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"" + kEnv12Ns.toUtf8() + "\">";
+    if (!call.headers.isEmpty()) {
+        x += "<soap12:Header>";
+        for (const QByteArray& h : call.headers)
+            x += h;
+        x += "</soap12:Header>";
+    }
+    x += "<soap12:Body>" + call.body + "</soap12:Body></soap12:Envelope>";
+    return x;
+}
+
+QString readBody(const QByteArray& reply)
+{
+    bodyElement(parsedEnvelope(reply, QString()), QString());
+    return elementSource(reply, 3);
+}
+
+QString readBodyContent(const QByteArray& reply)
+{
+    const QDomElement wrapper = bodyElement(parsedEnvelope(reply, QString()), QString());
+    const QDomElement inner = firstElement(wrapper);
+    if (inner.isNull())
+        throw ReplyError(("A resposta do serviço não traz a mensagem (" + localName(wrapper) + " vazio).").toStdString());
+    return elementSource(reply, 4);
+}
+
+QByteArray post(HttpClient& http, const QString& endpoint, const Call& call)
+{
+    HttpRequest r;
+    r.body = envelope(call);
+    r.contentType = "application/soap+xml; charset=utf-8; action=\"" + call.action.toUtf8() + "\"";
+    const QString what = actionWhat(call.action);
+    const HttpResponse resp = postEnvelope(http, endpoint, r, what);
+    bodyElement(parsedEnvelope(resp.raw, what), what);   // a Fault with status 200 raises too
+    return resp.raw;
+}
+
+} // namespace v12
 
 } // namespace plat::net::soap

@@ -1,9 +1,11 @@
 #pragma once
-// SOAP 1.1 over the HTTP client: the interfaces of the services the system calls, registered
-// once at load by name (namespace, character encoding, SOAP action pattern, operations in
-// declaration order), the request envelope, and the reading of the reply. The envelope code is
-// shared by every SOAP client; the remote-procedure/encoded style is the one built here (string
-// arguments in order, the return read as xsd:string).
+// SOAP over the HTTP client, in the two styles the system's services speak:
+// - SOAP 1.1 remote-procedure/encoded: the interfaces of the services the system calls,
+//   registered once at load by name (namespace, character encoding, SOAP action pattern,
+//   operations in declaration order), string arguments in order, the return read as xsd:string;
+// - SOAP 1.2 document/literal: one XML element as the body (and optional header elements), the
+//   action in the Content-Type, the reply's body element returned as XML text.
+// One envelope code writes and reads both; a Fault of either version raises Fault.
 #include <stdexcept>
 #include <utility>
 #include <QByteArray>
@@ -73,6 +75,36 @@ QString readStringReturn(const QByteArray& reply, const QString& operation);
 // envelope never appears in an error text.
 QString callString(HttpClient& http, const QString& endpoint, const Interface& iface, const QString& operation,
                    const QList<Argument>& arguments);
+
+// SOAP 1.2, document/literal.
+namespace v12 {
+
+// One call: the body element and the header elements, each a well-formed XML element (UTF-8,
+// no declaration) written into the envelope as it is, and the action of the Content-Type.
+struct Call {
+    QString action;
+    QByteArray body;
+    QList<QByteArray> headers;
+};
+
+// The SOAP 1.2 request envelope of the call (UTF-8).
+QByteArray envelope(const Call& call);
+
+// The first element of the reply's body, as XML text (its own namespace declarations kept); a
+// Fault raises Fault (code and reason text), anything unreadable ReplyError.
+QString readBody(const QByteArray& reply);
+
+// The first child element of the reply's body element (the message inside a result wrapper),
+// as XML text; ReplyError when the wrapper is empty.
+QString readBodyContent(const QByteArray& reply);
+
+// Posts the call to the endpoint (Content-Type application/soap+xml with the action) and returns
+// the reply's body element as readBody does. Transport failures raise the client's HttpError; an
+// HTTP error status without a Fault raises HttpError (Status). The envelope never appears in an
+// error text.
+QByteArray post(HttpClient& http, const QString& endpoint, const Call& call);
+
+} // namespace v12
 
 } // namespace soap
 } // namespace plat::net
