@@ -32,6 +32,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include "platform/edoc/Mail.h"
 
 namespace plat::edoc {
 
@@ -101,6 +104,11 @@ public:
     void setProgressLog(std::function<void(const QString&)> log) { progressLog_ = std::move(log); }
     void progress(const QString& line) const { if (progressLog_) progressLog_(line); }
 
+    // The e-mail server, sender, recipient and text of the next message the component sends
+    // (EmailSettings, Mail.h); set before each send.
+    EmailSettings& emailSettings() { return email_; }
+    const EmailSettings& emailSettings() const { return email_; }
+
     // The TX2 batch as the documents' XML in the public layout of the kind (ConverterLoteParaXml):
     // the documents' root elements one after the other. Throws Tx2Error.
     QString converterLoteParaXml(const QString& tx2) const;
@@ -140,6 +148,7 @@ private:
     QString logFolder_;
     QString recipientXmlFolder_;
     PrintSettings print_;
+    EmailSettings email_;
     bool validateSchemaBeforeSend_ = true;
     std::function<void(const QString&)> progressLog_;
 };
@@ -149,6 +158,19 @@ class NFeComponent : public Component {
 public:
     NFeComponent() : Component(DocumentKind::NFe) {}
     PrintSettings& danfeSettings() { return printSettings(); }
+
+    // The DANFE of the NF-e of the XML (RenderExport.cpp). `formato` 1 is a PDF file; a template
+    // of another report format is ignored (a progress line says so) for the built-in layout.
+    // Throws RenderError.
+    void exportarDanfe(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo, int formato,
+                       const QString& exportarParaArquivo, bool cnpjDeTerceiro = false) const;
+    // The DANFE on the printer of that name (the system's default when empty).
+    void imprimirDanfe(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo,
+                       const QString& impressora) const;
+    // Mails the DANFE's PDF and the XML to the address of the e-mail settings (Mail.cpp); throws
+    // MailError.
+    void enviarNotaDestinatarioAnexos(const QString& arquivoPdf, const QString& arquivoXml,
+                                      const QStringList& outros = {}) const;
 };
 
 // CT-e; its printed document is the DACTE.
@@ -156,6 +178,13 @@ class CTeComponent : public Component {
 public:
     CTeComponent() : Component(DocumentKind::CTe) {}
     PrintSettings& dacteSettings() { return printSettings(); }
+
+    // The DACTE of the CT-e of the XML as a PDF file (`formato` 1), or on a printer.
+    void exportarDacteParaPdf(const QString& xml, const QString& arquivoModelo, int formato, const QString& arquivoPdf) const;
+    void imprimirDacte(const QString& xml, const QString& arquivoModelo, const QString& impressora) const;
+    // Mails the XML and the DACTE's PDF; true when the server took the message (failures raise).
+    bool enviarConhecimentoTomadorAnexos(const QString& arquivoXml, const QString& arquivoPdf,
+                                         const QStringList& outros = {}) const;
 };
 
 // MDF-e; its printed document is the DAMDFE.
@@ -163,6 +192,10 @@ class MDFeComponent : public Component {
 public:
     MDFeComponent() : Component(DocumentKind::MDFe) {}
     PrintSettings& damdfeSettings() { return printSettings(); }
+
+    // The DAMDFE of the MDF-e of the XML as a PDF file (`formato` 1), or on a printer.
+    void exportarMdfe(const QString& xml, const QString& arquivoModelo, const QString& arquivo, int formato) const;
+    void imprimirMdfe(const QString& xml, const QString& arquivoModelo, const QString& impressora) const;
 };
 
 // NFC-e (model 65); its printed document is the DANFCE.
@@ -170,6 +203,13 @@ class NFCeComponent : public Component {
 public:
     NFCeComponent() : Component(DocumentKind::NFCe) {}
     PrintSettings& danfceSettings() { return printSettings(); }
+
+    // The DANFCE (with its QR code) of the NFC-e of the XML as a PDF file (`formato` 1), or on a
+    // printer.
+    void exportarDanfce(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo, int formato,
+                        const QString& exportarParaArquivo) const;
+    void imprimirDanfce(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo,
+                        const QString& impressora) const;
 };
 
 } // namespace plat::edoc
