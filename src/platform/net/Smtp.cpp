@@ -185,22 +185,22 @@ void SmtpClient::send(const QString& from, const QStringList& recipients, const 
                       SmtpError::Kind kind = SmtpError::Kind::Rejected) {
         for (int c : codes)
             if (r.code == c) return;
-        throw SmtpError(kind, s.where() + QStringLiteral(": %1 recusado (%2 %3).").arg(step).arg(r.code).arg(clean(r.text())),
+        throw SmtpError(kind, s.where() + QStringLiteral(": o servidor recusou %1 (%2 %3).").arg(step).arg(r.code).arg(clean(r.text())),
                         r.code);
     };
 
     s.connect();
-    expect(s.read(QStringLiteral("saudação")), {220}, QStringLiteral("conexão"));
+    expect(s.read(QStringLiteral("saudação")), {220}, QStringLiteral("a conexão"));
     QString self = QHostInfo::localHostName();
     if (self.isEmpty() || self.contains(u' ')) self = QStringLiteral("localhost");
     const QByteArray ehloLine = "EHLO " + self.toLatin1();
     Reply ehlo = s.command(ehloLine, QStringLiteral("EHLO"));
-    expect(ehlo, {250}, QStringLiteral("EHLO"));
+    expect(ehlo, {250}, QStringLiteral("o EHLO"));
     if (!s.encrypted() && offers(ehlo, QStringLiteral("STARTTLS"))) {
-        expect(s.command("STARTTLS", QStringLiteral("STARTTLS")), {220}, QStringLiteral("STARTTLS"), SmtpError::Kind::Tls);
+        expect(s.command("STARTTLS", QStringLiteral("STARTTLS")), {220}, QStringLiteral("o STARTTLS"), SmtpError::Kind::Tls);
         s.startTls();
         ehlo = s.command(ehloLine, QStringLiteral("EHLO"));
-        expect(ehlo, {250}, QStringLiteral("EHLO"));
+        expect(ehlo, {250}, QStringLiteral("o EHLO"));
     }
     if (!server_.user.isEmpty()) {
         QString mechanisms;
@@ -223,17 +223,17 @@ void SmtpClient::send(const QString& from, const QStringList& recipients, const 
                                             .arg(server_.user).arg(r.code).arg(clean(r.text())),
                             r.code);
     }
-    expect(s.command("MAIL FROM:" + sender, QStringLiteral("MAIL FROM")), {250}, QStringLiteral("remetente ") + from);
+    expect(s.command("MAIL FROM:" + sender, QStringLiteral("MAIL FROM")), {250}, QStringLiteral("o remetente ") + from);
     for (int i = 0; i < to.size(); ++i)
-        expect(s.command("RCPT TO:" + to[i], QStringLiteral("RCPT TO")), {250, 251}, QStringLiteral("destinatário ") + recipients[i]);
-    expect(s.command("DATA", QStringLiteral("DATA")), {354}, QStringLiteral("DATA"));
+        expect(s.command("RCPT TO:" + to[i], QStringLiteral("RCPT TO")), {250, 251}, QStringLiteral("o destinatário ") + recipients[i]);
+    expect(s.command("DATA", QStringLiteral("DATA")), {354}, QStringLiteral("o DATA"));
     // Lines that begin with a dot get another one; the message ends with a dot alone.
     QByteArray body = message;
     body.replace("\r\n.", "\r\n..");
     if (body.startsWith('.')) body.prepend('.');
     if (!body.endsWith("\r\n")) body += "\r\n";
     s.write(body + ".\r\n");
-    expect(s.read(QStringLiteral("mensagem")), {250}, QStringLiteral("mensagem"));
+    expect(s.read(QStringLiteral("mensagem")), {250}, QStringLiteral("a mensagem"));
     try {
         s.command("QUIT", QStringLiteral("QUIT"));
     } catch (const SmtpError&) {
