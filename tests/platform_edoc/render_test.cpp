@@ -101,6 +101,9 @@ TEST_P(OtherForms, PdfHoldsTheDocumentAndItsCode)
     }
     const QString flat = edoc_test::pdfText(pdf).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
     ASSERT_FALSE(flat.isEmpty());
+    if (const QByteArray shots = qgetenv("KALVO_DOCS_SCREENSHOTS"); !shots.isEmpty())
+        plat::report::pageImage(renderDocuments(c.kind, xml), 0, 6)
+            .save(QString::fromUtf8(shots) + u'/' + QString::fromLatin1(c.name).toLower() + QStringLiteral(".png"));
     for (const char* t : c.texts) EXPECT_TRUE(flat.contains(QString::fromUtf8(t).normalized(QString::NormalizationForm_KC))) << t;
     EXPECT_TRUE(flat.contains(render::keyGroups(QString::fromLatin1(c.key))));
     if (c.kind == DocumentKind::NFCe) {

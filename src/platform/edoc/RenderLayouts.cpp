@@ -466,7 +466,7 @@ std::unique_ptr<Layout> danfce(const Printed& p, const RenderOptions& o)
     if (p.homologation) y += 10;
     label(t, {0, y, 12, 3}, QStringLiteral("CÓDIGO"), 5, true);
     label(t, {12, y, 30, 3}, QStringLiteral("DESCRIÇÃO"), 5, true);
-    label(t, {42, y, 32, 3}, QStringLiteral("QTDE UN x VL UNIT = VL TOTAL"), 5, true, kRight);
+    label(t, {34, y, 40, 3}, QStringLiteral("QTDE UN x VL UNIT = VL TOTAL"), 5, true, kRight);
     y += 3.5;
     t.height = y;
 
@@ -579,7 +579,7 @@ std::unique_ptr<Layout> dacte(const Printed& p, const RenderOptions& o)
                         {QStringLiteral("DATA E HORA DE EMISSÃO"), dateTimeOf(text(ide, QStringLiteral("dhEmi"))), 34, kCenter},
                         {QStringLiteral("TIPO DO CT-E"), kinds.value(text(ide, QStringLiteral("tpCTe"))), 26},
                         {QStringLiteral("TIPO DO SERVIÇO"), services.value(text(ide, QStringLiteral("tpServ"))), 36},
-                        {QStringLiteral("CFOP - NATUREZA DA OPERAÇÃO"), text(ide, QStringLiteral("CFOP")) + QStringLiteral(" - ") + text(ide, QStringLiteral("natOp")), 0}});
+                        {QStringLiteral("CFOP - NATUREZA DA OPERAÇÃO"), text(ide, QStringLiteral("CFOP")) + QStringLiteral(" - ") + text(ide, QStringLiteral("natOp")), 0, kLeft, {}, 6}});
     y = row(h, y, 7.5, {{QStringLiteral("INÍCIO DA PRESTAÇÃO"), text(ide, QStringLiteral("xMunIni")) + QStringLiteral(" - ") + text(ide, QStringLiteral("UFIni")), 98},
                         {QStringLiteral("TÉRMINO DA PRESTAÇÃO"), text(ide, QStringLiteral("xMunFim")) + QStringLiteral(" - ") + text(ide, QStringLiteral("UFFim")), 0}});
     marks(h, y + 80, p, QStringLiteral("CT-e CANCELADO"));
@@ -591,12 +591,13 @@ std::unique_ptr<Layout> dacte(const Printed& p, const RenderOptions& o)
     auto party = [&t](double x, double yy, const QString& caption, const QDomElement& e, const QString& addressTag,
                       const QString& name) {
         const QDomElement a = at(e, addressTag);
-        box(t, x, yy, 98, 17, caption,
-            QStringLiteral("%1\n%2, %3 - %4\n%5 - %6  CEP %7\nCNPJ/CPF: %8  IE: %9")
-                .arg(text(e, QStringLiteral("xNome")), text(a, QStringLiteral("xLgr")), text(a, QStringLiteral("nro")), text(a, QStringLiteral("xBairro")),
-                     text(a, QStringLiteral("xMun")), text(a, QStringLiteral("UF")), cep(text(a, QStringLiteral("CEP"))),
-                     cnpjCpf(text(e, QStringLiteral("CNPJ")) + text(e, QStringLiteral("CPF"))), text(e, QStringLiteral("IE"))),
-            kLeft, 6.5, name);
+        const QString shown = e.isNull() ? QString()
+            : QStringLiteral("%1\n%2, %3 - %4\n%5 - %6  CEP %7\nCNPJ/CPF: %8  IE: %9")
+                  .arg(text(e, QStringLiteral("xNome")), text(a, QStringLiteral("xLgr")), text(a, QStringLiteral("nro")),
+                       text(a, QStringLiteral("xBairro")), text(a, QStringLiteral("xMun")), text(a, QStringLiteral("UF")),
+                       cep(text(a, QStringLiteral("CEP"))), cnpjCpf(text(e, QStringLiteral("CNPJ")) + text(e, QStringLiteral("CPF"))),
+                       text(e, QStringLiteral("IE")));
+        box(t, x, yy, 98, 17, caption, shown, kLeft, 6.5, name);
     };
     party(0, y, QStringLiteral("REMETENTE"), at(inf, QStringLiteral("rem")), QStringLiteral("enderReme"), QStringLiteral("REMETENTE"));
     party(98, y, QStringLiteral("DESTINATÁRIO"), at(inf, QStringLiteral("dest")), QStringLiteral("enderDest"), QStringLiteral("DESTINATARIO"));
@@ -681,7 +682,7 @@ std::unique_ptr<Layout> damdfe(const Printed& p, const RenderOptions& o)
     double y = 0;
     Band& h = a4Header(*l, p, o, QStringLiteral("DAMDFE"),
                        QStringLiteral("DOCUMENTO AUXILIAR DE MANIFESTO ELETRÔNICO DE DOCUMENTOS FISCAIS"),
-                       {QStringLiteral("MODAL RODOVIÁRIO DE CARGA")}, y);
+                       {QStringLiteral("MODAL"), QStringLiteral("RODOVIÁRIO")}, y);
     QStringList route;
     for (const QDomElement& u : children(ide, QStringLiteral("infPercurso"))) route << text(u, QStringLiteral("UFPer"));
     y = row(h, y, 7.5, {{QStringLiteral("MODELO"), text(ide, QStringLiteral("mod")), 14, kCenter},
