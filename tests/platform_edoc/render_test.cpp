@@ -268,3 +268,25 @@ TEST_F(PrintedForms, SeveralDocumentsOfOneTextPrintOneAfterTheOther)
     EXPECT_TRUE(d.texts(0).contains(QStringLiteral("Supermercados Pantanal S.A.")));
     EXPECT_TRUE(d.texts(1).contains(QStringLiteral("Atacado Segundo Ltda")));
 }
+
+TEST_F(PrintedForms, IssuerLogoPrintsInItsBoxAndAnUnreadableOneIsLogged)
+{
+    QString key;
+    const QString xml = authorizedNFe(&key);
+    RenderOptions o;
+    o.issuerLogo = QImage(40, 20, QImage::Format_RGB32);
+    o.issuerLogo.fill(Qt::darkGreen);
+    const plat::report::Document d = renderDocuments(DocumentKind::NFe, xml, o);
+    ASSERT_EQ(d.pageCount(), 1);
+    const auto& items = d.pages[0].items;
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const plat::report::PageItem& i) {
+        return i.name == QStringLiteral("LOGOTIPO") && !i.image.isNull();
+    }));
+
+    nfe.danfeSettings().issuerLogo = file(QStringLiteral("logo-que-falta.png"));
+    const QString pdf = file(QStringLiteral("l.pdf"));
+    nfe.exportarDanfe(QStringLiteral("1"), xml, QString(), 1, pdf);
+    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("logo-que-falta.png")));
+}

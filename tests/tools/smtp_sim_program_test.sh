@@ -34,9 +34,24 @@ grep -q "Corpo do teste" "$tmp/store/0001.eml" || fail "the stored message lacks
 grep -q "AUTH .* \*\*\*" "$tmp/out" || fail "the login is not on the console"
 grep -q "$KALVO_SMTP_SENHA" "$tmp/out" && fail "the password is on the console"
 
-start --fail 'mail=reply:550:Remetente bloqueado'
+start --fail 'mail=reply:550:Remetente bloqueado' --admin-port 0
+admin=""
+for _ in $(seq 1 500); do
+    admin=$(sed -n 's/^kalvo-smtp-sim admin on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$tmp/out")
+    [ -n "$admin" ] && break
+    sleep 0.01
+done
+[ -n "$admin" ] || fail "no admin port printed"
 curl -sS --url "smtp://127.0.0.1:$port" --mail-from nfe@demo.test --mail-rcpt cliente@demo.test \
     --upload-file "$tmp/msg" 2>"$tmp/curl" && fail "a refused sender was sent"
+[ "$(curl -sS -X POST "http://127.0.0.1:$admin/_sim/clear")" = OK ] || fail "clear"
+curl -sS --url "smtp://127.0.0.1:$port" --mail-from nfe@demo.test --mail-rcpt cliente@demo.test \
+    --upload-file "$tmp/msg" || fail "not sent after the failures were cleared"
+got=$(curl -sS "http://127.0.0.1:$admin/_sim/messages")
+[ "$got" = "$(printf 'nfe@demo.test\tcliente@demo.test\tteste\t')" ] || fail "messages: '$got'"
+[ "$(curl -sS -X POST --data 'rcpt=reply:550' "http://127.0.0.1:$admin/_sim/fail")" = OK ] || fail "fail"
+curl -sS --url "smtp://127.0.0.1:$port" --mail-from nfe@demo.test --mail-rcpt cliente@demo.test \
+    --upload-file "$tmp/msg" 2>"$tmp/curl" && fail "a refused recipient was sent"
 stop
 "$sim" --fail 'mail=nonsense' >/dev/null 2>&1 && fail "a bad --fail was taken"
 echo "kalvo-smtp-sim program: OK"

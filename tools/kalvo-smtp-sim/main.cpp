@@ -1,6 +1,11 @@
 // kalvo-smtp-sim: the mail server stand-in on 127.0.0.1, for the demo and the scripted tests.
-// Prints "kalvo-smtp-sim listening on 127.0.0.1:PORT" first, then one line per command (logins
-// masked), and stops on SIGINT or SIGTERM.
+// Prints "kalvo-smtp-sim listening on 127.0.0.1:PORT" first (and, with --admin-port, "kalvo-smtp-sim
+// admin on 127.0.0.1:PORT"), then one line per command (logins masked), and stops on SIGINT or
+// SIGTERM.
+//
+// The admin path, HTTP on loopback: GET /_sim/health "OK"; GET /_sim/messages one line per message
+// taken ("from TAB recipients TAB subject TAB attachment names"); POST /_sim/fail with the body
+// "STEP=KIND[:CODE[:TEXT]]" as --fail; POST /_sim/clear forgets the failures and the messages.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -38,6 +43,7 @@ int main(int argc, char** argv)
     smtpsim::Options o;
     o.console = true;
     std::string passwordFile;
+    int adminPort = -1;
     std::vector<std::pair<std::string, smtpsim::StepFailure>> failures;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -52,6 +58,7 @@ int main(int argc, char** argv)
         else if (a == "--user" && v) o.user = argv[++i];
         else if (a == "--password-file" && v) passwordFile = argv[++i];
         else if (a == "--store" && v) o.storeDir = argv[++i];
+        else if (a == "--admin-port" && v) adminPort = std::atoi(argv[++i]);
         else if (a == "--fail" && v) {
             std::string step;
             smtpsim::StepFailure f;
@@ -62,7 +69,7 @@ int main(int argc, char** argv)
             failures.emplace_back(step, f);
         } else {
             std::cerr << "usage: kalvo-smtp-sim [--port N] [--tls none|starttls|implicit --cert PEM --key PEM]\n"
-                         "                      [--user NAME [--password-file FILE]] [--store DIR] [--quiet]\n"
+                         "                      [--user NAME [--password-file FILE]] [--store DIR] [--admin-port N] [--quiet]\n"
                          "                      [--fail STEP=refuse|hang|garbage|drop|reply[:CODE[:TEXT]]] ...\n"
                          "  STEP: connect ehlo starttls auth mail rcpt data message. The account's password\n"
                          "  comes from --password-file (first line) or KALVO_SMTP_SENHA.\n";
@@ -78,5 +85,45 @@ int main(int argc, char** argv)
     }
     smtpsim::SmtpSimulator sim(o);
     for (const auto& [step, f] : failures) sim.failStep(step, f);
-    return simcommon::runUntilStopped("kalvo-smtp-sim", sim);
+    if (adminPort < 0) return simcommon::runUntilStopped("kalvo-smtp-sim", sim);
+
+    httplib::Server admin;
+    admin.Get("/_sim/health", [](const httplib::Request&, httplib::Response& r) { r.set_content("OK", "text/plain"); });
+    admin.Get("/_sim/messages", [&sim](const httplib::Request&, httplib::Response& r) {
+        std::string out;
+        for (const smtpsim::Message& m : sim.messages()) {
+            std::string to, names;
+            for (const std::string& t : m.recipients) to += (to.empty() ? "" : ",") + t;
+            for (const smtpsim::Attachment& a : m.attachments) names += (names.empty() ? "" : ",") + a.name;
+            out += m.from + "\t" + to + "\t" + m.subject + "\t" + names + "\n";
+        }
+        r.set_content(out, "text/plain; charset=utf-8");
+    });
+    admin.Post("/_sim/fail", [&sim](const httplib::Request& q, httplib::Response& r) {
+        std::string step;
+        smtpsim::StepFailure f;
+        if (!parseFailure(q.body, step, f)) {
+            r.status = 400;
+            r.set_content("bad failure", "text/plain");
+            return;
+        }
+        sim.failStep(step, f);
+        r.set_content("OK", "text/plain");
+    });
+    admin.Post("/_sim/clear", [&sim](const httplib::Request&, httplib::Response& r) {
+        sim.clearFailures();
+        sim.clearMessages();
+        r.set_content("OK", "text/plain");
+    });
+    std::thread adminThread;
+    try {
+        adminPort = simcommon::serveOnLoopback(admin, adminPort, adminThread);
+    } catch (const std::exception& e) {
+        std::cerr << "kalvo-smtp-sim: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout << "kalvo-smtp-sim admin on 127.0.0.1:" << adminPort << std::endl;
+    const int rc = simcommon::runUntilStopped("kalvo-smtp-sim", sim);
+    simcommon::stopServing(admin, adminThread);
+    return rc;
 }
