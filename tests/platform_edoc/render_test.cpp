@@ -156,8 +156,9 @@ TEST_P(CancelledMark, MarksTheDanfeOnlyForAnAcceptedCancellation)
     const QString texts = allTexts(renderDocuments(DocumentKind::NFe, xml, o));
     const bool cancelled = where == "text" || where == "folder" || where == "protocol";
     EXPECT_EQ(texts.contains(QStringLiteral("NF-e CANCELADA")), cancelled) << texts.toStdString();
-    if (where == "text" || where == "folder")
+    if (where == "text" || where == "folder") {
         EXPECT_TRUE(texts.contains(QStringLiteral("Protocolo de cancelamento: 150260000099999 - 12/03/2026 16:20:00")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Origens, CancelledMark,

@@ -44,7 +44,7 @@ done
 [ -n "$admin" ] || fail "no admin port printed"
 curl -sS --url "smtp://127.0.0.1:$port" --mail-from nfe@demo.test --mail-rcpt cliente@demo.test \
     --upload-file "$tmp/msg" 2>"$tmp/curl" && fail "a refused sender was sent"
-[ "$(curl -sS -X POST "http://127.0.0.1:$admin/_sim/clear")" = OK ] || fail "clear"
+[ "$(curl -sS --data "" "http://127.0.0.1:$admin/_sim/clear")" = OK ] || fail "clear"
 curl -sS --url "smtp://127.0.0.1:$port" --mail-from nfe@demo.test --mail-rcpt cliente@demo.test \
     --upload-file "$tmp/msg" || fail "not sent after the failures were cleared"
 got=$(curl -sS "http://127.0.0.1:$admin/_sim/messages")
