@@ -87,8 +87,15 @@ fi
 : >"$sefaz_log"
 "$build/tools/kalvo-sefaz-sim" "${sefaz_args[@]}" >>"$sefaz_log" 2>&1 &
 sefaz_pid=$!
+# The mail server simulator (port 47125, KALVO_SMTP_SIM_PORT) keeps the messages the components
+# send as .eml files in build/kalvo-smtp-sim-mail.
+smtp_log="${KALVO_SMTP_SIM_LOG:-$build/kalvo-smtp-sim.log}"
+mkdir -p "$build/kalvo-smtp-sim-mail"
+: >"$smtp_log"
+"$build/tools/kalvo-smtp-sim" --port "${KALVO_SMTP_SIM_PORT:-47125}" --store "$build/kalvo-smtp-sim-mail" >>"$smtp_log" 2>&1 &
+smtp_pid=$!
 stop_all() {
-  for p in "$sefaz_pid" "$insurer_pid" "$sat_pid"; do
+  for p in "$sefaz_pid" "$smtp_pid" "$insurer_pid" "$sat_pid"; do
     kill "$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
   done
@@ -111,6 +118,8 @@ sat_port="$(wait_listening kalvo-sat-sim "$sat_log" "$sat_pid")"
 insurer_port="$(wait_listening kalvo-insurer-sim "$insurer_log" "$insurer_pid")"
 sefaz_port="$(wait_listening kalvo-sefaz-sim "$sefaz_log" "$sefaz_pid")"
 echo "demo: tax-authority simulator on 127.0.0.1:$sefaz_port (pid $sefaz_pid), server file $sefaz_dir/servidores.ini"
+smtp_port="$(wait_listening kalvo-smtp-sim "$smtp_log" "$smtp_pid")"
+echo "demo: mail server simulator on 127.0.0.1:$smtp_port (pid $smtp_pid), messages in $build/kalvo-smtp-sim-mail"
 echo "demo: SAT simulator on 127.0.0.1:$sat_port (pid $sat_pid), insurer simulator on 127.0.0.1:$insurer_port (pid $insurer_pid)"
 export KALVO_SAT_GRUPO=KALVO KALVO_SAT_USUARIO=KALVO KALVO_SAT_CNPJ=11222333000181
 export KALVO_AVERBACAO_URL="http://127.0.0.1:$insurer_port/ATMWebSvr"

@@ -7,7 +7,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   zlib1g-dev libminizip-dev libqpdf-dev libzint-dev libxlsxwriter-dev
   libssl-dev libxml2-dev libxmlsec1-dev xmlsec1
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev curl
+  libgtest-dev libgmock-dev libbenchmark-dev libzxing-dev libcpp-httplib-dev nlohmann-json3-dev curl
   poppler-utils fonts-dejavu-core
 )
 missing=()

@@ -37,6 +37,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include "platform/edoc/Mail.h"
 
 namespace plat::edoc {
 
@@ -140,6 +143,11 @@ public:
     void setProgressLog(std::function<void(const QString&)> log) { progressLog_ = std::move(log); }
     void progress(const QString& line) const { if (progressLog_) progressLog_(line); }
 
+    // The e-mail server, sender, recipient and text of the next message the component sends
+    // (EmailSettings, Mail.h); set before each send.
+    EmailSettings& emailSettings() { return email_; }
+    const EmailSettings& emailSettings() const { return email_; }
+
     // The TX2 batch as the documents' XML in the public layout of the kind (ConverterLoteParaXml):
     // the documents' root elements one after the other. Throws Tx2Error.
     QString converterLoteParaXml(const QString& tx2) const;
@@ -191,6 +199,7 @@ private:
     QString logFolder_;
     QString recipientXmlFolder_;
     PrintSettings print_;
+    EmailSettings email_;
     bool validateSchemaBeforeSend_ = true;
     std::function<void(const QString&)> progressLog_;
     ModoOperacao modo_ = ModoOperacao::Normal;
@@ -226,6 +235,18 @@ public:
     QString inutilizarNF(const QString& notaId, const QString& ano, const QString& cnpjCpf, const QString& modelo,
                          const QString& serie, const QString& nfIni, const QString& nfFin,
                          const QString& justificativa);
+    // The DANFE of the NF-e of the XML (RenderExport.cpp). `formato` 1 is a PDF file; a template
+    // of another report format is ignored (a progress line says so) for the built-in layout.
+    // Throws RenderError.
+    void exportarDanfe(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo, int formato,
+                       const QString& exportarParaArquivo, bool cnpjDeTerceiro = false) const;
+    // The DANFE on the printer of that name (the system's default when empty).
+    void imprimirDanfe(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo,
+                       const QString& impressora) const;
+    // Mails the DANFE's PDF and the XML to the address of the e-mail settings (Mail.cpp); throws
+    // MailError.
+    void enviarNotaDestinatarioAnexos(const QString& arquivoPdf, const QString& arquivoXml,
+                                      const QStringList& outros = {}) const;
 };
 
 // CT-e; its printed document is the DACTE.
@@ -238,6 +259,12 @@ public:
     // cancellation is written as key + "-caneve.xml".
     QString cancelarCTEvento(const QString& chave, const QString& protocolo, const QString& sequenciaEvento,
                              const QString& dataHoraEvento, const QString& justificativa);
+    // The DACTE of the CT-e of the XML as a PDF file (`formato` 1), or on a printer.
+    void exportarDacteParaPdf(const QString& xml, const QString& arquivoModelo, int formato, const QString& arquivoPdf) const;
+    void imprimirDacte(const QString& xml, const QString& arquivoModelo, const QString& impressora) const;
+    // Mails the XML and the DACTE's PDF; true when the server took the message (failures raise).
+    bool enviarConhecimentoTomadorAnexos(const QString& arquivoXml, const QString& arquivoPdf,
+                                         const QStringList& outros = {}) const;
 };
 
 // MDF-e; its printed document is the DAMDFE.
@@ -246,6 +273,10 @@ public:
     MDFeComponent() : Component(DocumentKind::MDFe) {}
     PrintSettings& damdfeSettings() { return printSettings(); }
     QString statusDoServicoMDFe() { return statusDoServico(); }
+
+    // The DAMDFE of the MDF-e of the XML as a PDF file (`formato` 1), or on a printer.
+    void exportarMdfe(const QString& xml, const QString& arquivoModelo, const QString& arquivo, int formato) const;
+    void imprimirMdfe(const QString& xml, const QString& arquivoModelo, const QString& impressora) const;
 };
 
 // NFC-e (model 65); its printed document is the DANFCE.
@@ -259,6 +290,12 @@ public:
     QString cancelarNF(const QString& chave, const QString& numProtocolo, const QString& justificativa,
                        const QString& dataHoraEvento, int sequenciaEvento, const QString& fusoHorario,
                        const QString& idLote);
+    // The DANFCE (with its QR code) of the NFC-e of the XML as a PDF file (`formato` 1), or on a
+    // printer.
+    void exportarDanfce(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo, int formato,
+                        const QString& exportarParaArquivo) const;
+    void imprimirDanfce(const QString& numLote, const QString& loteNotas, const QString& arquivoModelo,
+                        const QString& impressora) const;
 };
 
 } // namespace plat::edoc
