@@ -114,6 +114,8 @@ void registerNfeTx2Routines();
 void registerEdocScreenRoutines();
 // The NF-e send and cancellation.
 void registerNfeSendRoutines();
+// The slip registration service's history.
+void registerSlipRegistrationRoutines();
 
 void registerRoutines()
 {
@@ -137,6 +139,7 @@ void registerRoutines()
         registerNfeTx2Routines();
         registerEdocScreenRoutines();
         registerNfeSendRoutines();
+        registerSlipRegistrationRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -661,7 +661,7 @@ SCRIPT
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
     [ "$(value F_eDocImpressaoBoleto.b_Sair)" = "&Sair" ] || fail "no exit button"
-    [ "$(value TITULOS)" = 7 ] || fail "demo slip titles '$(value TITULOS)'"
+    [ "$(value TITULOS)" = 9 ] || fail "demo slip titles '$(value TITULOS)'"
     [ "$(value FAIXA)" = 995/1000 ] || fail "range '$(value FAIXA)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
