@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include "bank_slips/ItensRelatorio.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_Preview.h"
 #include "platform/core/DateTime.h"
@@ -17,24 +18,16 @@ TF_Rel_DivergenciaHomologacao* F_Rel_DivergenciaHomologacao = nullptr;
 
 namespace {
 
-Printable rotulo(const QString& nome, double x, double y, double w, double h, const QString& texto, bool negrito = false,
+Printable rotulo(const QString& nome, double x, double y, double w, double h, const QString& legenda, bool negrito = false,
                  double pontos = 8)
 {
-    Printable p;
-    p.name = nome;
-    p.kind = ItemKind::Label;
-    p.rect = QRectF(x, y, w, h);
-    p.text = texto;
-    p.font.pointSize = pontos;
-    p.font.bold = negrito;
-    return p;
+    return bank_slips::relatorio::texto(nome, x, y, w, h, legenda, pontos, negrito);
 }
 
+// A data text; a memo wraps its lines from the top.
 Printable campo(const QString& nome, double x, double y, double w, double h, const QString& field, bool memo = false)
 {
-    Printable p = rotulo(nome, x, y, w, h, {});
-    p.kind = ItemKind::DataText;
-    p.field = field;
+    Printable p = bank_slips::relatorio::campo(nome, x, y, w, h, field);
     p.wordWrap = memo;
     if (memo) p.alignment = Qt::AlignLeft | Qt::AlignTop;
     return p;

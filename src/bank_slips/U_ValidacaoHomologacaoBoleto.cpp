@@ -1,5 +1,7 @@
 #include "bank_slips/U_ValidacaoHomologacaoBoleto.h"
 
+#include <algorithm>
+
 #include "bank_slips/U_EdocImpressaoBoleto.h"
 #include "frame/U_KALVO.h"
 #include "platform/db/DataSet.h"

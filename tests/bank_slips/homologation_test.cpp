@@ -2,7 +2,6 @@
 // compared part by part once homologated, the divergence rows, and their report.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include "frame/U_KALVO.h"
 #include "platform/db/Query.h"
 #include "platform/report/Output.h"
+#include "tests/bank_slips/Golden.h"
 #include "tests/support/LibraryTestSupport.h"
 
 namespace {
@@ -36,7 +36,7 @@ protected:
     void boleto(double multa, const char* conta = "9008")
     {
         slip.close();
-        slip.sql.setText(QStringLiteral("SELECT 9201 SEQUENCIAL_TITULO_RECEBER, %1 SEQ_CONTA_CORRENTE_DEFAULT, CAST(NULL AS NUMBER) "
+        slip.sql.setText(QStringLiteral("SELECT 9201 SEQUENCIAL_TITULO_RECEBER, %1 SEQ_CONTA_CORRENTE_DEFAULT, NULL "
                                         "SEQ_CONTA_CORRESPONDENTE, 9001 ID_ESPECIE_COBRANCA, 'N' NUMERO_DOCUMENTO_BOLETO, "
                                         "'0098765' CONTA_CORRENTE_DEFAULT, '3' DIGITO_CONTA_CORRENTE_DEFAULT, %2 MULTA, "
                                         "'N' ACEITE_COBRANCA, 1 NOSSO_NUMERO_INI, 99999999999 NOSSO_NUMERO_FIM FROM DUAL")
@@ -218,15 +218,7 @@ TEST_F(Homologation, ReportIsTheGoldenPage)
     // The print time and the database user vary.
     texto.replace(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d{1,2}:\\d\\d")), QStringLiteral("dd/mm/aaaa h:mm"));
     texto.replace(U_KALVO::UsuarioAtual(), QStringLiteral("USUARIO"));
-    const QString arquivo = QStringLiteral(KALVO_GOLDEN_DIR "/divergencia_homologacao.txt");
-    if (!qEnvironmentVariableIsEmpty("KALVO_UPDATE_GOLDEN")) {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(texto.toUtf8());
-    }
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-    EXPECT_EQ(texto, QString::fromUtf8(f.readAll()));
+    goldentest::comparaGolden(QStringLiteral("divergencia_homologacao.txt"), texto);
     EXPECT_FALSE(texto.contains(QStringLiteral("Carteira")));
 }
 

@@ -3,11 +3,11 @@
 // writers, and the helpers' cases.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include "bank_slips/FMXUtils.h"
 #include "bank_slips/U_MapeamentoDadosPlugBoleto.h"
 #include "bank_slips/U_PlugBoleto.h"
 #include "platform/db/Field.h"
+#include "tests/bank_slips/Golden.h"
 #include "tests/bank_slips/Registro.h"
 
 namespace {
@@ -54,15 +54,7 @@ TEST_F(SlipRequest, RegistrationBodyOfTheDemoTitlesIsTheGoldenText)
     const QString texto = U_PlugBoleto::montarJSONBoletos(*q, *mapas::MapaBoletos, observacoes);
     const Json corpo = Json::parse(TFMXUtils::ReplaceHexToString(texto).toStdString());
     const QString legivel = QString::fromStdString(corpo.dump(2));
-    const QString arquivo = QStringLiteral(KALVO_GOLDEN_DIR "/registro_boletos.json");
-    if (!qEnvironmentVariableIsEmpty("KALVO_UPDATE_GOLDEN")) {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(legivel.toUtf8() + '\n');
-    }
-    QFile f(arquivo);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-    EXPECT_EQ(legivel + u'\n', QString::fromUtf8(f.readAll()));
+    goldentest::comparaGolden(QStringLiteral("registro_boletos.json"), legivel + u'\n');
 
     ASSERT_EQ(corpo.size(), 2u);
     const Json& a = corpo[0];
@@ -110,7 +102,7 @@ TEST_F(SlipRequest, PrintBodyCarriesTheLayoutAndTheSlip)
 TEST_F(SlipRequest, EachKindWritesItsValueAndItsDefault)
 {
     plat::db::Query q;
-    q.sql.setText(QStringLiteral("SELECT CAST(NULL AS DATE) VAZIA, TO_DATE('05/03/2026 14:07:09', 'DD/MM/YYYY HH24:MI:SS') QUANDO,"
+    q.sql.setText(QStringLiteral("SELECT NULL VAZIA, TO_DATE('05/03/2026 14:07:09', 'DD/MM/YYYY HH24:MI:SS') QUANDO,"
                                  " 12.5 TAXA, 7 DIAS, 'yes' SIM, 'Áries' NOME FROM DUAL"));
     q.open();
     mapas::TListaMapa m;

@@ -89,6 +89,28 @@ QByteArray encodeText(const QString& text, const QByteArray& charset)
 {
     const QByteArray name = charset.trimmed().toLower();
     if (name.isEmpty() || name == "utf-8" || name == "utf8") return text.toUtf8();
+    if (name == "windows-1252" || name == "cp1252") {
+        // Latin-1 with the printable characters Windows puts in 0x80 to 0x9F.
+        static const char16_t altos[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+                                           0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+        QByteArray out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+                out.append(char(c));
+                continue;
+            }
+            char b = '?';
+            for (int k = 0; k < 32; ++k)
+                if (altos[k] != 0 && altos[k] == c) b = char(0x80 + k);
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+            out.append(b);
+        }
+        return out;
+    }
     if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii" || name == "ascii") {
         const bool ascii = name.contains("ascii");
         QByteArray out;

@@ -63,8 +63,9 @@ struct HttpResponse {
     QString text;
 };
 
-// The text as bytes of the character set named (UTF-8 when empty or not known; ISO-8859-1 and
-// windows-1252 among others); a character the set cannot hold becomes "?".
+// The text as bytes of the character set named (UTF-8 when empty or not known; ISO-8859-1,
+// US-ASCII and windows-1252 always, others as Qt knows them); a character the set cannot hold
+// becomes "?".
 QByteArray encodeText(const QString& text, const QByteArray& charset);
 
 // The body decoded by the charset parameter of a Content-Type value: UTF-8 when it names none
