@@ -1,17 +1,16 @@
 -- Slip registration at the outside registration service and the homologation key of the slip
--- settings: the title's integration id and remittance kind, the account's remittance kind and
--- print layout at the service, the key stored on the homologation row with its history, the
--- divergences of the last check, and the service's call history.
+-- settings: the title's integration id and remittance kind, the account's remittance kind, the
+-- key stored on the homologation row with its history, the divergences of the last check, and
+-- the service's call history.
 
 ALTER TABLE KALVO_FIN.TITULO_RECEBER ADD (
   ID_INTEGRACAO_PLUGBOLETO  VARCHAR2(60),
   TIPO_REMESSA              VARCHAR2(2)
 );
 
-ALTER TABLE KALVO_FIN.CONTA_CORRENTE ADD (
-  TIPO_REMESSA               VARCHAR2(2),
-  TIPO_IMPRESSAO_PLUGBOLETO  NUMBER(2)
-);
+-- The account's remittance kind ("PG": registered at the registration service); its print layout
+-- at the service (TIPO_IMPRESSAO_PLUGBOLETO) came with the slip settings.
+ALTER TABLE KALVO_FIN.CONTA_CORRENTE ADD (TIPO_REMESSA VARCHAR2(2));
 
 -- homologado: 0 or empty while the account is in homologation, any other value once homologated.
 -- chave_boleto holds the key scrambled; it is read only through the scrambler.

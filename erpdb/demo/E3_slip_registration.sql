@@ -7,8 +7,9 @@ INSERT INTO KALVO_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGEN
     UTILIZA_OBSERVACAO_BOLETO, OBSERVACAO_BOLETO, TIPO_REMESSA, TIPO_IMPRESSAO_PLUGBOLETO)
   VALUES (9008, 9001, 1, '0098765', 'COBRANÇA REGISTRADA ONLINE', '3', '1', 0, 1, 0, 'N', '4567891', 0, 1, 99999999999, 100, 1,
     '0098765', '3', 1,
-    'Referente à nota <numero nota>, pedido <numero pedido>. Após o vencimento cobrar multa de R$ <valor_multa>. '
-    || 'Não receber após 30 dias do vencimento. Dúvidas: financeiro@riosul.com.br', 'PG', 0);
+    'Referente à nota <numero nota>, pedido <numero pedido>. Após o vencimento cobrar multa de R$ <valor_multa> e juros '
+    || 'de mora conforme a legislação vigente. Não receber após 30 dias do vencimento. Dúvidas pelo telefone do financeiro',
+    'PG', 0);
 
 INSERT INTO KALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, OBSERVACAO, HOMOLOGADO,
     VERSAO_CHAVE_BOLETO)

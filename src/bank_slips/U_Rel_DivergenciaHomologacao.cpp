@@ -6,6 +6,7 @@
 #include "frame/U_KALVO.h"
 #include "frame/U_Preview.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
 namespace U_Rel_DivergenciaHomologacao {
@@ -89,7 +90,16 @@ TF_Rel_DivergenciaHomologacao::TF_Rel_DivergenciaHomologacao(QWidget* owner, con
     for (const auto& l : linhas) {
         ++i;
         cab.add(rotulo(QStringLiteral("lblCabecalho%1").arg(i), 0, y, 30, 4.5, QString::fromUtf8(l.rotulo), true));
-        cab.add(campo(QStringLiteral("dbCabecalho%1").arg(i), 30, y, largura - 30, 4.5, QString::fromLatin1(l.campo)));
+        // The page header prints without a record of its own: the values come from the record the
+        // page starts at (every row of one report carries the same account).
+        Printable valor = rotulo(QStringLiteral("dbCabecalho%1").arg(i), 30, y, largura - 30, 4.5, {});
+        const QString nomeCampo = QString::fromLatin1(l.campo);
+        plat::db::Query* q = Q_DivergenciaHomologacaoBoleto;
+        valor.beforePrint = [q, nomeCampo](Printable& p, const plat::report::PrintContext&) {
+            plat::db::Field* f = q->active() && !q->isEmpty() ? q->findField(nomeCampo) : nullptr;
+            p.text = f ? f->asString() : QString();
+        };
+        cab.add(valor);
         y += 5;
     }
     cab.add(rotulo(QStringLiteral("lblCampoAlterado"), 0, 46, 70, 5, QStringLiteral("Campo Alterado"), true));

@@ -46,7 +46,7 @@ protected:
     }
     void verifica(const QString& observacao = QStringLiteral("Pagar em dia."))
     {
-        h::ValidaHomologacaoBoleto(slip, financeiro, vendas, observacao, QStringLiteral("01"), QStringLiteral("1234|5|||||"));
+        h::ValidaHomologacaoBoleto(slip, financeiro, vendas, observacao, QStringLiteral("01"), QStringLiteral("1234|5||||"));
     }
     void homologado(const char* valor) { host->execute(std::string("UPDATE KALVO_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = ") + valor + " WHERE ID_HOMOLOGACAO_BOLETO = 9008"); }
     std::string texto(const std::string& sql) { return host->scalar(sql).asText(); }
@@ -74,7 +74,7 @@ protected:
 TEST_F(Homologation, KeyHasFiftyEightPartsInTheirOrder)
 {
     const QStringList partes = h::MontaChaveHomologacao(slip, financeiro, vendas, QStringLiteral("Obs"), QStringLiteral("01"),
-                                                        QStringLiteral("1234|5|||||")).split(u'|');
+                                                        QStringLiteral("1234|5||||")).split(u'|');
     ASSERT_EQ(partes.size(), 58);
     EXPECT_EQ(partes[0], QStringLiteral("N"));
     EXPECT_EQ(partes[28], QStringLiteral("2"));          // Multa
@@ -104,7 +104,7 @@ TEST_F(Homologation, AccountInHomologationWithoutFlagStoresItsKey)
               "0/1/" + texto("SELECT USER FROM DUAL") + "/" + texto("SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY') FROM DUAL"));
     const QString guardada = QString::fromStdString(texto("SELECT CHAVE_BOLETO FROM KALVO_FIN.HOMOLOGACAO_BOLETO WHERE ID_HOMOLOGACAO_BOLETO = 9008"));
     const QString chave = h::MontaChaveHomologacao(slip, financeiro, vendas, QStringLiteral("Pagar em dia."), QStringLiteral("01"),
-                                                   QStringLiteral("1234|5|||||"));
+                                                   QStringLiteral("1234|5||||"));
     EXPECT_NE(guardada, chave);  // stored scrambled
     EXPECT_EQ(U_KALVO::CifraTexto(QStringLiteral("D"), guardada, {}), chave);
     EXPECT_EQ(texto("SELECT TIPO || '/' || SEQUENCIAL_TITULO_RECEBER || '/' || SEQUENCIAL_CONTA_CORRENTE || '/' || ID_ESPECIE_COBRANCA "

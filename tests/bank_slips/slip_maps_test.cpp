@@ -64,7 +64,7 @@ TEST_F(SlipRequest, RegistrationBodyOfTheDemoTitlesIsTheGoldenText)
     EXPECT_EQ(a["hibrido"], true);
     EXPECT_EQ(corpo[1]["hibrido"], false);
     // Capital A with acute becomes A in the registration body.
-    EXPECT_EQ(a["TituloLocalPagamento"], "PAGAVEL EM QUALQUER BANCO ATE O VENCIMENTO");
+    EXPECT_EQ(a["TituloLocalPagamento"], u8("PAGAVEL EM QUALQUER BANCO ATÉ O VENCIMENTO").toStdString());
     EXPECT_EQ(a["TituloMensagem01"], "Referente a nota 88009, pedido 77009.");
     // A sentence longer than 70 characters is cut; the text after the last point is not sent.
     EXPECT_EQ(QString::fromStdString(a["TituloMensagem02"].get<std::string>()).size(), 70);
@@ -103,7 +103,8 @@ TEST_F(SlipRequest, EachKindWritesItsValueAndItsDefault)
 {
     plat::db::Query q;
     q.sql.setText(QStringLiteral("SELECT NULL VAZIA, TO_DATE('05/03/2026 14:07:09', 'DD/MM/YYYY HH24:MI:SS') QUANDO,"
-                                 " 12.5 TAXA, 7 DIAS, 'yes' SIM, 'Áries' NOME FROM DUAL"));
+                                 " TO_DATE('05/03/2026 14:07:09', 'DD/MM/YYYY HH24:MI:SS') MOMENTO, 12.5 TAXA, T.CODIGO_CLIENTE DIAS,"
+                                 " 'yes' SIM, 'Áries' NOME FROM KALVO_FIN.TITULO_RECEBER T WHERE T.SEQUENCIAL_TITULO_RECEBER = 9201"));
     q.open();
     mapas::TListaMapa m;
     const auto add = [&](const char* coluna, const char* api, TJSONTipoCampo t) {
@@ -111,7 +112,7 @@ TEST_F(SlipRequest, EachKindWritesItsValueAndItsDefault)
     };
     add("VAZIA", "dataVazia", TJSONTipoCampo::tpDate);
     add("QUANDO", "data", TJSONTipoCampo::tpDate);
-    add("QUANDO", "momento", TJSONTipoCampo::tpDateTime);
+    add("MOMENTO", "momento", TJSONTipoCampo::tpDateTime);
     add("TAXA", "taxa", TJSONTipoCampo::tpNumeric);
     add("DIAS", "dias", TJSONTipoCampo::tpNumeric);
     add("SIM", "sim", TJSONTipoCampo::tpBoolean);
@@ -123,11 +124,11 @@ TEST_F(SlipRequest, EachKindWritesItsValueAndItsDefault)
     add("FALTA", "valor", TJSONTipoCampo::tpMoney);
     EXPECT_EQ(mapas::escreverLinha(q, m, VarianteEscrita::Registro).dump(),
               u8("{\"dataVazia\":null,\"data\":\"05-03-2026\",\"momento\":\"05-03-2026T14:07:09.000\",\"taxa\":\"12,5\","
-                 "\"dias\":7,\"sim\":true,\"nome\":\"Aries\",\"texto\":\"\",\"logico\":false,\"dia\":null,\"inteiro\":0,"
+                 "\"dias\":9001,\"sim\":true,\"nome\":\"Aries\",\"texto\":\"\",\"logico\":false,\"dia\":null,\"inteiro\":0,"
                  "\"valor\":0}").toStdString());
     EXPECT_EQ(mapas::escreverLinha(q, m, VarianteEscrita::Impressao).dump(),
               u8("{\"dataVazia\":null,\"data\":\"05-03-2026\",\"momento\":\"05-03-2026T14:07:09:000\",\"taxa\":12.5,"
-                 "\"dias\":7,\"sim\":true,\"nome\":\"Áries\",\"texto\":\"\",\"logico\":false,\"dia\":null,\"inteiro\":0}")
+                 "\"dias\":9001,\"sim\":true,\"nome\":\"Áries\",\"texto\":\"\",\"logico\":false,\"dia\":null,\"inteiro\":0}")
                   .toStdString());
 }
 

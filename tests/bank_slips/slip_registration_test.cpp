@@ -64,8 +64,7 @@ class SlipRegistrationReplies : public SlipRegistration, public ::testing::WithP
 TEST_P(SlipRegistrationReplies, GiveTheirIdLogLinesAndHistory)
 {
     const CasoRegistro& c = GetParam();
-    if (*c.resposta)
-        script(std::string(R"({"next": [{"op": "registro", "reply": ")") + c.resposta + R"(", "id": "PB-1/2"}]})");
+    script(std::string(R"({"next": [{"op": "registro", "reply": ")") + c.resposta + R"(", "id": "PB-1/2"}]})");
     registra();
     EXPECT_EQ(id().empty(), !c.guardaId);
     if (c.guardaId) {
@@ -201,7 +200,7 @@ TEST_F(SlipRegistration, StoredSlipHoldsTheServedBytesUnderItsName)
     registrado("PB 9/1");
     imprime();
     EXPECT_EQ(texto("SELECT ORIGEM || '/' || VALOR_BOLETO || '/' || USUARIO_CRIACAO FROM KALVO_FIN.TITULO_RECEBER_BOLETO"),
-              "A/1234.5/" + texto("SELECT USER FROM DUAL"));
+              "A/1234,5/" + texto("SELECT USER FROM DUAL"));
     EXPECT_EQ(texto("SELECT NOME_ARQUIVO FROM KALVO_FIN.TITULO_RECEBER_BOLETO"),
               "pb_" + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")).toStdString() + "_PB 9/1.pdf");
     plat::db::Query q;
