@@ -116,6 +116,8 @@ void registerEdocScreenRoutines();
 void registerNfeSendRoutines();
 void registerAfterInvoicingRoutines();
 void registerCancellationDialogRoutines();
+// The slip registration service's history.
+void registerSlipRegistrationRoutines();
 
 void registerRoutines()
 {
@@ -141,6 +143,7 @@ void registerRoutines()
         registerNfeSendRoutines();
         registerAfterInvoicingRoutines();
         registerCancellationDialogRoutines();
+        registerSlipRegistrationRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -124,6 +124,44 @@ echo "demo: SAT simulator on 127.0.0.1:$sat_port (pid $sat_pid), insurer simulat
 export KALVO_SAT_GRUPO=KALVO KALVO_SAT_USUARIO=KALVO KALVO_SAT_CNPJ=11222333000181
 export KALVO_AVERBACAO_URL="http://127.0.0.1:$insurer_port/ATMWebSvr"
 
+# The slip registration service's simulator over TLS on a free port, with a certificate for
+# 127.0.0.1 signed by the demo's own authority (made once with openssl under the build folder;
+# the library then trusts that authority only, KALVO_CA_FILE). The software house's token is the
+# installation's file, handed to both sides through files.
+tls="$build/demo-tls"
+if [ ! -s "$tls/servidor.pem" ]; then
+  mkdir -p "$tls"
+  ( umask 077
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/ca.key" -out "$tls/ca.pem" \
+      -days 3650 -subj "/CN=Kalvo demo CA" -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign >/dev/null 2>&1
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/servidor.key" -out "$tls/servidor.csr" \
+      -subj "/CN=127.0.0.1" >/dev/null 2>&1
+    printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$tls/servidor.ext"
+    openssl x509 -req -in "$tls/servidor.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 3650 \
+      -extfile "$tls/servidor.ext" -out "$tls/servidor.pem" >/dev/null 2>&1 )
+fi
+slip_log="${KALVO_SLIP_SIM_LOG:-$build/kalvo-sim-boleto.log}"
+token_file="${KALVO_BOLETO_REGISTRO_TOKEN_SH_FILE:-$cfg/slip-registration-token}"
+: >"$slip_log"
+"$build/tools/kalvo-sim-boleto" --port 0 --cert "$tls/servidor.pem" --key "$tls/servidor.key" --token-file "$token_file" \
+  --cnpj-sh 11222333000181 >>"$slip_log" 2>&1 &
+slip_pid=$!
+stop_slip() {
+  kill "$slip_pid" 2>/dev/null || true
+  wait "$slip_pid" 2>/dev/null || true
+  stop_all
+}
+trap stop_slip EXIT
+slip_port="$(wait_listening kalvo-sim-boleto "$slip_log" "$slip_pid")"
+echo "demo: slip registration simulator on 127.0.0.1:$slip_port (pid $slip_pid), requests in $slip_log"
+export KALVO_CA_FILE="$tls/ca.pem"
+export KALVO_BOLETO_REGISTRO_URL_PRODUCAO="127.0.0.1:$slip_port/producao"
+export KALVO_BOLETO_REGISTRO_URL_HOMOLOGACAO="127.0.0.1:$slip_port/homologacao"
+export KALVO_BOLETO_IMPRESSAO_URL_PRODUCAO="127.0.0.1:$slip_port/producao"
+export KALVO_BOLETO_IMPRESSAO_URL_HOMOLOGACAO="127.0.0.1:$slip_port/homologacao"
+export KALVO_BOLETO_REGISTRO_CNPJ_SH=11222333000181 KALVO_BOLETO_REGISTRO_CNPJ_CEDENTE=11222333000181
+export KALVO_BOLETO_REGISTRO_TOKEN_SH_FILE="$token_file"
+
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
 # With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a
 # screenshot and exits.

@@ -346,6 +346,9 @@ void TF_eDocImpressaoBoleto::montarBoleto()
         conta.DigitoContaCorrespondente = texto(a, QStringLiteral("DIGITO_CONTA_CORRESPONDENTE"));
         conta.PostoAgencia = texto(a, QStringLiteral("POSTO_AGENCIA"));
         V_PostoAgencia = conta.PostoAgencia;
+        V_DadosAgenciaBoleto = QStringList{conta.CodigoAgencia, conta.DigitoAgencia, conta.CodigoAgenciaCorrespondente,
+                                           conta.DigitoAgenciaCorrespondente, conta.NumeroContaCorrespondente,
+                                           conta.DigitoContaCorrespondente}.join(u'|');
     }
     Q_AgenciaBoleto->close();
 

@@ -78,6 +78,12 @@ public:
     double banco_NN = 0, sequencial_conta = 0;
     // Per assembled title, for the settings check of the slip (cleared at each title).
     QString V_ObservacaoBoleto, V_PostoAgencia, V_DadosAgenciaBoleto;
+    // Printing started from the receivable-title screen: only then is each slip's settings key
+    // checked, and a slip whose homologated settings changed is not rendered (no caller of this
+    // system sets it).
+    bool ImpressaoBoletoPelaTelaTituloReceber = false;
+    // The slip being assembled had divergences: it is not rendered, stored or e-mailed.
+    bool VDivergenciaHomologacao = false;
     // The run's value option (0 value, 1 open value, 2 value updated to the base date).
     int OpcaoValor = 0;
     // The eight instruction lines stored with the slip of the title last assembled.
@@ -126,6 +132,10 @@ public:
     void preparaTituloAtual();
     // Fills gbBoleto from the current selection row (reset to its design-time values first).
     void montarBoleto();
+    // The settings check of the assembled slip (when ImpressaoBoletoPelaTelaTituloReceber is
+    // set): on divergences shows the error box and the divergence report and sets
+    // VDivergenciaHomologacao. A failure of the check is raised after that.
+    void verificarHomologacaoBoleto();
     // The observation text with its placeholders replaced, for the current selection row.
     QString substituirVariaveisObservacao(const QString& texto, int flag, int opcaoValor);
     // Stores the slip and the title's typeable line in one transaction; raises database errors.

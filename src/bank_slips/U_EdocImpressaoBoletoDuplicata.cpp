@@ -2,6 +2,7 @@
 // 8 and its report, one page per title with two identical copies.
 #include "bank_slips/U_EdocImpressaoBoleto.h"
 
+#include "bank_slips/ItensRelatorio.h"
 #include "bank_slips/U_EdocImpressaoBoletoConsultas.h"
 #include "platform/db/Query.h"
 
@@ -46,36 +47,9 @@ QStringList selecaoDuplicata(bool porNota)
     };
 }
 
-Printable texto(const QString& nome, double x, double y, double w, double h, const QString& legenda, double pontos = 8,
-                bool negrito = false)
-{
-    Printable p;
-    p.name = nome;
-    p.kind = ItemKind::Label;
-    p.rect = QRectF(x, y, w, h);
-    p.text = legenda;
-    p.font.pointSize = pontos;
-    p.font.bold = negrito;
-    return p;
-}
-
-Printable campo(const QString& nome, double x, double y, double w, double h, const QString& field, const QString& formato = {},
-                double pontos = 8)
-{
-    Printable p = texto(nome, x, y, w, h, QString(), pontos);
-    p.kind = ItemKind::DataText;
-    p.field = field;
-    p.format = formato;
-    return p;
-}
-
-Printable caixa(double x, double y, double w, double h)
-{
-    Printable p;
-    p.kind = ItemKind::Rectangle;
-    p.rect = QRectF(x, y, w, h);
-    return p;
-}
+using bank_slips::relatorio::caixa;
+using bank_slips::relatorio::campo;
+using bank_slips::relatorio::texto;
 
 // One copy of the bill from the top y of the band.
 void adicionaVia(plat::report::Band& b, double y, const QString& via, int n)

@@ -4,8 +4,11 @@
 // hidden direct print.
 #include "bank_slips/U_EdocImpressaoBoleto.h"
 
+#include <exception>
 #include <set>
 #include <QFileInfo>
+#include "bank_slips/U_Rel_DivergenciaHomologacao.h"
+#include "bank_slips/U_ValidacaoHomologacaoBoleto.h"
 #include "fiscal_documents/api/TelaEDocBoletos.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -211,6 +214,8 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
             }
 
             montarBoleto();
+            verificarHomologacaoBoleto();
+            if (VDivergenciaHomologacao) continue;
             try {
                 mensagemInstrucao.clear();
                 arquivo = gbBoleto.GerarPDF(QStringLiteral("X"), Origem, mensagemInstrucao);
@@ -239,6 +244,32 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     if (!listaImpressao.isEmpty()) resultado = ImprimeBoletosGerados(listaImpressao);
     if (emailFalhou) resultado = false;
     return resultado;
+}
+
+void TF_eDocImpressaoBoleto::verificarHomologacaoBoleto()
+{
+    VDivergenciaHomologacao = false;
+    if (!ImpressaoBoletoPelaTelaTituloReceber) return;
+    std::exception_ptr falhaVerificacao;
+    try {
+        U_ValidacaoHomologacaoBoleto::ValidaHomologacaoBoleto(*this);
+    } catch (...) {
+        falhaVerificacao = std::current_exception();
+    }
+    if (U_ValidacaoHomologacaoBoleto::ExisteDivergenciaHomologacao()) {
+        using U_Rel_DivergenciaHomologacao::F_Rel_DivergenciaHomologacao;
+        auto* relatorio = plat::ui::createForm(F_Rel_DivergenciaHomologacao, this);
+        struct Libera {
+            U_Rel_DivergenciaHomologacao::TF_Rel_DivergenciaHomologacao* f;
+            ~Libera() { delete f; }
+        } libera{relatorio};
+        plat::ui::messageDlg(QString::fromUtf8("Chave inválida! Não é possível gerar o boleto porque a parametrização "
+                                               "homologada foi alterada!"),
+                             plat::ui::MsgType::Error);
+        relatorio->Pr_ImprimeDivergenciaHomologacao();
+        VDivergenciaHomologacao = true;
+    }
+    if (falhaVerificacao) std::rethrow_exception(falhaVerificacao);
 }
 
 // ---- Stored slips and printing ----

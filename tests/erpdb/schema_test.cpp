@@ -223,7 +223,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // The recipient's XML of incoming NF-e delivered by the tax authority.
         "KALVO_FIS.MDE_XMLNFE",
         // The physical receptions of returned goods and the product groups.
-        "KALVO_VEN.RECEPCAO_PRODUTO", "KALVO_VEN.ITEM_RECEPCAO_PRODUTO", "KALVO_VEN.GRUPO_PRODUTO"};
+        "KALVO_VEN.RECEPCAO_PRODUTO", "KALVO_VEN.ITEM_RECEPCAO_PRODUTO", "KALVO_VEN.GRUPO_PRODUTO",
+        // The homologation key history of the slip settings and its divergences.
+        "KALVO_FIN.HISTORICO_HOMOLOGACAO", "KALVO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
@@ -239,7 +241,8 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_MAT.ORDEM_COMPRA_ENTREGUE",   // KALVO_MAT.V_ORDEM_COMPRA_ENTREGUE
         "KALVO_FIN.COTACAO_INDICE",          // KALVO_FIN.VALOR_INDICE
         "KALVO_PDV.VIGENCIA_NOTA_TECNICA",   // KALVO_PDV.DATAVIGENCIANOTATECNICA
-        "KALVO_PEC.NOTA_FISCAL_PRODUTOR"};   // KALVO_NFE.VW_NOTA_FISCAL_PRODUTOR2
+        "KALVO_PEC.NOTA_FISCAL_PRODUTOR",    // KALVO_NFE.VW_NOTA_FISCAL_PRODUTOR2
+        "KALVO_FIN.HISTORICO_PLUGBOLETO"};   // KALVO_FIN.PKG_HISTORICO_PLUGBOLETO.INSERIR_LOG
     auto conn = erpdb::createDatabase(":memory:", true);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(conn->handle(),

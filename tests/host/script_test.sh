@@ -664,8 +664,24 @@ SCRIPT
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
     [ "$(value F_eDocImpressaoBoleto.b_Sair)" = "&Sair" ] || fail "no exit button"
-    [ "$(value TITULOS)" = 7 ] || fail "demo slip titles '$(value TITULOS)'"
+    [ "$(value TITULOS)" = 9 ] || fail "demo slip titles '$(value TITULOS)'"
     [ "$(value FAIXA)" = 995/1000 ] || fail "range '$(value FAIXA)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+DivergenceReportOpensByNameOverTheDemoAccount)
+    # The homologation divergence report's form (a service object of the slip screen) opens by
+    # name and closes with its cancel button; the demo holds the account registered at the slip
+    # registration service, still in homologation.
+    cat >"$work/script" <<'SCRIPT'
+open F_Rel_DivergenciaHomologacao
+print F_Rel_DivergenciaHomologacao.B_Cancela
+sql CONTA SELECT TIPO_REMESSA || '/' || H.HOMOLOGADO FROM KALVO_FIN.CONTA_CORRENTE C, KALVO_FIN.HOMOLOGACAO_BOLETO H WHERE H.SEQUENCIAL_CONTA_CORRENTE = C.SEQUENCIAL_CONTA_CORRENTE AND C.SEQUENCIAL_CONTA_CORRENTE = 9008
+click F_Rel_DivergenciaHomologacao.B_Cancela
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value CONTA)" = PG/0 ] || fail "registration account '$(value CONTA)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 EdocOpensFromTheInvoiceList)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -41,6 +43,45 @@ inline void stopServing(httplib::Server& server, std::thread& thread)
 {
     server.stop();
     if (thread.joinable()) thread.join();
+}
+
+// A one-page PDF with the lines in Helvetica; the comment (binary bytes, say) follows the header.
+inline std::string smallPdf(const std::vector<std::string>& lines, const std::string& headerComment = {})
+{
+    std::string content = "BT /F1 12 Tf 50 790 Td 16 TL";
+    for (const std::string& l : lines) {
+        std::string esc;
+        for (char c : l) {
+            if (c == '(' || c == ')' || c == '\\') esc += '\\';
+            esc += c;
+        }
+        content += " (" + esc + ") Tj T*";
+    }
+    content += " ET";
+    const std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    std::string pdf = "%PDF-1.4\n";
+    if (!headerComment.empty()) pdf += "%" + headerComment + "\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", o);
+        pdf += buf;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+         + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 // Closes the server side of the connection a request came on, so that the client gets no reply.

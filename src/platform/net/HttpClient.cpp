@@ -9,9 +9,13 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QFile>
 #include <QSaveFile>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -62,7 +66,72 @@ void put(QList<Header>& headers, const Header& h)
     headers.append(h);
 }
 
+// The authorities a secure request trusts: the file's certificates when one is named (the
+// client's own, else KALVO_CA_FILE), the system's otherwise.
+QSslConfiguration tlsConfiguration(const QString& caFile, const QString& at)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString file = caFile.isEmpty() ? qEnvironmentVariable("KALVO_CA_FILE") : caFile;
+    if (!file.isEmpty()) {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem);
+        if (authorities.isEmpty())
+            throw HttpError(HttpError::Kind::Tls,
+                            QStringLiteral("Nenhum certificado de autoridade legível em %1").arg(file) + at);
+        tls.setCaCertificates(authorities);
+    }
+    return tls;
+}
+
 } // namespace
+
+QByteArray encodeText(const QString& text, const QByteArray& charset)
+{
+    const QByteArray name = charset.trimmed().toLower();
+    if (name.isEmpty() || name == "utf-8" || name == "utf8") return text.toUtf8();
+    if (name == "windows-1252" || name == "cp1252") {
+        // Latin-1 with the printable characters Windows puts in 0x80 to 0x9F.
+        static const char16_t altos[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+                                           0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+        QByteArray out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+                out.append(char(c));
+                continue;
+            }
+            char b = '?';
+            for (int k = 0; k < 32; ++k)
+                if (altos[k] != 0 && altos[k] == c) b = char(0x80 + k);
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+            out.append(b);
+        }
+        return out;
+    }
+    if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii" || name == "ascii") {
+        const bool ascii = name.contains("ascii");
+        QByteArray out;
+        out.reserve(text.size());
+        for (const QChar c : text) out.append(c.unicode() < (ascii ? 0x80 : 0x100) ? char(c.unicode()) : '?');
+        return out;
+    }
+    QStringEncoder encoder(name.constData(), QStringConverter::Flag::Stateless);
+    if (!encoder.isValid()) return text.toUtf8();
+    // Each character on its own, so that one the set cannot hold is a "?" and not an error mark.
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QStringEncoder one(name.constData(), QStringConverter::Flag::Stateless);
+        const QByteArray bytes = one.encode(QStringView(text).mid(i, n));
+        out.append(one.hasError() || bytes.isEmpty() ? QByteArray("?") : bytes);
+        i += n - 1;
+    }
+    return out;
+}
 
 QString decodeBody(const QByteArray& body, const QByteArray& contentType)
 {
@@ -124,9 +193,9 @@ void HttpClient::setCustomHeaders(const QString& text)
     customText_ = text;
 }
 
-void HttpClient::setBasicAuthentication(const QString& user, const QString& password)
+void HttpClient::setBasicAuthentication(const QString& user, const QString& password, bool always)
 {
-    basic_ = user.isEmpty() ? QByteArray()
+    basic_ = user.isEmpty() && !always ? QByteArray()
                             : "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
 }
 
@@ -208,12 +277,13 @@ QString HttpClient::postForm(const QString& url, const QStringList& lines)
     return response.text;
 }
 
-QString HttpClient::postRaw(const QString& url, const QString& body, const QByteArray& contentType)
+QString HttpClient::postRaw(const QString& url, const QString& body, const QByteArray& contentType,
+                            const QByteArray& charset)
 {
     HttpRequest r;
     r.method = "POST";
     r.url = url;
-    r.body = body.toUtf8();
+    r.body = encodeText(body, charset);
     r.contentType = contentType;
     const HttpResponse response = send(r);
     checkStatus(r.method, url, response);
@@ -248,6 +318,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, QIODevice* sink)
 
     const QUrl url(request.url, QUrl::TolerantMode);
     QNetworkRequest req(url);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        req.setSslConfiguration(tlsConfiguration(caFile_, where(method, request.url)));
     QList<Header> headers{{"Accept", "*/*"}, {"Content-Language", "pt-br"}};
     const bool download = sink != nullptr;
     if (download) {
@@ -297,6 +369,10 @@ HttpResponse HttpClient::perform(const HttpRequest& request, QIODevice* sink)
     run.reply = reply;
 
     bool timedOut = false, answered = false, writeFailed = false;
+    QString tlsProblem;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
+        if (!errors.isEmpty() && tlsProblem.isEmpty()) tlsProblem = errors.first().errorString();
+    });
     qint64 received = 0;
     QTimer idle;
     idle.setSingleShot(true);
@@ -351,7 +427,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, QIODevice* sink)
         case QNetworkReply::TimeoutError:
             throw HttpError(HttpError::Kind::Timeout, QStringLiteral("Tempo de espera esgotado") + at);
         case QNetworkReply::SslHandshakeFailedError:
-            throw HttpError(HttpError::Kind::Tls, QStringLiteral("Falha na conexão segura (TLS)") + at);
+            throw HttpError(HttpError::Kind::Tls, QStringLiteral("Falha na conexão segura (TLS)")
+                                                      + (tlsProblem.isEmpty() ? QString() : QStringLiteral(": ") + tlsProblem) + at);
         case QNetworkReply::ProtocolUnknownError:
             throw HttpError(HttpError::Kind::Unsupported, QStringLiteral("Protocolo não suportado") + at);
         default:

@@ -2,7 +2,9 @@
 // HTTP on Qt Network for the services the system calls: synchronous for the caller, with a local
 // event loop that keeps the windows painting while a request runs (user-interface thread only),
 // one request at a time per client, a timeout, and errors whose text never holds a header line,
-// a body or a cookie.
+// a body or a cookie. Secure addresses are verified: the server's certificate must chain to the
+// system's trusted authorities (or to those of the file KALVO_CA_FILE names, in their place) and
+// name the host the address names.
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -63,6 +65,11 @@ struct HttpResponse {
     QString text;
 };
 
+// The text as bytes of the character set named (UTF-8 when empty or not known; ISO-8859-1,
+// US-ASCII and windows-1252 always, others as Qt knows them); a character the set cannot hold
+// becomes "?".
+QByteArray encodeText(const QString& text, const QByteArray& charset);
+
 // The body decoded by the charset parameter of a Content-Type value: UTF-8 when it names none
 // (or one that is not known), ISO-8859-1 as Latin-1, UTF-16 and UTF-32 as declared.
 QString decodeBody(const QByteArray& body, const QByteArray& contentType);
@@ -88,8 +95,13 @@ public:
     void setEncodeFormFields(bool on) { encodeForm_ = on; }
     bool encodeFormFields() const { return encodeForm_; }
 
-    // Basic authentication on every request (empty user: none, the default).
-    void setBasicAuthentication(const QString& user, const QString& password);
+    // Basic authentication on every request (empty user: none, the default). With `always` the
+    // header goes also for an empty user and password ("Basic Og==", what some services expect).
+    void setBasicAuthentication(const QString& user, const QString& password, bool always = false);
+    // The authorities a secure server's certificate must chain to: the certificates of this PEM
+    // file instead of the system's (empty: KALVO_CA_FILE when set, else the system's).
+    void setCaFile(const QString& path) { caFile_ = path; }
+    QString caFile() const { return caFile_; }
     // No proxy unless one is given.
     void setProxy(const QNetworkProxy& proxy);
     // The certificate an https request presents to a server that asks for one (none: a null
@@ -103,9 +115,10 @@ public:
     QString get(const QString& url);
     // POST of name=value lines joined with "&" as application/x-www-form-urlencoded.
     QString postForm(const QString& url, const QStringList& lines);
-    // POST of one text as it is (UTF-8).
+    // POST of one text as it is, as bytes of the character set (UTF-8 by default).
     QString postRaw(const QString& url, const QString& body,
-                    const QByteArray& contentType = "application/x-www-form-urlencoded");
+                    const QByteArray& contentType = "application/x-www-form-urlencoded",
+                    const QByteArray& charset = {});
 
     // Any request; the answer whatever its status (transport failures still raise).
     HttpResponse send(const HttpRequest& request);
@@ -129,6 +142,7 @@ private:
     QString customText_;
     QList<Header> custom_;
     QByteArray basic_;
+    QString caFile_;
     bool encodeForm_ = false;
     QSslCertificate clientCertificate_;
     QSslKey clientKey_;

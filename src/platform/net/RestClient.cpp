@@ -18,10 +18,8 @@ void RestClient::setBasicAuthorization(const QString& user, const QString& passw
 
 void RestClient::setBearerToken(const QString& token) { authorization_ = "Bearer " + token.toUtf8(); }
 
-RestResponse RestClient::send(const QByteArray& method, const QString& path, const std::optional<Json>& body)
+RestResponse RestClient::exchange(HttpRequest r, const QString& path)
 {
-    HttpRequest r;
-    r.method = method;
     const bool absolute = path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
                        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (absolute || base_.isEmpty()) {
@@ -33,12 +31,29 @@ RestResponse RestClient::send(const QByteArray& method, const QString& path, con
     }
     r.headers.append(Header{"Accept", "application/json"});
     if (!authorization_.isEmpty()) r.headers.append(Header{"Authorization", authorization_});
+    const HttpResponse answer = http_.send(r);
+    return {answer.status, answer.text, answer.raw, answer.contentType};
+}
+
+RestResponse RestClient::send(const QByteArray& method, const QString& path, const std::optional<Json>& body)
+{
+    HttpRequest r;
+    r.method = method;
     if (body) {
         r.body = QByteArray::fromStdString(body->dump());
         r.contentType = "application/json";
     }
-    const HttpResponse answer = http_.send(r);
-    return {answer.status, answer.text};
+    return exchange(std::move(r), path);
+}
+
+RestResponse RestClient::sendText(const QByteArray& method, const QString& path, const QString& body,
+                                  const QByteArray& charset, const QByteArray& contentType)
+{
+    HttpRequest r;
+    r.method = method;
+    r.body = encodeText(body, charset);
+    r.contentType = contentType;
+    return exchange(std::move(r), path);
 }
 
 } // namespace plat::net

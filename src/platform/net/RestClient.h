@@ -15,6 +15,9 @@ using Json = nlohmann::ordered_json;
 struct RestResponse {
     int status = 0;
     QString body;
+    // The bytes as they came and their declared type.
+    QByteArray raw;
+    QByteArray contentType;
     // The body read as JSON (null when empty); throws Json::parse_error when it is not JSON.
     Json json() const;
 };
@@ -27,10 +30,14 @@ public:
 
     void setBaseUrl(const QString& baseUrl) { base_ = baseUrl; }
     QString baseUrl() const { return base_; }
-    // The transport, for its timeout and proxy.
+    // The transport, for its proxy and authorities.
     HttpClient& http() { return http_; }
+    // A request that exchanges nothing for this long is aborted (the client's own setting).
+    void setTimeout(int milliseconds) { http_.setTimeout(milliseconds); }
+    int timeout() const { return http_.timeout(); }
 
     // "Authorization: Basic ..." or "Authorization: Bearer ..." on every request; never shown.
+    // Basic goes also with an empty user and password.
     void setBasicAuthorization(const QString& user, const QString& password);
     void setBearerToken(const QString& token);
     void clearAuthorization() { authorization_.clear(); }
@@ -41,8 +48,14 @@ public:
     RestResponse patch(const QString& path, const Json& body) { return send("PATCH", path, body); }
     RestResponse remove(const QString& path) { return send("DELETE", path, std::nullopt); }
     RestResponse send(const QByteArray& method, const QString& path, const std::optional<Json>& body);
+    // A body written by the caller, sent as bytes of the character set (UTF-8 when empty) under
+    // the content type as given.
+    RestResponse sendText(const QByteArray& method, const QString& path, const QString& body,
+                          const QByteArray& charset = {}, const QByteArray& contentType = "application/json");
 
 private:
+    RestResponse exchange(HttpRequest request, const QString& path);
+
     HttpClient http_;
     QString base_;
     QByteArray authorization_;
