@@ -60,14 +60,10 @@ ALTER TABLE KALVO_VEN.HISTORICO_TRANSACAO_CARTAO ADD (
   STATUS                NUMBER(2)
 );
 
--- The slip account: its remittance type (SM the slip screen; PM, PA, PG the registration
--- service) and its account at the registration service.
-ALTER TABLE KALVO_FIN.CONTA_CORRENTE ADD (
-  TIPO_REMESSA          VARCHAR2(2),
-  ID_CONTA_PLUGBOLETO   VARCHAR2(60)
-);
-
-ALTER TABLE KALVO_FIN.HOMOLOGACAO_BOLETO ADD (HOMOLOGADO NUMBER(1));
+-- The slip account's account at the registration service (its remittance type, SM the slip
+-- screen and PM, PA, PG the registration service, and the homologation mark came with the
+-- registration).
+ALTER TABLE KALVO_FIN.CONTA_CORRENTE ADD (ID_CONTA_PLUGBOLETO VARCHAR2(60));
 
 -- 1: a return of goods received gets its slips too.
 ALTER TABLE KALVO_MAT.PARAMETRO_MATERIAIS ADD (DEVOLUCAO_ENTRADA_BOLETO NUMBER(1));
