@@ -100,36 +100,7 @@ void TF_eDoc_Nativo::gravarCancelamentoNFe(int id_nota_fiscal, const plat::DateT
     qc.open();
     C_eDoc::TRespostaCancelamento& d = C_eDoc::respostaCancelamento;
     d.justificativa = justificativaDe(d.justificativa, qc);
-    plat::db::DataSet& sel = *Q_NFeSelecionada;
-    const bool naLinha = sel.active() && sel.locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id_nota_fiscal));
-    auto regra = [&](int mantido, const char* coluna) -> plat::Variant {
-        const plat::db::Field* f = naLinha ? sel.findField(QString::fromLatin1(coluna)) : nullptr;
-        const int daLinha = f && !f->isNull() ? f->asInteger() : 0;
-        if (mantido < 1 && daLinha < 1) return plat::Variant::null();
-        return plat::Variant(vVariosDocumentosComLeitor ? daLinha : mantido);
-    };
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("begin"),
-                  QStringLiteral("  KALVO.PKG_KALVO.SET_USUARIO(USER);"),
-                  QStringLiteral("  kalvo_nfe.pkg_nota_fiscal.cancelar_nfe(:id_nota_fiscal, :reimprime_nota, :justificativa,"),
-                  QStringLiteral("    :data_cancelamento, :motivo_cancelamento, :id_recepcao_fisica, :sequencia_pedido_destino);"),
-                  QStringLiteral("end;")});
-    q.param(QStringLiteral("id_nota_fiscal")).setAsInteger(id_nota_fiscal);
-    q.param(QStringLiteral("reimprime_nota")).setAsInteger(d.reimprime);
-    q.param(QStringLiteral("justificativa")).setAsString(d.justificativa);
-    q.param(QStringLiteral("data_cancelamento")).setAsDateTime(data_cancelamento);
-    q.param(QStringLiteral("motivo_cancelamento")).setAsString(d.motivo);
-    for (auto [nome, valor] : {std::pair{"id_recepcao_fisica", regra(d.id_recepcao_produto, "ID_RECEPCAO_PRODUTO")},
-                               std::pair{"sequencia_pedido_destino", regra(d.sequencial_pedido_destino, "SEQUENCIAL_PEDIDO_DESTINO")}}) {
-        plat::db::Param& p = q.param(QString::fromLatin1(nome));
-        if (valor.isNull()) p.setAsString(QString());
-        else p.setAsInteger(valor.toInt());
-    }
-    try {
-        q.execSql();
-    } catch (const std::exception& e) {
-        erro(U_KALVO::TraduzMensagemErro(plat::ui::errorText(e)));
-    }
+    cancelarNFeNoBanco(id_nota_fiscal, data_cancelamento, d.justificativa, vVariosDocumentosComLeitor);
 }
 
 void TF_eDoc_Nativo::gravarCancelamentoCTe(int id_cte, const QString& data_cancelamento)

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include "fiscal_documents/C_eDoc_Sql.h"
 #include "frame/C_Global_Form.h"
+#include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
@@ -909,6 +910,43 @@ void TF_eDocBase::resolverNFeFacade(plat::db::DataSet& Q_Notas)
     }
     // The resolve of each document comes with the NF-e transmission of this screen.
     escreverLog(u("Resolve: ") + u(kIndisponivel), 0x0000FF);
+}
+
+
+void TF_eDocBase::cancelarNFeNoBanco(double id_nota, const plat::DateTime& data_cancelamento,
+                                     const QString& justificativa, bool variosComLeitor)
+{
+    const C_eDoc::TRespostaCancelamento& d = C_eDoc::respostaCancelamento;
+    plat::db::DataSet& sel = *Q_NFeSelecionada;
+    const bool naLinha = sel.active() && sel.locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id_nota));
+    auto regra = [&](int doDialogo, const char* coluna) -> plat::Variant {
+        const plat::db::Field* f = naLinha ? sel.findField(QString::fromLatin1(coluna)) : nullptr;
+        const int daLinha = f && !f->isNull() ? f->asInteger() : 0;
+        if (doDialogo < 1 && daLinha < 1) return plat::Variant::null();
+        return plat::Variant(variosComLeitor ? daLinha : doDialogo);
+    };
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("begin"),
+                  QStringLiteral("  KALVO.PKG_KALVO.SET_USUARIO(USER);"),
+                  QStringLiteral("  kalvo_nfe.pkg_nota_fiscal.cancelar_nfe(:id_nota_fiscal, :reimprime_nota, :justificativa,"),
+                  QStringLiteral("    :data_cancelamento, :motivo_cancelamento, :id_recepcao_fisica, :sequencia_pedido_destino);"),
+                  QStringLiteral("end;")});
+    q.param(QStringLiteral("id_nota_fiscal")).setAsFloat(id_nota);
+    q.param(QStringLiteral("reimprime_nota")).setAsInteger(d.reimprime);
+    q.param(QStringLiteral("justificativa")).setAsString(justificativa);
+    q.param(QStringLiteral("data_cancelamento")).setAsDateTime(data_cancelamento);
+    q.param(QStringLiteral("motivo_cancelamento")).setAsString(d.motivo);
+    for (auto [nome, valor] : {std::pair{"id_recepcao_fisica", regra(d.id_recepcao_produto, "ID_RECEPCAO_PRODUTO")},
+                               std::pair{"sequencia_pedido_destino", regra(d.sequencial_pedido_destino, "SEQUENCIAL_PEDIDO_DESTINO")}}) {
+        plat::db::Param& p = q.param(QString::fromLatin1(nome));
+        if (valor.isNull()) p.setAsString(QString());
+        else p.setAsInteger(valor.toInt());
+    }
+    try {
+        q.execSql();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(U_KALVO::TraduzMensagemErro(plat::ui::errorText(e)).toStdString());
+    }
 }
 
 } // namespace C_eDoc

@@ -339,6 +339,11 @@ public:
     void FormClose(plat::ui::CloseAction& action);
 
 protected:
+    // The database's cancellation of an invoice with the cancellation dialog's answers: the
+    // reception and destination order come from the selected row when the dialog cancelled
+    // several documents with reader items, else the dialog's own; none when neither has one.
+    void cancelarNFeNoBanco(double id_nota, const plat::DateTime& data_cancelamento, const QString& justificativa,
+                            bool variosComLeitor);
     // Back-end steps. The company's manager parameters (a null cnpj: the company's own).
     virtual void setarParametrosEDoc(const plat::Variant& cnpj) { (void)cnpj; }
     virtual void VerificaVencimentoCertificado(const QString& tipo) { (void)tipo; }

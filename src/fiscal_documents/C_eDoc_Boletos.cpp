@@ -42,12 +42,6 @@ plat::db::Query* consulta(QObject* dono, const char* nome, const QStringList& sq
     return q;
 }
 
-void reabrir(plat::db::Query& q)
-{
-    q.close();
-    q.open();
-}
-
 } // namespace
 
 // ---- the screen as the slip run sees it ----

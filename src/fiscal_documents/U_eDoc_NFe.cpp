@@ -834,36 +834,7 @@ void TF_eDoc::cancelarNFeBanco(double id_nota, const plat::DateTime& data_cancel
         C_eDoc::respostaCancelamento.justificativa = justificativa;
     }
     justificativaCancelamento_ = justificativa;
-    const C_eDoc::TRespostaCancelamento& d = C_eDoc::respostaCancelamento;
-    plat::db::DataSet& sel = *Q_NFeSelecionada;
-    const bool naLinha = sel.active() && sel.locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id_nota));
-    auto regra = [&](int doDialogo, const char* coluna) -> plat::Variant {
-        const int daLinha = naLinha ? inteiro(sel, coluna) : 0;
-        if (doDialogo < 1 && daLinha < 1) return plat::Variant::null();
-        return plat::Variant(varios_ ? daLinha : doDialogo);
-    };
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("begin"),
-                  QStringLiteral("  KALVO.PKG_KALVO.SET_USUARIO(USER);"),
-                  QStringLiteral("  kalvo_nfe.pkg_nota_fiscal.cancelar_nfe(:id_nota_fiscal, :reimprime_nota, :justificativa,"),
-                  QStringLiteral("    :data_cancelamento, :motivo_cancelamento, :id_recepcao_fisica, :sequencia_pedido_destino);"),
-                  QStringLiteral("end;")});
-    q.param(QStringLiteral("id_nota_fiscal")).setAsFloat(id_nota);
-    q.param(QStringLiteral("reimprime_nota")).setAsInteger(d.reimprime);
-    q.param(QStringLiteral("justificativa")).setAsString(justificativa);
-    q.param(QStringLiteral("data_cancelamento")).setAsDateTime(data_cancelamento);
-    q.param(QStringLiteral("motivo_cancelamento")).setAsString(d.motivo);
-    const plat::Variant recepcao = regra(d.id_recepcao_produto, "ID_RECEPCAO_PRODUTO");
-    const plat::Variant pedido = regra(d.sequencial_pedido_destino, "SEQUENCIAL_PEDIDO_DESTINO");
-    if (recepcao.isNull()) q.param(QStringLiteral("id_recepcao_fisica")).setAsString(QString());
-    else q.param(QStringLiteral("id_recepcao_fisica")).setAsInteger(recepcao.toInt());
-    if (pedido.isNull()) q.param(QStringLiteral("sequencia_pedido_destino")).setAsString(QString());
-    else q.param(QStringLiteral("sequencia_pedido_destino")).setAsInteger(pedido.toInt());
-    try {
-        q.execSql();
-    } catch (const std::exception& e) {
-        erro(U_KALVO::TraduzMensagemErro(textoDe(e)));
-    }
+    cancelarNFeNoBanco(id_nota, data_cancelamento, justificativa, varios_);
 }
 
 TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso)
