@@ -389,10 +389,10 @@ void TF_eDoc::observacoes()
     plat::db::DataSet& sel = *selecionarNFe();
     verificaSelecaoObservacoes(sel);
     sel.first();
-    abrirObservacoes({QStringLiteral("SELECT 'ne' TIPO, NE.OBSERVACOES_ADICIONAIS OBSERVACAO, NE.ID_NOTA_FISCAL"),
+    abrirObservacoes({QStringLiteral("SELECT 'ne' TIPO, NE.OBSERVACOES_ADICIONAIS OBSERVACOES, NE.ID_NOTA_FISCAL"),
                       QStringLiteral("  FROM KALVO_MAT.NOTA_ENTRADA NE WHERE NE.ID_NOTA_FISCAL = :id"),
                       QStringLiteral("UNION ALL"),
-                      QStringLiteral("SELECT 'ns' TIPO, NS.OBSERVACOES_CORPO OBSERVACAO, NS.ID_NOTA_FISCAL"),
+                      QStringLiteral("SELECT 'ns' TIPO, NS.OBSERVACOES_CORPO OBSERVACOES, NS.ID_NOTA_FISCAL"),
                       QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = :id")},
                      sel.field(QStringLiteral("ID_NOTA_FISCAL")).asFloat());
     editarObservacoes(campo(sel, "SITUACAO"));
@@ -412,7 +412,7 @@ void TF_eDoc::observacoesCTe()
             plat::abortSilently();
         }
     sel.first();
-    abrirObservacoes({QStringLiteral("SELECT 'ct' TIPO, C.OBSERVACOES_GERAIS OBSERVACAO, C.ID_CTE"),
+    abrirObservacoes({QStringLiteral("SELECT 'ct' TIPO, C.OBSERVACOES_GERAIS OBSERVACOES, C.ID_CTE"),
                       QStringLiteral("  FROM KALVO_FIS.CTE C WHERE C.ID_CTE = :id")},
                      sel.field(QStringLiteral("ID_CTE")).asFloat());
     editarObservacoes(campo(sel, "SITUACAO"));
