@@ -11,12 +11,15 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
       spdMDFe_(std::make_unique<plat::edoc::MDFeComponent>())
 {
     U_ControleTipoDocumento::telaComponentesAberta() = this;
+    U_ControleTipoDocumento::telaComponentesBoletos() = &telaBoletos();
     montarRegistros();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()
 {
     if (U_ControleTipoDocumento::telaComponentesAberta() == this) U_ControleTipoDocumento::telaComponentesAberta() = nullptr;
+    if (U_ControleTipoDocumento::telaComponentesBoletos() == &telaBoletos())
+        U_ControleTipoDocumento::telaComponentesBoletos() = nullptr;
 }
 
 } // namespace U_eDoc_Nativo

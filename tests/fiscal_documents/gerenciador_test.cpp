@@ -52,10 +52,12 @@ TEST_P(Fabrica, OnlyAnExactMSelectsTheManagerScreen)
         EXPECT_NE(dynamic_cast<TF_eDoc*>(edoc), nullptr);
         EXPECT_EQ(static_cast<ctd::IImplementsEdoc*>(F_eDoc), edoc);
         EXPECT_EQ(F_eDoc_Nativo, nullptr);
+        EXPECT_EQ(ctd::telaManagerBoletos(), &F_eDoc->telaBoletos()) << "the slip run finds the new screen";
     } else {
         EXPECT_NE(dynamic_cast<TF_eDoc_Nativo*>(edoc), nullptr);
         EXPECT_EQ(static_cast<ctd::IImplementsEdoc*>(F_eDoc_Nativo), edoc);
         EXPECT_EQ(F_eDoc, nullptr);
+        EXPECT_EQ(ctd::telaComponentesBoletos(), &F_eDoc_Nativo->telaBoletos()) << "the slip run finds the new screen";
     }
     EXPECT_FALSE(dynamic_cast<QWidget*>(edoc)->isVisible()) << "the factory shows no screen";
     EXPECT_EQ(ctd::obterMensageiro(1), c.mensageiro ? QString::fromUtf8(*c.mensageiro).trimmed().isEmpty()
