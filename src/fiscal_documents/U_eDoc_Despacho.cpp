@@ -360,6 +360,8 @@ void TF_eDoc::abrirObservacoes(const QStringList& sql, double id)
     if (!Q_Observacoes_) {
         Q_Observacoes_ = std::make_unique<plat::db::Query>();
         Q_Observacoes_->setObjectName(QStringLiteral("Q_Observacoes"));
+        // The editor's memo types into this row's cache; its own blocks write the text.
+        Q_Observacoes_->cachedUpdates = true;
         DS_Observacoes_ = std::make_unique<plat::db::DataSource>();
         DS_Observacoes_->setObjectName(QStringLiteral("DS_Observacoes"));
         DS_Observacoes_->setDataSet(Q_Observacoes_.get());

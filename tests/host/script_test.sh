@@ -769,6 +769,18 @@ SCRIPT
     [ "$(value F_eDoc.Q_OrdemCompra.TIPO)" = E ] || fail "purchase order"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocTripCTeObservationsAreSaved)
+    # The manager's trip tab: the typing CT-e alone ticked, the observations editor typed into
+    # and saved; the other CT-e of the trip keeps none.
+    start_sim
+    cp "$(dirname "$0")/observacoes_cte.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value OBS)" = "Carga refrigerada, entregar pela doca 3" ] || fail "observations: '$(value OBS)'"
+    [ "$(value OUTRO)" = "-" ] || fail "the other CT-e: '$(value OUTRO)'"
+    ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
+    ;;
 EdocShipmentInvoicingIsUndone)
     # The demo shipment's typing note: the undo asks twice, calls the invoicing package for its
     # order and gives the retained ST units back to the other note's control row.

@@ -354,3 +354,45 @@ TEST_F(DbRadioGroupCodeTest, RecordValueShowsQuietlyAndAUsersChoiceWritesIt)
 }
 
 } // namespace
+
+namespace {
+
+// A memo as the only control that takes the focus, as in a dialog whose buttons never do.
+class TF_Observacao : public Form {
+public:
+    TF_Observacao() : Form(nullptr, "F_Observacao")
+    {
+        q = new plat::db::DataSet(this);
+        q->addField("OBSERVACOES", FieldType::String, 200);
+        q->openClientOnly();
+        q->append();
+        q->post();
+        ds = new plat::db::DataSource(this);
+        ds->setDataSet(q);
+        memo = new DbMemo(this);
+        memo->setDataSource(ds);
+        memo->setDataField("OBSERVACOES");
+        (new QVBoxLayout(this))->addWidget(memo);
+    }
+    plat::db::DataSet* q;
+    plat::db::DataSource* ds;
+    DbMemo* memo;
+};
+
+class DbMemoTest : public uitest::ScreenTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(showAndActivate(&form)); }
+    TF_Observacao form;
+};
+
+TEST_F(DbMemoTest, TabLeavesTheTextAsTypedWithNoOtherControlToMoveTo)
+{
+    focus(form.memo);
+    typeText(form.memo, "Doca 3");
+    leave(form.memo);
+    EXPECT_EQ(form.memo->toPlainText(), "Doca 3");
+    pressKey(form.memo, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(form.memo->toPlainText(), "Doca 3");
+}
+
+} // namespace

@@ -194,6 +194,12 @@ void DbMemo::updateRecord()
 
 void DbMemo::keyPressEvent(QKeyEvent* e)
 {
+    // Tab moves on, never into the text (also when there is no other control to move to).
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && tabChangesFocus()
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        e->ignore();
+        return;
+    }
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if ((changesText(e) || enter) && link_.dataSource()) {
         if (!link_.field() || !startEditFor(this, link_)) {
