@@ -795,6 +795,39 @@ EdocShipmentInvoicingIsUndone)
     [ "$(grep -c '^dialog ' "$work/out")" = 3 ] || fail "dialogs other than the two questions and the end"
     grep -q '^dialog Information "Processamento Concluído!"' "$work/out" || fail "no end message"
     ;;
+ManagerCancelsAReaderShippedInvoiceWithItsReception)
+    # The shipment whose invoices left through the reader: the first one ticked and cancelled as
+    # a withdrawn sale, naming the closed reception of its returned goods.
+    # The simulator holds the shipment 4002's authorized NF-e.
+    start_sim '{"modes": {"nfe": "SVCAN"},
+ "documents": [{"kind": "nfe", "key": "50261147318625000160550010000031311100031310", "numero": "3131", "serie": "1",
+                "cstat": "100", "motivo": "Autorizado o uso da NF-e", "protocolo": "150260000131310"}]}'
+    cat >"$work/script" <<'SCRIPT'
+open F_DemoEDoc
+click btnDemoRomaneioLeitor
+row F_eDoc.DBTVRomaneio 1
+key F_eDoc.DBTVRomaneio Space
+answer Yes
+click F_eDoc.btnCancela
+set F_eDocCancelamento.MemoJustificativaCancelamento Cliente desistiu da compra
+click F_eDocCancelamento.rdbDesistenciaVenda
+set F_eDocCancelamento.edtRecepcaoFisica 9001
+click F_eDocCancelamento.B_Sair
+sql SITUACAO SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 141
+sql CANCELAMENTO SELECT KALVO_NFE.PKG_NOTA_FISCAL.ULTIMO_CANCELAMENTO(141) FROM DUAL
+sql OUTRA SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 142
+click F_eDoc.B_Sair
+quit
+SCRIPT
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value SITUACAO)" = C ] || fail "situation '$(value SITUACAO)'"
+    [ "$(value CANCELAMENTO)" = "141|0|Cliente desistiu da compra|D|9001|null" ] || fail "recorded '$(value CANCELAMENTO)'"
+    [ "$(value OUTRA)" = A ] || fail "the other invoice was cancelled"
+    ;;
+*) echo "unknown case $case"; exit 2 ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
