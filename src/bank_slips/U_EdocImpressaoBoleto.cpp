@@ -110,7 +110,7 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(QWidget* owner, const QString& na
     Q_Observacao_Banco = novaQuery(QStringLiteral("Q_Observacao_Banco"), SqlObservacaoBanco());
     qryTituloReceberBoleto = novaQuery(QStringLiteral("qryTituloReceberBoleto"), {});
     Q_Indice = novaQuery(QStringLiteral("Q_Indice"), {});
-    Q_Duplicata = novaQuery(QStringLiteral("Q_Duplicata"), {});
+    qDuplicata_ = novaQuery(QStringLiteral("Q_Duplicata"), {});
     montarDuplicata();
     onCreate = [this](plat::ui::Form&) { FormCreate(); };
 }

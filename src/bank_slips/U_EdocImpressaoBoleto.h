@@ -55,9 +55,11 @@ public:
     plat::db::Query* Q_Indice;
     // The duplicatas of the invoices under key 8 and their report (device "Screen": the managers
     // show it with the preview).
-    plat::db::Query* Q_Duplicata;
+    plat::db::Query* qDuplicata_;
     U_Relatorio_Default::TDataSetPipeline ppBDEPpDuplicata;
-    plat::report::Report ppRpDuplicata;
+    plat::report::Report rpDuplicata_;
+    plat::db::DataSet* Q_Duplicata() override;
+    plat::report::Report& ppRpDuplicata() override { return rpDuplicata_; }
 
     // The slip being assembled.
     gbCobranca::TgbTitulo gbBoleto;

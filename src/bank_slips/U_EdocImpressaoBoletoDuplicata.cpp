@@ -140,21 +140,23 @@ void adicionaVia(plat::report::Band& b, double y, const QString& via, int n)
 
 } // namespace
 
+plat::db::DataSet* TF_eDocImpressaoBoleto::Q_Duplicata() { return qDuplicata_; }
+
 void TF_eDocImpressaoBoleto::montarDuplicata()
 {
-    Q_Duplicata->setObjectName(QStringLiteral("Q_Duplicata"));
+    qDuplicata_->setObjectName(QStringLiteral("Q_Duplicata"));
     QStringList sql{QStringLiteral("SELECT /*PRG #5106*/ * FROM (")};
     sql << selecaoDuplicata(true) << QStringLiteral("UNION ALL") << selecaoDuplicata(false)
         << QStringLiteral(") ORDER BY SACADO, NUMERO_FATURA, DATA_VENCIMENTO");
-    Q_Duplicata->sql.assign(sql);
+    qDuplicata_->sql.assign(sql);
 
-    plat::report::Report& r = ppRpDuplicata;
+    plat::report::Report& r = rpDuplicata_;
     r.name = QStringLiteral("ppRpDuplicata");
     r.title = QStringLiteral("Duplicata");
     r.paperWidth = 210;
     r.paperHeight = 297;
     r.margins = {6.35, 6.35, 6.35, 6.35};
-    ppBDEPpDuplicata.setDataSet(Q_Duplicata);
+    ppBDEPpDuplicata.setDataSet(qDuplicata_);
     r.data = &ppBDEPpDuplicata;
     // each title fills the page: the first copy at the top, the second 140.229 mm lower
     plat::report::Band& b = r.addBand(BandKind::Detail, 284.3, QStringLiteral("Detalhe"));

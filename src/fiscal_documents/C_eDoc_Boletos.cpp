@@ -59,10 +59,17 @@ QObject* TTelaEDocBoletos::RichProgresso() { return tela_.RichProgresso; }
 
 void TF_eDocBase::montarBoletos()
 {
-    // The outgoing notes of the NF-e under key 7, newest first; duplicata "S" when the
-    // collection species of the order (else of the note) is a duplicata species (CA).
+    // The outgoing notes of the NF-e under key 7, newest first, with their shipment's
+    // distribution and its orders represented by their own customer (MARCHANT); duplicata "S"
+    // when the collection species of the order (else of the note) is a duplicata species (CA).
     Q_Documentos_Financeiros = consulta(this, "Q_Documentos_Financeiros", {
         QStringLiteral("SELECT NS.CODIGO_EMPRESA, NS.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA, NF.ORIGEM,"),
+        QStringLiteral("       (SELECT RO.DISTRIBUIR FROM KALVO_VEN.ROMANEIO RO WHERE RO.SEQUENCIAL_ROMANEIO = NS.SEQUENCIAL_ROMANEIO)"),
+        QStringLiteral("         DISTRIBUIR,"),
+        QStringLiteral("       (SELECT COUNT(*) FROM KALVO_VEN.PEDIDO PM, KALVO_FIN.REPRESENTANTE RP, KALVO_FIN.TIPO_COMISSAO TC"),
+        QStringLiteral("         WHERE PM.SEQUENCIAL_ROMANEIO = NS.SEQUENCIAL_ROMANEIO"),
+        QStringLiteral("           AND RP.CODIGO_REPRESENTANTE = PM.CODIGO_REPRESENTANTE AND RP.CODIGO_CLIENTE = PM.CODIGO_CLIENTE"),
+        QStringLiteral("           AND TC.TIPO_COMISSAO = RP.TIPO_COMISSAO AND TC.COMPOSICAO = 'R') MARCHANT,"),
         QStringLiteral("       CASE WHEN (SELECT EC.TIPO FROM KALVO_FIN.ESPECIE_COBRANCA EC"),
         QStringLiteral("                   WHERE EC.ID_ESPECIE_COBRANCA = NVL((SELECT P.ID_ESPECIE_COBRANCA FROM KALVO_VEN.PEDIDO P"),
         QStringLiteral("                                                        WHERE P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO),"),
@@ -126,6 +133,42 @@ void TF_eDocBase::montarBoletos()
         QStringLiteral("               CC.CODIGO_CONVENIO_PAGAMENTO, CC.ID_CONTA_PLUGBOLETO ID_INTEGRACAO_PLUGBOLETO,"),
         QStringLiteral("               NS.NOTA_SAIDA, NS.SEQUENCIAL_NOTA_SAIDA, TR.SEQ_CONTA_CORRESPONDENTE, TR.BANCO_CORRESPONDENTE,"),
         QStringLiteral("               DECODE(TR.CODIGO_BANCO, 756, '001', KALVO_FIN.PARCELA(TR.SEQUENCIAL_TITULO_RECEBER)) PARCELA,"),
+        QStringLiteral("               C.ENDERECO || ' ' || C.NUMERO || ' - ' || C.BAIRRO ENDERECO_BAIRRO_CLIENTE,"),
+        QStringLiteral("               'CEP: ' || C.CEP_COBRANCA || ' - ' || CIB.NOME CEP_CIDADE_CLIENTE,"),
+        QStringLiteral("               CASE WHEN EMC.CEP IS NOT NULL THEN EMC.CEP || ' ' || CIC.NOME || ' ' || CIC.UF"),
+        QStringLiteral("                    ELSE EM.CEP || ' ' || EM.CIDADE || ' ' || EM.UF END COMPLEMENTO_CEDENTE,"),
+        QStringLiteral("               C.CODIGO_CLIENTE || '/' || P.CODIGO_REPRESENTANTE CODIGO_CLIENTE_REPRESENTANTE,"),
+        QStringLiteral("               ' ' INSTRUCAO, ' ' OBSERVACAO_ESPECIE,"),
+        QStringLiteral("               CA.CARTEIRA_IMPRESSAO, CA.ESPECIE_BOLETO, CA.DIAS_PROTESTO, NVL(CA.TIPO_COBRANCA, 0) TIPO_COBRANCA_CARTEIRA,"),
+        // The protest instruction of the portfolio: protest after its days, else do not protest.
+        QStringLiteral("               CASE WHEN NVL(CA.DIAS_PROTESTO, 0) > 0 THEN '1' ELSE '3' END \"codigo_protesto\","),
+        QStringLiteral("               CC.IMPRIME_ENDERECO_CEDENTE, CC.USO_BANCO_COBRANCA, CC.IMPRIME_DIGITO_VERIFICADOR,"),
+        QStringLiteral("               CC.NOSSO_NUMERO_REGRA_PADRAO, CC.ACEITE_COBRANCA, CC.CODIGO_EMPRESA_BANCO, CC.IDENTIFICACAO_EMPRESA_COBRANCA,"),
+        QStringLiteral("               CC.UTILIZA_COBREBEMX, CC.LINHA_DIGITAVEL_RECIB_PAGADOR,"),
+        QStringLiteral("               CASE WHEN CC.IMPRIME_ENDERECO_CEDENTE = 1"),
+        QStringLiteral("                    THEN CC.ENDERECO || ',' || CC.NUMERO || ' - ' || CC.BAIRRO || ' - ' || CC.CIDADE || ' - ' || CC.UF || ' - CEP: ' || CC.CEP"),
+        QStringLiteral("                    WHEN EMC.ENDERECO IS NOT NULL THEN EMC.ENDERECO || ', ' || EMC.NUMERO || ' ' || EMC.BAIRRO"),
+        QStringLiteral("                    ELSE EM.ENDERECO || ', ' || EM.NUMERO || ' ' || EM.BAIRRO END ENDERECO_CEDENTE,"),
+        QStringLiteral("               CASE WHEN TR.SEQ_CONTA_CORRESPONDENTE IS NOT NULL THEN CCR.IMPRIME_SACADOR_AVALISTA"),
+        QStringLiteral("                    ELSE CC.IMPRIME_SACADOR_AVALISTA END IMPRIME_SACADOR_AVALISTA,"),
+        QStringLiteral("               CASE WHEN TR.SEQ_CONTA_CORRESPONDENTE IS NOT NULL THEN CCR.SACADOR_AVALISTA ELSE CC.SACADOR_AVALISTA END SACADOR_AVALISTA,"),
+        QStringLiteral("               CASE WHEN TR.SEQ_CONTA_CORRESPONDENTE IS NOT NULL THEN CCR.BOLETO_RESPONSABILIDADE"),
+        QStringLiteral("                    ELSE NVL(CC.BOLETO_RESPONSABILIDADE, 'B') END BOLETO_RESPONSABILIDADE,"),
+        QStringLiteral("               IC.COMPLEMENTO,"),
+        // Abatements of the title's charge instructions (a complement read as a number, "." as
+        // the decimal comma), leaving out those the bank is not sent.
+        QStringLiteral("               NVL((SELECT SUM(DECODE(ICB.TIPO_MODIFICACAO, 'S', -1, 1) *"),
+        QStringLiteral("                               TO_NUMBER(NVL(DECODE(REPLACE(REPLACE(IT.COMPLEMENTO, ' ', ''), '.', ','), ',', '0',"),
+        QStringLiteral("                                                    REPLACE(REPLACE(IT.COMPLEMENTO, ' ', ''), '.', ',')), '0'),"),
+        QStringLiteral("                                         '99999999999990D999999', 'NLS_NUMERIC_CHARACTERS='',.'''))"),
+        QStringLiteral("                      FROM KALVO_FIN.INSTRUCAO_TITULO IT, KALVO_FIN.INSTRUCAO_COBRANCA ICB"),
+        QStringLiteral("                     WHERE ICB.ID_INSTRUCAO_COBRANCA = IT.ID_INSTRUCAO_COBRANCA"),
+        QStringLiteral("                       AND IT.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER"),
+        QStringLiteral("                       AND ICB.CAMPO_MODIFICACAO = 'A' AND ICB.TIPO_COMPLEMENTO = 'N'"),
+        QStringLiteral("                       AND NOT EXISTS (SELECT 1 FROM KALVO_FIN.INSTRUCAO_BANCO IB"),
+        QStringLiteral("                                        WHERE IB.CODIGO_BANCO = TR.CODIGO_BANCO"),
+        QStringLiteral("                                          AND IB.ID_INSTRUCAO_COBRANCA = IT.ID_INSTRUCAO_COBRANCA"),
+        QStringLiteral("                                          AND IB.NAO_ENVIAR = 1)), 0) DESCONTO_ABATIMENTO,"),
         QStringLiteral("               'true' \"hibrido\","),
         QStringLiteral("               (SELECT MAX(H.HOMOLOGADO) FROM KALVO_FIN.HOMOLOGACAO_BOLETO H"),
         QStringLiteral("                 WHERE H.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA"),
@@ -141,6 +184,14 @@ void TF_eDocBase::montarBoletos()
         QStringLiteral("          LEFT JOIN KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER R ON R.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER"),
         QStringLiteral("          LEFT JOIN KALVO_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA"),
         QStringLiteral("          LEFT JOIN KALVO_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = R.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("          LEFT JOIN KALVO_FIN.INSTRUCAO_CLIENTE IC ON IC.CODIGO_CLIENTE = C.CODIGO_CLIENTE"),
+        QStringLiteral("          LEFT JOIN KALVO_FIN.CEP CPB ON CPB.CEP = C.CEP_COBRANCA"),
+        QStringLiteral("          LEFT JOIN KALVO_FIN.CIDADE CIB ON CIB.CODIGO_CIDADE = CPB.CODIGO_CIDADE"),
+        QStringLiteral("          LEFT JOIN KALVO_FIS.EMPRESA EMC ON EMC.CODIGO_EMPRESA = CC.CODIGO_EMPRESA"),
+        QStringLiteral("          LEFT JOIN KALVO_FIN.CEP CPC ON CPC.CEP = EMC.CEP"),
+        QStringLiteral("          LEFT JOIN KALVO_FIN.CIDADE CIC ON CIC.CODIGO_CIDADE = CPC.CODIGO_CIDADE"),
+        QStringLiteral("          LEFT JOIN KALVO_FIN.CONTA_CORRENTE CCR ON CCR.SEQUENCIAL_CONTA_CORRENTE = TR.SEQ_CONTA_CORRESPONDENTE"),
+        QStringLiteral("          LEFT JOIN KALVO_FIN.CARTEIRA CA ON CA.CODIGO_CARTEIRA = E.CODIGO_CARTEIRA"),
         QStringLiteral("         WHERE TR.DATA_BAIXA IS NULL"),
         QStringLiteral("           /*CRITERIO-00(I)*/ AND TR.SEQUENCIAL_TITULO_RECEBER IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 10) /*CRITERIO-00(F)*/"),
         QStringLiteral("           /*CRITERIO-01(I)*/ AND R.SEQUENCIAL_NOTA_SAIDA IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 9) /*CRITERIO-01(F)*/"),

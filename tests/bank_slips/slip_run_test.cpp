@@ -479,12 +479,12 @@ TEST_F(SlipRun, DuplicataOfATwoTitleInvoiceIsTheGoldenPage)
     sql("UPDATE KALVO_FIN.TITULO_RECEBER SET DATA_VENCIMENTO = DATE '2026-05-01' WHERE SEQUENCIAL_TITULO_RECEBER = 9105");
     U_KALVO::LimpaClausulaIn(8);
     U_KALVO::InsereClausulaIn(8, Variant(9001.0));
-    form->Q_Duplicata->open();
-    ASSERT_EQ(form->Q_Duplicata->recordCount(), 2);
+    form->Q_Duplicata()->open();
+    ASSERT_EQ(form->Q_Duplicata()->recordCount(), 2);
     EXPECT_EQ(host->scalar("SELECT KALVO.EXTENSO(1530.4) FROM DUAL").asText(), "mil quinhentos e trinta reais e quarenta centavos");
 
     const QString pdf = temp() + QStringLiteral("duplicata.pdf");
-    ASSERT_TRUE(plat::report::writePdf(form->ppRpDuplicata.render(), pdf));
+    ASSERT_TRUE(plat::report::writePdf(form->ppRpDuplicata().render(), pdf));
     const QString texto = slipstest::textoPdf(pdf);
     ASSERT_FALSE(texto.isEmpty()) << "pdftotext (poppler-utils) is needed";
     const QString arquivo = QStringLiteral(KALVO_GOLDEN_DIR "/duplicata.txt");

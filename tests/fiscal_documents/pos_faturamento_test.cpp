@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "bank_slips/api/GeracaoBoletos.h"
+#include "bank_slips/U_MapeamentoDadosPlugBoleto.h"
 #include "engine/registry.h"
 #include "erpdb/routines_after_invoicing.h"
 #include "erpdb/routines_bank_slips.h"
@@ -22,6 +23,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
@@ -485,6 +487,9 @@ public:
         pedidos.push_back("imprime(" + std::to_string(int(titulo)) + "," + std::to_string(ver) + ")");
         return false;
     }
+    plat::db::DataSet* Q_Duplicata() override { return nullptr; }
+    plat::report::Report& ppRpDuplicata() override { return duplicata; }
+    plat::report::Report duplicata;
 };
 
 class BoletosPosFaturamento : public PosFaturamento {
@@ -623,6 +628,74 @@ TEST_F(BoletosPosFaturamento, RegistrationRenumbersEveryTitleAndLogsAFailedBankN
     t.processarBoletosFaturamento(selecionar({4601}));
     EXPECT_EQ(log().filter(texto("Falha ao gerar o Nosso Número do título ")).size(), 3) << logTexto();
     EXPECT_EQ(registrados.size(), 3u);
+}
+
+// The slip data handed to the registration client carries every column its slip map reads,
+// but for the payer's number and phones and the title's kind and fine code and date, which the
+// managers' slip data has not: those members go with their defaults.
+TEST_F(BoletosPosFaturamento, RegistrationDataHasEveryColumnOfTheSlipMap)
+{
+    ASSERT_NE(U_MapeamentoDadosPlugBoleto::MapaBoletos, nullptr);
+    const QStringList semColuna = {QStringLiteral("ENDERECO_NUMERO_PLUGBOLETO"), QStringLiteral("SacadoTelefone"),
+                                   QStringLiteral("SacadoCelular"), QStringLiteral("TituloDocEspecie"),
+                                   QStringLiteral("TituloCodigoMulta"), QStringLiteral("TituloDataMulta")};
+    QStringList faltando;
+    int titulos = 0;
+    GlobalRegistry::add(QString::fromLatin1(bank_slips::kRegistrarBoletosPlugBoleto),
+                        bank_slips::TRegistrarBoletosPlugBoleto([&](QObject*, plat::db::DataSet& boletos, plat::db::DataSet&, QObject*) {
+                            titulos = boletos.recordCount();
+                            const auto& mapa = *U_MapeamentoDadosPlugBoleto::MapaBoletos;
+                            for (int i = 0; i < mapa.Count(); ++i) {
+                                const QString coluna = mapa.Objects(i)->NomeColunaDataSet();
+                                if (!coluna.isEmpty() && !semColuna.contains(coluna) && !boletos.findField(coluna)) faltando << coluna;
+                            }
+                            for (const char* c : {"conta_homologada", "DESCONTO_ABATIMENTO", "VALOR_MULTA", "DIAS_PROTESTO",
+                                                  "SEQ_CONTA_CORRENTE_DEFAULT", "ID_INTEGRACAO_PLUGBOLETO"})
+                                if (!boletos.findField(QString::fromLatin1(c))) faltando << QString::fromLatin1(c);
+                        }));
+    host->execute("UPDATE KALVO_FIN.CONTA_CORRENTE SET ID_CONTA_PLUGBOLETO = 'pb-1' WHERE SEQUENCIAL_CONTA_CORRENTE = 9001");
+    TF_eDoc& t = tela(4601);
+    t.processarBoletosFaturamento(selecionar({4601}));
+    EXPECT_EQ(titulos, 3) << logTexto();
+    EXPECT_TRUE(faltando.isEmpty()) << faltando.join(QStringLiteral(", ")).toStdString();
+}
+
+// The financial documents of the NF-e: the shipment's distribution and its orders represented by
+// their own customer under a commission type of composition R.
+TEST_F(BoletosPosFaturamento, FinancialDocumentsCarryTheShipmentsDistributionAndOwnRepresentedOrders)
+{
+    host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 4102 WHERE SEQUENCIAL_NOTA_SAIDA = 9001");
+    host->execute("UPDATE KALVO_VEN.ROMANEIO SET DISTRIBUIR = 'C' WHERE SEQUENCIAL_ROMANEIO = 4102");
+    host->execute("INSERT INTO KALVO_FIN.TIPO_COMISSAO (TIPO_COMISSAO, DESCRICAO, COMPOSICAO) VALUES (5, 'Marchante', 'R')");
+    host->execute("INSERT INTO KALVO_FIN.TIPO_COMISSAO (TIPO_COMISSAO, DESCRICAO, COMPOSICAO) VALUES (6, 'Venda', 'V')");
+    host->execute("INSERT INTO KALVO_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, CODIGO_CLIENTE, TIPO_COMISSAO) VALUES (71, 'Própria', 1002, 5)");
+    host->execute("INSERT INTO KALVO_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, CODIGO_CLIENTE, TIPO_COMISSAO) VALUES (72, 'Venda', 1002, 6)");
+    host->execute("INSERT INTO KALVO_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, CODIGO_CLIENTE, TIPO_COMISSAO) VALUES (73, 'Outro', 1003, 5)");
+    struct Caso {
+        const char* nome;
+        int representante8201, representante8202;
+        int marchant;
+    };
+    const Caso casos[] = {
+        {"the customer's own representative under composition R", 71, 72, 1},
+        {"both orders so", 71, 71, 2},
+        {"another customer's representative", 73, 72, 0},
+    };
+    chave(7, {4601});
+    TF_eDoc& t = tela(4601);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        host->execute("UPDATE KALVO_VEN.PEDIDO SET CODIGO_CLIENTE = 1002, CODIGO_REPRESENTANTE = :r WHERE SEQUENCIAL_PEDIDO = 8201",
+                      {c.representante8201});
+        host->execute("UPDATE KALVO_VEN.PEDIDO SET CODIGO_CLIENTE = 1002, CODIGO_REPRESENTANTE = :r WHERE SEQUENCIAL_PEDIDO = 8202",
+                      {c.representante8202});
+        t.Q_Documentos_Financeiros->close();
+        t.Q_Documentos_Financeiros->open();
+        ASSERT_EQ(t.Q_Documentos_Financeiros->recordCount(), 1);
+        EXPECT_EQ(t.Q_Documentos_Financeiros->field(QStringLiteral("distribuir")).asString(), QStringLiteral("C"));
+        EXPECT_EQ(t.Q_Documentos_Financeiros->field(QStringLiteral("MARCHANT")).asInteger(), c.marchant);
+        EXPECT_EQ(t.Q_Documentos_Financeiros->field(QStringLiteral("sequencial_romaneio")).asInteger(), 4102);
+    }
 }
 
 // ---- undo of the invoicing ----

@@ -10,6 +10,7 @@
 
 class QObject;
 namespace plat::db { class DataSet; }
+namespace plat::report { class Report; }
 
 namespace bank_slips {
 
@@ -41,6 +42,10 @@ public:
     // Opens (Visualizar) or prints the title's newest stored slip; false when there is none or
     // on any failure. Never raises.
     virtual bool ImprimeBoletoGerado(double SequencialTitulo, bool Visualizar) = 0;
+    // The duplicatas of the outgoing notes under key 8 and their report (the standard duplicata,
+    // device "Screen"): the caller opens the query and, with rows, previews the report.
+    virtual plat::db::DataSet* Q_Duplicata() = 0;
+    virtual plat::report::Report& ppRpDuplicata() = 0;
 
 protected:
     ~IGeracaoBoletos() = default;
