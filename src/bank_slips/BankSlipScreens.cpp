@@ -11,7 +11,7 @@ namespace bank_slips {
 
 void registerScreens()
 {
-    registroBoletos() = &U_PlugBoleto::servicoRegistroBoletos();
+    U_PlugBoleto::publicarServicoRegistro();
     ScreenRegistry::add(QStringLiteral("F_eDocImpressaoBoleto"), [] {
         return plat::ui::createForm(U_EdocImpressaoBoleto::F_eDocImpressaoBoleto);
     });

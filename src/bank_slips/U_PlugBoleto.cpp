@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 #include "bank_slips/FMXUtils.h"
+#include "bank_slips/api/GeracaoBoletos.h"
+#include "frame/GlobalRegistry.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
@@ -647,27 +649,18 @@ void imprimirBoletosPlugBoleto(DataSet& titulos, const QString& modulo, const QS
 
 // ---- The published face ----
 
-namespace {
-
-class ServicoRegistro : public bank_slips::IRegistroBoletos {
-public:
-    void registrarBoletosPlugBoleto(QObject*, DataSet& titulos, DataSet& observacoes, QObject* log) override
-    {
-        U_PlugBoleto::registrarBoletosPlugBoleto(titulos, observacoes, dynamic_cast<plat::ui::RichLog*>(log));
-    }
-    void imprimirBoletosPlugBoleto(QObject*, DataSet& titulos, const QString& modulo, const QString& origem,
-                                   const QString& justificativa) override
-    {
-        U_PlugBoleto::imprimirBoletosPlugBoleto(titulos, modulo, origem, justificativa);
-    }
-};
-
-} // namespace
-
-bank_slips::IRegistroBoletos& servicoRegistroBoletos()
+void publicarServicoRegistro()
 {
-    static ServicoRegistro servico;
-    return servico;
+    // The screen argument is not read; the log is the caller's rich-text progress log.
+    GlobalRegistry::add(QString::fromLatin1(bank_slips::kRegistrarBoletosPlugBoleto),
+                        bank_slips::TRegistrarBoletosPlugBoleto([](QObject*, DataSet& titulos, DataSet& observacoes, QObject* log) {
+                            registrarBoletosPlugBoleto(titulos, observacoes, dynamic_cast<plat::ui::RichLog*>(log));
+                        }));
+    GlobalRegistry::add(QString::fromLatin1(bank_slips::kImprimirBoletosPlugBoleto),
+                        bank_slips::TImprimirBoletosPlugBoleto([](QObject*, DataSet& titulos, const QString& modulo,
+                                                                   const QString& origem, const QString& justificativa) {
+                            imprimirBoletosPlugBoleto(titulos, modulo, origem, justificativa);
+                        }));
 }
 
 } // namespace U_PlugBoleto

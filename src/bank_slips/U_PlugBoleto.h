@@ -16,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 #include "bank_slips/U_MapeamentoDadosPlugBoleto.h"
-#include "bank_slips/api/RegistroBoletos.h"
 #include "platform/net/RestClient.h"
 
 namespace plat::db { class DataSet; }
@@ -116,8 +115,9 @@ std::unique_ptr<plat::net::RestClient> criarClienteHTTPPlugBoleto(const plat::db
 // without that column.
 QString definirAmbientePlugBoleto(const plat::db::DataSet& titulos);
 
-// The published face of the two calls (bank_slips/api), registered at load.
-bank_slips::IRegistroBoletos& servicoRegistroBoletos();
+// Registers the two calls of the registration service by their global names (the contract of
+// bank_slips/api/GeracaoBoletos.h), as the library loads.
+void publicarServicoRegistro();
 
 // Waits on the event loop (the pauses between the service's steps); tests may replace it.
 extern void (*aguardar)(int milissegundos);

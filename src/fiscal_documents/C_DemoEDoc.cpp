@@ -1,6 +1,7 @@
 // Demo only (not part of the host contract): a launcher that fills the IN-list keys with the
-// demo database's shipment, CT-e, trip, service invoices and cattle purchase order and opens the
-// company's manager screen on them, so the demo host's scripts can drive every tab.
+// demo database's shipment, CT-e, trip, service invoices, cattle purchase order and registered-slip
+// sale and opens the company's manager screen on them, so the demo host's scripts can drive every
+// tab.
 #include <QHBoxLayout>
 #include "fiscal_documents/C_DemoEDoc.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
@@ -65,6 +66,8 @@ public:
             e.gerenciarNFSe(kChaveNFSeDemo);
         });
         entrada("btnDemoOrdemCompra", "Ordem de Compra", [](IImplementsEdoc& e) { e.gerenciarOrdemCompra(701); });
+        // The sale in typing whose slips are registered at the slip registration service.
+        entrada("btnDemoNFeBoleto", "NF-e Boleto Registrado", [](IImplementsEdoc& e) { e.gerenciarNFe(4609); });
         C_Global_Form::LayoutTela(*this)->addWidget(painel, 1);
     }
 };

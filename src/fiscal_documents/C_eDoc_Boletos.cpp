@@ -117,7 +117,8 @@ void TF_eDocBase::montarBoletos()
         QStringLiteral("               C.RAZAO_SOCIAL, C.RAZAO_SOCIAL NOME_CLIENTE, C.CODIGO_CLIENTE, C.TIPO_PESSOA TIPO_INSCRICAO,"),
         QStringLiteral("               REPLACE(REPLACE(REPLACE(C.CGC, '.', ''), '/', ''), '-', '') CNPJ_CLIENTE, C.UF, C.CIDADE,"),
         QStringLiteral("               C.ENDERECO, C.BAIRRO, C.CEP, 'Brasil' \"SacadoEnderecoPais\", P.CODIGO_REPRESENTANTE,"),
-        QStringLiteral("               EM.CODIGO_EMPRESA, EM.CGC CNPJ, EM.RAZAO_SOCIAL NOME_EMPRESA, EM.EMAIL_FINANCEIRO,"),
+        QStringLiteral("               EM.CODIGO_EMPRESA, REPLACE(REPLACE(REPLACE(EM.CGC, '.', ''), '/', ''), '-', '') CNPJ,"),
+        QStringLiteral("               EM.RAZAO_SOCIAL NOME_EMPRESA, EM.EMAIL_FINANCEIRO,"),
         QStringLiteral("               E.ID_ESPECIE_COBRANCA, E.VALOR_MINIMO VALOR_MINIMO_BOLETO, E.TAXA_ADICIONAL,"),
         QStringLiteral("               NVL(E.NAO_EMITE_BOLETO_FATURAMENTO, 0) NAO_EMITE_BOLETO_FATURAMENTO,"),
         QStringLiteral("               NVL(E.TIPO_IDENTIFICADOR_BOLETO, 4) TIPO_IDENTIFICADOR_BOLETO,"),
@@ -130,7 +131,7 @@ void TF_eDocBase::montarBoletos()
         QStringLiteral("               CC.SEQUENCIAL_CONTA_CORRENTE SEQ_CONTA_CORRENTE_DEFAULT, CC.NUMERO_CONTA CONTA_CORRENTE_DEFAULT,"),
         QStringLiteral("               CC.DIGITO DIGITO_CONTA_CORRENTE_DEFAULT, CC.ID_TIPO_CONTA TIPO_CONTA, CC.NOME NOME_CEDENTE,"),
         QStringLiteral("               NVL(CC.TIPO_IMPRESSAO_PLUGBOLETO, 0) TIPO_IMPRESSAO_PLUGBOLETO, NVL(CC.CIP, '000') CIP,"),
-        QStringLiteral("               CC.CODIGO_CONVENIO_PAGAMENTO, CC.ID_CONTA_PLUGBOLETO ID_INTEGRACAO_PLUGBOLETO,"),
+        QStringLiteral("               CC.CODIGO_CONVENIO_PAGAMENTO, TR.ID_INTEGRACAO_PLUGBOLETO,"),
         QStringLiteral("               NS.NOTA_SAIDA, NS.SEQUENCIAL_NOTA_SAIDA, TR.SEQ_CONTA_CORRESPONDENTE, TR.BANCO_CORRESPONDENTE,"),
         QStringLiteral("               DECODE(TR.CODIGO_BANCO, 756, '001', KALVO_FIN.PARCELA(TR.SEQUENCIAL_TITULO_RECEBER)) PARCELA,"),
         QStringLiteral("               C.ENDERECO || ' ' || C.NUMERO || ' - ' || C.BAIRRO ENDERECO_BAIRRO_CLIENTE,"),
@@ -205,12 +206,10 @@ void TF_eDocBase::montarBoletos()
         QStringLiteral(" WHERE B.CODIGO_BANCO = :BANCO")});
     // The titles under key 12 as the registration service prints them.
     qSolicitaPlugBoleto = consulta(this, "Q_SolicitaPlugBoleto", {
-        QStringLiteral("SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.VALOR, CC.ID_CONTA_PLUGBOLETO ID_INTEGRACAO_PLUGBOLETO, EM.CGC CNPJ"),
+        QStringLiteral("SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.VALOR, TR.ID_INTEGRACAO_PLUGBOLETO,"),
+        QStringLiteral("       REPLACE(REPLACE(REPLACE(EM.CGC, '.', ''), '/', ''), '-', '') CNPJ"),
         QStringLiteral("  FROM KALVO_FIN.TITULO_RECEBER TR"),
         QStringLiteral("  JOIN KALVO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = TR.CODIGO_EMPRESA"),
-        QStringLiteral("  LEFT JOIN KALVO_FIN.BANCO B ON B.CODIGO_BANCO = TR.CODIGO_BANCO"),
-        QStringLiteral("  LEFT JOIN KALVO_FIN.CONTA_CORRENTE CC"),
-        QStringLiteral("    ON CC.SEQUENCIAL_CONTA_CORRENTE = NVL(TR.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE)"),
         QStringLiteral(" WHERE TR.SEQUENCIAL_TITULO_RECEBER IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 12)"),
         QStringLiteral(" ORDER BY TR.SEQUENCIAL_TITULO_RECEBER")});
     FSQLPlugBoleto = qParametrosPlugBoleto->sql.text();
@@ -447,10 +446,17 @@ void TF_eDocBase::incluirBoletosPlugBoleto()
     {
         struct Cursor { ~Cursor() { QApplication::restoreOverrideCursor(); } } cursor;
         const QString nome = QString::fromLatin1(bank_slips::kRegistrarBoletosPlugBoleto);
-        if (const auto* registrar = GlobalRegistry::callable<bank_slips::TRegistrarBoletosPlugBoleto>(nome))
-            (*registrar)(this, d, *qObsBancos, RichProgresso);
-        else
+        // The note is authorized already: a registration that fails is told in the log, and the
+        // run goes on to the printing of what was registered.
+        if (const auto* registrar = GlobalRegistry::callable<bank_slips::TRegistrarBoletosPlugBoleto>(nome)) {
+            try {
+                (*registrar)(this, d, *qObsBancos, RichProgresso);
+            } catch (const std::exception& e) {
+                exibirLog(plat::ui::errorText(e), clRed);
+            }
+        } else {
             exibirLog(GlobalRegistry::unavailableText(nome), clRed);
+        }
         QThread::msleep(150);
     }
     imprimirBoletosRegistrados();
@@ -482,10 +488,15 @@ void TF_eDocBase::imprimirBoletosRegistrados()
     reabrir(*qSolicitaPlugBoleto);
     if (!temLinhas(qSolicitaPlugBoleto)) return;
     const QString nome = QString::fromLatin1(bank_slips::kImprimirBoletosPlugBoleto);
-    if (const auto* imprimir = GlobalRegistry::callable<bank_slips::TImprimirBoletosPlugBoleto>(nome))
-        (*imprimir)(this, *qSolicitaPlugBoleto, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString());
-    else
+    if (const auto* imprimir = GlobalRegistry::callable<bank_slips::TImprimirBoletosPlugBoleto>(nome)) {
+        try {
+            (*imprimir)(this, *qSolicitaPlugBoleto, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString());
+        } catch (const std::exception& e) {
+            exibirLog(plat::ui::errorText(e), clRed);
+        }
+    } else {
         exibirLog(GlobalRegistry::unavailableText(nome), clRed);
+    }
     // The stored slip of the first title, opened; none stored is no failure here.
     qSolicitaPlugBoleto->first();
     const double titulo = numero(*qSolicitaPlugBoleto, "SEQUENCIAL_TITULO_RECEBER");

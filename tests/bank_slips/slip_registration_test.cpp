@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "bank_slips/U_PlugBoleto.h"
-#include "bank_slips/api/RegistroBoletos.h"
+#include "bank_slips/api/GeracaoBoletos.h"
+#include "frame/GlobalRegistry.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/bank_slips/Registro.h"
@@ -32,13 +33,18 @@ protected:
     void registra(const QString& lista = QStringLiteral("9201"))
     {
         auto q = titulos(lista);
-        ASSERT_NE(bank_slips::registroBoletos(), nullptr);
-        bank_slips::registroBoletos()->registrarBoletosPlugBoleto(nullptr, *q, observacoes, &log);
+        const auto* registrar = GlobalRegistry::callable<bank_slips::TRegistrarBoletosPlugBoleto>(
+            QString::fromLatin1(bank_slips::kRegistrarBoletosPlugBoleto));
+        ASSERT_NE(registrar, nullptr);
+        (*registrar)(nullptr, *q, observacoes, &log);
     }
     void imprime(const QString& origem = QStringLiteral("E-DOC"), const QString& lista = QStringLiteral("9201"))
     {
         auto q = impressao(lista);
-        bank_slips::registroBoletos()->imprimirBoletosPlugBoleto(nullptr, *q, QStringLiteral("GESTAO_VENDAS"), origem, {});
+        const auto* imprimir = GlobalRegistry::callable<bank_slips::TImprimirBoletosPlugBoleto>(
+            QString::fromLatin1(bank_slips::kImprimirBoletosPlugBoleto));
+        ASSERT_NE(imprimir, nullptr);
+        (*imprimir)(nullptr, *q, QStringLiteral("GESTAO_VENDAS"), origem, {});
     }
     void registrado(const std::string& id = "PB777", const std::string& situacao = "SALVO")
     {

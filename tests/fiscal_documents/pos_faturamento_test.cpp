@@ -606,6 +606,7 @@ TEST_F(BoletosPosFaturamento, RegistrationRenumbersEveryTitleAndLogsAFailedBankN
                                 registrados.push_back(boletos.field(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).asString().toStdString()
                                                       + "/" + boletos.field(QStringLiteral("NUMERO_TITULO_BANCO")).asString().toStdString());
                         }));
+    GlobalRegistry::remove(QString::fromLatin1(bank_slips::kImprimirBoletosPlugBoleto));
     host->execute("UPDATE KALVO_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = '.' WHERE SEQUENCIAL_TITULO_RECEBER = 9101");
     host->execute("UPDATE KALVO_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = '777' WHERE SEQUENCIAL_TITULO_RECEBER IN (9105, 9107)");
     host->execute("UPDATE KALVO_FIN.CONTA_CORRENTE SET ID_CONTA_PLUGBOLETO = 'pb-1' WHERE SEQUENCIAL_CONTA_CORRENTE = 9001");
@@ -628,6 +629,23 @@ TEST_F(BoletosPosFaturamento, RegistrationRenumbersEveryTitleAndLogsAFailedBankN
     t.processarBoletosFaturamento(selecionar({4601}));
     EXPECT_EQ(log().filter(texto("Falha ao gerar o Nosso Número do título ")).size(), 3) << logTexto();
     EXPECT_EQ(registrados.size(), 3u);
+}
+
+// The note is authorized before its slips are registered: a registration or print that fails
+// (here the installation's service without its settings) is told in red and the run ends normally.
+TEST_F(BoletosPosFaturamento, AFailingRegistrationServiceIsLoggedAndEndsTheRunNormally)
+{
+    ASSERT_NE(GlobalRegistry::callable<bank_slips::TRegistrarBoletosPlugBoleto>(
+                  QString::fromLatin1(bank_slips::kRegistrarBoletosPlugBoleto)), nullptr)
+        << "the installation registers its slip registration service";
+    host->execute("UPDATE KALVO_FIN.CONTA_CORRENTE SET ID_CONTA_PLUGBOLETO = 'pb-1' WHERE SEQUENCIAL_CONTA_CORRENTE = 9001");
+    host->execute("UPDATE KALVO_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = 'PB1' WHERE SEQUENCIAL_TITULO_RECEBER = 9105");
+    qunsetenv("KALVO_BOLETO_REGISTRO_TOKEN_SH");
+    qunsetenv("KALVO_BOLETO_REGISTRO_TOKEN_SH_FILE");
+    TF_eDoc& t = tela(4601);
+    EXPECT_NO_THROW(t.processarBoletosFaturamento(selecionar({4601})));
+    EXPECT_EQ(log().filter(texto("KALVO_BOLETO_REGISTRO_TOKEN_SH")).size(), 2) << logTexto();
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE IN (9, 10, 12, 13)").asInteger(), 0);
 }
 
 // The slip data handed to the registration client carries every column its slip map reads,

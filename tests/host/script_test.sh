@@ -27,6 +27,39 @@ start_sim() {
     export KALVO_EDOC_SIM_PORT="$sim_port"
 }
 stop_sim() { kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; }
+# The slip registration service's simulator over TLS on a free loopback port: a certificate for
+# 127.0.0.1 signed by an authority made here, the only one the library then trusts; the software
+# house's token handed to both sides in a file; the library's settings pointed at it.
+start_slip_sim() {
+    local tls="$work/tls"
+    mkdir -p "$tls"
+    ( umask 077
+      openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/ca.key" -out "$tls/ca.pem" \
+          -days 2 -subj "/CN=Kalvo test CA" -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \
+          >/dev/null 2>&1
+      openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/servidor.key" -out "$tls/servidor.csr" \
+          -subj "/CN=127.0.0.1" >/dev/null 2>&1
+      printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$tls/servidor.ext"
+      openssl x509 -req -in "$tls/servidor.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
+          -extfile "$tls/servidor.ext" -out "$tls/servidor.pem" >/dev/null 2>&1
+      od -An -N16 -tx1 /dev/urandom | tr -d ' \n' >"$tls/token" )
+    "$(dirname "$host")/../tools/kalvo-sim-boleto" --port 0 --cert "$tls/servidor.pem" --key "$tls/servidor.key" \
+        --token-file "$tls/token" --cnpj-sh 11222333000181 >"$work/slip.log" 2>&1 &
+    slip_pid=$!
+    for _ in $(seq 1 500); do
+        slip_port=$(sed -n 's/^kalvo-sim-boleto listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/slip.log")
+        [ -n "$slip_port" ] && break
+        sleep 0.02
+    done
+    [ -n "$slip_port" ] || { cat "$work/slip.log"; echo "FAIL: the slip registration simulator did not start"; exit 1; }
+    export KALVO_CA_FILE="$tls/ca.pem" KALVO_BOLETO_REGISTRO_TOKEN_SH_FILE="$tls/token"
+    export KALVO_BOLETO_REGISTRO_URL_PRODUCAO="127.0.0.1:$slip_port/producao"
+    export KALVO_BOLETO_REGISTRO_URL_HOMOLOGACAO="127.0.0.1:$slip_port/homologacao"
+    export KALVO_BOLETO_IMPRESSAO_URL_PRODUCAO="127.0.0.1:$slip_port/producao"
+    export KALVO_BOLETO_IMPRESSAO_URL_HOMOLOGACAO="127.0.0.1:$slip_port/homologacao"
+    export KALVO_BOLETO_REGISTRO_CNPJ_SH=11222333000181 KALVO_BOLETO_REGISTRO_CNPJ_CEDENTE=11222333000181
+}
+stop_slip_sim() { kill "$slip_pid" 2>/dev/null; wait "$slip_pid" 2>/dev/null; }
 # The steps that open a payable title in its detail from the list (open and overdue titles).
 abre_titulo() { printf 'open F_Titulo_Pagar\nclick CheckBox3\nset Word_Search %s\nclick B_Pesquisa\nclick B_Altera\n' "$1"; }
 
@@ -715,6 +748,30 @@ SCRIPT
     [ "$(value F_eDoc.DBTextSituacao)" = Autorizada ] || fail "situation '$(value F_eDoc.DBTextSituacao)'"
     [ "$(value F_eDoc.comboModo)" = SVC-RS ] || fail "mode '$(value F_eDoc.comboModo)'"
     [ "$(value F_eDoc.lblAmbiente)" = "Homologação" ] || fail "environment '$(value F_eDoc.lblAmbiente)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+EdocSendsAndRegistersTheSlipsOfTheDemoSale)
+    # The demo sale in typing whose titles the account registered at the slip registration
+    # service collects: the send authorizes it, then both titles are registered over TLS and
+    # their slips fetched, stored and handed to the desktop (not started in a scripted run).
+    start_sim '{"modes": {"nfe": "Normal"}}'
+    start_slip_sim
+    export TMPDIR="$work"
+    cp "$(dirname "$0")/registra_boletos.script" "$work/script"
+    run "$work/script"
+    stop_slip_sim
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.Q_NFe.NUMERO_DOCUMENTO)" = 88009 ] || fail "the demo entry did not open the sale"
+    [ "$(value F_eDoc.Q_NFe.SITUACAO)" = D ] || fail "the sale is not in typing"
+    [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
+    grep -q "^Boleto com título nosso número 00000009201 foi incluído\.$" "$work/out" || fail "no registration line of title 9201"
+    grep -q "^Boleto com título nosso número 00000009202 foi incluído\.$" "$work/out" || fail "no registration line of title 9202"
+    ids=$(value IDS)
+    [ -n "${ids%%/*}" ] && [ "${ids%%/*}" != "${ids##*/}" ] || fail "integration ids '$ids'"
+    [ "$(value BOLETOS)" = 2 ] || fail "stored slips $(value BOLETOS)"
+    grep -q "kalvo: not started in a scripted run: xdg-open .*pb_.*\.pdf" "$work/err" "$work/out" || fail "the slip was not handed to the desktop"
+    grep -q "^POST /homologacao/api/v1/boletos/lote" "$work/slip.log" || fail "the homologation environment was not used"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 EdocSendsTheDemoNFe)
