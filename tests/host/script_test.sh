@@ -8,6 +8,18 @@ fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr";
 # run SCRIPT_FILE|-: the host's exit code in $rc, its output in out/err.
 run() { "$host" --db "$work/demo.db" --script "$1" >"$work/out" 2>"$work/err"; rc=$?; }
 value() { sed -n "s/^$1=//p" "$work/out"; }
+# listening_port NAME LOG: the port a simulator says it listens on (it fails the case when none).
+listening_port() {
+    local port=""
+    for _ in $(seq 1 500); do
+        port=$(sed -n "s/^$1 listening on 127\.0\.0\.1:\([0-9][0-9]*\)\$/\1/p" "$2")
+        [ -n "$port" ] && { echo "$port"; return; }
+        sleep 0.02
+    done
+    cat "$2" >&2
+    echo "FAIL: $1 did not start" >&2
+    exit 1
+}
 # The e-document manager simulator on a free loopback port; the demo database made by the host
 # points the head office at it.
 # The simulator's script is the first argument (SVC-AN for NF-e by default).
@@ -18,12 +30,7 @@ start_sim() {
     echo "$script" >"$work/sim.json"
     "$(dirname "$host")/../tools/kalvo-edoc-manager-sim" --port 0 --script "$work/sim.json" >"$work/sim.log" 2>&1 &
     sim_pid=$!
-    for _ in $(seq 1 500); do
-        sim_port=$(sed -n 's/^kalvo-edoc-manager-sim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/sim.log")
-        [ -n "$sim_port" ] && break
-        sleep 0.02
-    done
-    [ -n "$sim_port" ] || { cat "$work/sim.log"; echo "FAIL: the simulator did not start"; exit 1; }
+    sim_port=$(listening_port kalvo-edoc-manager-sim "$work/sim.log") || exit 1
     export KALVO_EDOC_SIM_PORT="$sim_port"
 }
 stop_sim() { kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; }
@@ -46,12 +53,7 @@ start_slip_sim() {
     "$(dirname "$host")/../tools/kalvo-sim-boleto" --port 0 --cert "$tls/servidor.pem" --key "$tls/servidor.key" \
         --token-file "$tls/token" --cnpj-sh 11222333000181 >"$work/slip.log" 2>&1 &
     slip_pid=$!
-    for _ in $(seq 1 500); do
-        slip_port=$(sed -n 's/^kalvo-sim-boleto listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/slip.log")
-        [ -n "$slip_port" ] && break
-        sleep 0.02
-    done
-    [ -n "$slip_port" ] || { cat "$work/slip.log"; echo "FAIL: the slip registration simulator did not start"; exit 1; }
+    slip_port=$(listening_port kalvo-sim-boleto "$work/slip.log") || exit 1
     export KALVO_CA_FILE="$tls/ca.pem" KALVO_BOLETO_REGISTRO_TOKEN_SH_FILE="$tls/token"
     export KALVO_BOLETO_REGISTRO_URL_PRODUCAO="127.0.0.1:$slip_port/producao"
     export KALVO_BOLETO_REGISTRO_URL_HOMOLOGACAO="127.0.0.1:$slip_port/homologacao"
