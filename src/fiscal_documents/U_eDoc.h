@@ -147,6 +147,20 @@ public:
     void integrarMonitoramentoViagem();
     void enviarRomaneiosSafeTrace();
     void EnviarEmailTransportadora(plat::db::DataSet& notas);
+    // The expedition layout file of the invoices whose customer asked for it, queued as an
+    // attachment for each of the customer's invoicing addresses.
+    void enviarLayoutExpedicaoEmail(plat::db::DataSet& notas);
+    void enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const QString& numeroDocumento, double empresa,
+                                     const QString& nomeDestinatario, double layout, double idNota, double entidade);
+    void gerarArquivoLayoutExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho);
+    void gerarNotificacaoArquivoExpedicao(const QString& caminho, const QString& email, double empresa,
+                                          const QString& numeroDocumento, const QString& chave);
+    static QString formatoLayoutArquivo(double layout);
+    static QString formatarNumeroMascara(const QString& mascara, const plat::Variant& valor);
+    static QString formatarDataMascara(const QString& valor, const QString& mascara);
+    static QString completarDireita(const QString& mascara, const QString& valor);
+    int FcontrolaExibicaoMSGExpedicao = 0;   // 1 while the last invoice handled gave its file
+    bool vExisteAutoTexto = false;           // the company's template was found by the last notification
     void BtnMonitoramentoClick();
     // The send's after-invoicing steps, in their order (before the batch; after its answer).
     void antesDoEnvioNFe();
@@ -198,6 +212,11 @@ private:
     void ligarBotoesNFe();
     void ligarDespacho();
     void indisponivel(const char* operacao);
+    // The expedition file's field rules ('A', 'D' with its separator, 'T') and the JSON/CSV files.
+    static QString formatoCampoExpedicao(double layout, int valor);
+    QString valorCampoExpedicao(plat::db::DataSet& dados, int coluna, double layout, char regra, QChar separador);
+    void gerarArquivoJsonCsvExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho);
+    QString posicaoCampoExpedicao_;   // position and name of the column being written
     void acaoImportada(const char* tipo);
     // Stores what an http(s) address serves in the file (any other address is refused).
     void baixarArquivo(const QString& endereco, const QString& arquivo);

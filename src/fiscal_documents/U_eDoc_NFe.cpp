@@ -104,7 +104,10 @@ void TF_eDoc::btnEnviaClick()
         return;
     }
     enviarNFeFacade(*selecionarNFe());
-    if (PageControl1->activePage() == TabSheetRomaneio) EnviarEmailTransportadora(*Q_NFeSelecionada);
+    if (PageControl1->activePage() == TabSheetRomaneio) {
+        EnviarEmailTransportadora(*Q_NFeSelecionada);
+        enviarLayoutExpedicaoEmail(*Q_NFeSelecionada);
+    }
 }
 
 void TF_eDoc::btnResolveClick()

@@ -201,6 +201,8 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER", "KALVO_FIN.TITULO_RECEBER_BOLETO",
         // Representatives and their commission types (the financial documents after invoicing).
         "KALVO_FIN.REPRESENTANTE", "KALVO_FIN.TIPO_COMISSAO",
+        // The customers' expedition file layouts and their fields.
+        "KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC", "KALVO_VEN.LAYOUT_EXP_REC_CAMPOS",
         // The point of sale's coupons as the CF-e SAT client reads them, and CT-e insurance.
         "KALVO_PDV.EMPRESA", "KALVO_PDV.PARAMETROS", "KALVO_PDV.PARAMETRO_EMPRESA", "KALVO_PDV.PDV", "KALVO_PDV.CIDADE",
         "KALVO_PDV.CEP", "KALVO_PDV.CLIENTE", "KALVO_PDV.PROPRIEDADE_RURAL", "KALVO_PDV.CUPOM", "KALVO_PDV.CUPOM_ITEM",
