@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QTableView>
 #include "bench/BenchSupport.h"
+#include "bench/LibrarySession.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
 #include "plugin/LibraryMain.h"
@@ -327,14 +328,7 @@ int main(int argc, char** argv)
     std::printf("bench_invoice_list database: %lld invoices (%d generated) in %.2f s, %s\n", total, kInvoices, genTime,
                 inMemory ? "in memory" : "on a file");
 
-    plat::ui::ScopedScriptedDialogs dialogs;
-    dialogs->onUnexpected = [](const plat::ui::DialogRecord& r) {
-        std::fprintf(stderr, "unexpected dialog: %s\n", r.request.text.toStdString().c_str());
-    };
-    LibraryMain::CarregaBiblioteca();
-    DBSync(0, reinterpret_cast<std::uintptr_t>(conn->handle()), 0);
-    conn->session().user = "FISCAL";
-    conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
+    bench::LibrarySession sessao(*conn);
 
     // (a) Reading every row of the grid query, against a table of the same rows and columns.
     TF_NotasEntrada* tela = newScreen();

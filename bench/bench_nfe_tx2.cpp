@@ -10,6 +10,7 @@
 #include <vector>
 #include <QCoreApplication>
 #include "bench/BenchSupport.h"
+#include "bench/DemoInvoiceItems.h"
 #include "bench/StatementReplay.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
@@ -29,21 +30,8 @@ constexpr int kItems = 500;
 // The demo's outgoing invoice grown to 500 items copied from its three.
 void generateItems(engine::Connection& conn)
 {
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT * FROM KALVO_NFE.ITEM_NOTA WHERE ID_ITEM_NOTA = 460101")});
-    q.open();
-    QStringList colunas, valores;
-    for (int i = 0; i < q.fieldCount(); ++i) {
-        const QString c = q.field(i).fieldName();
-        colunas << c;
-        valores << (c == u"ID_ITEM_NOTA" ? QStringLiteral(":id") : c == u"NUMERO_ITEM" ? QStringLiteral(":n") : c);
-    }
-    q.close();
-    const std::string copia = ("INSERT INTO KALVO_NFE.ITEM_NOTA (" + colunas.join(QStringLiteral(", ")) + ") SELECT " +
-                               valores.join(QStringLiteral(", ")) + " FROM KALVO_NFE.ITEM_NOTA WHERE ID_ITEM_NOTA = :m").toStdString();
     conn.begin();
-    for (int i = 4; i <= kItems; ++i)
-        conn.execute(copia, {engine::Value(470000 + i), engine::Value(i), engine::Value(460101 + (i % 3))});
+    bench::copyDemoInvoiceItems(conn, kItems);
     conn.execute("INSERT INTO KALVO_NFE.ITEM_NOTA_DI (ID_ITEM_NOTA_DI, ID_ITEM_NOTA, NUMERO_DI, DATA_DI, TIPO_INTERMEDIO, VIA_TRANSPORTE) "
                  "SELECT ID_ITEM_NOTA, ID_ITEM_NOTA, '26' || TO_CHAR(ID_ITEM_NOTA), SYSDATE - 10, 1, 1 FROM KALVO_NFE.ITEM_NOTA "
                  "WHERE ID_NOTA_FISCAL = :n", {engine::Value(kNota)});

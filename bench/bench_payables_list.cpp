@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QTableView>
 #include "bench/BenchSupport.h"
+#include "bench/LibrarySession.h"
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -214,14 +215,7 @@ int main(int argc, char** argv)
     const long long total = conn->scalar("SELECT COUNT(*) FROM KALVO_FIN.TITULO_PAGAR").asInteger();
     std::printf("bench_payables_list database: %lld titles (%d generated) in %.2f s\n", total, kTitles, seconds(t0, Clock::now()));
 
-    plat::ui::ScopedScriptedDialogs dialogs;
-    dialogs->onUnexpected = [](const plat::ui::DialogRecord& r) {
-        std::fprintf(stderr, "unexpected dialog: %s\n", r.request.text.toStdString().c_str());
-    };
-    LibraryMain::CarregaBiblioteca();
-    DBSync(0, reinterpret_cast<std::uintptr_t>(conn->handle()), 0);
-    conn->session().user = "FISCAL";
-    conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(1); END;");
+    bench::LibrarySession sessao(*conn);
 
     // (a) Every row of the list's query into its dataset, against the same translated SQL.
     TF_Titulo_Pagar* tela = newScreen();

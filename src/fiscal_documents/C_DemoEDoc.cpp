@@ -53,6 +53,11 @@ public:
             preencher(14, {4002});
             e.gerenciarRomaneio();
         });
+        // The butcher chain's shipment: its sale in typing, whose customer takes the expedition file.
+        entrada("btnDemoRomaneioExpedicao", "Romaneio Expedição", [](IImplementsEdoc& e) {
+            preencher(14, {4009});
+            e.gerenciarRomaneio();
+        });
         entrada("btnDemoCTe", "CTe", [](IImplementsEdoc& e) {
             preencher(15, {201, 202, 203, 204, 205});
             e.gerenciarCTe();

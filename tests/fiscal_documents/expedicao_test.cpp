@@ -1,5 +1,5 @@
-// The expedition file of the Manager screen's shipment tab on the demo database, with two
-// invoicing addresses of the demo customer: its layout (invoice number, product, unit price, a
+// The expedition file of the Manager screen's shipment tab on the demo database, invoice 4601 as
+// the demo butcher chain's (its two invoicing addresses): its layout (invoice number, product, unit price, a
 // fixed text, the boxes) written on the three items of invoice 4601 in every file format, the
 // notifications it is queued in, and the lines of a switched-off layout, an unknown format, a
 // missing address, a field that is not of the expedition data and a missing template.
@@ -32,11 +32,7 @@ class Expedicao : public edoctest::EDocTest {
 protected:
     Expedicao()
     {
-        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 1001 WHERE ID_NOTA_FISCAL = 4601");
-        host->execute("INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL)"
-                      " VALUES (71, 1001, 'FA', 'recebimento@pantanal.com.br')");
-        host->execute("INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL)"
-                      " VALUES (72, 1001, 'FA', 'edi@pantanal.com.br')");
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 1002 WHERE ID_NOTA_FISCAL = 4601");
         host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1");
         host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 4601)");
         tela_ = dynamic_cast<TF_eDoc*>(cria(1));
@@ -130,19 +126,18 @@ TEST_F(Expedicao, EveryFormatWritesTheFieldsByTheirRules)
 
 TEST_F(Expedicao, EachInvoicingAddressGetsItsNotificationWithItsOwnCopyAndTheFileIsGone)
 {
-    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 8201 WHERE ID_NOTA_FISCAL = 4601");
     tela_->Q_Romaneio->close();
     host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 14");
-    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4102)");
-    tela_->Q_Romaneio->open();   // the shipment list's current row is order 8201
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4009)");
+    tela_->Q_Romaneio->open();   // the shipment list's current row is order 77010
     enviar();
     const std::vector<Anexo> a = anexos();
     ASSERT_EQ(a.size(), 2u) << logTexto();
-    EXPECT_EQ(a[0].destinatario, texto("edi@pantanal.com.br"));
-    EXPECT_EQ(a[1].destinatario, texto("recebimento@pantanal.com.br"));
+    EXPECT_EQ(a[0].destinatario, texto("edi@redepaulista.com.br"));
+    EXPECT_EQ(a[1].destinatario, texto("recebimento@redepaulista.com.br"));
     for (const Anexo& x : a) {
-        EXPECT_EQ(x.assunto, texto("Arquivo da expedição do pedido 8201"));
-        EXPECT_EQ(x.mensagem, texto("Segue em anexo o arquivo da expedição do pedido 8201."));
+        EXPECT_EQ(x.assunto, texto("Arquivo da expedição do pedido 77010"));
+        EXPECT_EQ(x.mensagem, texto("Segue em anexo o arquivo da expedição do pedido 77010."));
         EXPECT_EQ(x.remetente, texto("expedicao@frigorificoexemplo.com.br"));
         EXPECT_EQ(x.chave, texto("4601"));
         EXPECT_EQ(x.arquivo, a[0].arquivo);
@@ -163,13 +158,13 @@ TEST_F(Expedicao, WhatStopsTheFileIsWrittenInRedAndQueuesNothing)
     };
     const Caso casos[] = {
         {"a switched-off layout",
-         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 2 WHERE CODIGO_CLIENTE = 9001"},
-         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 1 WHERE CODIGO_CLIENTE = 9001"},
-         "Arquivo Expedição não enviado porque o Layout 2 parametrizado nas Preferências do Cliente 1001 não está Ativo."},
+         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 2 WHERE CODIGO_CLIENTE = 9002"},
+         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 1 WHERE CODIGO_CLIENTE = 9002"},
+         "Arquivo Expedição não enviado porque o Layout 2 parametrizado nas Preferências do Cliente 1002 não está Ativo."},
         {"a reception layout",
-         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 3 WHERE CODIGO_CLIENTE = 9001"},
-         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 1 WHERE CODIGO_CLIENTE = 9001"},
-         "Arquivo Expedição não enviado porque o Layout 3 parametrizado nas Preferências do Cliente 1001 não é do tipo Expedição."},
+         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 3 WHERE CODIGO_CLIENTE = 9002"},
+         {"UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = 1 WHERE CODIGO_CLIENTE = 9002"},
+         "Arquivo Expedição não enviado porque o Layout 3 parametrizado nas Preferências do Cliente 1002 não é do tipo Expedição."},
         {"no template",
          {"UPDATE KALVO_VEN.PARAMETROS SET ID_AUTO_TEXTO_EXPED_FAT_EMAIL = 3 WHERE CODIGO_EMPRESA = 1"},
          {"UPDATE KALVO_VEN.PARAMETROS SET ID_AUTO_TEXTO_EXPED_FAT_EMAIL = 71 WHERE CODIGO_EMPRESA = 1"},
@@ -177,7 +172,7 @@ TEST_F(Expedicao, WhatStopsTheFileIsWrittenInRedAndQueuesNothing)
          "verifique os Parâmetros Comerciais, aba Faturamento / Arquivo Expedição!"},
         {"an unknown format and no invoicing address",
          {"UPDATE KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC SET FORMATO = 'X' WHERE ID_LAYOUT_ARQUIVO_EXP_REC = 1",
-          "UPDATE KALVO_VEN.ENTIDADE_EMAIL SET TIPO_MAIL = 'CO' WHERE ID_ENTIDADE = 1001 AND TIPO_MAIL = 'FA'"},
+          "UPDATE KALVO_VEN.ENTIDADE_EMAIL SET TIPO_MAIL = 'CO' WHERE ID_ENTIDADE = 1002 AND TIPO_MAIL = 'FA'"},
          {},
          "Este cliente não possui email parametrizado no cadastro de entidade, para o recebimento do documento 4601!"},
         {"an invoice with no shipped item", {"DELETE FROM KALVO_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = 4601"}, {},
@@ -194,21 +189,43 @@ TEST_F(Expedicao, WhatStopsTheFileIsWrittenInRedAndQueuesNothing)
     }
 }
 
-TEST_F(Expedicao, AFieldThatIsNotAColumnOfTheExpeditionDataIsNeverWrittenIntoTheQuery)
+TEST_F(Expedicao, AFieldThatIsNotAColumnOfTheExpeditionDataOrACaptionWithAQuoteIsNeverWrittenIntoTheQuery)
 {
-    plat::db::Query campos;
-    campos.sql.assign({QStringLiteral("SELECT 'NUMERO_NOTA, (SELECT SENHA FROM KALVO_NFE.PARAMETROS) X' CAMPO,"),
-                       QStringLiteral("       'Número' DESCRICAO, '999' FORMATO FROM DUAL")});
-    campos.open();
-    tela_->RichProgresso->clear();
-    antes_ = host->scalar("SELECT NVL(MAX(ID_NOTIFICACAO), 0) FROM KALVO.NOTIFICACAO").asInteger();
-    tela_->enviarArquivoExpedicaoEmail(campos, QStringLiteral("4601"), 1, QString(), 1, 4601, 1001);
-    EXPECT_TRUE(anexos().empty());
-    ASSERT_FALSE(log().isEmpty());
-    EXPECT_TRUE(log().last().startsWith(texto("Este cliente está configurado para enviar arquivo da Expedição por e-mail e o Layout "
-                                              "configurado possui o campo 1 - NUMERO_NOTA, (SELECT")))
+    struct Caso {
+        const char* campo;
+        const char* legenda;
+        const char* inicio;   // the field in the red line
+    };
+    const Caso casos[] = {
+        {"NUMERO_NOTA, (SELECT SENHA FROM KALVO_NFE.PARAMETROS) X", "Número", "1 - NUMERO_NOTA, (SELECT"},
+        {"NUMERO_NOTA", "N\", (SELECT SENHA FROM KALVO_NFE.PARAMETROS) \"X", "1 - NUMERO_NOTA com problema"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        plat::db::Query campos;
+        campos.sql.assign({QStringLiteral("SELECT :CAMPO CAMPO, :DESCRICAO DESCRICAO, '999' FORMATO FROM DUAL")});
+        campos.param(QStringLiteral("CAMPO")).setAsString(texto(c.campo));
+        campos.param(QStringLiteral("DESCRICAO")).setAsString(texto(c.legenda));
+        campos.open();
+        tela_->RichProgresso->clear();
+        antes_ = host->scalar("SELECT NVL(MAX(ID_NOTIFICACAO), 0) FROM KALVO.NOTIFICACAO").asInteger();
+        tela_->enviarArquivoExpedicaoEmail(campos, QStringLiteral("4601"), 1, QString(), 1, 4601, 1002);
+        EXPECT_TRUE(anexos().empty());
+        ASSERT_FALSE(log().isEmpty());
+        EXPECT_TRUE(log().last().startsWith(texto("Este cliente está configurado para enviar arquivo da Expedição por e-mail e o "
+                                                  "Layout configurado possui o campo ") + texto(c.inicio)))
+            << logTexto();
+        EXPECT_EQ(tela_->FcontrolaExibicaoMSGExpedicao, 0);
+    }
+}
+
+TEST_F(Expedicao, AFailingAttachmentLeavesNoNotification)
+{
+    host->execute("DROP TABLE KALVO.NOTIFICACAO_ANEXO");
+    enviar();
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.NOTIFICACAO WHERE ID_NOTIFICACAO > :a", {int(antes_)}).asInteger(), 0);
+    EXPECT_EQ(log().filter(texto("ocorreu um erro e não foi possível gerar na Notificação o Layout da Expedição Verifique: ")).size(), 2)
         << logTexto();
-    EXPECT_EQ(tela_->FcontrolaExibicaoMSGExpedicao, 0);
 }
 
 } // namespace

@@ -776,6 +776,24 @@ EdocSendsAndRegistersTheSlipsOfTheDemoSale)
     grep -q "^POST /homologacao/api/v1/boletos/lote" "$work/slip.log" || fail "the homologation environment was not used"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocSendsTheShipmentAndQueuesTheExpeditionFile)
+    # The butcher chain's shipment entry: its sale in typing is marked, "Envia" has it authorized and
+    # the customer's expedition file is queued as an attachment for each invoicing address.
+    start_sim '{"modes": {"nfe": "Normal"}}'
+    export TMPDIR="$work"
+    cp "$(dirname "$0")/arquivo_expedicao.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.Q_Romaneio.NUMERO_DOCUMENTO)" = 88010 ] || fail "the demo entry did not open the butcher chain's shipment"
+    [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
+    [ "$(value NOTIFICACOES)" = "edi@redepaulista.com.br:EXPEDICAO_NF88010.txt recebimento@redepaulista.com.br:EXPEDICAO_NF88010.txt" ] \
+        || fail "notifications '$(value NOTIFICACOES)'"
+    [ "$(value ASSUNTO)" = "Arquivo da expedição do pedido 77010" ] || fail "subject '$(value ASSUNTO)'"
+    grep -q "^Envio de email com o Layout da Expedição finalizado\.$" "$work/out" || fail "no closing line of the expedition file"
+    [ -z "$(ls "$work" | grep '^EXPEDICAO_NF')" ] || fail "the expedition file was left in the temporary folder"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 EdocSendsTheDemoNFe)
     # The list of 300 days ago holds the typing import invoice 4605: its e-Doc button opens the
     # manager on it, the send button builds its text and the simulator authorizes it.
