@@ -269,7 +269,7 @@ private:
     void abrirCupomNFCe(double idCupom);
     QString parametroNFCe(const char* coluna) const;
     void executarNFCe(const QString& sql, const QString& prefixoErro, double idCupom);
-
+};
 
 // The newest Manager screen the factory made; empty once it is freed.
 extern TF_eDoc* F_eDoc;

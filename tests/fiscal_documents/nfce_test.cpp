@@ -195,13 +195,25 @@ INSTANTIATE_TEST_SUITE_P(Nomes, NFCeBandeira,
 TEST_F(NFCe, StatusReplyGivesEnvironmentModeAndSituations)
 {
     const TStatusNFCe s = tela->ValidarStatusNFCe(
-        texto("AMBIENTE=Homologação|MODOATUAL=FSDA|SCAN=Status SCAN: 107 - Serviço SCAN em Operação|"
-              "NORMAL=Status Sefaz: 107 - Serviço em Operação|\r\n[Estatística]\r\nDocumentos=3"));
+        texto("AMBIENTE=Homologação|MODOATUAL=FSDA|SCAN=NAO|Sem SCAN|NORMAL=SIM|107 - Serviço em Operação|\r\n"
+              "[Estatística]\r\nDocumentos=3"));
     EXPECT_EQ(s.Ambiente, texto("Homologação"));
-    EXPECT_EQ(s.Modo, 1);
-    EXPECT_EQ(s.SitScan, texto("SCAN: 107 - Serviço SCAN em Operação"));
-    EXPECT_EQ(s.SitSefaz, texto("Sefaz: 107 - Serviço em Operação"));
+    EXPECT_EQ(s.Modo, 0) << "the mode text runs up to NORMAL= and so names no known mode";
+    EXPECT_EQ(s.SitScan, texto("Sem SCAN"));
+    EXPECT_EQ(s.SitSefaz, texto("107 - Serviço em Operação"));
+    const TStatusNFCe n = tela->ValidarStatusNFCe(texto("AMBIENTE=Produção|MODOATUAL=FSDA|NORMAL=SIM|107 - Em Operação|"));
+    EXPECT_EQ(n.Modo, 1);
+    EXPECT_TRUE(n.SitScan.isEmpty());
+    EXPECT_EQ(n.SitSefaz, texto("107 - Em Operação"));
     EXPECT_TRUE(tela->ValidarStatusNFCe(QString()).Ambiente.isEmpty());
+}
+
+TEST_F(NFCe, EmptyEnvironmentLabelTakesTheManagersStatus)
+{
+    configurar();
+    tela->lblAmbiente->setText(QString());
+    tx2(5105, TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(pedidos("/nfce/status"), 2) << "the builder and its payment groups each read the environment";
 }
 
 // ---------------------------------------------------------------- replies
@@ -411,12 +423,12 @@ TEST_F(NFCe, SendAndResendTable)
     EXPECT_EQ(situacao(5102), "A");
 }
 
-TEST_F(NFCe, ManagerExceptionOnSendIsLoggedAndLeavesTheCouponInProcessing)
+TEST_F(NFCe, ManagerExceptionOnSendIsLoggedAndLeavesTheCouponToBeSentAgain)
 {
     configurar();
     sim.applyScript(R"({"failures": [{"path": "/ManagerAPIWeb/nfce/envia", "failure": "exception", "class": "EspdManNFCeException", "text": "Falha simulada"}]})");
     EXPECT_FALSE(tela->EnviarNFCe(5105, &fita, modo(1, "Normal"), TTipoEnvioNFCe::teNFCE));
-    EXPECT_EQ(situacao(5105), "P");
+    EXPECT_EQ(situacao(5105), "D") << "the Manager holds nothing: the coupon may be sent again";
     EXPECT_NE(fita.toPlainText().indexOf(QStringLiteral("Falha simulada")), -1);
     EXPECT_NE(fita.toPlainText().indexOf(texto("Término do Envio da NFCe a SEFAZ")), -1);
 }
@@ -428,7 +440,8 @@ TEST_F(NFCe, RejectionThatMeansLateOrStandByClearsTheOfflineFlag)
     EXPECT_EQ(coluna("RESOLVER_CONTINGENCIA_OFFLINE", 5104), "0");
     tela->TratarRejeicaoManagerNFCe(QStringLiteral("Rejeicao: outra"), 5101);
     EXPECT_EQ(coluna("RESOLVER_CONTINGENCIA_OFFLINE", 5101), "1");
-    EXPECT_EQ(tela->GerarNFCeNumeroLote(TTipoEnvioNFCe::TeNFE) + 1, tela->GerarNFCeNumeroLote(TTipoEnvioNFCe::TeNFE));
+    const double primeiro = tela->GerarNFCeNumeroLote(TTipoEnvioNFCe::TeNFE);
+    EXPECT_EQ(tela->GerarNFCeNumeroLote(TTipoEnvioNFCe::TeNFE), primeiro + 1) << "selected by name, the next number each time";
 }
 
 } // namespace

@@ -316,7 +316,7 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/cte/imprime", &Impl::imprime},
             {"GET", "/ManagerAPIWeb/nfse/imprime", &Impl::imprimeNFSe},
             // The retail coupons: NFC-e under "nfce/", an NF-e of a coupon under "nfe/".
-            {"GET", "/ManagerAPIWeb/nfce/status", &Impl::status},
+            {"GET", "/ManagerAPIWeb/nfce/status", &Impl::statusNFCe},
             {"GET", "/ManagerAPIWeb/nfce/modo", &Impl::modo},
             {"POST", "/ManagerAPIWeb/nfce/envia", &Impl::envia},
             {"GET", "/ManagerAPIWeb/nfce/consulta", &Impl::consulta},
@@ -505,6 +505,16 @@ struct ManagerSimulator::Impl {
         long count = 0;
         for (const auto& [id, d] : documents) count += d.kind == c.kind;
         return {200, text + std::to_string(count)};
+    }
+
+    // The NFC-e status has no SCAN part; its tax-authority part follows a four-character flag.
+    Reply statusNFCe(const Call& c)
+    {
+        const std::string mode = modes.count(c.kind) && !modes.at(c.kind).empty() ? modes.at(c.kind) : "Normal";
+        long count = 0;
+        for (const auto& [id, d] : documents) count += d.kind == c.kind;
+        return {200, "AMBIENTE=" + std::string(environment == 1 ? "Produção" : "Homologação") + "|MODOATUAL=" + mode
+                         + "|NORMAL=SIM|107 - Serviço em Operação|\r\n[Estatística]\r\nDocumentos=" + std::to_string(count)};
     }
 
     std::string canonicalMode(const std::string& kind, const std::string& mode) const

@@ -22,15 +22,12 @@ namespace {
 
 bool isNFCe(const TNFCe& n) { return n.TipoEnvio == U_ControleTipoDocumento::TTipoEnvioNFCe::teNFCE; }
 
-// The text between the marker and the end marker, "|" and ";" blanked and trimmed; the text
-// after the marker (plus `salto` characters) is what the next step reads.
+// Drops s up to and including the marker (plus `salto` characters) and gives the text before the
+// end marker, "|" and ";" blanked and trimmed. A missing marker gives an empty value and leaves s.
 QString trecho(QString& s, const QString& marcador, int salto, const QString& fim)
 {
     const qsizetype p = s.indexOf(marcador);
-    if (p < 0) {
-        s.clear();
-        return {};
-    }
+    if (p < 0) return {};
     s = s.mid(p + marcador.size() + salto);
     const qsizetype f = s.indexOf(fim);
     QString v = f < 0 ? s : s.left(f);
@@ -55,18 +52,14 @@ TStatusNFCe ValidarStatusNFCe(const QString& retorno, int modoAtual)
     s = s.trimmed();
     TStatusNFCe r;
     r.Modo = modoAtual;
-    QString t = s;
-    r.Ambiente = trecho(t, QStringLiteral("AMBIENTE="), 0, QStringLiteral("MODOATUAL"));
-    t = s;
-    const QString modo = trecho(t, QStringLiteral("MODOATUAL="), 0, QStringLiteral("NORMAL="));
+    r.Ambiente = trecho(s, QStringLiteral("AMBIENTE="), 0, QStringLiteral("MODOATUAL"));
+    const QString modo = trecho(s, QStringLiteral("MODOATUAL="), 0, QStringLiteral("NORMAL="));
     if (modo == u"Normal") r.Modo = 0;
     else if (modo == u"FSDA" || modo == u"FS") r.Modo = 1;
     else if (modo == u"DPEC") r.Modo = 2;
     else if (modo == u"SCAN") r.Modo = 3;
-    t = s;
-    r.SitScan = trecho(t, QStringLiteral("SCAN="), 4, QStringLiteral("NORMAL="));
-    t = s;
-    r.SitSefaz = trecho(t, QStringLiteral("NORMAL="), 4, u("[Estatística]"));
+    r.SitScan = trecho(s, QStringLiteral("SCAN="), 4, QStringLiteral("NORMAL="));
+    r.SitSefaz = trecho(s, QStringLiteral("NORMAL="), 4, u("[Estatística]"));
     return r;
 }
 
