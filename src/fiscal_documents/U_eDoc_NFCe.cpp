@@ -493,6 +493,11 @@ TRetornoManager TF_eDoc::lerRetornoEnvioNFCe(const QString& retorno, const QStri
                                              double idCupom)
 {
     try {
+        // An empty reply: the Manager holds no such document. A reply without the consult's
+        // fields cannot be read, and the coupon keeps its situation.
+        if (!retorno.trimmed().isEmpty()
+            && (manager_->delimitador.isEmpty() || retorno.count(manager_->delimitador) < 11))
+            falha(u("Resposta do Manager eDoc ilegível: ") + retorno.left(500));
         const QString l = retorno.toUpper();
         bool registrada = false;
         if (modo == u"FS-DA") registrada = l.contains(QLatin1String("REGISTRADA")) && l.contains(QLatin1String("999"));

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QTextDocument>
 #include "fiscal_documents/U_eDoc.h"
+#include "platform/core/Files.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ QString texto(const char* s) { return QString::fromUtf8(s); }
 
 const std::string kChave5101 = "50261147318625000160650010000002011000051014";
 const std::string kChave5104 = "50261147318625000160650010000002049000051046";
-const std::string kChave5105 = "50261147318625000160650010000002051000051056";
+const std::string kChave5102 = "50261147318625000160650010000002021000051020";
+const std::string kChave5103 = "50261147318625000160650010000002031000051035";
 
 class NFCe : public edoctest::EDocTest {
 protected:
@@ -325,6 +328,112 @@ TEST_F(NFCe, ManagerOriginWritesOnlyOnGravarAndAppendsToTheStoredLog)
     EXPECT_EQ(plano(coluna("LOG_OPERACAO_VENDA", 5101)), QStringLiteral("venda no caixa\n   reenvio"));
 }
 
+// ---------------------------------------------------------------- resolve
+
+TEST_F(NFCe, ResolveAuthorizesADocumentLeftInProcessing)
+{
+    configurar();
+    documento(kChave5102, "RECEBIDA");
+    const QString retorno =
+        tela->ResolverNFCe(5102, QString::fromStdString(kChave5102), &fita, TTipoEnvioNFCe::teNFCE);
+    EXPECT_TRUE(retorno.contains(QString::fromStdString(kChave5102))) << retorno.toStdString();
+    EXPECT_EQ(situacao(5102), "A");
+    EXPECT_EQ(pedidos("/nfce/resolve"), 1);
+    EXPECT_EQ(coluna("LOG_OPERACAO_VENDA", 5102), "") << "the resolve writes to the buffer only";
+}
+
+TEST_F(NFCe, ResolveOfAFinishedDocumentOnlyLogs)
+{
+    configurar();
+    documento(kChave5103, "AUTORIZADA");
+    EXPECT_TRUE(tela->ResolverNFCe(5103, QString::fromStdString(kChave5103), &fita, TTipoEnvioNFCe::teNFCE).isEmpty());
+    EXPECT_EQ(pedidos("/nfce/resolve"), 0);
+    EXPECT_NE(fita.toPlainText().indexOf(texto("Somente os Cupons com a situação em: Processamento")), -1);
+}
+
+struct FalhaResolve {
+    const char* classe;
+    bool descarta;
+};
+class NFCeFalhaResolve : public NFCe, public ::testing::WithParamInterface<FalhaResolve> {};
+
+TEST_P(NFCeFalhaResolve, FailedResolveSetsTypingAndDiscardsUnlessTheManagerWaits)
+{
+    configurar();
+    documento(kChave5102, "RECEBIDA");
+    sim.applyScript(std::string(R"({"failures": [{"path": "/ManagerAPIWeb/nfce/resolve", "failure": "exception", "class": ")")
+                    + GetParam().classe + R"(", "text": "Falha no resolve"}]})");
+    EXPECT_NO_THROW(tela->ResolverNFCe(5102, QString::fromStdString(kChave5102), &fita, TTipoEnvioNFCe::teNFCE));
+    EXPECT_EQ(situacao(5102), "D");
+    EXPECT_EQ(pedidos("/nfce/descarta"), GetParam().descarta ? 1 : 0);
+    EXPECT_NE(fita.toPlainText().indexOf(QStringLiteral("Falha no resolve")), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, NFCeFalhaResolve,
+                         ::testing::Values(FalhaResolve{"EspdManNFCeException", true},
+                                           FalhaResolve{"EspdManNFCeStandByException", false},
+                                           FalhaResolve{"EspdManNFCeHandleNotFoundException", false}),
+                         [](const auto& info) { return std::string(info.param.classe); });
+
+// ---------------------------------------------------------------- print
+
+struct Impressao {
+    const char* nome;
+    const char* forma;          // FORMA_IMPRESSAO of the point of sale
+    TTipoEnvioNFCe tipo;
+    const char* tipoImpressao;  // I after the authorization, R a reprint
+    const char* caminho;        // the request sent ("" none)
+    const char* consulta;       // a part of its query or body
+    const char* lancado;        // the program started for the PDF ("" none)
+};
+void PrintTo(const Impressao& i, std::ostream* os) { *os << i.nome; }
+class NFCeImpressao : public NFCe, public ::testing::WithParamInterface<Impressao> {};
+
+TEST_P(NFCeImpressao, PrintFormDecidesTheRequest)
+{
+    kalvotest::ScratchDir pasta;
+    kalvotest::EnvVar tmp("TMPDIR", pasta.path().string());
+    QStringList lancados;
+    plat::files::setLauncher([&](const QString& programa, const QStringList&) {
+        lancados << programa;
+        return true;
+    });
+    host->execute("UPDATE KALVO_PDV.PDV SET FORMA_IMPRESSAO = :f WHERE SEQUENCIAL_PDV = 1", {std::string(GetParam().forma)});
+    configurar();
+    documento(kChave5103, "AUTORIZADA");
+    edocsim::Document nfe;
+    nfe.key = kChave5103;
+    nfe.situacao = "AUTORIZADA";
+    sim.putDocument(nfe);
+    tela->ImprimirNFe_NFCeManagerEdoc(QStringLiteral("5103"), QString::fromStdString(kChave5103), GetParam().tipo,
+                                      texto(GetParam().tipoImpressao));
+    plat::files::setLauncher({});
+    std::vector<edocsim::LoggedRequest> feitos;
+    for (const edocsim::LoggedRequest& r : sim.log())
+        if (r.path.find("imprime") != std::string::npos || r.path.find("printmanager") != std::string::npos) feitos.push_back(r);
+    if (*GetParam().caminho == 0) {
+        EXPECT_TRUE(feitos.empty());
+    } else {
+        ASSERT_EQ(feitos.size(), 1u);
+        EXPECT_EQ(feitos[0].path, GetParam().caminho);
+        EXPECT_NE((feitos[0].query + feitos[0].body).find(GetParam().consulta), std::string::npos) << feitos[0].query << feitos[0].body;
+    }
+    EXPECT_EQ(lancados.join(u' '), texto(GetParam().lancado));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formas, NFCeImpressao,
+    ::testing::Values(
+        Impressao{"ManagerPrinterFirstPrint", "E", TTipoEnvioNFCe::teNFCE, "I", "", "", ""},
+        Impressao{"ManagerPrinterReprint", "E", TTipoEnvioNFCe::teNFCE, "R", "/ManagerAPIWeb/nfce/imprime",
+                  "Impressora=BALCAO-01&quantidade=1&TextoLivre=SEGUNDA%20VIA", ""},
+        Impressao{"PrintManagerReprint", "P", TTipoEnvioNFCe::teNFCE, "R", "/ManagerAPIWeb/printmanager", "Visao=TspdNFCe", ""},
+        Impressao{"PrintManagerFirstPrint", "P", TTipoEnvioNFCe::teNFCE, "I", "", "", ""},
+        Impressao{"LocalPdfPrinted", "L", TTipoEnvioNFCe::teNFCE, "I", "/ManagerAPIWeb/nfce/imprime", "url=1", "lp"},
+        Impressao{"NFeFormOpensThePdf", "E", TTipoEnvioNFCe::TeNFE, "I", "/ManagerAPIWeb/nfe/imprime", "ModoImpressao=PDF",
+                  "xdg-open"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 // ---------------------------------------------------------------- set-up, sends and resends
 
 TEST_F(NFCe, CompanyWithoutParametersChangesNothingAndOperationsRefuse)
@@ -431,6 +540,24 @@ TEST_F(NFCe, ManagerExceptionOnSendIsLoggedAndLeavesTheCouponToBeSentAgain)
     EXPECT_EQ(situacao(5105), "D") << "the Manager holds nothing: the coupon may be sent again";
     EXPECT_NE(fita.toPlainText().indexOf(QStringLiteral("Falha simulada")), -1);
     EXPECT_NE(fita.toPlainText().indexOf(texto("Término do Envio da NFCe a SEFAZ")), -1);
+}
+
+TEST_F(NFCe, UnreadableConsultAfterTheSendKeepsTheCouponInProcessingAndLogsTheText)
+{
+    configurar();
+    sim.applyScript(R"({"failures": [{"path": "/ManagerAPIWeb/nfce/consulta", "failure": "reply", "text": "Servico indisponivel"}]})");
+    EXPECT_FALSE(tela->EnviarNFCe(5105, &fita, modo(1, "Normal"), TTipoEnvioNFCe::teNFCE));
+    EXPECT_EQ(situacao(5105), "P") << "the resolve brings it in line later";
+    EXPECT_NE(fita.toPlainText().indexOf(QStringLiteral("Servico indisponivel")), -1);
+}
+
+TEST_F(NFCe, CFeSendSendsNothingAndFollowsTheStoredSituationAndMode)
+{
+    configurar();
+    EXPECT_FALSE(tela->EnviarNFCe(5105, &fita, modo(1, "Normal"), TTipoEnvioNFCe::TeCFE));
+    EXPECT_TRUE(tela->EnviarNFCe(5105, &fita, modo(9, "OFFLINE", "Sem internet"), TTipoEnvioNFCe::TeCFE));
+    EXPECT_EQ(pedidos("/envia"), 0);
+    EXPECT_EQ(coluna("TIPO_EMISSAO_NFCE", 5105), "9") << "the selected mode is kept while nothing was transmitted";
 }
 
 TEST_F(NFCe, RejectionThatMeansLateOrStandByClearsTheOfflineFlag)
