@@ -611,16 +611,7 @@ bool TF_eDoc::EnviarNFCe(double idCupom, RichLog* mmFita, const TFormaEmissao& F
 {
     exigirParametrosNFCe();
     abrirCupomNFCe(idCupom);
-    const plat::db::Field& tipo = nfce_.Q_NFCe.field(QStringLiteral("TIPO_EMISSAO_NFCE"));
-    if (tipo.isNull() || tipo.asInteger() != FormaEmissaoSelecionada.codigo) {
-        plat::db::Query q(conexaoNFCe());
-        q.sql.setText(QStringLiteral("UPDATE KALVO_PDV.CUPOM    SET TIPO_EMISSAO_NFCE  = :P_ID_EMISSAO_CUPOM WHERE ID_CUPOM = :P_ID_CUPOM   AND NVL(ID_TRANSMITIDO,0) = 0"));
-        q.param(QStringLiteral("P_ID_EMISSAO_CUPOM")).setAsInteger(FormaEmissaoSelecionada.codigo);
-        q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(idCupom);
-        q.execSql();
-    }
-    ajustarDataEmissaoCupom(idCupom);
-
+    // The checks come before the row is touched: a refused send changes nothing.
     const plat::db::Field& situacao = nfce_.Q_NFCe.field(QStringLiteral("SITUACAO"));
     if (situacao.isNull() || situacao.asString() != u"D") {
         messageDlg(u("Atenção! Somente é permitido enviar NFCe em Digitação!") + u'\n'
@@ -633,6 +624,15 @@ bool TF_eDoc::EnviarNFCe(double idCupom, RichLog* mmFita, const TFormaEmissao& F
         messageDlg(u("Atenção! Informe o motivo da Contingência para prosseguir! "), MsgType::Warning);
         return false;
     }
+    const plat::db::Field& tipo = nfce_.Q_NFCe.field(QStringLiteral("TIPO_EMISSAO_NFCE"));
+    if (tipo.isNull() || tipo.asInteger() != FormaEmissaoSelecionada.codigo) {
+        plat::db::Query q(conexaoNFCe());
+        q.sql.setText(QStringLiteral("UPDATE KALVO_PDV.CUPOM    SET TIPO_EMISSAO_NFCE  = :P_ID_EMISSAO_CUPOM WHERE ID_CUPOM = :P_ID_CUPOM   AND NVL(ID_TRANSMITIDO,0) = 0"));
+        q.param(QStringLiteral("P_ID_EMISSAO_CUPOM")).setAsInteger(FormaEmissaoSelecionada.codigo);
+        q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(idCupom);
+        q.execSql();
+    }
+    ajustarDataEmissaoCupom(idCupom);
     TRetornoManager r;
     if (TipoEnvio == TTipoEnvioNFCe::teNFCE) r = enviarLoteNFCe(mmFita, FormaEmissaoSelecionada, TipoEnvio, idCupom);
     else if (TipoEnvio == TTipoEnvioNFCe::TeNFE) r = enviarLoteNFeCupom(mmFita, FormaEmissaoSelecionada, TipoEnvio, idCupom);

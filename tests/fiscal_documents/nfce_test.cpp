@@ -467,6 +467,7 @@ TEST_F(NFCe, SendChecksRefuseWithoutARequest)
     EXPECT_EQ(pedidos("/envia"), 0);
     EXPECT_EQ(situacao(5102), "P");
     EXPECT_EQ(situacao(5105), "D");
+    EXPECT_EQ(coluna("TIPO_EMISSAO_NFCE", 5105), "1") << "a refused send leaves the emission mode";
 }
 
 TEST_F(NFCe, OfflineKeySentInNormalModeAsksToIgnoreTheMode)
