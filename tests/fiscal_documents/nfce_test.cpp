@@ -3,6 +3,7 @@
 // the TX2 text against golden files, and the sends and resends against the manager simulator.
 // The point of sale's connection is a second session on the same database.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <QFile>
@@ -163,6 +164,40 @@ TEST_F(NFCe, ItemsAreNumberedInItemSequenceWhateverOrderTheRowsComeIn)
     }
     EXPECT_EQ(numeros, QStringList({"1", "2", "3"}));
     EXPECT_EQ(produtos, QStringList({"10231", "20877", "30410"})) << "sequences 1, 2, 3 (entered as 2, 3, 1)";
+}
+
+TEST_F(NFCe, CouponWithoutItemsOrEmailHasNeitherBlocks)
+{
+    configurar();
+    const QStringList l = tx2(5106, TTipoEnvioNFCe::teNFCE);
+    EXPECT_FALSE(l.contains(QStringLiteral("INCLUIRITEM")));
+    EXPECT_FALSE(std::any_of(l.begin(), l.end(), [](const QString& x) { return x.startsWith(QLatin1String("VBC_W03=")); }))
+        << "no totals without items";
+    EXPECT_FALSE(std::any_of(l.begin(), l.end(), [](const QString& x) { return x.startsWith(QLatin1String("EmailDestinatario")); }));
+    EXPECT_EQ(l.last(), QStringLiteral("SALVAR"));
+}
+
+TEST_F(NFCe, IntermediaryGroupOnlyWhileTheTechnicalNoteIsInForce)
+{
+    sql("INSERT INTO KALVO_PDV.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, UTILIZA_INTERMEDIADOR, "
+        "CNPJ_INTERMEDIADOR, IDENTIFICACAO_PERFIL) VALUES (7, 'Marketplace', 1, '03007331000141', 'LOJA-RIOCLARETE');\n"
+        "UPDATE KALVO_PDV.CUPOM SET SEQUENCIAL_CATEGORIA_PEDIDO = 7 WHERE ID_CUPOM = 5101");
+    configurar();
+    QStringList l = tx2(5101, TTipoEnvioNFCe::teNFCE);
+    EXPECT_TRUE(l.contains(QStringLiteral("INDINTERMED_B25C=1")));
+    EXPECT_TRUE(l.contains(QStringLiteral("CNPJ_YA05=03007331000141"))) << "the card receipts name the intermediary";
+    qsizetype yb = l.indexOf(QStringLiteral("INCLUIRPARTE=YB"));
+    ASSERT_GE(yb, 0);
+    EXPECT_EQ(l.mid(yb, 4), QStringList({"INCLUIRPARTE=YB", "CNPJ_YB02=03007331000141", "IDCADINTTRAN_YB03=LOJA-RIOCLARETE",
+                                         "SALVARPARTE=YB"}));
+
+    // Started on 01/01/2021 at the latest: the note counts as not in force.
+    sql("UPDATE KALVO_PDV.VIGENCIA_NOTA_TECNICA SET DATA_VIGENCIA = TO_DATE('01/01/2021', 'DD/MM/YYYY') "
+        "WHERE NOTA_TECNICA = '2020.006' AND VERSAO = 1 AND MODELO = '65'");
+    l = tx2(5101, TTipoEnvioNFCe::teNFCE);
+    EXPECT_FALSE(std::any_of(l.begin(), l.end(), [](const QString& x) { return x.startsWith(QLatin1String("INDINTERMED_B25C")); }));
+    EXPECT_FALSE(l.contains(QStringLiteral("INCLUIRPARTE=YB")));
+    EXPECT_TRUE(l.contains(QStringLiteral("CNPJ_YA05=60777661000150"))) << "the card operator's document again";
 }
 
 struct Bandeira {
