@@ -215,10 +215,16 @@ void loadDemo(engine::Connection& conn)
         if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
                          {std::atoi(port)});
+        if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
+                         {std::atoi(port)});
         Secret pw;
         readManagerPassword(pw);
         if (!pw.text.empty()) {
             conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
+                         {engine::Value(pw.text)});
+            // The point of sale's session at the same simulator (its retail coupons).
+            conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
                          {engine::Value(pw.text)});
             // The demo insurer's account at the insurance simulator shares that setting.
             conn.execute("UPDATE KALVO_FIS.SEGURADORA SET SENHA_WEB_SERVICE = :senha WHERE CODIGO_SEGURADORA = 1",

@@ -118,6 +118,8 @@ void registerAfterInvoicingRoutines();
 void registerCancellationDialogRoutines();
 // The slip registration service's history.
 void registerSlipRegistrationRoutines();
+// The retail coupons issued through the e-document manager server.
+void registerRetailCouponRoutines();
 
 void registerRoutines()
 {
@@ -144,6 +146,7 @@ void registerRoutines()
         registerAfterInvoicingRoutines();
         registerCancellationDialogRoutines();
         registerSlipRegistrationRoutines();
+        registerRetailCouponRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 #include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/U_eDoc_NFCe.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
@@ -187,6 +188,48 @@ public:
     bool notaTecnicaVigente(const QString& nota, double versao, int idMdfe);
     bool notaTecnica2021001Vigente(int idMdfe);
 
+    // Retail coupons of a point of sale issued through the Manager as NFC-e or as NF-e: the
+    // public interface for point-of-sale callers (no screen of this library calls it). The
+    // set-up comes first; mmFita is the caller's coupon log and may be absent except for the NF-e
+    // send. conexaoPDV is the point of sale's connection for tcDBE.
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log, plat::db::Database* conexaoPDV = nullptr);
+    void RegistrarLogNFCe(const QString& Ocorrencia, plat::ui::RichLog* mmFita, double idCupom);
+    void DescartarNFCe(double id_cupom, const QString& chave_Acesso, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+    bool EnviarNFCe(double idCupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                    TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarNFCe(double idCupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
+    QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+    void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+    QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                        const QString& TipoImpressao);
+    TStatusNFCe ValidarStatusNFCe(const QString& retorno);
+    // The coupon operations' internal steps: consult and reading of the Manager's replies, the
+    // situation writers (each its own commit), the database cancellation (no commit), the TX2
+    // text and the two sends.
+    void consultarNFCePorChave(const QString& chave, TTipoEnvioNFCe TipoEnvio, TRetornoManager& retorno, double idCupom);
+    void lerRetornoManagerNFCe(const QString& linha, TRetornoManager& retorno, double idCupom);
+    QString descricaoSituacaoNFCe(const QString& situacao);
+    void tratarSituacaoNFCe(const TRetornoManager& retorno, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    void setarSituacaoNFCeAutorizada(const TRetornoManager& retorno);
+    void setarSituacaoNFCeDenegada(double id_cupom);
+    void setarSituacaoNFCeDigitacao(double id_cupom);
+    void setarSituacaoNFCeProcessamento(double id_cupom);
+    void setarSituacaoNFCeNaoTransmitida(double id_cupom);
+    void cancelarCupomBanco(const QString& data, const QString& motivo, const QString& usuario, double id_cupom);
+    void montarTX2NFCe(TNFCe& nfce, plat::ui::RichLog* mmFita);
+    TRetornoManager enviarLoteNFCe(plat::ui::RichLog* mmFita, const TFormaEmissao& forma, TTipoEnvioNFCe TipoEnvio, double idCupom);
+    TRetornoManager enviarLoteNFeCupom(plat::ui::RichLog* mmFita, const TFormaEmissao& forma, TTipoEnvioNFCe TipoEnvio,
+                                       double idCupom);
+    TRetornoManager lerRetornoEnvioNFCe(const QString& retorno, const QString& modo, TTipoEnvioNFCe TipoEnvio, double idCupom);
+    void gravarTX2Cupom(const TNFCe& nfce);
+    void ajustarDataEmissaoCupom(double idCupom);
+    // The coupon setting of the last set-up (who drives the operations).
+    TOrigemEnvio_Log origemEnvioNota() const { return nfce_.fOrigemEnvioNota; }
+
 protected:
     void abrirParametros(int codigoEmpresa) override;
     void prepararModosAoMostrar() override;
@@ -236,6 +279,15 @@ private:
     std::vector<std::unique_ptr<trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens>> telasMonitoramento_;
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
     std::unique_ptr<plat::db::Query> Q_cancelamento_;
+    // The retail coupons' set-up and rows; the helpers of their log and requests.
+    TEstadoNFCe nfce_;
+    plat::db::Database* conexaoNFCe() const;
+    void exigirParametrosNFCe() const;
+    void corFitaNFCe(const QColor& cor, bool negrito);
+    void linhaNFCe(plat::ui::RichLog* mmFita, const QString& texto, double idCupom, const QColor& cor, bool negrito);
+    void abrirCupomNFCe(double idCupom);
+    QString parametroNFCe(const char* coluna) const;
+    void executarNFCe(const QString& sql, const QString& prefixoErro, double idCupom);
 };
 
 // The newest Manager screen the factory made; empty once it is freed.

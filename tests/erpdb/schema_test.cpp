@@ -208,6 +208,10 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PDV.CEP", "KALVO_PDV.CLIENTE", "KALVO_PDV.PROPRIEDADE_RURAL", "KALVO_PDV.CUPOM", "KALVO_PDV.CUPOM_ITEM",
         "KALVO_PDV.FORMA_PAGAMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO", "KALVO_PDV.CUPOM_RECEBIMENTO_CARTAO",
         "KALVO_FIS.CTE", "KALVO_FIS.SEGURADORA", "KALVO_FIS.CTE_SEGURO",
+        // The retail coupons issued through the e-document manager server.
+        "KALVO_PDV.PARAMETROS_VENDA", "KALVO_PDV.ENTIDADE", "KALVO_PDV.CATEGORIA_PEDIDO", "KALVO_PDV.MODELO_DOCUMENTO_EFD",
+        "KALVO_PDV.NATUREZA_OPERACAO", "KALVO_PDV.CLASSIFICACAO_FISCAL", "KALVO_PDV.PRODUTO", "KALVO_PDV.CARTAO_OPERADORA",
+        "KALVO_PDV.TEF_OPERACAO",
         // The NF-e text: user preferences, shipments, product codes, referenced documents, containers
         // and exports, import declarations, fuel origins, card sales, authorized readers, books.
         "KALVO.USUARIO_PREFERENCIAS", "KALVO_VEN.ROMANEIO", "KALVO_VEN.PRODUTO_EAN", "KALVO_NFE.NOTA_FISCAL_DEVOLUCAO",

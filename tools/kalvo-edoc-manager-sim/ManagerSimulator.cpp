@@ -315,6 +315,15 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/nfe/imprime", &Impl::imprime},
             {"GET", "/ManagerAPIWeb/cte/imprime", &Impl::imprime},
             {"GET", "/ManagerAPIWeb/nfse/imprime", &Impl::imprimeNFSe},
+            // The retail coupons: NFC-e under "nfce/", an NF-e of a coupon under "nfe/".
+            {"GET", "/ManagerAPIWeb/nfce/status", &Impl::statusNFCe},
+            {"GET", "/ManagerAPIWeb/nfce/modo", &Impl::modo},
+            {"POST", "/ManagerAPIWeb/nfce/envia", &Impl::envia},
+            {"GET", "/ManagerAPIWeb/nfce/consulta", &Impl::consulta},
+            {"POST", "/ManagerAPIWeb/nfce/resolve", &Impl::resolve},
+            {"POST", "/ManagerAPIWeb/nfce/descarta", &Impl::descarta},
+            {"GET", "/ManagerAPIWeb/nfce/imprime", &Impl::imprime},
+            {"POST", "/ManagerAPIWeb/printmanager", &Impl::printManager},
         };
         return table;
     }
@@ -498,6 +507,16 @@ struct ManagerSimulator::Impl {
         return {200, text + std::to_string(count)};
     }
 
+    // The NFC-e status has no SCAN part; its tax-authority part follows a four-character flag.
+    Reply statusNFCe(const Call& c)
+    {
+        const std::string mode = modes.count(c.kind) && !modes.at(c.kind).empty() ? modes.at(c.kind) : "Normal";
+        long count = 0;
+        for (const auto& [id, d] : documents) count += d.kind == c.kind;
+        return {200, "AMBIENTE=" + std::string(environment == 1 ? "Produção" : "Homologação") + "|MODOATUAL=" + mode
+                         + "|NORMAL=SIM|107 - Serviço em Operação|\r\n[Estatística]\r\nDocumentos=" + std::to_string(count)};
+    }
+
     std::string canonicalMode(const std::string& kind, const std::string& mode) const
     {
         const auto known = kindModes().find(kind);
@@ -569,6 +588,11 @@ struct ManagerSimulator::Impl {
                 else if (name == "nNF_B08") open->numero = value;
                 else if (name == "serie_B07") open->serie = value;
                 else if (name == "tpEmis_B22") open->tpEmis = value;
+                // A coupon's text names its fields in capitals and its NFC-e key after "NFCE".
+                if (iequals(name, "ID_A03") && startsWithI(value, "NFCE")) open->key = value.substr(4);
+                if (name == "NNF_B08") open->numero = value;
+                if (name == "SERIE_B07") open->serie = value;
+                if (name == "TPEMIS_B22") open->tpEmis = value;
             } else if (iequals(name, "NumLote")) {
                 try {
                     lote = std::stol(value);
@@ -742,6 +766,14 @@ struct ManagerSimulator::Impl {
     {
         if (c.query.get("NumRPS").empty()) return error("EspdManNFSeException", "RPS não informado");
         return imprime(c);
+    }
+
+    // The print manager's queue: the document named by "chave" is printed by the point of sale.
+    Reply printManager(const Call& c)
+    {
+        const std::string key = parsePairs(c.body).get("chave");
+        if (!findAnyKind(key)) return notFound(key);
+        return {200, "OK" + delimiter + "Documento enviado ao gerenciador de impressão"};
     }
 
     const Document* findAnyKind(const std::string& key) const

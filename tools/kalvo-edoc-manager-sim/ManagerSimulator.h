@@ -64,6 +64,12 @@
 //                                                                 this server (/_sim/pdf/<key>.pdf, a PDF whose text
 //                                                                 names the key); Url=0 or 2: "Documento enviado
 //                                                                 para a impressora"
+//  nfce/status, nfce/modo, nfce/envia, nfce/consulta, nfce/resolve, nfce/descarta, nfce/imprime
+//                               the same for the retail coupons' NFC-e (kept apart from the NF-e by
+//                               kind); the TX2 may name its fields in capitals and its key "NFCE"+key
+//  POST printmanager            chave=<key>&Visao=..&sincronizadopm=0&cnpj=..&grupo=..
+//                                                                 "OK" D "Documento enviado ao gerenciador de
+//                                                                 impressão"; an unknown key: EXCEPTION
 //  /_sim/ (no cookie): GET pdf/<key>.pdf, POST script (the JSON script below; "OK" or HTTP 400 with the reason),
 //  GET log (the request log as JSON, passwords masked), GET health ("OK").
 //
