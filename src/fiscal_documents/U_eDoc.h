@@ -227,6 +227,8 @@ public:
     // replace it. Returns the previous one.
     using TImpressoraNota = std::function<void(const plat::report::Document& documento, const QString& impressora)>;
     static TImpressoraNota setImpressoraNota(TImpressoraNota impressora);
+    // The conference and paper reports with their queries (U_eDoc_Relatorios.h).
+    struct TRelatorios;
 
 protected:
     void abrirParametros(int codigoEmpresa) override;
@@ -285,7 +287,6 @@ private:
     // The NFS-e key dialog of a reply line (unavailable: logged).
     void informarChaveNFSe(const QString& numero);
     // The reports of the follow-ups and the paper forms, made when first used.
-    struct TRelatorios;
     std::unique_ptr<TRelatorios, void (*)(TRelatorios*)> relatorios_{nullptr, nullptr};
     TRelatorios& relatorios();
 };

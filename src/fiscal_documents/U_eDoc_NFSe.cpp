@@ -339,7 +339,10 @@ void TF_eDoc::resolverNFSe(plat::db::DataSet& selecao)
             }
             if (nfseEncontrada(r) && !r.trimmed().isEmpty()) {
                 exibirLog(u("Resolvendo NFSe..."), clBlack);
-                const TRetornoManager ret = lerRetornoNFSe(r.split(QStringLiteral("\r\n")).value(0));
+                TRetornoManager ret = lerRetornoNFSe(r.split(QStringLiteral("\r\n")).value(0));
+                // The RPS found by number and series is this invoice's, whatever integration id
+                // the server holds for it.
+                ret.id_documento = l.id;
                 aplicarRetornoNFSe(ret);
                 exibirRetornoDocumento(ret, QStringLiteral("NFS-e"));
             } else {

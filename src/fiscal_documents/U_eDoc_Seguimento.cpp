@@ -190,10 +190,10 @@ void montarConferencia(rep::Report& r, TF_eDoc::TRelatorios& d, const QString& n
     rodape.groupField = QStringLiteral("ID_NOTA_FISCAL");
     rodape.newPageAfter = true;
     rodape.add(texto(QString(), 0, 0, 100, u("Dados Adicionais"), false, 7, true));
-    rep::Printable compl = texto(QString(), 0, 4, 120, QStringLiteral("INFORMACOES_COMPLEMENTARES"), true, 6);
-    compl.rect.setHeight(16);
-    compl.wordWrap = true;
-    rodape.add(compl);
+    rep::Printable complementares = texto(QString(), 0, 4, 120, QStringLiteral("INFORMACOES_COMPLEMENTARES"), true, 6);
+    complementares.rect.setHeight(16);
+    complementares.wordWrap = true;
+    rodape.add(complementares);
     rodape.add(texto(QString(), 125, 0, 60, u("RESERVADO AO FISCO"), false, 7, true));
     rep::Printable fisco = texto(QString(), 125, 4, 60, QStringLiteral("INFORMACOES_ADICIONAIS_FISCO"), true, 6);
     fisco.rect.setHeight(16);

@@ -104,33 +104,37 @@ TEST_F(EnvioNFSe, BatchReplyLinesEachDecideTheirInvoice)
         size_t descartes;
     };
     const Caso casos[] = {
-        {"authorized and rejected", {121, 122},
+        {"authorized and rejected", {161, 162},
          R"({"next": [{"op": "send", "number": "52", "situacao": "REJEITADA", "motivo": "Tomador sem inscricao"}]})", true,
-         {{121, "A"}, {122, "D"}}, 2, {"NFS-e: 51 : ", "NFS-e: 52 : "}, 1},
-        {"already held: consulted by number and series", {122}, "", true, {{122, "A"}}, 0, {"NFS-e: 52 : "}, 0},
-        {"an exception line among good ones", {111, 122, 121},
+         {{161, "A"}, {162, "D"}}, 2, {"NFS-e: 51 : ", "NFS-e: 52 : "}, 1},
+        {"already held: consulted by number and series", {162}, "", true, {{162, "A"}}, 0, {"NFS-e: 52 : "}, 0},
+        {"an exception line among good ones", {111, 162, 161},
          R"({"next": [{"op": "send", "number": "52", "situacao": "EXCEPTION", "motivo": "Servico nao cadastrado no municipio"}]})",
-         true, {{111, "A"}, {121, "A"}, {122, "P"}}, 2, {"EspdManNFSeException Servico nao cadastrado no municipio"}, 0},
-        {"no key dialog installed", {121}, "", false, {{121, "A"}},
+         true, {{111, "A"}, {161, "A"}, {162, "P"}}, 2, {"EspdManNFSeException Servico nao cadastrado no municipio"}, 0},
+        {"no key dialog installed", {161}, "", false, {{161, "A"}},
          0, {"\"TF_eDocSetaChaveNFSe\" não está disponível"}, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         sim.reset();
         chaves.clear();
-        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL IN (111, 121, 122)");
-        if (std::string(c.nome).rfind("already", 0) == 0) rps("52", "122");
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL IN (111, 161, 162)");
+        if (std::string(c.nome).rfind("already", 0) == 0) rps("52", "162");
         if (*c.script) sim.applyScript(c.script);
         if (c.dialogo) registrarChave();
         else reg::remove(QString::fromLatin1(api::ITF_eDocSetaChaveNFSe::kNome));
-        naTela(c.ids, [&](TF_eDoc& t) { t.btnEnvia->click(); });
-        for (const auto& [id, s] : c.situacoes) EXPECT_EQ(situacao(id), s) << id << "\n" << log().toStdString();
+        QString progresso;
+        naTela(c.ids, [&](TF_eDoc& t) {
+            t.btnEnvia->click();
+            progresso = log();
+        });
+        for (const auto& [id, s] : c.situacoes) EXPECT_EQ(situacao(id), s) << id << "\n" << progresso.toStdString();
         EXPECT_EQ(chaves.size(), c.chaves) << chaves.join(u',').toStdString();
-        for (const char* l : c.noLog) EXPECT_TRUE(log().contains(texto(l))) << l << "\n" << log().toStdString();
+        for (const char* l : c.noLog) EXPECT_TRUE(progresso.contains(texto(l))) << l << "\n" << progresso.toStdString();
         EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/descarta").size(), c.descartes);
         const auto envios = pedidos("/ManagerAPIWeb/nfse/envia");
         ASSERT_EQ(envios.size(), 1u);
-        for (const char* parte : {"arquivo=formato%3Dtx2%0D%0Apadrao%3DTecnoNFSe%0D%0Anomecidade%3DCampo%20Grande%0D%0AINCLUIRRPS"})
+        for (const char* parte : {"arquivo=formato%3Dtx2%0D%0Apadrao%3DTecnoNFSe%0D%0Anomecidade%3DCampo+Grande%0D%0AINCLUIRRPS"})
             EXPECT_NE(envios[0].body.find(parte), std::string::npos) << envios[0].body;
     }
 }
@@ -139,7 +143,7 @@ TEST_F(EnvioNFSe, TheKeyDialogShowsTheNumberOfEachLinesRpsAndTheDiscardNamesItsH
 {
     registrarChave();
     sim.applyScript(R"({"next": [{"op": "send", "number": "52", "situacao": "REJEITADA"}]})");
-    naTela({121, 122}, [&](TF_eDoc& t) { t.btnEnvia->click(); });
+    naTela({161, 162}, [&](TF_eDoc& t) { t.btnEnvia->click(); });
     EXPECT_EQ(chaves, (QStringList{QStringLiteral("51"), QStringLiteral("52")}));
     const auto d = pedidos("/ManagerAPIWeb/nfse/descarta");
     ASSERT_EQ(d.size(), 1u);
@@ -148,7 +152,7 @@ TEST_F(EnvioNFSe, TheKeyDialogShowsTheNumberOfEachLinesRpsAndTheDiscardNamesItsH
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].body, "NomeCidade=BiriguiSP&Handle=1");
     EXPECT_FALSE(sim.document("RPS52-U", "nfse")) << "the rejected RPS is discarded at the server";
-    EXPECT_EQ(host->scalar("SELECT NUMERO_PROTOCOLO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 121").asText(),
+    EXPECT_EQ(host->scalar("SELECT NUMERO_PROTOCOLO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 161").asText(),
               sim.document("RPS51-U", "nfse")->protocolo);
 }
 
@@ -162,43 +166,60 @@ TEST_F(EnvioNFSe, ResolveConsultsByIntegrationIdThenByRps)
         size_t consultas;
     };
     const Caso casos[] = {
-        {"found by integration id", [&] { rps("51", "121"); }, "A", {"Consultando primeira tentativa...", "NFS-e: 51 : "}, 1},
+        {"found by integration id", [&] { rps("51", "161"); }, "A", {"Consultando primeira tentativa...", "NFS-e: 51 : "}, 1},
         {"found on the second consult", [&] { rps("51", ""); }, "A", {"  NFSe não localizada...", "Consultando segunda tentativa......"}, 2},
-        {"rejected: discarded", [&] { rps("51", "121", "REJEITADA"); }, "D", {"NFS-e: 51 : "}, 1},
+        {"rejected: discarded", [&] { rps("51", "161", "REJEITADA"); }, "D", {"NFS-e: 51 : "}, 1},
         {"not found", [] {}, "D", {"  NFSe não localizada, envie-a novamente..."}, 2},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         sim.reset();
-        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 121");
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 161");
         c.servidor();
-        naTela({121}, [&](TF_eDoc& t) { t.btnResolve->click(); });
-        EXPECT_EQ(situacao(121), c.situacao) << log().toStdString();
-        for (const char* l : c.noLog) EXPECT_TRUE(log().contains(texto(l))) << l << "\n" << log().toStdString();
-        EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/consulta").size(), c.consultas);
+        QString progresso;
+        naTela({161}, [&](TF_eDoc& t) {
+            t.btnResolve->click();
+            progresso = log();
+        });
+        EXPECT_EQ(situacao(161), c.situacao) << progresso.toStdString();
+        for (const char* l : c.noLog) EXPECT_TRUE(progresso.contains(texto(l))) << l << "\n" << progresso.toStdString();
+        size_t consultas = 0;
+        for (const auto& r : pedidos("/ManagerAPIWeb/nfse/consulta")) consultas += r.query.find("nprotocolo") != std::string::npos;
+        EXPECT_EQ(consultas, c.consultas);
     }
 }
 
 TEST_F(EnvioNFSe, EmailOnlyOfAuthorizedOrCancelledOnePerAddress)
 {
-    rps("51", "121");
-    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 121");
-    naTela({121, 122}, [&](TF_eDoc& t) {
+    rps("51", "161");
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 161");
+    naTela({161, 162}, [&](TF_eDoc& t) {
+        ASSERT_TRUE(t.Q_NFSe->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(161)));
+        t.Q_NFSe->edit();
+        t.Q_NFSe->field(QStringLiteral("SEL")).setAsInteger(1);
+        t.Q_NFSe->post();
         dialogs->expect(MsgType::Warning, texto("Para a(s) NFSe(s) 52 selecionada(s) não é permitido envio de email!"));
         t.btnReenvia->click();
         EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfse/email").empty());
     });
-    naTela({121}, [&](TF_eDoc& t) {
+    QString progresso;
+    naTela({161}, [&](TF_eDoc& t) {
+        // A cancelled row is not marked when the tab opens.
+        ASSERT_TRUE(t.Q_NFSe->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(161)));
+        t.Q_NFSe->edit();
+        t.Q_NFSe->field(QStringLiteral("SEL")).setAsInteger(1);
+        t.Q_NFSe->post();
         dialogs->expect(MsgType::Confirmation, texto("Deseja reenviar o email da NFS-e?"), Result::Yes);
         t.btnReenvia->click();
+        progresso = log();
     });
     const auto emails = pedidos("/ManagerAPIWeb/nfse/email");
     ASSERT_EQ(emails.size(), 3u) << "three invoice addresses of the recipient";
     for (const char* parte : {"EmailTomador%3Dcontas%40serraazul.com.br%0D%0AHandle%3D951%0D%0ACNPJ%3D47318625000160",
-                              "NomeCidade%3DCampo%20Grande"})
+                              "NomeCidade%3DCampo+Grande"})
         EXPECT_NE(emails[1].body.find(parte), std::string::npos) << emails[1].body;
-    EXPECT_TRUE(log().contains(texto("E-mail enviado para gerencia@serraazul.com.br! Nota: 51 ! Destinatário :Hotel Serra Azul Ltda")))
-        << log().toStdString();
+    EXPECT_TRUE(progresso.contains(texto("E-mail enviado para gerencia@serraazul.com.br! Nota: 51 ! Destinatário :Hotel Serra Azul Ltda")))
+        << progresso.toStdString();
 }
 
 } // namespace

@@ -150,8 +150,8 @@ TEST_F(Formulario, AnInvoiceWithoutUsableLayoutStopsTheRunAndPrintsNothing)
         const char* mensagem;
     };
     const Caso casos[] = {
-        {"category without layout", 132, "", "Layout não cadastrado na Categoria Remessa em Consignacao! Por favor, verifique!"},
-        {"a template of another format", 131,
+        {"category without layout", 172, "", "Layout não cadastrado na Categoria Remessa em Consignacao! Por favor, verifique!"},
+        {"a template of another format", 171,
          "UPDATE KALVO_FIS.LAYOUT_NOTA_FISCAL SET LAYOUT = 'object ppReport1: TppReport' WHERE ID_LAYOUT_NOTA_FISCAL = 1",
          "não é um modelo de relatório desta instalação e nada foi impresso."},
     };
@@ -180,7 +180,7 @@ TEST_F(Formulario, FormOnlyCancelPassesOneAndIsOfferedOnlyOnTheShipmentTab)
     EXPECT_EQ(imprime, QList<int>{1});
     EXPECT_EQ(host->scalar("SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 8001").asText(), "C");
 
-    naTela([](U_ControleTipoDocumento::IImplementsEdoc& e) { e.gerenciarNFe(131); }, [&](TF_eDoc& t) {
+    naTela([](U_ControleTipoDocumento::IImplementsEdoc& e) { e.gerenciarNFe(171); }, [&](TF_eDoc& t) {
         t.habilitaControlesImpressao(true, false);
         EXPECT_FALSE(t.BtnCancelaFormulario->isEnabled()) << "the invoice tab";
         EXPECT_TRUE(t.BtnCancelaIntegral->isEnabled());
@@ -190,7 +190,7 @@ TEST_F(Formulario, FormOnlyCancelPassesOneAndIsOfferedOnlyOnTheShipmentTab)
         t.BtnCancelaIntegral->click();
     });
     EXPECT_EQ(imprime, (QList<int>{1, 0}));
-    EXPECT_EQ(host->scalar("SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 131").asText(), "D");
+    EXPECT_EQ(host->scalar("SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 171").asText(), "D");
 }
 
 } // namespace

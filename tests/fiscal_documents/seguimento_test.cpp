@@ -113,13 +113,15 @@ TEST_F(Seguimento, EmailResendSendsOneRequestPerInvoiceAddress)
         sim.reset();
         nfe(4601);
         host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A', ID_ENTIDADE_DEST = :e WHERE ID_NOTA_FISCAL = 4601", {c.entidade});
+        QString progresso;
         naTela([](U_ControleTipoDocumento::IImplementsEdoc& e) { e.gerenciarNFe(4601); }, [&](TF_eDoc& t) {
             dialogs->expect(MsgType::Confirmation, texto("Deseja reenviar o email da nota Fiscal eletrônica?"), Result::Yes);
             t.btnReenvia->click();
+            progresso = log();
         });
         const auto e = pedidos("/ManagerAPIWeb/nfe/email");
         EXPECT_EQ(e.size(), c.pedidos);
-        EXPECT_TRUE(log().contains(texto(c.linha))) << log().toStdString();
+        EXPECT_TRUE(progresso.contains(texto(c.linha))) << progresso.toStdString();
         for (const auto& r : e) EXPECT_NE(r.body.find("AnexaPDF%3D1"), std::string::npos) << r.body;
     }
 }

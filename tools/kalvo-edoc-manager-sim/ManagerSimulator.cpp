@@ -1263,7 +1263,13 @@ struct ManagerSimulator::Impl {
     }
     void putLocked(Document d)
     {
-        if (!isKey(d.key)) throw std::invalid_argument("a document needs a key of 44 digits");
+        // An RPS is held by its number and series; every other document by its access key.
+        if (d.kind == "nfse") {
+            if (d.numero.empty()) throw std::invalid_argument("an RPS needs its number");
+            d.key = rpsKey(d.numero, d.serie);
+        } else if (!isKey(d.key)) {
+            throw std::invalid_argument("a document needs a key of 44 digits");
+        }
         d.situacao = upper(d.situacao);
         if (d.handle == 0) d.handle = ++handles;
         documents[d.kind + ":" + d.key] = d;

@@ -12,6 +12,7 @@ using plat::db::Query;
 namespace {
 
 QString f2(const char* e) { return QStringLiteral("TO_CHAR(%1, 'FM999999999999990.00')").arg(QLatin1String(e)); }
+QString f4(const char* e) { return QStringLiteral("TO_CHAR(%1, 'FM999999999990.0000')").arg(QLatin1String(e)); }
 
 // The service items' sums of one invoice (alias IT): PIS and COFINS by their base and rate, CSLL,
 // IRRF and INSS on the item total, each item rounded to cents; the quantities; the greatest
@@ -69,9 +70,9 @@ QStringList sqlTagsNFSe()
         QStringLiteral("       EN.INSCRICAO_MUNICIPAL \"InscricaoMunicipalTomador\","),
         QStringLiteral("       ") + f2("IT.VPIS") + QStringLiteral(" \"ValorPis\", ") + f2("IT.VCOFINS") + QStringLiteral(" \"ValorCofins\","),
         QStringLiteral("       ") + f2("IT.VCSLL") + QStringLiteral(" \"ValorCsll\", ") + f2("IT.VIRRF") + QStringLiteral(" \"ValorIr\","),
-        QStringLiteral("       ") + f2("IT.VINSS") + QStringLiteral(" \"ValorInss\", TO_CHAR(IT.QUANTIDADE) \"QuantidadeServicos\","),
+        QStringLiteral("       ") + f2("IT.VINSS") + QStringLiteral(" \"ValorInss\", ") + f4("IT.QUANTIDADE") + QStringLiteral(" \"QuantidadeServicos\","),
         QStringLiteral("       IT.DESCRICAO \"DiscriminacaoServico\", ") + f2("IT.VALOR_UNITARIO") + QStringLiteral(" \"ValorUnitarioServico\","),
-        QStringLiteral("       TO_CHAR(IT.ALIQUOTA_ISS) \"AliquotaISS\", '2' \"IssRetido\", TO_CHAR(NF.ID_NOTA_FISCAL) \"idIntegracao\","),
+        QStringLiteral("       ") + f2("IT.ALIQUOTA_ISS") + QStringLiteral(" \"AliquotaISS\", '2' \"IssRetido\", TO_CHAR(NF.ID_NOTA_FISCAL) \"idIntegracao\","),
         QStringLiteral("       :dados_impressao || '|Observacao=' || NS.OBSERVACOES_CORPO \"dadosimpressao\","),
         QStringLiteral("       NF.ID_NOTA_FISCAL")};
     return s + juncoes(false);
@@ -132,10 +133,10 @@ QString TTX2NFSe::dadosImpressaoNFSe(double id_nota)
     Query q;
     q.setObjectName(QStringLiteral("Q_DadosImpressaoNFSe"));
     QStringList sql = sqlTitulos(
-        {QStringLiteral("'NumeroFatura=' || MAX(T.NUMERO_TITULO) || '|ValorTotalLiquido=' || ") + f2("SUM(T.VALOR)"),
-         QStringLiteral("       || '|DataVencimentoFatura=' || DECODE(COUNT(*), 1, TO_CHAR(MAX(T.DATA_VENCIMENTO), 'DD/MM/YYYY'), 'Parcelado')"),
-         QStringLiteral("       || '|PrestacaoServ=xxxxx' || '|ValorExtenso=' || TRIM(KALVO.EXTENSO(SUM(T.VALOR)))"),
-         QStringLiteral("       || '|EndCobranca=' || NVL(C.ENDERECO_COBRANCA, C.ENDERECO) DADOSIMPRESSAO")});
+        {QStringLiteral("'NumeroFatura=' || MAX(T.NUMERO_TITULO) || '|ValorTotalLiquido=' || ") + f2("SUM(T.VALOR)")
+         + QStringLiteral("\n       || '|DataVencimentoFatura=' || DECODE(COUNT(*), 1, TO_CHAR(MAX(T.DATA_VENCIMENTO), 'DD/MM/YYYY'), 'Parcelado')"
+                          "\n       || '|PrestacaoServ=xxxxx' || '|ValorExtenso=' || TRIM(KALVO.EXTENSO(SUM(T.VALOR)))"
+                          "\n       || '|EndCobranca=' || NVL(C.ENDERECO_COBRANCA, C.ENDERECO) DADOSIMPRESSAO")});
     sql[1] = QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_FIN.CLIENTE C,");
     sql << QStringLiteral("   AND C.CODIGO_CLIENTE (+) = NS.CODIGO_CLIENTE")
         << QStringLiteral(" GROUP BY NF.ID_NOTA_FISCAL, C.ENDERECO_COBRANCA, C.ENDERECO");
@@ -200,10 +201,10 @@ void TTX2NFSe::gerarNFSe(TNFe& rNFe)
             }
         Query itens;
         itens.setObjectName(QStringLiteral("Q_ItensNFSeBirigui"));
-        itens.sql.assign({QStringLiteral("SELECT /*PRG# 6804*/ TO_CHAR(I.QUANTIDADE) \"Quantidade\", I.DESCRICAO \"Descricao\","),
+        itens.sql.assign({QStringLiteral("SELECT /*PRG# 6804*/ ") + f4("I.QUANTIDADE") + QStringLiteral(" \"Quantidade\", I.DESCRICAO \"Descricao\","),
                           QStringLiteral("       NS.CODIGO_ATIVIDADE_SERVICO \"Codatividade\", ") + f2("I.VALOR_UNITARIO")
                               + QStringLiteral(" \"ValorUnitario\","),
-                          QStringLiteral("       TO_CHAR(S.ALIQUOTA_ISSQN_NFE) \"Aliquota\", 'False' \"ImpostoRetido\","),
+                          QStringLiteral("       ") + f2("S.ALIQUOTA_ISSQN_NFE") + QStringLiteral(" \"Aliquota\", 'False' \"ImpostoRetido\","),
                           QStringLiteral("       S.SEQUENCIAL_ITEM_NOTA_SERVICO"),
                           QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_NFE.ITEM_NOTA I,"),
                           QStringLiteral("       KALVO_MAT.ITEM_NOTA_SERVICO S"),

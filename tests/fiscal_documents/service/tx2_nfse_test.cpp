@@ -3,6 +3,7 @@
 // order of the Birigui blocks.
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include "fiscal_documents/service/U_eDoc_TX2NFSe.h"
 #include "platform/db/Field.h"
@@ -69,8 +70,8 @@ TEST_P(RpsTX2, TextIsTheGoldenFileLineByLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, RpsTX2,
-                         ::testing::Values(Rps{"generico_duas_parcelas", 121}, Rps{"generico_sem_titulos", 122},
-                                           Rps{"birigui_um_titulo", 123}, Rps{"birigui_duas_parcelas", 124}),
+                         ::testing::Values(Rps{"generico_duas_parcelas", 161}, Rps{"generico_sem_titulos", 162},
+                                           Rps{"birigui_um_titulo", 163}, Rps{"birigui_duas_parcelas", 164}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 // What the golden files show, said as rules.
@@ -85,12 +86,12 @@ TEST_F(NFSeTX2, LayoutRulesOfTheTwoCities)
         const char* email;     // the recipient line ("" none)
     };
     const Caso casos[] = {
-        {121, false, 0, 0, "dadosimpressao=NumeroFatura=51-2|ValorTotalLiquido=3000.00|DataVencimentoFatura=Parcelado|",
+        {161, false, 0, 0, "dadosimpressao=NumeroFatura=51-2|ValorTotalLiquido=3000.00|DataVencimentoFatura=Parcelado|",
          "EmailDestinatario=fiscal@serraazul.com.br;contas@serraazul.com.br;gerencia@serraazul.com.br"},
-        {122, false, 0, 0, "dadosimpressao=|Observacao=Laudo de potabilidade da agua", "EmailDestinatario=adm@bemestar.med.br"},
-        {123, true, 0, 1, "DADOSIMPRESSAO=NumeroFatura=61-1|ValorTotalLiquido=1200.00|DataVencimentoFatura=11/01/2027|",
+        {162, false, 0, 0, "dadosimpressao=|Observacao=Laudo de potabilidade da agua", "EmailDestinatario=adm@bemestar.med.br"},
+        {163, true, 0, 1, "DADOSIMPRESSAO=NumeroFatura=61-1|ValorTotalLiquido=1200.00|DataVencimentoFatura=11/01/2027|",
          "EmailDestinatario=fiscal@serraazul.com.br;contas@serraazul.com.br;gerencia@serraazul.com.br"},
-        {124, true, 2, 2, "DADOSIMPRESSAO=NumeroFatura=62-2|", ""},
+        {164, true, 2, 2, "DADOSIMPRESSAO=NumeroFatura=62-2|", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.id);
