@@ -215,7 +215,7 @@ TEST_F(EnvioNFSe, EmailOnlyOfAuthorizedOrCancelledOnePerAddress)
     });
     const auto emails = pedidos("/ManagerAPIWeb/nfse/email");
     ASSERT_EQ(emails.size(), 3u) << "three invoice addresses of the recipient";
-    for (const char* parte : {"EmailTomador%3Dcontas%40serraazul.com.br%0D%0AHandle%3D951%0D%0ACNPJ%3D47318625000160",
+    for (const char* parte : {"EmailTomador%3Dcontas@serraazul.com.br%0D%0AHandle%3D951%0D%0ACNPJ%3D47318625000160",
                               "NomeCidade%3DCampo+Grande"})
         EXPECT_NE(emails[1].body.find(parte), std::string::npos) << emails[1].body;
     EXPECT_TRUE(progresso.contains(texto("E-mail enviado para gerencia@serraazul.com.br! Nota: 51 ! Destinatário :Hotel Serra Azul Ltda")))

@@ -46,6 +46,7 @@ class Formulario : public edoctest::EDocTest {
 protected:
     Formulario()
     {
+        host->execute("UPDATE KALVO_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1");
         reg::add(QString::fromLatin1(api::ITF_eDocValidaNumeroNota::kNome),
                  api::ITF_eDocValidaNumeroNota::Fabrica([this](U_ControleTipoDocumento::ITelaEDoc&) {
                      auto d = std::make_unique<Confirmacao>();
@@ -174,6 +175,7 @@ TEST_F(Formulario, FormOnlyCancelPassesOneAndIsOfferedOnlyOnTheShipmentTab)
     abrirRomaneio([&](TF_eDoc& t) {
         t.habilitaControlesImpressao(true, false);
         ASSERT_TRUE(t.BtnCancelaFormulario->isEnabled());
+        t.b_SelecionarTodos->click();
         dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Cancelar esta(s) Nota(s)?"), Result::Yes);
         t.BtnCancelaFormulario->click();
     });
@@ -184,12 +186,11 @@ TEST_F(Formulario, FormOnlyCancelPassesOneAndIsOfferedOnlyOnTheShipmentTab)
         t.habilitaControlesImpressao(true, false);
         EXPECT_FALSE(t.BtnCancelaFormulario->isEnabled()) << "the invoice tab";
         EXPECT_TRUE(t.BtnCancelaIntegral->isEnabled());
-        // A typing paper invoice is not cancelled.
-        dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Cancelar esta(s) Nota(s)?"), Result::Yes);
-        dialogs->expect(MsgType::Warning, texto("na situação \"Impressa\"!"));
+        // A typing paper invoice is not cancelled: only printed (authorized) ones are.
+        dialogs->expect(MsgType::Warning, texto("Não é permitido o cancelamento da(s) nota(s) 901 pois somente"));
         t.BtnCancelaIntegral->click();
     });
-    EXPECT_EQ(imprime, (QList<int>{1, 0}));
+    EXPECT_EQ(imprime, QList<int>{1});
     EXPECT_EQ(host->scalar("SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 171").asText(), "D");
 }
 

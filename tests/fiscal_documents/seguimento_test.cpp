@@ -116,6 +116,7 @@ TEST_F(Seguimento, EmailResendSendsOneRequestPerInvoiceAddress)
         QString progresso;
         naTela([](U_ControleTipoDocumento::IImplementsEdoc& e) { e.gerenciarNFe(4601); }, [&](TF_eDoc& t) {
             dialogs->expect(MsgType::Confirmation, texto("Deseja reenviar o email da nota Fiscal eletrônica?"), Result::Yes);
+            dialogs->expect(MsgType::Confirmation, texto("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"), Result::No);
             t.btnReenvia->click();
             progresso = log();
         });
