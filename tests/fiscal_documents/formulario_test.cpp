@@ -189,6 +189,9 @@ TEST_F(Formulario, FormOnlyCancelPassesOneAndIsOfferedOnlyOnTheShipmentTab)
         // A typing paper invoice is not cancelled: only printed (authorized) ones are.
         dialogs->expect(MsgType::Warning, texto("Não é permitido o cancelamento da(s) nota(s) 901 pois somente"));
         t.BtnCancelaIntegral->click();
+        // The paper cancellation itself, reached with a typing invoice, warns and cancels nothing.
+        dialogs->expect(MsgType::Warning, texto("na situação \"Impressa\"!"));
+        t.cancelarNotaImpressa(171);
     });
     EXPECT_EQ(imprime, QList<int>{1});
     EXPECT_EQ(host->scalar("SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 171").asText(), "D");
