@@ -120,6 +120,8 @@ void registerCancellationDialogRoutines();
 void registerSlipRegistrationRoutines();
 // The retail coupons issued through the e-document manager server.
 void registerRetailCouponRoutines();
+// The NFS-e and the e-document follow-ups.
+void registerNfseFollowupRoutines();
 
 void registerRoutines()
 {
@@ -147,6 +149,7 @@ void registerRoutines()
         registerCancellationDialogRoutines();
         registerSlipRegistrationRoutines();
         registerRetailCouponRoutines();
+        registerNfseFollowupRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

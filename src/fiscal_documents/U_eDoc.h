@@ -3,6 +3,7 @@
 // e-document manager server through the screen's Manager client. A closed screen is hidden, not
 // freed; each factory call makes a new one. This unit holds the server's emission modes, the
 // service status, the certificate check, the EPEC indicator and the technical-note dates.
+#include <functional>
 #include <memory>
 #include <vector>
 #include "fiscal_documents/C_eDoc.h"
@@ -10,6 +11,7 @@
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
+#include "platform/report/Report.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
 
 namespace U_eDoc {
@@ -229,6 +231,60 @@ public:
     void ajustarDataEmissaoCupom(double idCupom);
     // The coupon setting of the last set-up (who drives the operations).
     TOrigemEnvio_Log origemEnvioNota() const { return nfce_.fOrigemEnvioNota; }
+    // NFS-e through the Manager: the tab's selection, the batch send of RPS texts with the
+    // reading of each reply line, the consults (by handle, by integration id, by RPS number and
+    // series), the resolve, the discard, the e-mail and the tab's status display.
+    plat::db::DataSet* selecionarNFSe();
+    void enviarNFSeFacade(plat::db::DataSet& selecao);
+    void enviarLoteNFSe(plat::db::DataSet& selecao);
+    void consultarStatusNFSe();
+    TRetornoManager lerRetornoNFSe(const QString& linha);
+    void aplicarRetornoNFSe(const TRetornoManager& retorno);
+    QString consultarNFSePorHandle(const QString& handle);
+    QString consultarNFSePorIntegracao(double id_nota);
+    QString consultarNFSePorRPS(const QString& cnpj, const QString& numero, const QString& serie);
+    // The consult by number and series of a reply line saying the RPS already exists.
+    QString consultarNFSeExistente(const QString& linha);
+    static bool nfseEncontrada(const QString& retorno);
+    QString buscarHandleNFSe(double id_nota);
+    void descartarNFSe(double id_nota);
+    void resolverNFSeFacade(plat::db::DataSet& selecao);
+    void resolverNFSe(plat::db::DataSet& selecao);
+    void gerenciaReenvioemailsNFSe(plat::db::DataSet& selecao);
+    bool verificaSelecaoReenviarEmailNFSe(plat::db::DataSet& selecao);
+    void gerenciaEnvioemailsNFSe(plat::db::DataSet& selecao);
+    void enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest);
+
+    // NF-e follow-ups: the e-mail resend, the XML export, the preview of the server's PDFs and
+    // the conference report of the invoices not yet authorized (IN-list key 5).
+    bool verificaSelecaoReenviarEmail(plat::db::DataSet& selecao);
+    void gerenciaReenvioemails(plat::db::DataSet& selecao);
+    void enviarEmailNFe(const QString& chave_acesso, const QString& nome_dest, const QString& numero, double id_entidade);
+    bool verificaSelecaoExportaXml(plat::db::DataSet& selecao);
+    void exportarXMLNFe(const QString& chave_acesso, const QString& pasta, double id_nota);
+    void visualizarNFe();
+    void visualizarNFSe();
+
+    // Invoices printed on paper layouts (companies without NF-e): the print of the selected
+    // typing invoices with their category's layout, and the cancellation of printed ones.
+    void btnImprimeNotaClick();
+    bool verificaSelecaoImpressao();
+    void imprimirNotasFormulario(plat::db::DataSet& selecao);
+    void AtribuiPropriedadesImpressora();
+    void CriaNovoReport();
+    void criarPipelinesNota(double id_nota);
+    void removerPipelinesNota();
+    void setarNotaImpressa(double id_nota);
+    void cancelarImpressao(int pImprime);
+    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
+    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // Where a printed paper invoice goes (the named printer, the default one when empty); tests
+    // replace it. Returns the previous one.
+    using TImpressoraNota = std::function<void(const plat::report::Document& documento, const QString& impressora)>;
+    static TImpressoraNota setImpressoraNota(TImpressoraNota impressora);
+    // The conference and paper reports with their queries (U_eDoc_Relatorios.h).
+    struct TRelatorios;
 
 protected:
     void abrirParametros(int codigoEmpresa) override;
@@ -288,6 +344,21 @@ private:
     void abrirCupomNFCe(double idCupom);
     QString parametroNFCe(const char* coluna) const;
     void executarNFCe(const QString& sql, const QString& prefixoErro, double idCupom);
+    // The "FA" addresses of an entity (Q_email), each once.
+    static QStringList emailsFaturamento(double id_entidade);
+    // POST of field lines as one URL-encoded text.
+    QString postarCampos(const QString& caminho, const QStringList& campos);
+    // The company's CNPJ digits and city of the Manager parameters.
+    QString cnpjEmpresa();
+    QString cidadeEmpresa();
+    // The paper-form buttons; the form-only flag the cancellation dialog gets.
+    void ligarFormulario();
+    int imprimeCancelamento_ = 0;
+    // The NFS-e key dialog of a reply line (unavailable: logged).
+    void informarChaveNFSe(const QString& numero);
+    // The reports of the follow-ups and the paper forms, made when first used.
+    std::unique_ptr<TRelatorios, void (*)(TRelatorios*)> relatorios_{nullptr, nullptr};
+    TRelatorios& relatorios();
 };
 
 // The newest Manager screen the factory made; empty once it is freed.

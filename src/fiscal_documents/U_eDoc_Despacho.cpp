@@ -83,6 +83,7 @@ void TF_eDoc::ligarDespacho()
     clique(btnObservacoesRomaneio, [this] { observacoes(); });
     clique(btnObservacoesOrdemCompra, [this] { observacoes(); });
     clique(btnObservacoesViagem, [this] { observacoesCTe(); });
+    ligarFormulario();
 }
 
 bool TF_eDoc::modoDocumentoImportado()
@@ -291,30 +292,7 @@ bool TF_eDoc::conferenciaTemLinhas()
 
 // ---- the other buttons of the row ----
 
-void TF_eDoc::previewFacade()
-{
-    if (modoDocumentoImportado()) {
-        acaoImportada("Visualizar");
-        return;
-    }
-    indisponivel("Visualização");
-}
-
-void TF_eDoc::exportarXmlFacade()
-{
-    struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    if (modoDocumentoImportado()) {
-        acaoImportada("Exportar");
-        return;
-    }
-    indisponivel("Exportação de XML");
-}
-
-void TF_eDoc::reenviarEmailFacade()
-{
-    struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    indisponivel("Reenvio de e-mail");
-}
+// The preview, export and e-mail buttons are dispatched with their operations (U_eDoc_Seguimento).
 
 void TF_eDoc::inutilizarFacade()
 {
@@ -454,15 +432,6 @@ void TF_eDoc::certificados()
     const auto* f = fabricaDe<ITF_Rel_Nota_Avulsa_Certificado_Inspecao>();
     if (!f) return;
     for (sel.first(); !sel.eof(); sel.next()) (*f)(*this)->ShowModal();
-}
-
-// ---- paper invoices ----
-
-void TF_eDoc::cancelarNotaImpressa(double id_nota)
-{
-    (void)id_nota;
-    // The cancellation of a paper invoice (its layout's own operation) joins here when installed.
-    indisponivel("Cancelamento de nota impressa");
 }
 
 } // namespace U_eDoc

@@ -99,6 +99,10 @@ void TF_eDoc::btnEnviaClick()
     }
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    if (abaNFSeAtiva()) {
+        enviarNFSeFacade(*selecionarNFSe());
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
         escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
@@ -119,6 +123,10 @@ void TF_eDoc::btnResolveClick()
     }
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    if (abaNFSeAtiva()) {
+        resolverNFSeFacade(*selecionarNFSe());
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
         escreverLog(u("Resolve: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
@@ -672,6 +680,7 @@ void TF_eDoc::gerenciaCancelamento(plat::db::DataSet& selecao)
     }
     abrirParametrosVendasNFe();
     std::unique_ptr<ITF_eDocCancelamento> dialogo = (*fabrica)(*this);
+    dialogo->setImprime(imprimeCancelamento_);
     dialogo->limparJustificativa();
     dialogo->validaReimpressao(tipoCancelamento);
     dialogo->ShowModal();

@@ -808,6 +808,16 @@ EdocSendsTheDemoNFe)
     [ -n "$(value NUMERO_PROTOCOLO)" ] || fail "no protocol"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocSendsTheDemoNFSe)
+    # The demo entry's typing NFS-e 41: the send builds its RPS, the simulator authorizes it.
+    start_sim
+    cp "$(dirname "$0")/envia_nfse.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
+    ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
+    ;;
 EdocDemoEntriesOpenEveryTab)
     # The demo launcher opens the manager screen on the demo's shipment, trip, CT-e, service
     # invoices and cattle purchase order.

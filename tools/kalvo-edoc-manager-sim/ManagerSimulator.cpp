@@ -324,6 +324,12 @@ struct ManagerSimulator::Impl {
             {"POST", "/ManagerAPIWeb/nfce/descarta", &Impl::descarta},
             {"GET", "/ManagerAPIWeb/nfce/imprime", &Impl::imprime},
             {"POST", "/ManagerAPIWeb/printmanager", &Impl::printManager},
+            {"POST", "/ManagerAPIWeb/nfse/envia", &Impl::enviaNFSe},
+            {"GET", "/ManagerAPIWeb/nfse/consulta", &Impl::consultaNFSe},
+            {"POST", "/ManagerAPIWeb/nfse/resolve", &Impl::resolveNFSe},
+            {"POST", "/ManagerAPIWeb/nfse/descarta", &Impl::descartaNFSe},
+            {"POST", "/ManagerAPIWeb/nfse/email", &Impl::emailNFSe},
+            {"POST", "/ManagerAPIWeb/nfse/exportaxml", &Impl::exportaXmlNFSe},
         };
         return table;
     }
@@ -765,6 +771,11 @@ struct ManagerSimulator::Impl {
     Reply imprimeNFSe(const Call& c)
     {
         if (c.query.get("NumRPS").empty()) return error("EspdManNFSeException", "RPS não informado");
+        if (const Document* d = findRps(c.query.get("NumRPS"), c.query.get("SerieRPS"))) {
+            if (c.query.get("Url") == "1")
+                return {200, "http://127.0.0.1:" + std::to_string(port) + "/_sim/pdf/" + d->key + ".pdf"};
+            return {200, "Documento enviado para a impressora " + c.query.get("Impressora")};
+        }
         return imprime(c);
     }
 
@@ -774,6 +785,187 @@ struct ManagerSimulator::Impl {
         const std::string key = parsePairs(c.body).get("chave");
         if (!findAnyKind(key)) return notFound(key);
         return {200, "OK" + delimiter + "Documento enviado ao gerenciador de impressão"};
+    }
+
+    // --- NFS-e: RPS held by "RPS" + number + "-" + series, with the handle the send gave them.
+
+    static std::string rpsKey(const std::string& numero, const std::string& serie) { return "RPS" + numero + "-" + serie; }
+
+    Document* findRps(const std::string& numero, const std::string& serie)
+    {
+        return find("nfse", rpsKey(numero, serie));
+    }
+    Document* findHandle(const std::string& handle)
+    {
+        for (auto& [id, d] : documents)
+            if (d.kind == "nfse" && std::to_string(d.handle) == handle) return &d;
+        return nullptr;
+    }
+
+    using NfseGetter = std::string (*)(const Document&);
+    static const std::map<std::string, NfseGetter>& nfseFields()
+    {
+        static const std::map<std::string, NfseGetter> fields{
+            {"nprotocolo", [](const Document& d) { return d.protocolo; }},
+            {"idintegracao", [](const Document& d) { return d.idIntegracao; }},
+            {"motivo", [](const Document& d) { return d.motivo; }},
+            {"situacao", [](const Document& d) { return d.situacao; }},
+            {"envemail", [](const Document& d) { return d.envemail; }},
+            {"email", [](const Document& d) { return d.email; }},
+            {"dtcancelamento", [](const Document& d) { return d.dtCancelamento; }},
+            {"dtautorizacao", [](const Document& d) { return d.dtAutorizacao; }},
+            {"nrps", [](const Document& d) { return d.numero; }},
+            {"serie", [](const Document& d) { return d.serie; }},
+            {"nprotcanc", [](const Document& d) { return d.nprotcanc; }},
+            {"handle", [](const Document& d) { return std::to_string(d.handle); }},
+        };
+        return fields;
+    }
+
+    // "formato=tx2", "padrao=", "nomecidade=", then per RPS "INCLUIRRPS" ... "SALVARRPS" and its
+    // instalment, service and e-mail lines up to the next "INCLUIRRPS". One reply line per RPS:
+    // handle D "RPS <n> recebido"; an RPS already held: the EXCEPTION line naming rps(n) and
+    // série(s); a scripted send outcome "EXCEPTION": an EXCEPTION line with its motivo.
+    Reply enviaNFSe(const Call& c)
+    {
+        const std::string batch = parsePairs(c.body).get("arquivo");
+        if (batch.empty()) return error("EspdManNFSeTx2Exception", "Campo arquivo não informado");
+        std::vector<Document> rps;
+        bool saved = true;
+        for (const std::string& l : splitLines(batch)) {
+            if (iequals(l, "INCLUIRRPS")) {
+                if (!saved) return error("EspdManNFSeTx2Exception", "INCLUIRRPS sem SALVARRPS");
+                rps.emplace_back();
+                rps.back().kind = "nfse";
+                saved = false;
+                continue;
+            }
+            if (rps.empty()) continue;
+            Document& d = rps.back();
+            d.tx2 += l + "\r\n";
+            if (iequals(l, "SALVARRPS")) saved = true;
+            const size_t eq = l.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = l.substr(0, eq), value = l.substr(eq + 1);
+            if (iequals(name, "NumeroRps") || iequals(name, "Numerort")) d.numero = value;
+            else if (iequals(name, "SerieRps") || iequals(name, "codigoseriert")) d.serie = value;
+            else if (iequals(name, "idIntegracao")) d.idIntegracao = value;
+            else if (iequals(name, "EmailDestinatario")) d.email = value;
+        }
+        if (!saved) return error("EspdManNFSeTx2Exception", "INCLUIRRPS sem SALVARRPS");
+        if (rps.empty()) return error("EspdManNFSeTx2Exception", "Nenhum RPS no lote");
+        std::vector<std::string> lines;
+        for (Document& d : rps) {
+            d.key = rpsKey(d.numero, d.serie);
+            if (find("nfse", d.key)) {
+                lines.push_back(exception("EspdManNFSeJaExisteException", "Já existe um RPS com rps(" + d.numero
+                                                                               + ") e série(" + d.serie + ") para o prestador"));
+                continue;
+            }
+            const std::optional<Outcome> scripted = takeOutcome("send", d);
+            if (scripted && iequals(scripted->situacao, "EXCEPTION")) {
+                lines.push_back(exception("EspdManNFSeException", scripted->motivo.empty() ? "RPS recusado" : scripted->motivo));
+                continue;
+            }
+            d.handle = ++handles;
+            apply(d, scripted ? *scripted : Outcome{});
+            documents["nfse:" + d.key] = d;
+            lines.push_back(std::to_string(d.handle) + delimiter + "RPS " + d.numero + " recebido");
+        }
+        return {200, join(lines, "\r\n")};
+    }
+
+    // Filtro=handle=H | idintegracao=I | cnpj=C and nrps=N and serie=S | cnpj=C and idintegracao=I
+    Reply consultaNFSe(const Call& c)
+    {
+        const std::vector<std::string> fields = fieldList(c.query.get("Campos"));
+        if (fields.empty()) return error("EspdManConsultaException", "Campos não informados");
+        for (const std::string& f : fields)
+            if (!nfseFields().count(lower(f))) return error("EspdManConsultaException", "Campo desconhecido: " + f);
+        std::map<std::string, std::string> where;
+        std::string filtro = c.query.get("Filtro");
+        for (size_t at; (at = lower(filtro).find(" and ")) != std::string::npos || !filtro.empty();) {
+            const std::string cond = at == std::string::npos ? filtro : filtro.substr(0, at);
+            filtro = at == std::string::npos ? std::string() : filtro.substr(at + 5);
+            const size_t eq = cond.find('=');
+            if (eq == std::string::npos) return error("EspdManConsultaException", "Filtro inválido: " + cond);
+            where[lower(cond.substr(0, eq))] = cond.substr(eq + 1);
+        }
+        for (const auto& [name, value] : where)
+            if (name != "handle" && name != "idintegracao" && name != "nrps" && name != "serie" && name != "cnpj")
+                return error("EspdManConsultaException", "Filtro não suportado: " + name);
+        std::vector<const Document*> found;
+        for (const auto& [id, d] : documents) {
+            if (d.kind != "nfse") continue;
+            const auto has = [&](const char* n, const std::string& v) { return !where.count(n) || where.at(n) == v; };
+            if (has("handle", std::to_string(d.handle)) && has("idintegracao", d.idIntegracao) && has("nrps", d.numero)
+                && has("serie", d.serie))
+                found.push_back(&d);
+        }
+        if (found.empty() || where.empty()) return {200, "Nenhum registro encontrado"};
+        std::sort(found.begin(), found.end(), [](const Document* a, const Document* b) { return a->handle < b->handle; });
+        const std::string limit = c.query.get("limite");
+        const size_t max = limit.empty() ? SIZE_MAX : size_t(std::max(0L, std::atol(limit.c_str())));
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < found.size() && i < max; ++i) {
+            std::vector<std::string> values;
+            for (const std::string& f : fields) values.push_back(nfseFields().at(lower(f))(*found[i]));
+            lines.push_back(join(values, delimiter));
+        }
+        return {200, join(lines, "\r\n")};
+    }
+
+    // NomeCidade, Handle; a scripted resolve outcome changes the RPS.
+    Reply resolveNFSe(const Call& c)
+    {
+        const Params form = parsePairs(c.body);
+        Document* d = findHandle(form.get("Handle"));
+        if (!d) return error("EspdManNFSeHandleNotFoundException", "Handle não encontrado: " + form.get("Handle"));
+        if (const std::optional<Outcome> scripted = takeOutcome("resolve", *d)) apply(*d, *scripted);
+        return {200, "OK" + delimiter + "RPS " + d->numero + " resolvido"};
+    }
+
+    Reply descartaNFSe(const Call& c)
+    {
+        const Params form = parsePairs(c.body);
+        Document* d = findHandle(form.get("handle"));
+        if (!d) return error("EspdManNFSeHandleNotFoundException", "Handle não encontrado: " + form.get("handle"));
+        documents.erase("nfse:" + d->key);
+        return {200, "OK" + delimiter + "RPS descartado"};
+    }
+
+    // The form-encoded text of field lines (EmailTomador, Handle, CNPJ, NomeCidade, Assunto, Texto).
+    static Params fieldLines(const std::string& body)
+    {
+        Params p;
+        for (const std::string& l : splitLines(formDecode(body))) {
+            const size_t eq = l.find('=');
+            if (eq != std::string::npos) p.items.emplace_back(l.substr(0, eq), l.substr(eq + 1));
+        }
+        return p;
+    }
+
+    Reply emailNFSe(const Call& c)
+    {
+        const Params form = fieldLines(c.body);
+        Document* d = findHandle(form.get("Handle"));
+        if (!d) return error("EspdManNFSeHandleNotFoundException", "Handle não encontrado: " + form.get("Handle"));
+        if (form.get("EmailTomador").empty()) return error("EspdManEmailException", "Tomador sem e-mail");
+        d->envemail = "1";
+        d->email = form.get("EmailTomador");
+        return {200, "E-mail enviado para " + d->email};
+    }
+
+    // DtInicial, DtFinal, NInicial, NFinal, Tipo, NomeCidade, URL, CNPJ: the address of the XML of
+    // the RPS numbered NInicial.
+    Reply exportaXmlNFSe(const Call& c)
+    {
+        const Params form = fieldLines(c.body);
+        const std::string numero = form.get("NInicial");
+        for (const auto& [id, d] : documents)
+            if (d.kind == "nfse" && d.numero == numero)
+                return {200, "http://127.0.0.1:" + std::to_string(port) + "/_sim/xml/" + d.key + ".xml"};
+        return error("EspdManNFSeException", "Nenhuma NFS-e no intervalo " + numero);
     }
 
     const Document* findAnyKind(const std::string& key) const
@@ -853,6 +1045,15 @@ struct ManagerSimulator::Impl {
                 out.push_back({{"method", r.method}, {"path", r.path}, {"query", maskPassword(r.query)},
                                {"body", maskPassword(r.body)}, {"cookie", maskPassword(r.cookie)}});
             return {200, out.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json"};
+        }
+        if (req.method == "GET" && what.rfind("xml/", 0) == 0 && what.size() > 8
+            && what.substr(what.size() - 4) == ".xml") {
+            const std::string key = what.substr(4, what.size() - 8);
+            if (const auto it = documents.find("nfse:" + key); it != documents.end())
+                return {200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CompNfse><Numero>" + simcommon::xmlEscape(it->second.numero)
+                                 + "</Numero><Serie>" + simcommon::xmlEscape(it->second.serie)
+                                 + "</Serie><Discriminacao>Prestação de serviço</Discriminacao></CompNfse>",
+                        "application/xml; charset=utf-8"};
         }
         if (req.method == "GET" && what.rfind("pdf/", 0) == 0 && what.size() > 8
             && what.substr(what.size() - 4) == ".pdf") {
@@ -1005,7 +1206,7 @@ struct ManagerSimulator::Impl {
             {"kind", &Document::kind},         {"key", &Document::key},       {"numero", &Document::numero},
             {"serie", &Document::serie},       {"tpemis", &Document::tpEmis}, {"situacao", &Document::situacao},
             {"cstat", &Document::cstat},       {"motivo", &Document::motivo}, {"protocolo", &Document::protocolo},
-            {"dtautorizacao", &Document::dtAutorizacao}};
+            {"dtautorizacao", &Document::dtAutorizacao}, {"idintegracao", &Document::idIntegracao}};
         static const std::vector<std::pair<const char*, std::string Event::*>> eventMembers{
             {"key", &Event::key},           {"datahora", &Event::dataHora}, {"tipo", &Event::tipo},
             {"protocolo", &Event::protocolo}, {"situacao", &Event::situacao}, {"motivo", &Event::motivo},
@@ -1094,7 +1295,13 @@ struct ManagerSimulator::Impl {
     }
     void putLocked(Document d)
     {
-        if (!isKey(d.key)) throw std::invalid_argument("a document needs a key of 44 digits");
+        // An RPS is held by its number and series; every other document by its access key.
+        if (d.kind == "nfse") {
+            if (d.numero.empty()) throw std::invalid_argument("an RPS needs its number");
+            d.key = rpsKey(d.numero, d.serie);
+        } else if (!isKey(d.key)) {
+            throw std::invalid_argument("a document needs a key of 44 digits");
+        }
         d.situacao = upper(d.situacao);
         if (d.handle == 0) d.handle = ++handles;
         documents[d.kind + ":" + d.key] = d;

@@ -70,7 +70,26 @@
 //  POST printmanager            chave=<key>&Visao=..&sincronizadopm=0&cnpj=..&grupo=..
 //                                                                 "OK" D "Documento enviado ao gerenciador de
 //                                                                 impressão"; an unknown key: EXCEPTION
-//  /_sim/ (no cookie): GET pdf/<key>.pdf, POST script (the JSON script below; "OK" or HTTP 400 with the reason),
+//  POST nfse/envia              arquivo=<form-encoded batch>: "formato=tx2", "padrao=", "nomecidade=", then per
+//                               RPS "INCLUIRRPS" ... "SALVARRPS" (read: NumeroRps|Numerort, SerieRps|codigoseriert,
+//                               idIntegracao)       per RPS a line: handle D "RPS <n> recebido"; an RPS already
+//                                                   held: EXCEPTION D EspdManNFSeJaExisteException D "... rps(<n>)
+//                                                   e série(<s>) ..."; a scripted send "situacao": "EXCEPTION":
+//                                                   an EXCEPTION line with its motivo. RPS are held as kind "nfse"
+//                                                   under the key "RPS<n>-<s>", authorized unless scripted
+//  GET  nfse/consulta           Campos=<names>&Filtro=handle=H | idintegracao=I | cnpj=C+and+nrps=N+and+serie=S |
+//                               cnpj=C+and+idintegracao=I [&limite=1]   the lines, fields joined by D, or
+//                                                   "Nenhum registro encontrado". Fields: nprotocolo idintegracao
+//                                                   motivo situacao envemail email dtCancelamento dtAutorizacao
+//                                                   nrps serie nprotcanc handle
+//  POST nfse/resolve            NomeCidade, Handle  "OK" D ...; a scripted resolve outcome applies
+//  POST nfse/descarta           NomeCidade, handle  "OK" D "RPS descartado"; forgotten
+//  POST nfse/email              the form-encoded text of "EmailTomador=", "Handle=", ... lines
+//                                                   "E-mail enviado para " address
+//  POST nfse/exportaxml         the form-encoded text of DtInicial ... CNPJ lines   the address of the XML of the
+//                                                   RPS numbered NInicial (/_sim/xml/<key>.xml, UTF-8)
+//  GET  nfse/imprime            NumRPS, SerieRPS, Url=1   the address of the RPS's PDF
+//  /_sim/ (no cookie): GET pdf/<key>.pdf, GET xml/<key>.xml, POST script (the JSON script below; "OK" or HTTP 400 with the reason),
 //  GET log (the request log as JSON, passwords masked), GET health ("OK").
 //
 // A script (applyScript, the program's --script FILE, POST /_sim/script) is one JSON object; every
@@ -141,6 +160,7 @@ struct Document {
     std::string email;
     std::string justificativa;
     std::string tx2;  // the document's lines as sent
+    std::string idIntegracao;  // an NFS-e: the integration id its RPS carried
 };
 
 // What the next send or resolve of a document gives: matched by key, or by number (and series

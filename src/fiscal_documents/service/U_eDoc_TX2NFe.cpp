@@ -467,7 +467,7 @@ void TTX2NFe::adicionarPagamentos(QStringList& linhas, double id_nota) const
 
 // ---- e-mail ------------------------------------------------------------------------------------
 
-void TTX2NFe::adicionarEmails(QStringList& linhas, double id_nota) const
+QStringList TTX2NFe::linhasEmailNota(double id_nota, QChar separador, const QString& assunto, const QString& texto)
 {
     auto lista = [&](const QStringList& sql) {
         Query q;
@@ -477,7 +477,7 @@ void TTX2NFe::adicionarEmails(QStringList& linhas, double id_nota) const
         QStringList emails;
         for (q.first(); !q.eof(); q.next())
             if (!q.field(0).asString().trimmed().isEmpty()) emails << q.field(0).asString().trimmed();
-        return emails.join(u',');
+        return emails.join(separador);
     };
     const QString destinatarios = lista(
         {QStringLiteral("SELECT EE.EMAIL FROM KALVO_NFE.NOTA_FISCAL N, KALVO_VEN.ENTIDADE_EMAIL EE"),
@@ -488,7 +488,8 @@ void TTX2NFe::adicionarEmails(QStringList& linhas, double id_nota) const
          QStringLiteral(" WHERE T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA AND EE.ID_ENTIDADE = T.ID_ENTIDADE"),
          QStringLiteral("   AND EE.TIPO_MAIL = 'FA' AND N.ID_NOTA_FISCAL = :id_nota"),
          QStringLiteral(" ORDER BY EE.ID_ENTIDADE_EMAIL")});
-    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
+    QStringList linhas;
+    if (destinatarios.isEmpty() && transportadora.isEmpty()) return linhas;
     if (!destinatarios.isEmpty() && !transportadora.isEmpty()) {
         linhas << QStringLiteral("EmailDestinatario=") + destinatarios << QStringLiteral("EmailCCo=") + transportadora;
     } else {
@@ -496,9 +497,17 @@ void TTX2NFe::adicionarEmails(QStringList& linhas, double id_nota) const
     }
     const plat::Variant numero =
         valorNota({QStringLiteral("SELECT NOTA_FISCAL FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id_nota")}, id_nota);
-    linhas << QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : ") + (numero.isNull() ? QString() : numero.toString())
-           << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ")
-           << QStringLiteral("AnexaPDF=1");
+    linhas << QStringLiteral("Assunto=") + assunto + (numero.isNull() ? QString() : numero.toString())
+           << QStringLiteral("Texto=") + texto;
+    return linhas;
+}
+
+void TTX2NFe::adicionarEmails(QStringList& linhas, double id_nota) const
+{
+    const QStringList email = linhasEmailNota(id_nota, u',', QStringLiteral("NOTA FISCAL ELETRÔNICA : "),
+                                              QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica "));
+    if (email.isEmpty()) return;
+    linhas << email << QStringLiteral("AnexaPDF=1");
 }
 
 } // namespace U_eDoc_TX2NFe

@@ -66,6 +66,12 @@ public:
     static void validarRegraTransportadora(double id_nota);
     // Stores the text on the invoice (arquivo_tx2); a failure is ignored.
     static void gravarTX2NFe(const TNFe& nfe);
+    // The invoice's e-mail lines: its recipient's and its carrier's "FA" addresses (each list
+    // joined by the separator), then the subject (the text and the invoice number) and the text;
+    // none when neither has an address.
+    static QStringList linhasEmailNota(double id_nota, QChar separador, const QString& assunto, const QString& texto);
+    // The user's printer for the document header, by the screen's printer choice (empty: none).
+    QString impressoraDocumento() const { return impressoraEDoc(); }
 
     // Look-ups on the invoice.
     static QString modeloDocumentoNFe(double id_nota);
