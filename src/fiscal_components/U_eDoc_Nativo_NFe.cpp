@@ -132,9 +132,12 @@ void TF_eDoc_Nativo::enviarNFeFacade(plat::db::DataSet& selecao)
     try {
         if (!verificaSelecaoEnvioNFe(QStringLiteral("E"))) return;
         RichProgresso->clear();
+        const bool romaneio = PageControl1->activePage() == TabSheetRomaneio;
+        if (romaneio) consultarPagamentosCartao();
         TRetornoManager retorno;
         enviarLoteNFe(selecao, retorno);
         reabrirQ(*Q_NFeSelecionada);
+        if (romaneio) capturarVendasCartao();
         exibirLog(QString(), clBlack);
         processarBoletosFaturamento(selecao);
         restaurarSelecaoNFe(selecao);
@@ -279,7 +282,9 @@ void TF_eDoc_Nativo::enviarNFe(double id_nota, const QString& chave_acesso, TRet
             if (!xml.isEmpty()) gravarXMLNFe(id_nota, xml);
             elemento.XML = xml;
             retorno = lerRetornoManager(id_nota, elemento, obterFormaEmissaoNFe().descricao);
-            aplicarRetornoNFe(retorno, true);
+            // Applied without a further resend: an EPEC invoice answered again in processing
+            // waits for the resolve instead of being sent over and over.
+            aplicarRetornoNFe(retorno, false);
             exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
         }
     } catch (const plat::SilentAbort&) {
@@ -461,7 +466,7 @@ void TF_eDoc_Nativo::resolverNFeFacade(plat::db::DataSet& Q_Notas)
             if (!atual.numero_recibo.isEmpty() && atual.situacao == u"P") {
                 plat::db::Query lote;
                 lote.sql.assign({QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, id_nota_fiscal, situacao, "
-                                                "arquivo_nfe, numero_documento FROM KALVO_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO")});
+                                                "arquivo_nfe, nota_fiscal numero_documento FROM KALVO_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO")});
                 lote.param(QStringLiteral("P_RECIBO")).setAsString(atual.numero_recibo);
                 lote.open();
                 const int quantidade = lote.isEmpty() ? 0 : inteiro(lote, "QTDE_NFE");
@@ -521,6 +526,14 @@ void TF_eDoc_Nativo::resolverNFeFacade(plat::db::DataSet& Q_Notas)
         }
     }
     restaurarSelecaoNFe(Q_Notas);
+    // The resolve is the retry of the capture that failed after the authorization.
+    try {
+        capturarVendasCartao();
+    } catch (const plat::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(textoDe(e), clRed);
+    }
 }
 
 TRetornoManager TF_eDoc_Nativo::resolverNFe(double id_nota, const QString& chave_acesso, const TRetornoManager& consultado)

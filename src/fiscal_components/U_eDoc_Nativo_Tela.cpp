@@ -181,7 +181,7 @@ void TF_eDoc_Nativo::abrirParametros(int codigoEmpresa)
 U_ControleTipoDocumento::TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal)
 {
     plat::db::Query nota;
-    nota.sql.assign({QStringLiteral("SELECT NF.CODIGO_EMPRESA, DECODE(NF.MODELO_DOCUMENTO, '65', 1, 0) IS_NFCE"),
+    nota.sql.assign({QStringLiteral("SELECT NF.CODIGO_EMPRESA, DECODE(NF.MODELO_DOCUMENTO_FISCAL, '65', 1, 0) IS_NFCE"),
                      QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :id")});
     nota.param(QStringLiteral("id")).setAsInteger(id_nota_fiscal);
     nota.open();

@@ -322,6 +322,10 @@ public:
     void setarFormaEmissaoNFe(double id_nota, int forma);
     void exibirRetornoDocumento(const U_ControleTipoDocumento::TRetornoManager& retorno, const QString& prefixo);
     void restaurarSelecaoNFe(plat::db::DataSet& selecao);
+    // The card sales of the selection at the checkout service: the payment check before a send
+    // and the capture after it (and on a resolve).
+    void consultarPagamentosCartao();
+    void capturarVendasCartao();
 
     // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
     // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and

@@ -127,8 +127,6 @@ public:
     // send and cancel, the trip provider screen, the traceability export and the carrier's
     // e-mail. Each step logs its own lines; a service missing from this installation is logged
     // in red and counts as a failed call of its kind.
-    void consultarPagamentosCartao();
-    void capturarVendasCartao();
     void revalidarPreAutorizacoesSupplierPay();
     void enviarFaturamentoSupplierPay();
     void solicitarBoletosSupplierPay();

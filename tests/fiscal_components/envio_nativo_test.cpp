@@ -162,7 +162,7 @@ TEST_F(TelaNativa, MissingInvoiceWarnsAndReturnsAnEmptyResultWithoutTheFreedScre
 TEST_F(TelaNativa, CouponRowShowsOnlyNormalAndTheCouponsEnvironment)
 {
     ASSERT_TRUE(escrever(pasta.filePath(QStringLiteral("nfceConfig.ini")), "[NFCe]\nAmbiente=1\n"));
-    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET MODELO_DOCUMENTO = '65' WHERE ID_NOTA_FISCAL = 4601");
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET MODELO_DOCUMENTO_FISCAL = '65' WHERE ID_NOTA_FISCAL = 4601");
     TF_eDoc_Nativo& t = tela(4601);
     QString modos, ambiente;
     bool grupo = true;
@@ -218,17 +218,25 @@ TEST_F(TelaNativa, ReceiptConsultsFollowTheRetriesAndTheInterval)
 TEST_F(TelaNativa, BatchAuthorizesRefusesAndResendsTheEpecInvoiceAlone)
 {
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
+    const std::vector<int> notas = {4601, 4603, 4604};
     host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL IN (4601, 4603, 4604)");
     TF_eDoc_Nativo& t = tela(4601);
-    const std::string repetida = valor("CHAVE_ACESSO", 4603), epec = valor("CHAVE_ACESSO", 4604);
-    sim->setDocumentResult(repetida, "204", "Rejeicao: Duplicidade de NF-e");
-    sim->setDocumentResult(epec, "468", "Rejeicao: aguardando o EPEC da SEFAZ");
-    t.enviarNFeFacade(selecionar({4601, 4603, 4604}));
-    EXPECT_EQ(valor("SITUACAO", 4601), "A") << log();
+    // 204 leaves the invoice in processing; one whose reason names the EPEC goes again alone
+    // (its next result is the simulator's 100).
+    sim->setDocumentResult(valor("CHAVE_ACESSO", 4603), "204", "Rejeicao: Duplicidade de NF-e");
+    const std::string epec = valor("CHAVE_ACESSO", 4604);
+    sim->setDocumentResult(epec, "204", "Rejeicao: Duplicidade de NF-e com o EPEC registrado");
+    t.esperar = [&](int) { sim->setDocumentResult(epec, ""); };   // the EPEC is shared meanwhile
+    t.enviarNFeFacade(selecionar(notas));
+    const char* esperadas[] = {"A", "P", "A"};
+    for (size_t i = 0; i < notas.size(); ++i) EXPECT_EQ(valor("SITUACAO", notas[i]), esperadas[i]) << notas[i] << "\n" << log();
     EXPECT_FALSE(valor("NUMERO_PROTOCOLO", 4601).empty());
-    EXPECT_EQ(valor("SITUACAO", 4603), "D") << log();
-    EXPECT_EQ(valor("SITUACAO", 4604), "A") << "the EPEC invoice is sent again on its own\n" << log();
-    EXPECT_EQ(pedidos("NFeAutorizacao4"), 2);
+    std::vector<std::string> envios;
+    for (const sefazsim::LoggedRequest& r : sim->log())
+        if (r.service == "NFeAutorizacao4") envios.push_back(r.message);
+    ASSERT_EQ(envios.size(), 2u) << "the batch and the EPEC invoice alone";
+    EXPECT_NE(envios[1].find(epec), std::string::npos);
+    EXPECT_EQ(envios[1].find(valor("CHAVE_ACESSO", 4601)), std::string::npos);
 }
 
 TEST_F(TelaNativa, RemittanceOnBehalfWithoutTheBuyersKeyIsNotSent)
@@ -263,19 +271,18 @@ TEST_F(TelaNativa, ResolveOfABatchAsksAndNoRunsPerInvoice)
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
     host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL IN (4601, 4603)");
     TF_eDoc_Nativo& t = tela(4601);
-    sim->setProcessingConsults(10);
+    sim->setProcessingConsults(1);   // processing at the send's consult, processed at the resolve's
     t.FNumeroTentativas = 0;
     t.enviarNFeFacade(selecionar({4601, 4603}));
     ASSERT_EQ(valor("SITUACAO", 4601), "P") << log();
-    sim->setProcessingConsults(0);
-    for (Result resposta : {Result::No, Result::Yes}) {
-        SCOPED_TRACE(resposta == Result::No ? "No" : "Yes");
+    for (int resposta : {int(Result::No), int(Result::Yes)}) {
+        SCOPED_TRACE(resposta == int(Result::No) ? "No" : "Yes");
         host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL IN (4601, 4603)");
         const int consultas = pedidos("NFeConsultaProtocolo4");
         dialogs->expect(MsgType::Confirmation,
                         texto("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?"), resposta);
         t.resolverNFeFacade(selecionar({4601, 4603}));
-        EXPECT_EQ(pedidos("NFeConsultaProtocolo4") - consultas, resposta == Result::No ? 2 : 0);
+        EXPECT_EQ(pedidos("NFeConsultaProtocolo4") - consultas, resposta == int(Result::No) ? 2 : 0) << log();
         EXPECT_EQ(valor("SITUACAO", 4601), "A") << log();
         EXPECT_EQ(valor("SITUACAO", 4603), "A") << log();
     }
