@@ -93,8 +93,9 @@ void TF_eDoc_Nativo::montarTelaNativa()
     events(btnCancela).onClick = [this](QWidget*) { btnCancelaClick(); };
     for (QWidget* b : {static_cast<QWidget*>(btnEnvia), static_cast<QWidget*>(btnResolve), static_cast<QWidget*>(btnCancela)}) {
         b->setProperty("kalvo_indisponivel", QVariant());
+        b->setProperty("kalvo_habilitado", true);
         b->setToolTip(QString());
-        b->setEnabled(habilitacaoPedida(b));
+        b->setEnabled(true);
     }
     esperar = [](int ms) {
         if (C_eDoc::TRelogioPasso* relogio = C_eDoc::TRelogioPasso::instalado()) {
@@ -397,8 +398,9 @@ QString TF_eDoc_Nativo::consultarStatusEm(plat::edoc::Component& componente, Lab
 {
     try {
         const TRetornoManager r = U_ControleTipoDocumento::lerRetornoStatus(componente.statusDoServico());
-        rotulo->setText(r.codigoRetorno == u"107" ? u("Serviço em operação") : r.descricaoRetorno);
-        return r.codigoRetorno;
+        // The status reader keeps the code in situacao and the reason in descricaoRetorno.
+        rotulo->setText(r.situacao == u"107" ? u("Serviço em operação") : r.descricaoRetorno);
+        return r.situacao;
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception&) {
