@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include "fiscal_components/U_eDoc_Nativo.h"
+#include "fiscal_dialogs/api/DialogRegistry.h"
+#include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 #include "frame/U_Datamodule_Library.h"
 #include "platform/db/DataSet.h"
@@ -33,6 +35,26 @@ bool escrever(const QString& caminho, const QByteArray& conteudo)
     QFile f(caminho);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size();
 }
+
+// The component screen's cancellation dialog as the user fills it: it answers on ShowModal.
+struct DialogoCancelamento : fiscal_dialogs::api::ITF_eDocNFeCancelamento {
+    Resposta resposta;
+    int ShowModal() override
+    {
+        resposta(*this);
+        return Result::Ok;
+    }
+    void limparJustificativa() override {}
+    void validaReimpressao(const QString&) override {}
+    QString justificativa() const override { return QStringLiteral("Cliente desistiu da compra do lote"); }
+    int vReimprime() const override { return 0; }
+    int vCancelar() const override { return 1; }
+    QString vMotivoCancelamento() const override { return QStringLiteral("1"); }
+    int vRecepcaoFisica() const override { return 0; }
+    int vPedidoDestino() const override { return 0; }
+    void setImprime(int) override {}
+    bool vVariosDocumentosComLeitor() const override { return false; }
+};
 
 class TelaNativa : public librarytest::LibraryTest {
 protected:
@@ -286,6 +308,43 @@ TEST_F(TelaNativa, ResolveOfABatchAsksAndNoRunsPerInvoice)
         EXPECT_EQ(valor("SITUACAO", 4601), "A") << log();
         EXPECT_EQ(valor("SITUACAO", 4603), "A") << log();
     }
+}
+
+// ---- cancellation ----
+
+TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
+{
+    if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
+    namespace reg = fiscal_dialogs::api::DialogRegistry;
+    using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
+    reg::add(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
+             ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
+                                                 ITF_eDocNFeCancelamento::Resposta r) {
+                 auto d = std::make_unique<DialogoCancelamento>();
+                 d->resposta = std::move(r);
+                 return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
+             }));
+    struct Caso {
+        int id;
+        const char* evento;   // the simulator's answer to the event ("" registers it: 135)
+        const char* situacao;
+        bool registrado;
+    };
+    for (const Caso& c : {Caso{4601, "", "C", true}, Caso{4603, "573", "P", false}}) {
+        SCOPED_TRACE(c.id);
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = :id", {c.id});
+        TF_eDoc_Nativo& t = tela(c.id);
+        t.enviarNFeFacade(selecionar({c.id}));
+        ASSERT_EQ(valor("SITUACAO", c.id), "A") << log();
+        if (*c.evento) sim->setEventResult(valor("CHAVE_ACESSO", c.id), c.evento, "Rejeicao: Duplicidade de evento");
+        dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Cancelar esta(s) NFe(s)?"), Result::Yes);
+        selecionar({c.id});
+        t.btnCancelaClick();
+        EXPECT_EQ(valor("SITUACAO", c.id), c.situacao) << log();
+        EXPECT_EQ(!valor("NUMERO_PROTOCOLO_CANCELAMENTO", c.id).empty(), c.registrado) << log();
+        EXPECT_EQ(valor("XML_CANCELAMENTO", c.id).find("procEventoNFe") != std::string::npos, c.registrado);
+    }
+    reg::remove(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
 }
 
 // ---- modes and status ----
