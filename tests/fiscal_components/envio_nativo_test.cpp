@@ -21,6 +21,7 @@
 #include "tests/platform_edoc/EdocTestSupport.h"
 #include "tests/support/LibraryTestSupport.h"
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
+#include "tools/kalvo-smtp-sim/SmtpSimulator.h"
 
 namespace {
 
@@ -345,6 +346,32 @@ TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
         EXPECT_EQ(valor("XML_CANCELAMENTO", c.id).find("procEventoNFe") != std::string::npos, c.registrado);
     }
     reg::remove(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
+}
+
+TEST_F(TelaNativa, AuthorizedInvoiceIsMailedWithItsDanfeAndXmlAfterTheSend)
+{
+    if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
+    smtpsim::SmtpSimulator smtp(smtpsim::Options{});
+    smtp.start();
+    host->execute("UPDATE KALVO_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :p, EMAIL_REMETENTE = 'nfe@demo.com.br' "
+                  "WHERE CODIGO_EMPRESA = 1", {smtp.port()});
+    host->execute("INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                  "SELECT 9601, ID_ENTIDADE_DEST, 'FA', 'nfe@cliente.com.br' FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4601");
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 4601");
+    TF_eDoc_Nativo& t = tela(4601);
+    t.enviarNFeFacade(selecionar({4601}));
+    ASSERT_EQ(valor("SITUACAO", 4601), "A") << log();
+    const std::vector<smtpsim::Message> m = smtp.messages();
+    smtp.stop();
+    ASSERT_EQ(m.size(), 1u) << log();
+    EXPECT_EQ(m[0].recipients, std::vector<std::string>{"nfe@cliente.com.br"});
+    EXPECT_EQ(m[0].subject, "NOTA FISCAL ELETRÔNICA : 4601");
+    ASSERT_EQ(m[0].attachments.size(), 2u);
+    const std::string chave = valor("CHAVE_ACESSO", 4601);
+    EXPECT_EQ(m[0].attachments[0].name, chave + ".pdf");
+    EXPECT_EQ(m[0].attachments[1].name, chave + ".xml");
+    EXPECT_NE(m[0].attachments[1].content.find("nfeProc"), std::string::npos);
+    EXPECT_EQ(log().find("email"), std::string::npos) << "the mail after a send writes nothing to the log";
 }
 
 // ---- modes and status ----
