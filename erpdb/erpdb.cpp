@@ -104,6 +104,22 @@ void readManagerPassword(Secret& pw)
     }
 }
 
+// The certificate the component back-end's demo company (2) signs with, as scripts/demo.sh makes
+// it for the tax authority's simulator: the PKCS#12 file KALVO_SEFAZ_CERT and its password, the
+// first line of the file KALVO_SEFAZ_CERT_PASSWORD_FILE. Nothing when either is missing.
+void readSefazCertificate(std::string& file, Secret& pw)
+{
+    const char* f = std::getenv("KALVO_SEFAZ_CERT");
+    const char* p = std::getenv("KALVO_SEFAZ_CERT_PASSWORD_FILE");
+    if (!f || !*f || !p || !*p || !std::filesystem::exists(f)) return;
+    try {
+        readFirstLine(p, false, pw);
+        file = f;
+    } catch (const engine::Error&) {
+        pw.text.clear();
+    }
+}
+
 void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
@@ -230,6 +246,12 @@ void loadDemo(engine::Connection& conn)
             conn.execute("UPDATE KALVO_FIS.SEGURADORA SET SENHA_WEB_SERVICE = :senha WHERE CODIGO_SEGURADORA = 1",
                          {engine::Value(pw.text)});
         }
+        std::string certificado;
+        Secret senhaCertificado;
+        readSefazCertificate(certificado, senhaCertificado);
+        if (!certificado.empty())
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s WHERE CODIGO_EMPRESA = 2",
+                         {engine::Value(certificado), engine::Value(senhaCertificado.text)});
     });
 }
 

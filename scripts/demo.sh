@@ -11,6 +11,10 @@ build="${KALVO_BUILD_DIR:-$root/build}"
 bash "$root/scripts/settings.sh"
 [ "${KALVO_DEMO_PREBUILT:-}" = 1 ] || bash "$root/scripts/build.sh"
 db="${KALVO_DEMO_DB:-$build/demo.db}"
+# The component back-end's company (2) signs with the tax authority simulator's demo certificate
+# (made below at the first start; a database made before it has none for that company).
+export KALVO_SEFAZ_CERT="$build/sefaz/certificado.pfx"
+export KALVO_SEFAZ_CERT_PASSWORD_FILE="${XDG_CONFIG_HOME:-$HOME/.config}/kalvo/sefaz-certificate-password"
 [ -f "$db" ] || "$build/erpdb/kalvo-erpdb" demo "$db"
 
 # The e-document manager simulator, on 127.0.0.1 and the demo port, runs while the host runs.
@@ -72,7 +76,7 @@ insurer_pid=$!
 sefaz_dir="$build/sefaz"
 sefaz_log="${KALVO_SEFAZ_SIM_LOG:-$build/kalvo-sefaz-sim.log}"
 mkdir -p "$sefaz_dir" "$cfg"
-sefaz_args=(--port "${KALVO_SEFAZ_SIM_PORT:-0}" --servers "$sefaz_dir/servidores.ini" --authorizers MS,SP,SVCAN,SVCRS,SVCSP)
+sefaz_args=(--port "${KALVO_SEFAZ_SIM_PORT:-0}" --servers "$sefaz_dir/servidores.ini" --authorizers MS,MT,SP,SVCAN,SVCRS,SVCSP)
 if command -v openssl >/dev/null; then
   if [ ! -f "$sefaz_dir/certificado.pfx" ] || [ ! -f "$cfg/sefaz-certificate-password" ]; then
     (umask 077; openssl rand -hex 16 >"$cfg/sefaz-certificate-password")
@@ -87,6 +91,11 @@ fi
 : >"$sefaz_log"
 "$build/tools/kalvo-sefaz-sim" "${sefaz_args[@]}" >>"$sefaz_log" 2>&1 &
 sefaz_pid=$!
+# The NF-e component of the host reads nfeConfig.ini beside the host: the simulator's server file
+# and a recipients' folder under build/sefaz (kept when the file is already there).
+mkdir -p "$sefaz_dir/xml"
+[ -f "$build/host/nfeConfig.ini" ] || printf '[NFe]\nAmbiente=2\nArquivoServidoresHom=../sefaz/servidores.ini\nDiretorioXmlDestinatario=../sefaz/xml/\n' \
+  >"$build/host/nfeConfig.ini"
 # The mail server simulator (port 47125, KALVO_SMTP_SIM_PORT) keeps the messages the components
 # send as .eml files in build/kalvo-smtp-sim-mail.
 smtp_log="${KALVO_SMTP_SIM_LOG:-$build/kalvo-smtp-sim.log}"

@@ -1,8 +1,11 @@
 #pragma once
 // The e-document manager of the component back-end: the same screen as the Manager back-end's,
 // driving the e-document components in process. It frees itself when closed.
+#include <functional>
 #include <memory>
 #include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/service/U_ControleTipoDocumento_Componentes.h"
+#include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
 
 namespace fiscal_dialogs::api { class ITF_eDocNFeCancelamento; }
@@ -45,11 +48,101 @@ public:
     // The company's ENVIA_GRUPO_CRED_PRESUMIDO_XML (0 when none).
     static int enviaGrupoCredPresumido(double codigo_empresa);
 
+    // ---- shell and entry points ----
+    plat::ui::Label* lblImpressoras;
+    plat::ui::ComboBox* cmbImpressoras;   // the printer the component prints the DANFE on
+    plat::ui::Label* Label22;             // the caption of the contingency service's status
+    // The system's printers as the box lists them (tests replace it).
+    static std::function<QStringList()>& listaImpressoras();
+    bool FIs_NFCe = false;                // opened for a retail coupon
+    int FIntervaloConsultaSefaz = 5000;   // ms between receipt consults
+    int FNumeroTentativas = 2;            // further receipt consults
+    QString FNomeImpressora;
+    QString Caminho_RTM;                  // the DANFE template of the e-mail attachment
+    // The coupon component, made when the screen opens for a coupon.
+    U_ControleTipoDocumento::TspdNFCe* spdNFCe() { return spdNFCe_.get(); }
+    // Waits ms on the screen's clock: a stepped clock (tests) is moved on, else the event loop
+    // runs for that time.
+    std::function<void(int ms)> esperar;
+    void FormCreateNativo();
+    void selecionarImpressoraDanfe();
+    void gravarImpressoraDanfe();
+    U_ControleTipoDocumento::TNFe gerenciarNFe(int id_nota_fiscal) override;
+    void btnEnviaClick();
+    void btnResolveClick();
+    void btnCancelaClick();
+
+    // ---- NF-e through the components ----
+    U_ControleTipoDocumento::TFormaEmissao obterFormaEmissaoNFe() const override;
+    void validaException(const QString& retorno) const;
+    void enviarNFeFacade(plat::db::DataSet& selecao);
+    void enviarLoteNFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
+    void enviarNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
+    TRetornoManager lerRetornoManager(double id_nota, const TRetornoManager& elemento, const QString& descricaoForma);
+    TRetornoManager converterSituacaoManager(const TRetornoManager& elemento, double id_nota);
+    void aplicarRetornoNFe(TRetornoManager& retorno, bool reenviar);
+    void setarReciboNFe(double id_nota, const QString& recibo);
+    void gravarXMLNFe(double id_nota, const QStringList& xml);
+    void setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao, const QString& situacao, double id_nota);
+    void setarContingenciaNFe(TNFe& nfe);
+    void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
+    TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso, const TRetornoManager& consultado);
+    TRetornoManager consultarNFeManager(const QString& chave_acesso, double id_nota);
+    void descartarNFe(const QString&) {}
+    // The component's XML file of the key ("-nfe.xml", "-caneve.xml"); empty when it is not there.
+    QStringList lerArquivoXml(const QString& chave, const QString& sufixo) const;
+    // The shipment has a buyer-remittance order still lacking the buyer's key or the closing.
+    bool verificarRemessaContaOrdem(int sequencial_romaneio);
+
+    // ---- cancellation and e-mail ----
+    bool verificaSelecaoCancelamento(plat::db::DataSet& selecao);
+    void gerenciaCancelamento(plat::db::DataSet& selecao);
+    void cancelarNFeManager(double id_nota_fiscal);
+    void cancelarNFeBanco(double id_nota_fiscal, const plat::DateTime& data_cancelamento);
+    void registrarCancelamentoCupom(const QString& data, const QString& justificativa, const QString& usuario, double id_cupom);
+    void setarSituacaoNFeCancelada(const QString& protocolo, const QString& data, const QString& xml, double id_nota_fiscal);
+    bool verificaSelecaoReenviarEmail(plat::db::DataSet& selecao, bool pEnviandoAposAutorizacao);
+    void gerenciaReenvioemails(plat::db::DataSet& selecao, bool pEnviandoAposAutorizacao);
+    void enviarEmailNFe(const QString& chave_acesso, bool comLog, const QStringList& xml, int codigo_empresa,
+                        const QString& nome_dest, const QString& numero_documento, double id_entidade_dest);
+    plat::db::Query* Q_email;
+
+    // ---- service status and modes ----
+    void consultarStatusAbaAtiva();
+    void consultarStatusNFe();
+    void alterarModoSelecionado() override;
+    void alterarModoNFe(const QString& modo);
+    void carregarModosNFe() override;
+    void carregarModosCTe() override;
+    void carregarModoNormal();
+    void consultarStatusNFeComponente();
+    void consultarStatusNFCeComponente();
+    void consultarStatusCTeComponente();
+    void consultarStatusMDFeComponente();
+    void consultarStatusCTe() override { consultarStatusCTeComponente(); }
+    void consultarStatusMDFe() override { consultarStatusMDFeComponente(); }
+    void VerificaVencimentoCertificado(const QString& tipo) override;
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }
+    void abrirParametros(int codigoEmpresa) override;
+    void btnAtualizaStatusClick() override { consultarStatusAbaAtiva(); }
+    bool modoNormal() override { return obterFormaEmissaoNFe().codigo == 1; }
+    void prepararComponentesAoGerenciar() override;
 
 private:
     void montarRegistros();
+    void montarTelaNativa();
+    // Reads the [NFe] key of nfeConfig.ini; a missing or empty value is the default, written back.
+    int lerConfiguracao(const QString& chave, int padrao);
+    void mostrarAmbiente(int ambiente);
+    // One status query of a component into a label ("Serviço em operação", the reason, or the
+    // failure text); its status code.
+    QString consultarStatusEm(plat::edoc::Component& componente, plat::ui::Label* rotulo);
+    U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2();
+    plat::db::Query* Q_ParametrosNFe_;
+    std::unique_ptr<U_ControleTipoDocumento::TspdNFCe> spdNFCe_;
     plat::db::Query* Q_cancelamento_;
     plat::db::Query* Q_cancelamentoCTe_;
     std::unique_ptr<plat::edoc::NFeComponent> spdNFe_;

@@ -310,6 +310,23 @@ public:
     void exibirLog(const QString& texto, unsigned cor) override { escreverLog(texto, cor); }
     void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
 
+    // The NF-e steps both back-ends share: the send ("E") and resolve ("R") selection check, the
+    // invoice's situation writers (each its own commit), the emission form with the chosen
+    // contingency reason, a document's result line, and the selection marked again in the list.
+    virtual U_ControleTipoDocumento::TFormaEmissao obterFormaEmissaoNFe() const = 0;
+    QString obterMotivoContingencia() const;
+    bool verificaSelecaoEnvioNFe(const QString& operacao);
+    void setarNFeProcessamento(double id_nota);
+    void setarNFeDigitacao(double id_nota);
+    void setarNFeDenegada(double id_nota);
+    void setarFormaEmissaoNFe(double id_nota, int forma);
+    void exibirRetornoDocumento(const U_ControleTipoDocumento::TRetornoManager& retorno, const QString& prefixo);
+    void restaurarSelecaoNFe(plat::db::DataSet& selecao);
+    // The card sales of the selection at the checkout service: the payment check before a send
+    // and the capture after it (and on a resolve).
+    void consultarPagamentosCartao();
+    void capturarVendasCartao();
+
     // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
     // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and
     // e-mail through the bank-slip screen, the checks before it and the registration path.
@@ -360,6 +377,8 @@ protected:
     virtual void alterarModoSelecionado() {}
     // Step 5 of the show: EPEC control, the current mode and its indicators.
     virtual void prepararModosAoMostrar() {}
+    // Right before an entry point shows the screen (the component back-end's modes and status).
+    virtual void prepararComponentesAoGerenciar() {}
     virtual void TimerStandByTimer() {}
     virtual void btnAtualizaStatusClick() {}
     virtual void btnContingenciaClick() {}

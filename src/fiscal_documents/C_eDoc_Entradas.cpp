@@ -159,6 +159,7 @@ TNFe TF_eDocBase::gerenciarNFe(int id_nota_fiscal)
             Pnl_Impressao->setVisible(false);
             resize(width(), 531);
         }
+        prepararComponentesAoGerenciar();
         showModal();
         preencher();
         return resultado;
@@ -184,6 +185,7 @@ TNFe TF_eDocBase::gerenciarNFe(int id_nota_fiscal)
         if (!ordem.isEmpty() && !ordem.field(0).isNull())
             V_ExistGuiaRecolhimento = existeGuiaRecolhimentoICMS(ordem.field(0).asInteger(), empresa);
     }
+    prepararComponentesAoGerenciar();
     showModal();
     preencher();
     return resultado;
@@ -211,6 +213,7 @@ void TF_eDocBase::gerenciarOrdemCompra(int id_ordem_compra)
     configuracaoManager(QStringLiteral("nfe"), Variant::null());
     V_ValidaSigSifApuracaoFechamentoAbate = apuracaoAbateFechada(id_ordem_compra);
     V_ExistGuiaRecolhimento = existeGuiaRecolhimentoICMS(id_ordem_compra, empresa);
+    prepararComponentesAoGerenciar();
     showModal();
 }
 
@@ -239,6 +242,7 @@ void TF_eDocBase::gerenciarRomaneio()
     const int romaneio = inteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
     verificarViagemRomaneio(romaneio);
     verificarMDFeRomaneioViagem(romaneio, 0);
+    prepararComponentesAoGerenciar();
     showModal();
 }
 

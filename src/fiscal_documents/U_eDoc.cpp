@@ -134,8 +134,6 @@ TFormaEmissao TF_eDoc::obterFormaEmissaoMDFe() const
     return {1, QStringLiteral("NORMAL"), motivo};
 }
 
-QString TF_eDoc::obterMotivoContingencia() const { return ComboBoxMotivoContingencia->currentText(); }
-
 void TF_eDoc::carregarModosNFe()
 {
     abrirParametros(codigoEmpresaPrincipal());
@@ -547,18 +545,6 @@ bool TF_eDoc::servicoSefazParalisado(const QString& retorno)
         return true;
     }
     return false;
-}
-
-void TF_eDoc::exibirRetornoDocumento(const TRetornoManager& r, const QString& prefixo)
-{
-    const QString modo = r.descricaoFormaEmissao;
-    const bool contingencia = modo == u"FS-DA" || modo == u"DPEC" || modo == u"SCAN" || modo == u"EPEC";
-    const QString base = prefixo + QStringLiteral(": ") + r.numero_documento + QStringLiteral(" : ");
-    const QString comCodigo = base + QStringLiteral("Código ") + r.codigoRetorno.trimmed() + QStringLiteral("  ") + r.descricaoRetorno;
-    if (r.situacao == u"C" || (r.situacao == u"P" && contingencia)) exibirLog(base + r.descricaoRetorno, clGreen);
-    else if (r.situacao == u"P" || r.situacao == u"D" || r.situacao == u"G") exibirLog(comCodigo, clRed);
-    else if (r.situacao != u"A") exibirLog(comCodigo, clBlack);
-    else exibirLog(base + r.descricaoRetorno, clGreen);
 }
 
 // ---- point-of-sale variants ----

@@ -38,10 +38,9 @@ public:
     void exibirLog(const QString& texto, unsigned cor) override { manager_->exibirLog(texto, cor); }
 
     // Emission modes read from the mode combo.
-    TFormaEmissao obterFormaEmissaoNFe() const;
+    TFormaEmissao obterFormaEmissaoNFe() const override;
     TFormaEmissao obterFormaEmissaoCTe() const;
     TFormaEmissao obterFormaEmissaoMDFe() const;
-    QString obterMotivoContingencia() const;
     void carregarModosNFe() override;
     void carregarModoManager() override;
     void alterarModoSelecionado() override;
@@ -72,7 +71,6 @@ public:
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     void btnContingenciaClick() override;
     bool servicoSefazParalisado(const QString& retorno);
-    void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
 
     // NF-e transmission through the Manager: the send and resolve buttons, the selection check
     // ("E" send, "R" resolve), the batch and single sends, the reply of one invoice, the resolve,
@@ -80,7 +78,6 @@ public:
     void btnEnviaClick();
     void btnResolveClick();
     void btnCancelaClick();
-    bool verificaSelecaoEnvioNFe(const QString& operacao);
     void enviarNFeFacade(plat::db::DataSet& selecao);
     void enviarLoteNFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
     void enviarNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
@@ -89,16 +86,10 @@ public:
     void resolverNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
     TRetornoManager consultarNFeManager(const QString& chave_acesso, double id_nota);
     void descartarNFe(const QString& chave_acesso);
-    void setarNFeProcessamento(double id_nota);
     void setarNFeAutorizada(const TRetornoManager& retorno);
-    void setarNFeDigitacao(double id_nota);
-    void setarNFeDenegada(double id_nota);
-    void setarFormaEmissaoNFe(double id_nota, int forma);
     void gravarXMLNFe(const TRetornoManager& retorno);
     void setarContingenciaNFe(TNFe& nfe);
     void atualizarNumeracaoNFe(plat::db::DataSet& selecao);
-    // Marks the selection's invoices again in the main list.
-    void restaurarSelecaoNFe(plat::db::DataSet& selecao);
 
     // The other operation buttons: print (printer or merged PDFs; key 5 collects what the
     // conference report prints), preview, XML export and e-mail resend, number voiding, the
@@ -139,8 +130,6 @@ public:
     // send and cancel, the trip provider screen, the traceability export and the carrier's
     // e-mail. Each step logs its own lines; a service missing from this installation is logged
     // in red and counts as a failed call of its kind.
-    void consultarPagamentosCartao();
-    void capturarVendasCartao();
     void revalidarPreAutorizacoesSupplierPay();
     void enviarFaturamentoSupplierPay();
     void solicitarBoletosSupplierPay();

@@ -171,40 +171,6 @@ void TF_eDoc::btnCancelaClick()
 
 // ---- selection ----
 
-bool TF_eDoc::verificaSelecaoEnvioNFe(const QString& operacao)
-{
-    bool ok = true;
-    const bool envio = operacao == u"E";
-    plat::db::DataSet& sel = *Q_NFeSelecionada;
-    if (!sel.active() || sel.isEmpty()) {
-        messageDlg(u("Atenção! Selecione uma nota para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    if (envio && sel.active() && sel.recordCount() > 50) {
-        messageDlg(u("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"), MsgType::Warning);
-        return false;
-    }
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_NFE.NOTA_FISCAL"),
-                  QStringLiteral(" WHERE ID_NOTA_FISCAL IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)"),
-                  QStringLiteral("   AND NVL(SITUACAO, ' ') <> :situacao")});
-    q.param(QStringLiteral("situacao")).setAsString(envio ? QStringLiteral("D") : QStringLiteral("P"));
-    q.open();
-    if (q.field(0).asInteger() > 0) {
-        messageDlg(envio ? u("Atenção! Somente é permitido enviar NFe em Digitação!") + "\r"
-                               + u("Utilize o botão resolver caso tenha NFe em Processamento.")
-                         : u("Atenção! Somente é permitido resolver NFe em Processamento!") + "\r"
-                               + u("Utilize o botão enviar caso tenha NFe em Digitação."),
-                   MsgType::Warning);
-        ok = false;
-    }
-    if (envio && obterFormaEmissaoNFe().codigo != 1 && obterMotivoContingencia().trimmed().isEmpty()) {
-        messageDlg(u("Atenção! Informe o motivo da Contingência para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    return ok;
-}
-
 // ---- send ----
 
 void TF_eDoc::enviarNFeFacade(plat::db::DataSet& selecao)
@@ -378,17 +344,6 @@ void TF_eDoc::aplicarRetornoNFe(TRetornoManager& retorno, bool emLote)
     }
 }
 
-void TF_eDoc::setarNFeProcessamento(double id_nota)
-{
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_NFE.NOTA_FISCAL set SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER)"),
-              QStringLiteral("   where ID_NOTA_FISCAL = :id_nota;"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_nota")).setAsFloat(id_nota); },
-             u("Problemas ao setar a NFe em processamento"));
-}
-
 void TF_eDoc::setarNFeAutorizada(const TRetornoManager& r)
 {
     if (r.situacao != u"A") return;
@@ -405,44 +360,6 @@ void TF_eDoc::setarNFeAutorizada(const TRetornoManager& r)
                  q.param(QStringLiteral("id_nota")).setAsFloat(r.id_documento);
              },
              u("Problemas ao setar a NFe para Autorizada"));
-}
-
-void TF_eDoc::setarNFeDigitacao(double id_nota)
-{
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_NFE.NOTA_FISCAL set SITUACAO = 'D' where ID_NOTA_FISCAL = :id_nota;"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_nota")).setAsFloat(id_nota); },
-             u("Problemas ao setar a NFe em digitação"));
-}
-
-void TF_eDoc::setarNFeDenegada(double id_nota)
-{
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  kalvo_nfe.pkg_nota_fiscal.denegar_nfe_facade(:id_nota);"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_nota")).setAsFloat(id_nota); },
-             u("Problemas ao setar a situação da NFe para Denegada!"));
-}
-
-void TF_eDoc::setarFormaEmissaoNFe(double id_nota, int forma)
-{
-    const QString justificativa = obterMotivoContingencia();
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("begin"),
-                  QStringLiteral("  kalvo_nfe.pkg_nota_fiscal.setarformaemissao(:p_id_nota, :p_forma_emissao, :p_justificativa);"),
-                  QStringLiteral("  commit;"),
-                  QStringLiteral("end;")});
-    q.param(QStringLiteral("p_id_nota")).setAsFloat(id_nota);
-    q.param(QStringLiteral("p_forma_emissao")).setAsInteger(forma);
-    q.param(QStringLiteral("p_justificativa")).setAsString(justificativa);
-    try {
-        q.execSql();
-    } catch (const std::exception& e) {
-        erro(u("Problemas ao setar a forma de Emissão para Contingência! ") + textoDe(e));
-    }
 }
 
 void TF_eDoc::gravarXMLNFe(const TRetornoManager& r)
@@ -591,30 +508,6 @@ void TF_eDoc::descartarNFe(const QString& chave_acesso)
         validaException(r);
     } catch (const std::exception& e) {
         erro(u("Problemas ao descartar NFe do Manager e-Doc!") + textoDe(e));
-    }
-}
-
-void TF_eDoc::restaurarSelecaoNFe(plat::db::DataSet& selecao)
-{
-    try {
-        plat::db::DataSet* principal = datasetPrincipal();
-        if (!principal) return;
-        std::vector<double> ids;
-        if (selecao.active())
-            for (selecao.first(); !selecao.eof(); selecao.next()) ids.push_back(numero(selecao, "ID_NOTA_FISCAL"));
-        if (auto* q = dynamic_cast<plat::db::Query*>(principal)) reabrirQ(*q);
-        for (double id : ids) {
-            if (!principal->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id))) continue;
-            if (plat::db::Field* sel = principal->findField(QStringLiteral("SEL"))) {
-                principal->edit();
-                sel->setAsInteger(1);
-                principal->post();
-            }
-            if (PageControl1->activePage() == TabSheetNFe && campo(*principal, "SITUACAO") == u"C")
-                GroupCancelamento->setVisible(true);
-        }
-    } catch (const std::exception& e) {
-        exibirLog(textoDe(e), clBlack);
     }
 }
 

@@ -1,5 +1,5 @@
-// The services around the NF-e send, resolve and cancellation of the Manager screen: the card
-// checkout (payment check before the send, capture after it), the supplier-payment package
+// The services around the NF-e send, resolve and cancellation of the Manager screen (the card
+// checkout is the shared base's, C_eDoc_Cartao.cpp): the supplier-payment package
 // (pre-authorization, billing, slip request, cancellation), the trip monitoring (XML send and
 // cancel, the provider screen), the traceability export and the e-mail to the shipment's
 // carrier. The services of other subsystems are reached by their global names; one missing
@@ -51,21 +51,6 @@ std::unique_ptr<plat::db::Query> consulta(const QStringList& sql)
     auto q = std::make_unique<plat::db::Query>();
     q->sql.assign(sql);
     return q;
-}
-
-// The authorized notes of the selection sold on a card through the checkout payment link.
-QStringList sqlVendasCartao()
-{
-    return {QStringLiteral("SELECT DISTINCT NF.ID_NOTA_FISCAL, NF.ESPECIE || ' ' || NF.NOTA_FISCAL DOCUMENTO, NF.NOTA_FISCAL,"),
-            QStringLiteral("       P.SEQUENCIAL_PEDIDO, EC.TIPO_INTEGRACAO_API, NF.VALOR_TOTAL"),
-            QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.PEDIDO P, KALVO_FIN.ESPECIE_COBRANCA EC"),
-            QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kChave1,
-            QStringLiteral("   AND NF.SITUACAO = 'A'"),
-            QStringLiteral("   AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL"),
-            QStringLiteral("   AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"),
-            QStringLiteral("   AND EC.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA"),
-            QStringLiteral("   AND EC.TIPO = 'CT' AND EC.TIPO_INTEGRACAO_API = 1"),
-            QStringLiteral(" ORDER BY NF.NOTA_FISCAL")};
 }
 
 // The notes of the selection whose customer's credit is analysed by the supplier-payment
@@ -178,92 +163,6 @@ void TF_eDoc::depoisDoEnvioNFe(plat::db::DataSet& selecao)
     const QString layout = q.isEmpty() ? QString() : campo(q, "LAYOUT_INTEGRACAO");
     if (!q.isEmpty() && inteiro(q, "UTILIZA_MONITORAMENTO_VIAGEM") == 1 && (layout == u"T" || layout == u"A"))
         integrarMonitoramentoViagem();
-}
-
-// ---- card sales ----
-
-namespace {
-
-// Each card sale of the selection with one checkout client: the progress line, then the step;
-// a failed step (or no checkout client in this installation) sets the note back to processing
-// with the translated text in red, and the next sale follows.
-template <class Passo>
-void paraCadaVendaCartao(TF_eDoc& tela, const char* progresso, Passo passo)
-{
-    auto vendas = consulta(sqlVendasCartao());
-    vendas->open();
-    if (vendas->isEmpty()) return;
-    std::unique_ptr<integrations::api::ITCieloCheckout> checkout;
-    QString faltando;
-    try {
-        checkout = criar<integrations::api::ITCieloCheckout>(tela);
-    } catch (const std::exception& e) {
-        faltando = textoDe(e);
-    }
-    for (vendas->first(); !vendas->eof(); vendas->next()) {
-        const double idNota = numero(*vendas, "ID_NOTA_FISCAL");
-        try {
-            tela.exibirLog(u(progresso) + campo(*vendas, "DOCUMENTO"), clBlack);
-            if (!checkout) erro(faltando);
-            passo(*vendas, *checkout, idNota, inteiroTexto(numero(*vendas, "SEQUENCIAL_PEDIDO")));
-        } catch (const plat::SilentAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            tela.setarNFeProcessamento(idNota);
-            tela.exibirLog(traduzido(e), clRed);
-        }
-    }
-}
-
-} // namespace
-
-void TF_eDoc::consultarPagamentosCartao()
-{
-    paraCadaVendaCartao(*this, "Integração Vendas Cartão - Consultando Pagamento ...",
-                        [this](plat::db::DataSet& venda, integrations::api::ITCieloCheckout& checkout, double idNota,
-                               const QString& pedido) {
-        QString json;
-        const QString r = checkout.ConsultarPagamentoCheckoutOrderNumber(pedido, json);
-        if (r != u"OK") erro(r);
-        plat::db::Query h;
-        h.sql.assign({QStringLiteral("SELECT VIGENCIA_AUTORIZACAO, VALOR, STATUS,"),
-                      QStringLiteral("       DECODE(STATUS, 1, 'Pendente', 2, 'Pago', 3, 'Negado', 4, 'Expirado', 5, 'Cancelado',"),
-                      QStringLiteral("              6, 'Não Finalizado', 7, 'Autorizado', 'Chargeback') DESCRICAO_STATUS"),
-                      QStringLiteral("  FROM KALVO_VEN.HISTORICO_TRANSACAO_CARTAO"),
-                      QStringLiteral(" WHERE SEQUENCIAL_PEDIDO = :sequencial_pedido AND OPERACAO = 'F'"),
-                      QStringLiteral(" ORDER BY DATA DESC")});
-        h.param(QStringLiteral("sequencial_pedido")).setAsFloat(numero(venda, "SEQUENCIAL_PEDIDO"));
-        h.open();
-        h.first();
-        const plat::db::Field* vigencia = h.isEmpty() ? nullptr : &h.field(QStringLiteral("VIGENCIA_AUTORIZACAO"));
-        // An order without a payment row has no validity: expired.
-        if (!vigencia || vigencia->isNull() || U_KALVO::DataHoraServidor() > vigencia->asDateTime()) {
-            setarNFeProcessamento(idNota);
-            exibirLog(u("A Pré Autorização do Cartão de Crédito do Pedido ") + pedido + u(" expirou!"), clRed);
-        } else if (inteiro(h, "STATUS") != 2 && inteiro(h, "STATUS") != 7) {
-            setarNFeProcessamento(idNota);
-            exibirLog(u("A Pré Autorização do Cartão de Crédito do Pedido ") + pedido + u(" está com status (")
-                          + campo(h, "DESCRICAO_STATUS") + u(")"),
-                      clRed);
-        } else if (numero(venda, "VALOR_TOTAL") > numero(h, "VALOR")) {
-            setarNFeProcessamento(idNota);
-            exibirLog(u("O Valor da Nota Fiscal (") + plat::formatFloat(QStringLiteral("#,##0.00"), numero(venda, "VALOR_TOTAL"))
-                          + u(") ultrapassa o valor Pré Autorizado no Cartão de Crédito (")
-                          + plat::formatFloat(QStringLiteral("#,##0.00"), numero(h, "VALOR")) + u(")"),
-                      clRed);
-        }
-    });
-}
-
-void TF_eDoc::capturarVendasCartao()
-{
-    paraCadaVendaCartao(*this, "Integração Vendas Cartão - Atualizando valor da transação ...",
-                        [this](plat::db::DataSet&, integrations::api::ITCieloCheckout& checkout, double, const QString& pedido) {
-        QString json;
-        const QString r = checkout.CapturarTransacao(pedido, json);
-        if (r != u"OK") erro(r);
-        exibirLog(u("Integração Vendas Cartão - Transação OK"), clGreen);
-    });
 }
 
 // ---- supplier payment ----

@@ -914,6 +914,57 @@ SCRIPT
     [ "$(value CANCELAMENTO)" = "141|0|Cliente desistiu da compra|D|9001|null" ] || fail "recorded '$(value CANCELAMENTO)'"
     [ "$(value OUTRA)" = A ] || fail "the other invoice was cancelled"
     ;;
+EdocComponentSendsTheDemoNFe)
+    # The component back-end's company 2: the list of 300 days ago holds its typing import invoice
+    # 4625; the e-Doc button opens the component screen on it and the send button converts, signs
+    # and sends it through the NF-e component to the tax authority's simulator, which authorizes
+    # it. The certificate is made for the run; the host runs from the work folder, beside its
+    # nfeConfig.ini.
+    command -v openssl >/dev/null || { echo "skip: no openssl"; exit 0; }
+    (umask 077; openssl rand -hex 16 >"$work/senha-certificado")
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/certificado.key" -out "$work/certificado.pem" -days 2 \
+        -subj "/C=BR/O=Demo/CN=FRIGORIFICO DEMO FILIAL:47318625000240" 2>/dev/null || fail "no certificate"
+    openssl pkcs12 -export -in "$work/certificado.pem" -inkey "$work/certificado.key" -out "$work/certificado.pfx" \
+        -passout "file:$work/senha-certificado" || fail "no PKCS#12 file"
+    "$(dirname "$host")/../tools/kalvo-sefaz-sim" --port 0 --servers "$work/servidores.ini" --authorizers MT,SVCAN,SVCRS \
+        --signer-cert "$work/certificado.pem" >"$work/sefaz.log" 2>&1 &
+    sefaz_pid=$!
+    for _ in $(seq 1 500); do
+        grep -q '^kalvo-sefaz-sim listening on 127\.0\.0\.1:' "$work/sefaz.log" && [ -s "$work/servidores.ini" ] && break
+        sleep 0.02
+    done
+    grep -q '^kalvo-sefaz-sim listening' "$work/sefaz.log" || { cat "$work/sefaz.log"; kill "$sefaz_pid"; fail "the simulator did not start"; }
+    printf '[NFe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlDestinatario=xml/\nTempoEsperaServico=10\nIntervaloConsulta=500\nNumeroTentativas=3\n' \
+        >"$work/nfeConfig.ini"
+    mkdir -p "$work/xml"
+    cp "$host" "$work/kalvo-host"
+    dia=$(date -d '-300 days' +%d/%m/%Y)
+    cat >"$work/script" <<SCRIPT
+open F_NotasEntrada
+set AdrockDateTimeEdit1 $dia
+set AdrockDateTimeEdit2 $dia
+key gridNotas F9
+print F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA
+click BtneDoc
+print F_eDoc_Nativo.Q_NFe.SITUACAO
+click btnEnvia
+sql SITUACAO SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4625
+sql NUMERO_RECIBO SELECT NUMERO_RECIBO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4625
+click F_eDoc_Nativo.B_Sair
+quit
+SCRIPT
+    KALVO_HOST_COMPANY=2 KALVO_SEFAZ_CERT="$work/certificado.pfx" KALVO_SEFAZ_CERT_PASSWORD_FILE="$work/senha-certificado" \
+        "$work/kalvo-host" --db "$work/demo.db" --script "$work/script" >"$work/out" 2>"$work/err"
+    rc=$?
+    kill "$sefaz_pid" 2>/dev/null; wait "$sefaz_pid" 2>/dev/null
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 4625 ] || fail "the list does not lead to the branch's invoice"
+    [ "$(value F_eDoc_Nativo.Q_NFe.SITUACAO)" = D ] || fail "the NF-e is not in typing"
+    [ "$(value SITUACAO)" = A ] || { cat "$work/sefaz.log"; fail "situation '$(value SITUACAO)'"; }
+    [ -n "$(value NUMERO_RECIBO)" ] || fail "no receipt"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac

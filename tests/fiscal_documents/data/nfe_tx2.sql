@@ -1,5 +1,7 @@
 -- What the NF-e text tests add to the demo: the recipient's and the carrier's invoice e-mails and
 -- a cattle rancher issuing as a natural person (series 920), kept out of the demo's one group.
+-- The branch (company 2) on the 3.10 layout for the version-3 text; the demo issues it in 4.00.
+UPDATE KALVO_NFE.PARAMETROS SET VERSAO_XML = '3.10' WHERE CODIGO_EMPRESA = 2;
 INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES (4601, 1001, 'FA', 'nfe@pantanal.com.br');
 INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES (4602, 1001, 'FA', 'fiscal@pantanal.com.br');
 INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES (4603, 1001, 'CO', 'compras@pantanal.com.br');
