@@ -23,6 +23,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/grid/DataGrid.h"
+#include "platform/ui/grid/DataSetModel.h"
 
 namespace U_CartaCorrecaoEletronica {
 
@@ -102,7 +103,7 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(QWidget* owner, const QSt
     Q_NFe = novaQuery(this, "Q_NFe", sqlNFe());
     DsNFe = C_EntryGrid::NovaFonte(this, "DsNFe", Q_NFe);
     Q_NFe->afterOpen = [](plat::db::DataSet& ds) {
-        if (plat::db::Field* f = ds.findField(QStringLiteral("VALOR_TOTAL"))) f->setDisplayFormat(QStringLiteral(",0.00"));
+        if (plat::db::Field* f = ds.findField(QStringLiteral("VALOR_TOTAL"))) f->displayFormat = QStringLiteral(",0.00");
     };
     Q_buscaEvento = novaQuery(this, "Q_buscaEvento",
                               {QStringLiteral("SELECT ") + tag + QStringLiteral(" NVL(MAX(SEQUENCIAL_EVENTO), 0) + 1 EVENTO"),
@@ -140,6 +141,11 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(QWidget* owner, const QSt
                                      QStringLiteral("       USUARIO_ULTIMO_EMAIL = :USUARIO_ULTIMO_EMAIL"),
                                      QStringLiteral(" WHERE ID_NOTA_FISCAL_CCE = :OLD_ID_NOTA_FISCAL_CCE")});
     MainTable->afterScroll = [this](plat::db::DataSet&) { Atualiza_Tela(); };
+    auto abriu = MainTable->afterOpen;
+    MainTable->afterOpen = [this, abriu](plat::db::DataSet& ds) {
+        if (abriu) abriu(ds);
+        Atualiza_Tela();
+    };
 
     // The NF-e's header.
     PanelNFe = new Panel(this);
@@ -235,6 +241,7 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(QWidget* owner, const QSt
 TF_CartaCorrecaoEletronica::~TF_CartaCorrecaoEletronica()
 {
     MainTable->afterScroll = {};
+    MainTable->afterOpen = {};
     delete detalhe_;
 }
 

@@ -1,5 +1,6 @@
 #include "fiscal_dialogs/U_CartaCorrecaoEletronicaDetalhe.h"
 
+#include <stdexcept>
 #include <QVBoxLayout>
 #include "fiscal_dialogs/U_CartaCorrecaoEletronica.h"
 #include "fiscal_dialogs/U_CartaCorrecaoEletronicaComponente.h"

@@ -125,7 +125,8 @@ TEST_F(CartaCorrecaoTest, AuthorisedLetterIsRecordedWithItsProtocolAndMailedToEv
     EXPECT_NE(coluna(1, 1, "DATA_ULTIMO_EMAIL"), QStringLiteral("-"));
     const auto emails = pedidos("nfe/email");
     ASSERT_EQ(emails.size(), 2u);
-    EXPECT_NE(QUrl::fromPercentEncoding(QByteArray::fromStdString(emails[1].body)).indexOf(QStringLiteral("fiscal%40friosul")), -1);
+    EXPECT_NE(emails[0].body.find("faturamento@friosul.com.br"), std::string::npos);
+    EXPECT_NE(emails[1].body.find("fiscal@friosul.com.br"), std::string::npos);
     EXPECT_TRUE(log.contains(QStringLiteral("    > XML enviado para fiscal@friosul.com.br"))) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("CCe enviada com sucesso!")));
     EXPECT_EQ(sim.log().back().cookie.find("senha=***"), std::string::npos) << "the cookie goes whole";

@@ -827,6 +827,25 @@ SCRIPT
     [ "$(value CANCELAMENTO)" = "141|0|Cliente desistiu da compra|D|9001|null" ] || fail "recorded '$(value CANCELAMENTO)'"
     [ "$(value OUTRA)" = A ] || fail "the other invoice was cancelled"
     ;;
+InvoiceListCorrectionLetterThroughTheManager)
+    # The day's NF-e 1201 of the head office: a correction letter from the list's button is
+    # registered by the manager simulator, counted in the grid and printed on its printer.
+    start_sim '{"documents": [{"kind": "nfe", "key": "50261147318625000160550010000012011100000010", "numero": "1201",
+                "serie": "1", "situacao": "AUTORIZADA", "cstat": "100", "motivo": "Autorizado o uso da NF-e",
+                "protocolo": "150260000000001"}]}'
+    sed -e "s|DIA|$(date +%d/%m/%Y)|g" -e "s|LINHA|${CCE_ROW:-1}|" "$(dirname "$0")/carta_correcao.script" >"$work/script"
+    run "$work/script"
+    stop_sim
+    cat "$work/out"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.gridNotas.NOTA_ENTRADA)" = 1201 ] || fail "the list does not lead to NF-e 1201"
+    grep -q '^dialog Information "Carta de Correção enviada com sucesso! "' "$work/out" || fail "no success message"
+    grep -q '^dialog Information "Documento impresso na impressora padrão!"' "$work/out" || fail "not printed"
+    [ "$(value F_NotasEntrada.gridNotas.CCE)" = 1 ] || fail "grid count '$(value F_NotasEntrada.gridNotas.CCE)'"
+    value CARTA | grep -q '^135[0-9]*/1$' || fail "letter '$(value CARTA)'"
+    grep -q 'nfe/imprime?DOCUMENTO=CCE&ChaveNota=50261147318625000160550010000012011100000010&Impressora=' "$work/sim.log" \
+        || fail "no print request at the manager"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
