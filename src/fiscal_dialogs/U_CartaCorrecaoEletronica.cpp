@@ -417,7 +417,11 @@ void TF_CartaCorrecaoEletronica::exibirLog(const QString& texto, const QColor& c
     if (detalhe_) detalhe_->exibirLog(texto, cor);
 }
 
-QString TF_CartaCorrecaoEletronica::textoMemo() const { return detalhe_->cxMemoTextoCorrecao->toPlainText(); }
+QString TF_CartaCorrecaoEletronica::textoMemo() const
+{
+    // The memo's text with its line breaks as the letters store them (CR LF).
+    return detalhe_->cxMemoTextoCorrecao->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
 
 bool TF_CartaCorrecaoEletronica::situacaoConsultaAutorizada() const { return situacao_ == u"AUTORIZADA"; }
 

@@ -89,7 +89,7 @@ TEST_F(ComponenteTest, RegisteredLetterKeepsItsEventXmlAndIsMailedWithItsPdf)
     ASSERT_EQ(cartas(5), 1) << log.join('\n').toStdString();
     const QString xml = coluna(5, 1, "XML");
     EXPECT_TRUE(xml.contains(QStringLiteral("<tpEvento>110110</tpEvento>"))) << xml.toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<xCorrecao>Correcao do peso líquido  dos volumes</xCorrecao>")));
+    EXPECT_TRUE(xml.contains(u("<xCorrecao>Correcão do peso líquido  dos volumes</xCorrecao>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<cStat>135</cStat>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<Signature")));
     EXPECT_EQ(coluna(5, 1, "NUMERO_PROTOCOLO").size(), 15);

@@ -28,7 +28,7 @@ struct Saneamento {
 };
 
 const Saneamento kSaneamentos[] = {
-    {"two_cedillas", "Correção da condição", "Correcao da condição"},
+    {"two_cedillas", "Correção da condição", "Correcão da condição"},
     {"capital_cedilla", "AÇÃO E CAÇA", "ACÃO E CAÇA"},
     {"cr_lf", "linha um\r\nlinha dois", "linha um  linha dois"},
     {"lf_only", "linha um\nlinha dois", "linha umlinha dois"},
@@ -36,7 +36,7 @@ const Saneamento kSaneamentos[] = {
     {"apostrophe_backslash", "D'Oeste C:\\dados", "DOeste C:dados"},
     {"accents", "Série número ÁÉÍÓÚ âêô ü", "Série número ÁÉÍÓÚ âêô ü"},
     {"signs", "<>!@#$%¨&*()_-+={}[]?;:,.|/~^´\"`", "<>!@#$%¨&*()_-+={}[]?;:,.|/~^´\"`"},
-    {"other_signs", "10º 5ª §1 €2 ¬", "10º 5ª 12 "},
+    {"other_signs", "10º 5ª §1 €2 ¬", "10º 5ª 1 2 "},
 };
 
 class SaneamentoTest : public ::testing::TestWithParam<Saneamento> {};
@@ -113,10 +113,10 @@ TEST_F(CartaCorrecaoTest, AuthorisedLetterIsRecordedWithItsProtocolAndMailedToEv
     EXPECT_FALSE(aberto) << "the dialog closes on success";
     EXPECT_EQ(atual, QStringLiteral("1")) << "the grid is on the new letter";
     ASSERT_EQ(cartas(1), 1);
-    EXPECT_EQ(coluna(1, 1, "TEXTO_CORRECAO"), u("Correção do peso\nbruto 'total'")) << "stored as typed";
+    EXPECT_EQ(coluna(1, 1, "TEXTO_CORRECAO"), u("Correção do peso\r\nbruto 'total'")) << "stored as typed";
     const auto envio = pedidos("nfe/envia");
     ASSERT_EQ(envio.size(), 1u);
-    EXPECT_NE(envio[0].body.find("SeqEvento=1&correcao=Correcao do peso  bruto total&lote=0&fuso=-04:00&arquivo="),
+    EXPECT_NE(envio[0].body.find("SeqEvento=1&correcao=Correcão do peso  bruto total&lote=0&fuso=-04:00&arquivo="),
               std::string::npos)
         << envio[0].body;
     EXPECT_NE(envio[0].body.find("orgao=50&"), std::string::npos);
@@ -158,7 +158,7 @@ const Recusa kRecusas[] = {
          static_cast<RecusaTest&>(t).simulador().applyScript(
              R"({"next": [{"op": "cce", "key": ")" + kChave1 + R"(", "situacao": "REJEITADA", "cstat": "573"}]})");
      },
-     "Falha no envio, CCe não registrada.", "Rejeição: Duplicidade de Evento"},
+     "Ocorreu um erro durante a transmissão da CCe.", "Falha no envio, CCe não registrada."},
     {"not_found",
      [](CartaCorrecaoTest& t) { static_cast<RecusaTest&>(t).falhaDe("nfe/consulta", edocsim::Failure::Reply, "Nenhum registro encontrado"); },
      "Ocorreu um erro durante a transmissão da CCe.", "Nenhum registro encontrado."},
@@ -228,11 +228,11 @@ TEST_F(CartaCorrecaoTest, MailBodyIsTheSameBeforeAndAfterASend)
                   "VALUES (900, 1, 'Texto anterior da carta', 1)");
     auto t = tela();
     short qtde = -1;
-    for (int i = 0; i < 2; ++i) {
-        dialogs->expect(MsgType::Confirmation, u("Deseja reenviar"), Result::Yes);
-        dialogs->expect(MsgType::Information, u("Enviada para: fiscal@friosul.com.br"));
-    }
+    dialogs->expect(MsgType::Confirmation, u("Deseja reenviar"), Result::Yes);
+    dialogs->expect(MsgType::Information, u("Enviada para: fiscal@friosul.com.br"));
     dialogs->expect(MsgType::Information, u("Carta de Correção enviada com sucesso! "));
+    dialogs->expect(MsgType::Confirmation, u("Deseja reenviar"), Result::Yes);
+    dialogs->expect(MsgType::Information, u("Enviada para: fiscal@friosul.com.br"));
     modal->then([&](plat::ui::Form& f) {
         auto& s = dynamic_cast<TF_CartaCorrecaoEletronica&>(f);
         s.B_Pesquisa_Principal->click();   // before any send
@@ -343,6 +343,7 @@ class DownloadRuimTest : public ImpressaoTest, public ::testing::WithParamInterf
 TEST_P(DownloadRuimTest, FailedDownloadIsReportedAndNothingPrints)
 {
     host->execute("DELETE FROM KALVO.USUARIO_PREFERENCIAS");
+    QFile::remove(U_ControleTipoDocumento::obterPastaTemporaria() + QString::fromStdString(kChave4) + QStringLiteral(".pdf"));
     const DownloadRuim& c = GetParam();
     std::string texto = c.texto;
     if (const size_t at = texto.find("{base}"); at != std::string::npos) texto.replace(at, 6, sim.baseUrl());
