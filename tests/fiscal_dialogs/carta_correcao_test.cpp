@@ -188,7 +188,9 @@ TEST_P(RecusaTest, NothingIsRecordedAndTheDialogStaysOpen)
     EXPECT_EQ(qtde, 0);
     EXPECT_EQ(cartas(1), 0);
     EXPECT_TRUE(aberto);
-    if (*r.linhaVermelha) EXPECT_TRUE(log.join('\n').contains(u(r.linhaVermelha))) << log.join('\n').toStdString();
+    if (*r.linhaVermelha) {
+        EXPECT_TRUE(log.join(QStringLiteral("\n")).contains(u(r.linhaVermelha))) << log.join(QStringLiteral("\n")).toStdString();
+    }
     EXPECT_TRUE(pedidos("nfe/email").empty());
 }
 
