@@ -1,7 +1,7 @@
 -- Correction letters (the NF-e event 110110) of the two correction-letter screens: the letter's
 -- text as typed, its event sequence and protocol, the registered event's XML and its last
--- e-mail; the NF-e's state by its tax-authority code; the company's mail settings and the
--- component back-end's SMTP account.
+-- e-mail; the company's mail settings and the component back-end's SMTP account. The NF-e's
+-- state is the tax-authority code its access key begins with.
 
 ALTER TABLE KALVO_NFE.NOTA_FISCAL_CCE ADD (
   TEXTO_CORRECAO        VARCHAR2(1000),
@@ -15,9 +15,6 @@ ALTER TABLE KALVO_NFE.NOTA_FISCAL_CCE ADD (
   USUARIO_CRIACAO       VARCHAR2(30) DEFAULT USER
 );
 CREATE SEQUENCE KALVO_NFE.SQ_NOTA_FISCAL_CCE START WITH 100;
-
--- The NF-e's state as the tax authority numbers it (KALVO_MAT.ESTADO.CODIGO_ORGAO_SEFAZ).
-ALTER TABLE KALVO_NFE.NOTA_FISCAL ADD (UF NUMBER(2));
 
 -- The company's outgoing invoicing mail account and its server.
 ALTER TABLE KALVO_FIS.EMPRESA ADD (

@@ -1,9 +1,6 @@
--- Correction letters: the invoices' NF-e carry their state's tax-authority code; the authorised
--- NF-e 1 (head office, through the manager server) and 5 (branch, through the components) go to
--- the carrier, which has two invoicing addresses; the NF-e 4 already has two letters and goes to
--- a customer without an invoicing address.
-UPDATE KALVO_NFE.NOTA_FISCAL SET UF = 50 WHERE CODIGO_EMPRESA = 1 AND ID_NOTA_FISCAL <= 9;
-UPDATE KALVO_NFE.NOTA_FISCAL SET UF = 51 WHERE CODIGO_EMPRESA = 2 AND ID_NOTA_FISCAL <= 9;
+-- Correction letters: the authorised NF-e 1 (head office, through the manager server) and 5
+-- (branch, through the components) go to the carrier, which has two invoicing addresses; the
+-- NF-e 4 already has two letters and goes to a customer without an invoicing address.
 UPDATE KALVO_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 1002, CODIGO_ENTIDADE_DEST = 1002,
        NOME_DEST = 'Rede Paulista de Açougues S.A.', CNPJ_CPF_DEST = '33580112000144'
  WHERE ID_NOTA_FISCAL = 4;

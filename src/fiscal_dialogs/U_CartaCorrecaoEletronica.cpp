@@ -250,13 +250,15 @@ QStringList TF_CartaCorrecaoEletronica::sqlNFe() const
     return {QStringLiteral("SELECT ") + QString::fromLatin1(kTag)
                 + QStringLiteral(" N.ID_NOTA_FISCAL, N.ESPECIE, N.SERIE, N.NOTA_FISCAL NUMERO_DOCUMENTO, N.CHAVE_ACESSO,"),
             QStringLiteral("       N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA, N.ID_ENTIDADE_DEST, N.CODIGO_ENTIDADE_DEST CODIGO_ENTIDADE,"),
-            QStringLiteral("       N.CNPJ_CPF_DEST, N.NOME_DEST, N.VALOR_TOTAL, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO, N.UF,"),
+            QStringLiteral("       N.CNPJ_CPF_DEST, N.NOME_DEST, N.VALOR_TOTAL, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,"),
+            QStringLiteral("       SUBSTR(N.CHAVE_ACESSO, 1, 2) UF,"),
             QStringLiteral("       N.SEQUENCIAL_TRANSPORTADORA, ES.UF UF_ESTADO, ES.CODIGO_ORGAO_SEFAZ, ES.FUSO_HORARIO,"),
             QStringLiteral("       E.MAIL_FATURAMENTO_SAIDA, E.SMTP, E.SENHA_FATURAMENTO, E.PORTA, E.UTILIZA_AUTENTICACAO_SERVIDOR,"),
             QStringLiteral("       KALVO.SO_NUMERO(E.CGC) CNPJ_EMITENTE_NFE, E.RAZAO_SOCIAL, E.POSSUI_CONEXAO_SEGURA_SSL,"),
             QStringLiteral("       E.POSSUI_CONEXAO_SEGURA_TLS"),
             QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL N"),
-            QStringLiteral("  LEFT JOIN KALVO_MAT.ESTADO ES ON ES.CODIGO_ORGAO_SEFAZ = N.UF"),
+            // The NF-e's state: the tax-authority code its access key begins with.
+            QStringLiteral("  LEFT JOIN KALVO_MAT.ESTADO ES ON ES.CODIGO_ORGAO_SEFAZ = TO_NUMBER(SUBSTR(N.CHAVE_ACESSO, 1, 2))"),
             QStringLiteral("  LEFT JOIN KALVO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
             QStringLiteral(" WHERE N.ID_NOTA_FISCAL = :id_nota_fiscal")};
 }

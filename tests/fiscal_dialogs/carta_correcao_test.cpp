@@ -333,6 +333,27 @@ TEST_F(ImpressaoTest, PdfWayDownloadsTheLetterAndPrintsItOnTheDefaultPrinter)
     EXPECT_TRUE(chamadas[0].endsWith(QString::fromStdString(kChave4) + QStringLiteral(".pdf")));
 }
 
+TEST_F(ImpressaoTest, PreviewOpensTheManagersPdfAndAFailedDownloadOpensNothing)
+{
+    const QString pdf = U_ControleTipoDocumento::obterPastaTemporaria() + QString::fromStdString(kChave4) + QStringLiteral(".pdf");
+    QFile::remove(pdf);
+    short qtde = -1;
+    auto t = tela();
+    modal->then([&](plat::ui::Form& f) {
+        auto& s = dynamic_cast<TF_CartaCorrecaoEletronica&>(f);
+        s.B_Filtro->click();
+        falha("nfe/imprime", edocsim::Failure::Reply, "http://192.0.2.7/cce.pdf");
+        s.B_Filtro->click();   // silently
+        s.B_Sair->click();
+    });
+    t->gerenciarCCE(4, qtde);
+    ASSERT_EQ(chamadas.size(), 1) << chamadas.join('\n').toStdString();
+    EXPECT_TRUE(chamadas[0].endsWith(pdf)) << chamadas[0].toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(4).startsWith("%PDF"));
+}
+
 struct DownloadRuim {
     const char* nome;
     edocsim::Failure falha;
