@@ -1,6 +1,6 @@
 -- Correction letters: the authorised NF-e 1 (head office, through the manager server) and 5
 -- (branch, through the components) go to the carrier, which has two invoicing addresses; the
--- NF-e 4 already has two letters and goes to a customer without an invoicing address.
+-- NF-e 4 already has a letter and goes to a customer without an invoicing address.
 UPDATE KALVO_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 1002, CODIGO_ENTIDADE_DEST = 1002,
        NOME_DEST = 'Rede Paulista de Açougues S.A.', CNPJ_CPF_DEST = '33580112000144'
  WHERE ID_NOTA_FISCAL = 4;
@@ -13,10 +13,6 @@ UPDATE KALVO_NFE.NOTA_FISCAL_CCE
        NUMERO_PROTOCOLO = '150260000900001', DATA_CRIACAO = TRUNC(SYSDATE) - 2 + 0.40, USUARIO_CRIACAO = 'FISCAL',
        DATA_ULTIMO_EMAIL = TRUNC(SYSDATE) - 2 + 0.41, USUARIO_ULTIMO_EMAIL = 'FISCAL'
  WHERE ID_NOTA_FISCAL_CCE = 1;
-INSERT INTO KALVO_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIA, CORRECAO, TEXTO_CORRECAO,
-    SEQUENCIAL_EVENTO, DATA_REGISTRO_EVENTO, NUMERO_PROTOCOLO, DATA_CRIACAO, USUARIO_CRIACAO)
-  VALUES (2, 4, 2, 'Inclusão do lacre 00412 do veículo.', 'Inclusão do lacre 00412 do veículo.',
-    2, TRUNC(SYSDATE) - 1 + 0.45, '150260000900002', TRUNC(SYSDATE) - 1 + 0.45, 'FISCAL');
 
 -- The mail accounts: the head office's invoicing mailbox, the branch's SMTP account (its password
 -- is the installation's setting, as the other secrets of the demo).

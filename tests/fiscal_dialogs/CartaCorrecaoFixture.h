@@ -39,6 +39,11 @@ protected:
             d.protocolo = "150260000000001";
             sim.putDocument(d);
         }
+        // The NF-e 4 has a second letter besides the demo's.
+        host->execute("INSERT INTO KALVO_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIA, CORRECAO, TEXTO_CORRECAO, "
+                      "SEQUENCIAL_EVENTO, DATA_REGISTRO_EVENTO, NUMERO_PROTOCOLO, DATA_CRIACAO, USUARIO_CRIACAO) "
+                      "VALUES (2, 4, 2, 'Inclusão do lacre 00412 do veículo.', 'Inclusão do lacre 00412 do veículo.', "
+                      "2, TRUNC(SYSDATE) - 1 + 0.45, '150260000900002', TRUNC(SYSDATE) - 1 + 0.45, 'FISCAL')");
     }
 
     std::shared_ptr<U_ControleTipoDocumento::IImplementsCCe> tela(const char* nome = "TF_CartaCorrecaoEletronica")
