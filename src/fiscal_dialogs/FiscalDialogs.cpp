@@ -2,6 +2,7 @@
 
 #include "fiscal_dialogs/U_AverbacaoSeguro.h"
 #include "fiscal_dialogs/U_AverbacaoSeguroATM.h"
+#include "fiscal_dialogs/U_CartaCorrecaoEletronica.h"
 #include "fiscal_dialogs/U_SAT.h"
 #include "fiscal_dialogs/U_eDocCancelamento.h"
 #include "fiscal_dialogs/U_eDocObservacao.h"
@@ -15,6 +16,7 @@ void registerDialogs()
     U_SAT::registrar();
     U_eDocCancelamento::registrar();
     U_eDocObservacao::registrar();
+    U_CartaCorrecaoEletronica::registrar();
     api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
                                                                                 api::TXMLAverbacao& retorno, double idCte) {
                                  U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);

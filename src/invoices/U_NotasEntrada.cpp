@@ -478,6 +478,7 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     Histrico1 = PopupMenu1->addItem(QStringLiteral("Histrico1"), QString::fromUtf8("Histórico"), QStringLiteral("Ctrl+H"));
     for (MenuItem* m : {CartaCorreo1, Histrico1}) m->setEnabled(false);
     eDoc1->onClick = [this](MenuItem&) { BtneDoc->click(); };
+    habilitaCartaCorrecao();
     // F9 runs the query only while its button is enabled.
     ExecutaConsulta1->onClick = [this](MenuItem&) { if (b_executa->isEnabled()) b_executa->click(); };
 

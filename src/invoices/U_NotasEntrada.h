@@ -131,6 +131,11 @@ public:
     void B_AlteraClick();
     // The e-document manager of the selected company on the grid's invoice.
     void BtneDocClick();
+    // The correction letters of the grid's invoice on the screen of its company's back-end; the
+    // grid's count of letters follows (U_NotasEntrada_CartaCorrecao.cpp).
+    void btnCartaCorrecaoClick();
+    // Offers the correction letters when their screens are part of this installation.
+    void habilitaCartaCorrecao();
     void b_executaClick();
     // Moves Q_Nota_Entrada to the grid's invoice; false when it is not there.
     bool LocalizaNotaDoGrid();

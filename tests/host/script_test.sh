@@ -965,7 +965,26 @@ SCRIPT
     [ -n "$(value NUMERO_RECIBO)" ] || fail "no receipt"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
-*) echo "unknown case $case"; exit 2 ;;
+InvoiceListCorrectionLetterThroughTheManager)
+    # The day's NF-e 1201 of the head office: a correction letter from the list's button is
+    # registered by the manager simulator, counted in the grid and printed on its printer.
+    start_sim '{"documents": [{"kind": "nfe", "key": "50261147318625000160550010000012011100000010", "numero": "1201",
+                "serie": "1", "situacao": "AUTORIZADA", "cstat": "100", "motivo": "Autorizado o uso da NF-e",
+                "protocolo": "150260000000001"}]}'
+    sed -e "s|DIA|$(date +%d/%m/%Y)|g" -e "s|LINHA|3|" "$(dirname "$0")/carta_correcao.script" >"$work/script"
+    run "$work/script"
+    stop_sim
+    cat "$work/out"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.ID_NOTA_FISCAL)" = 1 ] || fail "the list does not lead to NF-e 1201"
+    grep -q '^dialog Information "Carta de Correção enviada com sucesso! "' "$work/out" || fail "no success message"
+    grep -q '^dialog Information "Documento impresso na impressora padrão!"' "$work/out" || fail "not printed"
+    [ "$(value F_NotasEntrada.qryGrid.CCE)" = 1 ] || fail "grid count '$(value F_NotasEntrada.qryGrid.CCE)'"
+    value CARTA | grep -q '^135[0-9]*/1$' || fail "letter '$(value CARTA)'"
+    [ "$(value F_CartaCorrecaoEletronicaImpressao.ComboBoxImpressoras)" = "Fiscal Matricial" ] || fail "printer not chosen"
+    grep -q 'nfe/imprime?DOCUMENTO=CCE&ChaveNota=50261147318625000160550010000012011100000010&Impressora=Fiscal+Matricial&' \
+        "$work/sim.log" || fail "no print request at the manager"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

@@ -84,7 +84,9 @@ TEST_F(NotasEntradaTest, OpensOnTheCurrentCompanyWithSituationCaptionsAndAnEmpty
     EXPECT_EQ(tela->qryGrid->sql.text(), tela->Q_Nota_Entrada->sql.text());
     EXPECT_TRUE(tela->qryGrid->sql.text().contains("/*PRG# 6773*/"));
     EXPECT_TRUE(tela->BtneDoc->isEnabled());
-    for (auto* b : {tela->btnCartaCorrecao, tela->btnEventos, tela->btnExportar, tela->btnVisualizar}) {
+    // The correction letters are offered once their screens are registered (the library's own).
+    EXPECT_TRUE(tela->btnCartaCorrecao->isEnabled());
+    for (auto* b : {tela->btnEventos, tela->btnExportar, tela->btnVisualizar}) {
         EXPECT_TRUE(b->isVisibleTo(tela)) << b->objectName().toStdString();
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_EQ(b->hint(), QString::fromUtf8("Indisponível"));

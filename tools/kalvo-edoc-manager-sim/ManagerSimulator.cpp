@@ -561,8 +561,40 @@ struct ManagerSimulator::Impl {
         return error("EspdManParametroException", "Parâmetro de modo não informado");
     }
 
+    // A correction letter: the fields come again, URL-encoded, in "arquivo" (the last field), so
+    // the raw ones before it may hold any sign. One letter per sequence number of the NF-e.
+    Reply enviaCCe(const Call& c)
+    {
+        const size_t at = c.body.rfind("arquivo=");
+        if (at == std::string::npos) return error("EspdManCCeException", "Campo arquivo não informado");
+        std::map<std::string, std::string> f;
+        for (const std::string& l : splitLines(formDecode(c.body.substr(at + 8)))) {
+            const size_t eq = l.find('=');
+            if (eq != std::string::npos) f[lower(l.substr(0, eq))] = l.substr(eq + 1);
+        }
+        const std::string key = f["chavenota"];
+        Document* d = find(c.kind, key);
+        if (!d) return notFound(key);
+        const auto rejeita = [this](const std::string& cstat, const std::string& motivo) {
+            return Reply{200, "REJEITADA" + delimiter + delimiter + cstat + delimiter + motivo};
+        };
+        if (d->situacao != "AUTORIZADA") return rejeita("218", "Rejeição: NF-e já está cancelada na base de dados da SEFAZ");
+        if (const std::optional<Outcome> scripted = takeOutcome("cce", *d); scripted && upper(scripted->situacao) != "AUTORIZADA")
+            return rejeita(scripted->cstat.empty() ? "573" : scripted->cstat,
+                           scripted->motivo.empty() ? "Rejeição: Duplicidade de Evento" : scripted->motivo);
+        const auto range = events.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second.tipo == "Carta de Correção" && it->second.sequencia == f["seqevento"])
+                return rejeita("573", "Rejeição: Duplicidade de Evento");
+        Event e{key, ++handles, isoNow(), "Carta de Correção", newProtocol(), "Homologado",
+                "Evento registrado e vinculado a NF-e", f["correcao"], f["seqevento"]};
+        events.emplace(key, e);
+        return {200, "AUTORIZADA" + delimiter + e.protocolo + delimiter + "135" + delimiter + e.motivo};
+    }
+
     Reply envia(const Call& c)
     {
+        if (c.body.rfind("DOCUMENTO=CCE", 0) == 0) return enviaCCe(c);
         const std::string batch = parsePairs(c.body).get("arquivo");
         if (batch.empty()) return error("EspdManNFeTx2Exception", "Campo arquivo não informado");
         long lote = -1;
@@ -748,6 +780,7 @@ struct ManagerSimulator::Impl {
                 if (iequals(name, "ChaveNota")) key = value;
             }
         }
+        if (addresses.find('%') != std::string::npos) addresses = formDecode(addresses);
         Document* d = find(c.kind, key);
         if (!d) return notFound(key);
         if (addresses.empty()) return error("EspdManEmailException", "Destinatário não informado");
@@ -1288,8 +1321,8 @@ struct ManagerSimulator::Impl {
     }
     void outcomeLocked(const Outcome& o)
     {
-        if (o.op != "send" && o.op != "resolve" && o.op != "cancel")
-            throw std::invalid_argument("an outcome's op is send, resolve or cancel");
+        if (o.op != "send" && o.op != "resolve" && o.op != "cancel" && o.op != "cce")
+            throw std::invalid_argument("an outcome's op is send, resolve, cancel or cce");
         if (o.key.empty() && o.number.empty()) throw std::invalid_argument("an outcome needs a key or a number");
         outcomes.push_back(o);
     }

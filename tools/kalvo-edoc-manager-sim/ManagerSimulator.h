@@ -58,6 +58,13 @@
 //  POST nfse/cancela            NomeCidade, SerieRPS, NumRPS, IDIntegracao, CNPJ, Grupo (form-encoded values)
 //                                                                 "OK" D "CANCELADA" D "Cancelamento do RPS <n>
 //                                                                 registrado"; no NumRPS: EXCEPTION
+//  POST nfe/envia              DOCUMENTO=CCE&chavenota=..&dhEvento=..&orgao=..&SeqEvento=n&correcao=..&lote=0&fuso=..
+//                               &arquivo=<the same lines URL-encoded> (read from arquivo)
+//                                                                 "AUTORIZADA" D protocol D "135" D motivo, the letter
+//                                                                 kept as an event "Carta de Correção"; a sequence
+//                                                                 already registered, or a scripted "cce" outcome:
+//                                                                 "REJEITADA" D D "573" D motivo; a document not
+//                                                                 authorized: the same with "218"
 //  POST nfe/email               the form-encoded text of "EmailDestinatario=..." and "ChaveNota=..." lines
 //                                                                 "E-mail enviado para " addresses
 //  GET  nfe/imprime             ChaveNota=<key>&Url=1[&ModoImpressao=PDF]   the address of the document's PDF on
@@ -98,7 +105,7 @@
 //    "delimiter": "|", "environment": 2,
 //    "modes": {"nfe": "EPEC"}, "config": {"nfe": {"NumeroAutomatico": "1"}},
 //    "certificate": {"nfe": "31/12/2027 23:59:59"},   "" answers nothing
-//    "next": [{"op": "send"|"resolve"|"cancel", "key": "<44 digits>" | "number": "123", "serie": "1",
+//    "next": [{"op": "send"|"resolve"|"cancel"|"cce", "key": "<44 digits>" | "number": "123", "serie": "1",
 //              "situacao": "REJEITADA", "cstat": "539", "motivo": "Rejeição: Duplicidade de NF-e",
 //              "protocolo": "..."}],                   consumed by the next send or resolve it matches
 //    "documents": [{"kind": "nfe", "key": ..., "numero": ..., "serie": ..., "situacao": ..., "cstat": ...,
@@ -196,6 +203,7 @@ struct Event {
     std::string situacao;
     std::string motivo;
     std::string xml;
+    std::string sequencia;  // a correction letter's sequence number
 };
 
 struct LoggedRequest {

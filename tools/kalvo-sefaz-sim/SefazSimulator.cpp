@@ -1,5 +1,6 @@
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -197,6 +198,7 @@ const std::map<std::string, std::string>& reasons()
         {"494", "Rejeicao: Chave de Acesso inexistente"},
         {"539", "Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso"},
         {"573", "Rejeicao: Duplicidade de evento"},
+        {"218", "Rejeicao: NF-e ja esta cancelada na base de dados da SEFAZ"},
         {"656", "Rejeicao: Consumo Indevido"},
     };
     return r;
@@ -417,6 +419,27 @@ struct SefazSimulator::Impl {
                 std::string protocol;
                 const auto d = docs.find(key);
                 const auto scripted = eventResults.find(key);
+                // A correction letter: registered once per sequence number of its NF-e.
+                if (textOf(inf ? inf->children : nullptr, "tpEvento") == "110110") {
+                    const std::string seq = textOf(inf->children, "nSeqEvento");
+                    if (!signatureOk(doc, inf)) res = {"297", ""};
+                    else if (scripted != eventResults.end()) res = scripted->second;
+                    else if (d == docs.end()) res = {"494", ""};
+                    else if (!d->second.cancelProtocol.empty()) res = {"218", ""};
+                    else if (std::count(d->second.correctionSeqs.begin(), d->second.correctionSeqs.end(), seq)) res = {"573", ""};
+                    if (res.cStat == "135") {
+                        protocol = next("1");
+                        d->second.correctionSeqs.push_back(seq);
+                    }
+                    std::string r = retEvento(key, orgao, evAmb, res, protocol, "", "chNFe", "retEvento", "1.00", "110110");
+                    const auto swap = [&r](const std::string& from, const std::string& to) {
+                        if (const size_t at = r.find(from); at != std::string::npos) r.replace(at, from.size(), to);
+                    };
+                    swap("<xEvento>Cancelamento</xEvento>", "<xEvento>Carta de Correção registrada</xEvento>");
+                    swap("<nSeqEvento>1</nSeqEvento>", "<nSeqEvento>" + seq + "</nSeqEvento>");
+                    events += r;
+                    continue;
+                }
                 if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
                 else if (scripted != eventResults.end()) res = scripted->second;
                 else if (d == docs.end()) res = {"494", ""};

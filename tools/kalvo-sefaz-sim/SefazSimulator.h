@@ -17,7 +17,9 @@
 //  consSitNFe         retConsSitNFe 100/101/110 with protNFe and the cancellation events
 //                     (procEventoNFe); an unknown key 217.  consSitMDFe likewise with its closing.
 //  envEvento          retEnvEvento 128, one retEvento per event: 135 (cancellation registered),
-//                     573 for a second cancellation, 494 unknown key, 222 another protocol, 297
+//                     573 for a second cancellation, 494 unknown key, 222 another protocol, 297;
+//                     a correction letter (110110): 135, 573 for a sequence already registered,
+//                     218 for a cancelled NF-e, 494 unknown key, 297
 //  eventoCTe          retEventoCTe 135 (the CT-e is registered by the cancellation when unknown)
 //  inutNFe            retInutNFe 102 with a protocol (297 for a bad signature)
 //  consStatServ, consStatServCTe, consStatServMDFe
@@ -69,6 +71,7 @@ struct Document {
     std::string key, cStat = "100", reason, protocol, authorizedAt;
     std::string cancelProtocol, cancelledAt, cancelEvent;   // a registered cancellation
     std::string closeProtocol, closedAt;                    // a registered closing (MDF-e)
+    std::vector<std::string> correctionSeqs;                // sequences of its registered letters
 };
 
 class SefazSimulator {

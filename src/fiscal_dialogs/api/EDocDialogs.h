@@ -114,6 +114,8 @@ class ITF_CartaCorrecaoEletronica : public IDialogoModal, public U_ControleTipoD
 public:
     static constexpr const char* kNome = "TF_CartaCorrecaoEletronica";
     static constexpr const char* kNomeComponente = "TF_CartaCorrecaoEletronicaComponente";
+    // The invoice list creates them by these names with this factory type.
+    using FabricaTela = U_ControleTipoDocumento::TFabricaCCe;
     using Fabrica = std::function<std::unique_ptr<ITF_CartaCorrecaoEletronica>()>;
 };
 

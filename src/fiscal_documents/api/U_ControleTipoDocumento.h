@@ -3,6 +3,7 @@
 // the manager screens and their callers, the interface of the two manager back-ends (the Manager
 // server screen and the component screen), the correction-letter interface, and the routines that
 // read a company's e-document parameters and create the manager screen of its back-end.
+#include <functional>
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -117,6 +118,11 @@ public:
 protected:
     ~IImplementsCCe() = default;
 };
+
+// The correction-letter screen of a back-end as its callers create it by global name
+// ("TF_CartaCorrecaoEletronica", "TF_CartaCorrecaoEletronicaComponente"); the screen is
+// released with the last pointer.
+using TFabricaCCe = std::function<std::shared_ptr<IImplementsCCe>()>;
 
 // The e-document components of the component back-end's screen, which the factory configures.
 class IComponentesEDoc {

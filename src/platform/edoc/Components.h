@@ -247,6 +247,19 @@ public:
     // MailError.
     void enviarNotaDestinatarioAnexos(const QString& arquivoPdf, const QString& arquivoXml,
                                       const QStringList& outros = {}) const;
+    // The correction letter (EnviarCCe), event 110110 with the state's authority code `orgao`:
+    // the result message as the service answers it (nfeResultMsg holding retEnvEvento). A
+    // registered letter (135, 136) is written as key + "-cce.xml" (the event with its reply).
+    // The text must fit the layout (15 to 1000 characters) or the schema check refuses it.
+    QString enviarCCe(const QString& chave, const QString& textoCorrecao, const QString& dataHoraEvento,
+                      const QString& orgao, const QString& idLote, int sequenciaEvento, const QString& fusoHorario);
+    // The letter's PDF (ExportarCCe) from its XML (the "-cce.xml" text or the event alone): the
+    // title, the access key with its Code 128 bar code, the sequence, the protocol and the
+    // correction text. Throws RenderError for an XML without a letter or a file that fails.
+    void exportarCCe(const QString& xmlCCe, const QString& salvarComo) const;
+    // The letter printed (ImprimirCCe) through the print system on that printer (the default
+    // when empty); throws RenderError.
+    void imprimirCCe(const QString& xmlCCe, const QString& impressora) const;
 };
 
 // CT-e; its printed document is the DACTE.

@@ -358,6 +358,39 @@ QString NFeComponent::cancelarNFeEvento(const QString& chave, const QString& num
     return cancelNfe(*this, chave, numProtocolo, justificativa, dataHoraEvento, sequenciaEvento, fusoHorario, idLote);
 }
 
+QString NFeComponent::enviarCCe(const QString& chave, const QString& textoCorrecao, const QString& dataHoraEvento,
+                                const QString& orgao, const QString& idLote, int sequenciaEvento, const QString& fusoHorario)
+{
+    static const QString condicao = QStringLiteral(
+        "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de 1970 e "
+        "pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o erro nao esteja "
+        "relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, aliquota, "
+        "diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados cadastrais que "
+        "implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.");
+    const QString seq = QString::number(sequenciaEvento);
+    const QString cOrgao = digits(orgao).isEmpty() ? chave.left(2) : digits(orgao);
+    const QByteArray event =
+        "<evento versao=\"1.00\"><infEvento Id=\"ID110110" + esc(chave) + esc(seq.rightJustified(2, u'0')) + "\">"
+        + tag("cOrgao", cOrgao) + tpAmb(*this) + tag("CNPJ", issuerCnpj(*this, chave)) + tag("chNFe", chave)
+        + tag("dhEvento", withZone(dataHoraEvento, fusoHorario)) + "<tpEvento>110110</tpEvento>" + tag("nSeqEvento", seq)
+        + "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Carta de Correcao</descEvento>"
+        + tag("xCorrecao", textoCorrecao) + tag("xCondUso", condicao) + "</detEvento></infEvento></evento>";
+    const QByteArray request = signXml("<envEvento xmlns=\"" + kNfeNs + "\" versao=\"1.00\">" + tag("idLote", digits(idLote).isEmpty() ? QStringLiteral("0") : digits(idLote))
+                                           + event + "</envEvento>",
+                                       QStringLiteral("infEvento"), certificatePath(), certificatePassword());
+    const QString reply = sendMessage(WebService::RecepcaoEvento, request);
+    const QList<QString> sentEvents = elements(QString::fromUtf8(request), QStringLiteral("evento"));
+    for (const QString& ret : elements(reply, QStringLiteral("retEvento"))) {
+        const QString cStat = valueOf(ret, QStringLiteral("cStat"));
+        if ((cStat == u"135" || cStat == u"136") && !sentEvents.isEmpty() && !recipientXmlFolder().isEmpty())
+            writeXmlFile(chave, QStringLiteral("-cce.xml"),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"" + kNfeNs
+                             + "\" versao=\"1.00\">" + sentEvents.first().toUtf8() + ret.toUtf8() + "</procEventoNFe>");
+    }
+    return QStringLiteral("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4\">") + reply
+           + QStringLiteral("</nfeResultMsg>");
+}
+
 QString NFeComponent::inutilizarNF(const QString& notaId, const QString& ano, const QString& cnpjCpf,
                                    const QString& modelo, const QString& serie, const QString& nfIni,
                                    const QString& nfFin, const QString& justificativa)
