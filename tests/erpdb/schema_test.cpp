@@ -225,7 +225,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // The physical receptions of returned goods and the product groups.
         "KALVO_VEN.RECEPCAO_PRODUTO", "KALVO_VEN.ITEM_RECEPCAO_PRODUTO", "KALVO_VEN.GRUPO_PRODUTO",
         // The homologation key history of the slip settings and its divergences.
-        "KALVO_FIN.HISTORICO_HOMOLOGACAO", "KALVO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"};
+        "KALVO_FIN.HISTORICO_HOMOLOGACAO", "KALVO_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO",
+        // Trip monitoring: the integration log and the customers' delivery places.
+        "KALVO_MAT.INTEGRACAO_LOG", "KALVO_FIN.LOCAL_ENTREGA"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
