@@ -5,6 +5,7 @@
 #include "frame/GlobalRegistry.h"
 #include "frame/ScreenRegistry.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
 #include "trip_monitoring/U_IntegracaoMonitoramentoViagens.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
 

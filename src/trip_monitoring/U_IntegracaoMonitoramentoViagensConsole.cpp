@@ -150,10 +150,12 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
     Q_ValidaToken->param(QStringLiteral("id_integracao_api")).setAsFloat(AIdAPI);
     Q_ValidaToken->open();
     const QString guardado = Q_ValidaToken->isEmpty() ? QString() : Q_ValidaToken->field(QStringLiteral("token")).asString();
+    // The window runs 120 minutes from the pointer, to the second.
     const QDateTime validade = Q_ValidaToken->isEmpty()
                                    ? QDateTime()
-                                   : QDateTime::fromString(Q_ValidaToken->field(QStringLiteral("validade_token")).asString(),
-                                                           QString::fromLatin1(kFormatoPonteiro));
+                                   : QDateTime::fromString(Q_ValidaToken->field(QStringLiteral("ponteiro")).asString().trimmed(),
+                                                           QString::fromLatin1(kFormatoPonteiro))
+                                         .addSecs(120 * 60);
     QDateTime instante = agora();
     instante.setTime(QTime(instante.time().hour(), instante.time().minute(), instante.time().second()));
     if (!guardado.isEmpty() && validade.isValid() && instante <= validade) {
@@ -195,7 +197,7 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
             q.param(QStringLiteral("token")).setAsString(tokenAtual);
             q.param(QStringLiteral("id")).setAsFloat(Q_ParametrosIntegracao->field(QStringLiteral("id_integracao_api")).asFloat());
             q.execSql();
-            GravaLogIntegracao(ARecurso, 0, u("Atualização Token"), mascarar(resposta, {membro}), corpoLog, manifesto(), status,
+            GravaLogIntegracao(ARecurso, 0, u("Atualização Token"), mascarar(resposta, {"token", "access_token"}), corpoLog, manifesto(), status,
                                AIdAPI);
         } catch (const std::exception&) {
             tokenAtual.clear();
@@ -203,7 +205,7 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
             vRecurso = QStringLiteral("Authenticate");
             vJsonEnvio = corpoLog;
             vIdentificador = u("Validação Token Pendente");
-            const QString respostaLog = mascarar(resposta, {membro});
+            const QString respostaLog = mascarar(resposta, {"token", "access_token"});
             exibirLog(u("Erro ao executar ") + respostaLog, clRed);
             vErro = true;
             resultado = false;

@@ -1,6 +1,12 @@
 // The parameter and status checks of the trip-monitoring screen, as one table of layout, status
 // and action, and the actions that they stop before any request.
 #include <gtest/gtest.h>
+#include <QTextBlock>
+#include <QTextDocument>
+#include "fiscal_documents/api/TelaEDocBoletos.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DbControls.h"
 #include "tests/trip_monitoring/Viagem.h"
 
 namespace viagemtest {
@@ -136,6 +142,52 @@ TEST_F(ViagemTest, StartUpNamesTheProviderInTheCaptionAndKeepsItForOtherLetters)
     EXPECT_EQ(outra->memoRetorno->lines().first(), u("Executando Autenticação"));
     EXPECT_TRUE(sim->log().empty());
     delete outra;
+}
+
+} // namespace
+} // namespace viagemtest
+
+namespace viagemtest {
+namespace {
+
+// The Manager screen as the trip screen sees it: whether it shows, and its log.
+class ManagerFalso : public U_ControleTipoDocumento::ITelaEDocBoletos {
+public:
+    bool mostra = true;
+    std::vector<std::pair<QString, unsigned>> linhas;
+    bool exibindo() const override { return mostra; }
+    bool paginaNFeVisivel() const override { return true; }
+    bool paginaNFSeVisivel() const override { return false; }
+    void exibirLog(const QString& texto, unsigned cor) override { linhas.emplace_back(texto, cor); }
+    plat::db::DataSet* Q_ParametrosPlugBoleto() override { return nullptr; }
+    plat::db::DataSet* Q_Obs_Bancos() override { return nullptr; }
+    plat::db::DataSet* Q_SolicitaPlugBoleto() override { return nullptr; }
+    QObject* RichProgresso() override { return nullptr; }
+};
+
+TEST_F(ViagemTest, ProgressGoesToTheShownManagerElseToTheMemoInItsColours)
+{
+    ManagerFalso manager;
+    U_ControleTipoDocumento::telaManagerBoletos() = &manager;
+    tela->exibirLog(QStringLiteral("um"), tm::clGreen);
+    manager.mostra = false;
+    tela->exibirLog(QStringLiteral("dois"), tm::clRed);
+    tela->exibirLog(QStringLiteral("tres"), tm::clBlack);
+    tela->exibirLog(QStringLiteral("quatro"), tm::clHighlight());
+    U_ControleTipoDocumento::telaManagerBoletos() = nullptr;
+    ASSERT_EQ(manager.linhas.size(), 1u);
+    EXPECT_EQ(manager.linhas[0], std::make_pair(QStringLiteral("um"), tm::clGreen));
+    EXPECT_EQ(linhas(), QStringList({"dois", "tres", "quatro"}));
+    QTextBlock b = tela->memoRetorno->document()->begin();
+    const auto formato = [](const QTextBlock& bloco) { return bloco.begin().fragment().charFormat(); };
+    EXPECT_EQ(formato(b).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(formato(b).fontWeight(), QFont::Bold);
+    b = b.next();
+    EXPECT_EQ(formato(b).foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(formato(b).fontWeight(), QFont::Normal);
+    b = b.next();
+    EXPECT_EQ(formato(b).foreground().color(), plat::ui::colorFromBgr(tm::clHighlight()));
+    EXPECT_EQ(formato(b).fontWeight(), QFont::Bold);
 }
 
 } // namespace
