@@ -22,10 +22,12 @@ protected:
             res.set_content(Json{{"method", req.method}, {"path", req.path}, {"body", req.body},
                                  {"type", req.get_header_value("Content-Type")},
                                  {"authorization", req.get_header_value("Authorization")},
-                                 {"extra", req.get_header_value("X-Extra")}}
+                                 {"extra", req.get_header_value("X-Extra")},
+                                 {"length", req.get_header_value("Content-Length")}}
                                 .dump(),
                             "application/json");
         };
+        server.set_keep_alive_max_count(1);
         server.Get("/echo", echo);
         server.Post("/echo", echo);
         server.Put("/echo", echo);
@@ -66,7 +68,7 @@ TEST_F(RestExchangeTest, ResetClearsTheRequestAndKeepsTheAuthentication)
     rest.setBody(QStringLiteral("{}"));
     j = eco(rest.execute());
     EXPECT_EQ(j["method"], "GET");
-    EXPECT_EQ(j["body"], "{}");  // a GET carries its body
+    EXPECT_EQ(j["length"], "2");  // a GET carries its body (the server reads none of a GET)
     EXPECT_EQ(j["extra"], "");
     EXPECT_EQ(j["authorization"], "Basic YW5hOnMz");
 
@@ -107,7 +109,7 @@ TEST(RestTexts, IsoLocalTimeHasMillisecondsAndTheOffset)
     const QString texto = plat::net::isoLocalDateTime(t);
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^2026-12-18T10:15:30\.045[+-]\d\d:\d\d$)")).match(texto).hasMatch()) << texto.toStdString();
     EXPECT_EQ(QDateTime::fromString(texto, Qt::ISODateWithMs), t);
-    const QDateTime utc(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::UTC);
+    const QDateTime utc(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
     EXPECT_EQ(QDateTime::fromString(plat::net::isoLocalDateTime(utc), Qt::ISODateWithMs), utc);
 }
 

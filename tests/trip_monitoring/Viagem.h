@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTimeZone>
 #include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DbControls.h"
 #include "tests/support/Environment.h"
 #include "tests/support/LibraryTestSupport.h"
 #include "tests/support/TestTls.h"

@@ -16,10 +16,10 @@ protected:
         return valor(QStringLiteral("SELECT ") + QString::fromLatin1(coluna)
                      + QStringLiteral(" FROM KALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = (SELECT MAX(ID_INTEGRACAO_LOG) FROM KALVO_MAT.INTEGRACAO_LOG)"));
     }
-    QString ponteiro(const char* recurso)
+    QString ponteiro(int recurso)
     {
-        return valor(QStringLiteral("SELECT PONTEIRO_INTEGRACAO FROM KALVO_MAT.INTEGRACAO_RECURSO WHERE NOME_RECURSO = '")
-                     + QString::fromLatin1(recurso) + QStringLiteral("'"));
+        return valor(QStringLiteral("SELECT PONTEIRO_INTEGRACAO FROM KALVO_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = ")
+                     + QString::number(recurso));
     }
     // Layout "P" on the console API with the login resource, a stored token and its pointer.
     void bearer(const char* layout, const QString& ponteiroToken)
@@ -88,10 +88,10 @@ TEST_F(IntegrationConsole, AnUnknownResourceWritesNothingAndTheRouteImportKeepsI
                        " PONTEIRO_INTEGRACAO) VALUES (150, 10, 'obterRotas', 'rotas', '01/12/2026 00:00:00')"));
     tela->GravaLogIntegracao(QStringLiteral("obterRotas"), 2, QString(), QStringLiteral("{}"), QString(), QString(), 200, 10);
     EXPECT_EQ(linhasLog(), 1);
-    EXPECT_EQ(ponteiro("obterRotas"), QStringLiteral("01/12/2026 00:00:00"));
+    EXPECT_EQ(ponteiro(150), QStringLiteral("01/12/2026 00:00:00"));
     tela->GravaLogIntegracao(QStringLiteral("OBTERROTAS"), 2, QString(), QStringLiteral("{}"), QString(), QString(), 200, 10);
     EXPECT_EQ(linhasLog(), 2);
-    EXPECT_EQ(ponteiro("obterRotas"), QStringLiteral("18/12/2026 10:15:30"));
+    EXPECT_EQ(ponteiro(150), QStringLiteral("18/12/2026 10:15:30"));
 }
 
 TEST_F(IntegrationConsole, StoredTokenIsReusedToTheSecondOfItsWindow)
@@ -115,7 +115,7 @@ TEST_F(IntegrationConsole, StoredTokenIsReusedToTheSecondOfItsWindow)
     EXPECT_TRUE(ultimo("JSON_RETORNO").contains(QStringLiteral(R"("token":"***")")));
     EXPECT_FALSE(ultimo("JSON_RETORNO").contains(tela->accessToken));
     EXPECT_FALSE(ultimo("MENSAGEM_RETORNO").contains(tela->accessToken));
-    EXPECT_EQ(ponteiro("Authenticate"), QStringLiteral("18/12/2026 10:15:30"));
+    EXPECT_EQ(ponteiro(101), QStringLiteral("18/12/2026 10:15:30"));
 }
 
 TEST_F(IntegrationConsole, FormTokenRequestLogsAnEmptyObjectAndAFailedOneKeepsTheStoredToken)

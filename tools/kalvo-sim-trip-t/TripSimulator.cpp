@@ -171,6 +171,9 @@ struct TripSimulator::Impl {
 
     void route(httplib::Server& s, bool secure)
     {
+        // One request per connection: the server reads no body of a GET, which the look-ups send,
+        // so those bytes must not be read as the next request.
+        s.set_keep_alive_max_count(1);
         s.Get("/_sim/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
         s.Get("/_sim/log", [this](const httplib::Request&, httplib::Response& res) {
             Json all = Json::array();
