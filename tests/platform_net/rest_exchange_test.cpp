@@ -27,7 +27,6 @@ protected:
                                 .dump(),
                             "application/json");
         };
-        server.set_keep_alive_max_count(1);
         server.Get("/echo", echo);
         server.Post("/echo", echo);
         server.Put("/echo", echo);

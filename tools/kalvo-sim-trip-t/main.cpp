@@ -45,11 +45,11 @@ int main(int argc, char** argv)
         else {
             std::cerr << "usage: kalvo-sim-trip-t [--port N --cert PEM --key PEM] [--http-port N] [--user NAME]\n"
                          "                        [--app-code CODE] [--password-file FILE] [--script FILE] [--quiet]\n"
-                         "  The account's password comes from --password-file (first line) or KALVO_SIM_TRIP_T_PASSWORD.\n";
+                         "  The account's password comes from --password-file (first line) or KALVO_TRIP_SIM_PASSWORD.\n";
             return 2;
         }
     }
-    o.password = simcommon::readPassword(passwordFile, "KALVO_SIM_TRIP_T_PASSWORD");
+    o.password = simcommon::readPassword(passwordFile, "KALVO_TRIP_SIM_PASSWORD");
     if (o.password.empty()) {
         std::cerr << "kalvo-sim-trip-t: no account password\n";
         return 2;
