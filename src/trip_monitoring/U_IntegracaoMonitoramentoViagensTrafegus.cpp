@@ -357,12 +357,12 @@ Json conhecimentos(plat::db::Query& ctes, double empresa, double romaneio)
     Json lista = Json::array();
     for (ctes.first(); !ctes.eof(); ctes.next()) {
         auto notas = consulta("Q_NFeConhecimentosTrafegus",
-                              {QStringLiteral("SELECT NF.NUMERO_DOCUMENTO vnfi_numero, NS.SEQUENCIAL_PEDIDO vnfi_pedido, NF.VALOR_TOTAL vnfi_valor"),
+                              {QStringLiteral("SELECT NF.NOTA_FISCAL vnfi_numero, NS.SEQUENCIAL_PEDIDO vnfi_pedido, NF.VALOR_TOTAL vnfi_valor"),
                                QStringLiteral("  FROM KALVO_FIS.CTE_VIAGEM_PEDIDO CVP, KALVO_MAT.NOTA_SAIDA NS, KALVO_NFE.NOTA_FISCAL NF"),
                                QStringLiteral(" WHERE CVP.ID_CTE = :id_cte AND NS.SEQUENCIAL_NOTA_SAIDA = CVP.SEQUENCIAL_NOTA_SAIDA"),
                                QStringLiteral("   AND NS.SEQUENCIAL_ROMANEIO = :sequencial_romaneio AND NS.CODIGO_EMPRESA = :codigo_empresa"),
                                QStringLiteral("   AND NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL"),
-                               QStringLiteral(" ORDER BY NF.NUMERO_DOCUMENTO")},
+                               QStringLiteral(" ORDER BY NF.NOTA_FISCAL")},
                               empresa, romaneio);
         notas->param(QStringLiteral("id_cte")).setAsFloat(ctes.field(QStringLiteral("ID_CTE")).asFloat());
         notas->open();
