@@ -252,6 +252,14 @@ void loadDemo(engine::Connection& conn)
         if (!certificado.empty())
             conn.execute("UPDATE KALVO_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s WHERE CODIGO_EMPRESA = 2",
                          {engine::Value(certificado), engine::Value(senhaCertificado.text)});
+        // The trip provider's console at the demo's trip simulator: its port and the account's
+        // password, settings of the installation.
+        if (const char* port = std::getenv("KALVO_TRIP_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 10",
+                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/ws_rest/public/api/")});
+        if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API = 10",
+                         {engine::Value(std::string(senha))});
     });
 }
 

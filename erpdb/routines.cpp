@@ -122,6 +122,8 @@ void registerSlipRegistrationRoutines();
 void registerRetailCouponRoutines();
 // The NFS-e and the e-document follow-ups.
 void registerNfseFollowupRoutines();
+// The fleet's description function read by the trip monitoring.
+void registerTripMonitoringRoutines();
 
 void registerRoutines()
 {
@@ -150,6 +152,7 @@ void registerRoutines()
         registerSlipRegistrationRoutines();
         registerRetailCouponRoutines();
         registerNfseFollowupRoutines();
+        registerTripMonitoringRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

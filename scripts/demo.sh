@@ -15,7 +15,15 @@ db="${KALVO_DEMO_DB:-$build/demo.db}"
 # (made below at the first start; a database made before it has none for that company).
 export KALVO_SEFAZ_CERT="$build/sefaz/certificado.pfx"
 export KALVO_SEFAZ_CERT_PASSWORD_FILE="${XDG_CONFIG_HOME:-$HOME/.config}/kalvo/sefaz-certificate-password"
-[ -f "$db" ] || "$build/erpdb/kalvo-erpdb" demo "$db"
+# The trip provider's account password at the demo's trip simulator (made once, readable by its
+# owner only); a new demo database keeps it in the provider's integration console.
+trip_cfg="${XDG_CONFIG_HOME:-$HOME/.config}/kalvo"
+trip_password="$trip_cfg/trip-sim-password"
+if [ ! -s "$trip_password" ]; then
+  mkdir -p "$trip_cfg"
+  ( umask 077; head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$trip_password"; echo >>"$trip_password" )
+fi
+[ -f "$db" ] || KALVO_TRIP_SIM_PASSWORD="$(head -n 1 "$trip_password")" "$build/erpdb/kalvo-erpdb" demo "$db"
 
 # The e-document manager simulator, on 127.0.0.1 and the demo port, runs while the host runs.
 # Its account's password is the setting KALVO_EDOC_SIM_PASSWORD, else the installation's file.
@@ -170,6 +178,24 @@ export KALVO_BOLETO_IMPRESSAO_URL_PRODUCAO="127.0.0.1:$slip_port/producao"
 export KALVO_BOLETO_IMPRESSAO_URL_HOMOLOGACAO="127.0.0.1:$slip_port/homologacao"
 export KALVO_BOLETO_REGISTRO_CNPJ_SH=11222333000181 KALVO_BOLETO_REGISTRO_CNPJ_CEDENTE=11222333000181
 export KALVO_BOLETO_REGISTRO_TOKEN_SH_FILE="$token_file"
+
+# The trip provider's simulator (layout "T") on the demo port of the console (47120,
+# KALVO_TRIP_SIM_PORT for a database made with another), plain http on loopback; the
+# installation's application code is 101 unless KALVO_TRAFEGUS_APP_CODE says otherwise.
+trip_log="${KALVO_TRIP_SIM_LOG:-$build/kalvo-sim-trip-t.log}"
+export KALVO_TRAFEGUS_APP_CODE="${KALVO_TRAFEGUS_APP_CODE:-101}"
+: >"$trip_log"
+"$build/tools/kalvo-sim-trip-t" --http-port "${KALVO_TRIP_SIM_PORT:-47120}" --user rioclarete.integracao \
+  --app-code "$KALVO_TRAFEGUS_APP_CODE" --password-file "$trip_password" >>"$trip_log" 2>&1 &
+trip_pid=$!
+stop_trip() {
+  kill "$trip_pid" 2>/dev/null || true
+  wait "$trip_pid" 2>/dev/null || true
+  stop_slip
+}
+trap stop_trip EXIT
+trip_port="$(wait_listening kalvo-sim-trip-t "$trip_log" "$trip_pid")"
+echo "demo: trip provider simulator on 127.0.0.1:$trip_port (pid $trip_pid), requests in $trip_log"
 
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
 # With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a

@@ -17,6 +17,7 @@
 #include "frame/ScreenRegistry.h"
 #include "bank_slips/AlternativeSlipRenderer.h"
 #include "bank_slips/BankSlipScreens.h"
+#include "trip_monitoring/TripMonitoringScreens.h"
 #include "fiscal_components/ComponentScreens.h"
 #include "fiscal_dialogs/FiscalDialogs.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
@@ -114,6 +115,7 @@ void CarregaBiblioteca()
     fiscal_documents::registerScreens();
     fiscal_components::registerScreens();
     bank_slips::registerScreens();
+    trip_monitoring::registerScreens();
     // Accounts flagged for the alternative slip renderer: no component on this platform, so the
     // default renderer tells the user so and ends the run.
     bank_slips::registerAlternativeSlipRenderer(std::make_unique<bank_slips::DefaultAlternativeSlipRenderer>());

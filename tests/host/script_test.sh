@@ -985,6 +985,32 @@ InvoiceListCorrectionLetterThroughTheManager)
     grep -q 'nfe/imprime?DOCUMENTO=CCE&ChaveNota=50261147318625000160550010000012011100000010&Impressora=Fiscal+Matricial&' \
         "$work/sim.log" || fail "no print request at the manager"
     ;;
+TripMonitoringSendsAndCancelsTheDemoTrip)
+    # The trip provider's simulator on a free port; the demo database made by the host points
+    # the console at it with the account's password.
+    export KALVO_TRIP_SIM_PASSWORD=script-test-trip-password KALVO_TRAFEGUS_APP_CODE=417
+    "$(dirname "$host")/../tools/kalvo-sim-trip-t" --http-port 0 --user rioclarete.integracao --app-code 417 \
+        >"$work/trip.log" 2>&1 &
+    trip_pid=$!
+    for _ in $(seq 1 500); do
+        trip_port=$(sed -n 's/^kalvo-sim-trip-t listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/trip.log")
+        [ -n "$trip_port" ] && break
+        sleep 0.02
+    done
+    [ -n "$trip_port" ] || { cat "$work/trip.log"; echo "FAIL: the trip simulator did not start"; exit 1; }
+    export KALVO_TRIP_SIM_PORT="$trip_port"
+    run "$(dirname "$0")/monitora_viagem.script"
+    kill "$trip_pid" 2>/dev/null; wait "$trip_pid" 2>/dev/null
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    grep -q 'Viagem enviado com sucesso!' "$work/out" || fail "the trip was not inserted"
+    grep -q 'Viagem Efetivada com sucesso!' "$work/out" || fail "the trip was not confirmed"
+    [ "$(value STATUS)" = 2 ] || fail "status '$(value STATUS)'"
+    [ "$(value VIAGEM)" = 900001 ] || fail "trip id '$(value VIAGEM)'"
+    [ "$(value LOGS)" = 7 ] || fail "log rows '$(value LOGS)'"
+    grep -q '^dialog Confirmation "Atenção! Confirma o cancelamento?!" -> Yes' "$work/out" || fail "no cancel question"
+    [ "$(value CANCELADO)" = 3 ] || fail "status after the cancellation '$(value CANCELADO)'"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

@@ -44,7 +44,8 @@ std::shared_ptr<engine::Connection> createAsTheBuildDoes(const std::string& path
     // The demo's manager session (the port and the account's password, read from the
     // environment or the user's configuration folder) is what erpdb/make_database.cmake keeps
     // out of the build's files; the role's password does not matter, each copy sets its own.
-    static const char* const settings[] = {"KALVO_EDOC_SIM_PASSWORD", "KALVO_EDOC_SIM_PORT", "XDG_CONFIG_HOME"};
+    static const char* const settings[] = {"KALVO_EDOC_SIM_PASSWORD", "KALVO_EDOC_SIM_PORT", "XDG_CONFIG_HOME",
+                                           "KALVO_TRIP_SIM_PORT", "KALVO_TRIP_SIM_PASSWORD"};
     std::vector<std::pair<const char*, std::optional<std::string>>> saved;
     for (const char* name : settings) {
         const char* v = std::getenv(name);

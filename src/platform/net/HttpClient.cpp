@@ -326,6 +326,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, QIODevice* sink)
         // A file download carries no session headers and follows redirects that stay as safe.
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     } else {
+        if (followRedirects_)
+            req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         for (const Header& h : custom_) put(headers, h);
         if (!basic_.isEmpty()) put(headers, {"Authorization", basic_});
     }
@@ -363,7 +365,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, QIODevice* sink)
     Run run;
     running_ = &run;
     const std::shared_ptr<bool> alive = alive_;
-    QNetworkReply* reply = method == "GET" ? manager_->get(req)
+    // A GET with a body goes as a custom request, which sends it.
+    QNetworkReply* reply = method == "GET" && request.body.isEmpty() ? manager_->get(req)
                          : method == "POST" ? manager_->post(req, request.body)
                          : manager_->sendCustomRequest(req, method, request.body);
     run.reply = reply;

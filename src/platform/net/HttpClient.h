@@ -95,6 +95,11 @@ public:
     void setEncodeFormFields(bool on) { encodeForm_ = on; }
     bool encodeFormFields() const { return encodeForm_; }
 
+    // Follows redirects that stay as safe (https never goes to http) when set; by default a
+    // redirect is the answer.
+    void setFollowRedirects(bool on) { followRedirects_ = on; }
+    bool followRedirects() const { return followRedirects_; }
+
     // Basic authentication on every request (empty user: none, the default). With `always` the
     // header goes also for an empty user and password ("Basic Og==", what some services expect).
     void setBasicAuthentication(const QString& user, const QString& password, bool always = false);
@@ -144,6 +149,7 @@ private:
     QByteArray basic_;
     QString caFile_;
     bool encodeForm_ = false;
+    bool followRedirects_ = false;
     QSslCertificate clientCertificate_;
     QSslKey clientKey_;
     QList<QSslCertificate> caCertificates_;

@@ -1,0 +1,68 @@
+#include "trip_monitoring/TripMonitoringScreens.h"
+
+#include <memory>
+#include <QPointer>
+#include "frame/GlobalRegistry.h"
+#include "frame/ScreenRegistry.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "trip_monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "trip_monitoring/api/MonitoramentoViagem.h"
+
+namespace trip_monitoring {
+
+namespace {
+
+using U_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens;
+namespace api = trip_monitoring::api;
+
+// The screen as the e-document managers drive it; the screen belongs to the owner when it is a
+// widget and goes with this face otherwise.
+class Tela : public api::ITF_IntegracaoMonitoramentoViagens {
+public:
+    explicit Tela(QObject* dono)
+        : form_(plat::ui::createForm<TF_IntegracaoMonitoramentoViagens>(qobject_cast<QWidget*>(dono)))
+    {
+    }
+    ~Tela() override
+    {
+        if (form_) delete form_.data();
+    }
+    void FormShow() override
+    {
+        form_->vCodigoEmpresa = vCodigoEmpresa;
+        form_->vSequencialRomaneio = vSequencialRomaneio;
+        form_->FormShow();
+    }
+    void btn_EnviaClick() override { form_->btn_EnviaClick(); }
+    bool vViagemFaturada() const override { return form_ && form_->vViagemFaturada; }
+    QString memoRetorno() const override { return form_ ? form_->memoRetorno->toPlainText() : QString(); }
+
+private:
+    QPointer<TF_IntegracaoMonitoramentoViagens> form_;
+};
+
+} // namespace
+
+void registerScreens()
+{
+    GlobalRegistry::add(QString::fromLatin1(api::ITF_IntegracaoMonitoramentoViagens::kNome),
+                        api::ITF_IntegracaoMonitoramentoViagens::Fabrica([](QObject* dono) {
+                            return std::unique_ptr<api::ITF_IntegracaoMonitoramentoViagens>(std::make_unique<Tela>(dono));
+                        }));
+    // Demo only: the company's newest manifest that was not sent yet.
+    ScreenRegistry::add(QStringLiteral("F_IntegracaoMonitoramentoViagens"), [] {
+        auto* f = plat::ui::createForm<TF_IntegracaoMonitoramentoViagens>(static_cast<QWidget*>(nullptr));
+        const QString empresa = qEnvironmentVariable("KALVO_HOST_COMPANY", QStringLiteral("1"));
+        f->vCodigoEmpresa = empresa.toInt();
+        plat::db::Query q;
+        q.sql.assign({QStringLiteral("SELECT MAX(SEQUENCIAL_ROMANEIO) SEQUENCIAL_ROMANEIO FROM KALVO_VEN.ROMANEIO"),
+                      QStringLiteral(" WHERE CODIGO_EMPRESA = :codigo_empresa AND NVL(STATUS_MONITORAMENTO, '0') = '0'")});
+        q.param(QStringLiteral("codigo_empresa")).setAsFloat(f->vCodigoEmpresa);
+        q.open();
+        f->vSequencialRomaneio = q.field(QStringLiteral("SEQUENCIAL_ROMANEIO")).asFloat();
+        return f;
+    });
+}
+
+} // namespace trip_monitoring
