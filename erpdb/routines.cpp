@@ -118,6 +118,8 @@ void registerAfterInvoicingRoutines();
 void registerCancellationDialogRoutines();
 // The slip registration service's history.
 void registerSlipRegistrationRoutines();
+// The CT-e of the manager screen.
+void registerCteManagerRoutines();
 
 void registerRoutines()
 {
@@ -144,6 +146,7 @@ void registerRoutines()
         registerAfterInvoicingRoutines();
         registerCancellationDialogRoutines();
         registerSlipRegistrationRoutines();
+        registerCteManagerRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

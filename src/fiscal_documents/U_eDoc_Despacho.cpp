@@ -297,6 +297,14 @@ void TF_eDoc::previewFacade()
         acaoImportada("Visualizar");
         return;
     }
+    if (abaCTeAtiva()) {
+        try {
+            previewCTe();
+        } catch (const std::exception& e) {
+            escreverLog(textoDe(e), clRed);
+        }
+        return;
+    }
     indisponivel("Visualização");
 }
 
@@ -307,12 +315,20 @@ void TF_eDoc::exportarXmlFacade()
         acaoImportada("Exportar");
         return;
     }
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        exportarXmlCTe();
+        return;
+    }
     indisponivel("Exportação de XML");
 }
 
 void TF_eDoc::reenviarEmailFacade()
 {
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        reenviarEmailCTe();
+        return;
+    }
     indisponivel("Reenvio de e-mail");
 }
 

@@ -99,6 +99,10 @@ void TF_eDoc::btnEnviaClick()
     }
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        btnEnviaCTe();
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
         escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
@@ -116,6 +120,10 @@ void TF_eDoc::btnResolveClick()
     }
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        btnResolveCTe();
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
         escreverLog(u("Resolve: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
@@ -132,6 +140,10 @@ void TF_eDoc::btnCancelaClick()
         plat::abortSilently();
     }
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        btnCancelaCTe();
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva()) {
         escreverLog(u("Cancelamento: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
