@@ -21,6 +21,7 @@
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
 
 namespace U_eDoc {

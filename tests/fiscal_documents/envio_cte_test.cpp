@@ -433,7 +433,7 @@ TEST_F(EnvioCTe, PreviewMergesTheAuthorizedDactesAndSendsTheTypingOneToTheConfer
     EXPECT_EQ(arquivos.count(texto(".pdf")), 2) << arquivos.toStdString();
     ASSERT_EQ(lancados.size(), 1);
     EXPECT_TRUE(lancados[0].contains(texto("Dactes")));
-    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 211").asInt(), 1);
+    EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 211").asInteger(), 1);
 }
 
 } // namespace

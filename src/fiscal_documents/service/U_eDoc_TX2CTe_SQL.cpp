@@ -11,10 +11,8 @@ namespace {
 const QString N = QStringLiteral("NULL");
 
 QString f2(const QString& e) { return QStringLiteral("TO_CHAR(") + e + QStringLiteral(", 'FM999999999999990.00')"); }
-QString f4(const QString& e) { return QStringLiteral("TO_CHAR(") + e + QStringLiteral(", 'FM999999999999990.0000')"); }
 QString dia(const QString& e) { return QStringLiteral("TO_CHAR(") + e + QStringLiteral(", 'YYYY-MM-DD')"); }
 QString se(const QString& cond, const QString& valor) { return QStringLiteral("CASE WHEN ") + cond + QStringLiteral(" THEN ") + valor + QStringLiteral(" END"); }
-QString digitos(const QString& e) { return QStringLiteral("KALVO.SO_NUMERO(") + e + u')'; }
 
 // The layout tests on the CT-e's own version.
 const QString v3 = QStringLiteral("TRIM(C.VERSAO_MODAL) = '3.00'");
@@ -61,8 +59,8 @@ QString alteraTomador()
                                            "%1.RECEBEDOR_ID_ENTIDADE, 3, %1.DESTINATARIO_ID_ENTIDADE, 4, %1.TOMADOR_ID_ENTIDADE)");
     return QStringLiteral("CASE WHEN V.TIPO_CTE = 3 AND EXISTS (SELECT 1 FROM KALVO_FIS.CTE O, KALVO_FIS.CTE A"
                           " WHERE O.CHAVE_ACESSO = V.CTESUB_CH_ACESSO_CTE_ORIGINAL AND A.ID_CTE = V.ID_CTE"
-                          " AND (NVL(O.TOMADOR_PAPEL, -1) <> NVL(A.TOMADOR_PAPEL, -1) OR NVL(") + tomador.arg(u'O') +
-           QStringLiteral(", -1) <> NVL(") + tomador.arg(u'A') + QStringLiteral(", -1))) THEN 1 END");
+                          " AND (NVL(O.TOMADOR_PAPEL, -1) <> NVL(A.TOMADOR_PAPEL, -1) OR NVL(") + tomador.arg(QStringLiteral("O")) +
+           QStringLiteral(", -1) <> NVL(") + tomador.arg(QStringLiteral("A")) + QStringLiteral(", -1))) THEN 1 END");
 }
 
 std::vector<Coluna> colunasCTe()
@@ -71,6 +69,8 @@ std::vector<Coluna> colunasCTe()
     const QString sub = QStringLiteral("V.TIPO_CTE = 3");
     const QString subIcms = QStringLiteral("V.TIPO_CTE = 3 AND V.CTESUB_TOMADOR_ICMS = 1");
     const QString subDoc = subIcms + QStringLiteral(" AND V.CTESUB_INF_NFE_CTE_TOMADOR = 1");
+    // The taker's ICMS group of a substitute (tomaICMS) has no place in the 4.00 layout, whose
+    // infCteSub holds only the original key and the taker-change flag: none of its fields there.
     const QString anu = QStringLiteral("V.TIPO_CTE = 2");
     const QString icms = QStringLiteral("NVL(V.ICMS_SIMPLES_NACIONAL, 0) <> 1 AND ");
     auto cst = [&](const char* lista) { return icms + QStringLiteral("V.ICMS_CST IN (") + QLatin1String(lista) + u')'; };
@@ -129,9 +129,10 @@ std::vector<Coluna> colunasCTe()
         {"xBairro_49", tomador("BAIRRO")}, {"cMun_50", tomador("CIDADE_CODIGO")}, {"xMun_51", tomador("CIDADE")},
         {"cep_52", tomador("CEP")}, {"uf_53", tomador("UF")}, {"cPais_54", tomador("PAIS_CODIGO")},
         {"xPais_55", tomador("PAIS")}, {"Email_601", tomador("EMAIL")},
-        {"dhCont_602", QStringLiteral("TO_CHAR(V.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || TO_CHAR(V.CONTINGENCIA_DATA, 'HH24:MI:SS')"),
-         QStringLiteral("TO_CHAR(V.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || TO_CHAR(V.CONTINGENCIA_DATA, 'HH24:MI:SS') || "
-                        "CASE WHEN V.CONTINGENCIA_DATA IS NOT NULL THEN V.FUSO_HORARIO END")},
+        {"dhCont_602", se(QStringLiteral("V.CONTINGENCIA_DATA IS NOT NULL"),
+                          QStringLiteral("TO_CHAR(V.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || TO_CHAR(V.CONTINGENCIA_DATA, 'HH24:MI:SS')")),
+         se(QStringLiteral("V.CONTINGENCIA_DATA IS NOT NULL"),
+            QStringLiteral("TO_CHAR(V.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || TO_CHAR(V.CONTINGENCIA_DATA, 'HH24:MI:SS') || V.FUSO_HORARIO"))},
         {"xJust_603", QStringLiteral("V.CONTINGENCIA_JUSTIFICATIVA")},
         {"xObs_87", QStringLiteral("V.OBSERVACOES_GERAIS")},
         {"cnpj_95", QStringLiteral("V.EMITENTE_CNPJ")},
@@ -239,14 +240,14 @@ std::vector<Coluna> colunasCTe()
         {"vLiq_640", se(k03, f2(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL")))},
         {"chcte_452", se(sub, QStringLiteral("V.CTESUB_CH_ACESSO_CTE_ORIGINAL"))},
         {"indAlteraToma_1412", N, N, alteraTomador()},
-        {"refNFe_454", se(subIcms + QStringLiteral(" AND V.CTESUB_CHV_NFE_EMITIDO_TOMADOR = 1"), QStringLiteral("V.CTESUB_CH_ACESSO_NFE"))},
+        {"refNFe_454", se(subIcms + QStringLiteral(" AND V.CTESUB_CHV_NFE_EMITIDO_TOMADOR = 1"), QStringLiteral("V.CTESUB_CH_ACESSO_NFE")), {}, N},
         {"refCTe_463", se(subIcms + QStringLiteral(" AND V.CTESUB_CHV_CTE_EMITIDO_TOMADOR = 1"), QStringLiteral("V.CTESUB_CH_ACESSO_CTE")), {}, N},
-        {"cnpj_456", se(subDoc, QStringLiteral("V.CTESUB_CNPJ"))},
-        {"mod_457", se(subDoc, QStringLiteral("LPAD(V.CTESUB_MODELO, 2, '0')"))},
-        {"serie_458", se(subDoc, QStringLiteral("V.CTESUB_SERIE"))},
-        {"nro_460", se(subDoc, QStringLiteral("V.CTESUB_NUMERO"))},
-        {"valor_461", se(subDoc, f2(QStringLiteral("V.CTESUB_VALOR")))},
-        {"dEmi_462", se(subDoc, dia(QStringLiteral("V.CTESUB_DATA_EMISSAO")))},
+        {"cnpj_456", se(subDoc, QStringLiteral("V.CTESUB_CNPJ")), {}, N},
+        {"mod_457", se(subDoc, QStringLiteral("LPAD(V.CTESUB_MODELO, 2, '0')")), {}, N},
+        {"serie_458", se(subDoc, QStringLiteral("V.CTESUB_SERIE")), {}, N},
+        {"nro_460", se(subDoc, QStringLiteral("V.CTESUB_NUMERO")), {}, N},
+        {"valor_461", se(subDoc, f2(QStringLiteral("V.CTESUB_VALOR"))), {}, N},
+        {"dEmi_462", se(subDoc, dia(QStringLiteral("V.CTESUB_DATA_EMISSAO"))), {}, N},
         {"refCTeAnu_465", se(sub + QStringLiteral(" AND V.CTESUB_TOMADOR_ICMS = 0"), QStringLiteral("V.CTESUB_CH_ACESSO_ANULACAO")), N},
         {"chCTe_509", se(anu, QStringLiteral("V.CTEANU_CH_ACESSO_ANULADA"))},
         {"dEmi_510", se(anu, dia(QStringLiteral("V.CTEANU_DATA_DECLARA_NAO_ICMS"))), {}, N},
