@@ -2,6 +2,7 @@
 // the selection checks, the batch send of a 3.00 company and the one-by-one send of 4.00, the
 // resolve paths, the cancellation, the e-mail resend and the preview.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,16 +81,20 @@ protected:
         t->gerenciarCTe();
         EXPECT_TRUE(mostrada);
     }
-    // Marks exactly these CT-e of the grid, as the user ticks them.
+    // Marks exactly these CT-e of the grid, as the user ticks and unticks them.
     static void marcar(TF_eDoc& t, std::initializer_list<int> ids)
     {
-        t.b_DesmarcarTodos->click();
-        for (int id : ids) {
-            ASSERT_TRUE(t.Q_Cte->locate(QStringLiteral("ID_CTE"), plat::Variant(id))) << id;
-            t.Q_Cte->edit();
-            t.Q_Cte->field(QStringLiteral("SEL")).setAsInteger(1);
-            t.Q_Cte->post();
+        const std::vector<int> alvo(ids);
+        plat::db::DataSet& ds = *t.Q_Cte;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            const int id = ds.field(QStringLiteral("ID_CTE")).asInteger();
+            const int valor = std::find(alvo.begin(), alvo.end(), id) != alvo.end() ? 1 : 0;
+            if (ds.field(QStringLiteral("SEL")).asInteger() == valor) continue;
+            ds.edit();
+            ds.field(QStringLiteral("SEL")).setAsInteger(valor);
+            ds.post();
         }
+        for (int id : ids) ASSERT_TRUE(ds.locate(QStringLiteral("ID_CTE"), plat::Variant(id))) << id;
     }
     std::string coluna(int id, const char* c)
     {
@@ -142,11 +147,14 @@ protected:
 
 TEST_F(EnvioCTe, SelectionChecksOfTheSendRunAllAndRefuseTogether)
 {
-    set("UPDATE KALVO_FIS.CTE SET FECHADO = 0 WHERE ID_CTE = 212");
     naAba([&](TF_eDoc& t) {
+        set("UPDATE KALVO_FIS.CTE SET FECHADO = 0 WHERE ID_CTE = 212");
+        // Nothing ticked leaves the send button off; the check itself still says so.
         marcar(t, {});
+        EXPECT_FALSE(t.btnEnvia->isEnabled());
+        t.selecionarCTe();
         dialogs->expect(MsgType::Warning, texto("Atenção! Selecione um CTe para prosseguir! "));
-        t.btnEnvia->click();
+        EXPECT_FALSE(t.verificaSelecaoEnvioCTe(QStringLiteral("E")));
         marcar(t, {211, 212});
         dialogs->expect(MsgType::Warning, texto("Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão resolver"));
         t.btnEnvia->click();
@@ -193,14 +201,15 @@ TEST_F(EnvioCTe, BatchOf300SendsThePassedCteAndSkipsLinesOfOthers)
 TEST_F(EnvioCTe, NothingIsSentWhenNoCtePassedItsChecks)
 {
     set("UPDATE KALVO_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 1");
-    set("UPDATE KALVO_FIS.CTE_VEICULO SET UF = 'EX' WHERE ID_CTE_VEICULO = 2151");
+    // The plate checks read the vehicle fields of the first layout.
+    set("UPDATE KALVO_FIS.CTE_VEICULO SET UF = 'EX' WHERE ID_CTE_VEICULO = 2111");
     naAba([&](TF_eDoc& t) {
-        marcar(t, {215});
+        marcar(t, {211});
         t.btnEnvia->click();
         EXPECT_TRUE(log().contains(texto("Nenhum CTe passou pelas validações: nada foi enviado.")));
     });
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/cte/envia").empty());
-    EXPECT_EQ(situacao(215), "D");
+    EXPECT_EQ(situacao(211), "D");
 }
 
 TEST_F(EnvioCTe, ADeniedOrRejectedReplyOfTheBatch)
@@ -225,7 +234,8 @@ TEST_F(EnvioCTe, Layout400SendsOneByOneMatchingRowsByTheirId)
 {
     // 214 takes 212's number in another series: only the marked one goes.
     set("UPDATE KALVO_FIS.CTE SET NUMERO_DOCUMENTO = 812, SERIE = '2' WHERE ID_CTE = 214");
-    script(R"({"modes": {"cte": "FSDA"}})");
+    script(R"({"next": [{"op": "send", "key": ")" + chave(213) + R"(", "situacao": "REGISTRADA"},
+                        {"op": "send", "key": ")" + chave(214) + R"(", "situacao": "REGISTRADA"}]})");
     naAba([&](TF_eDoc& t) {
         marcar(t, {214, 213});
         t.btnEnvia->click();
@@ -381,7 +391,7 @@ TEST_F(EnvioCTe, CancellationCases)
     const auto cancelamentos = pedidos("/ManagerAPIWeb/cte/cancela");
     ASSERT_EQ(cancelamentos.size(), 2u) << "none for the outside-system CT-e";
     // Each value is encoded: the "&" of the justification does not cut the line.
-    EXPECT_NE(cancelamentos[0].body.find("&Justificativa=Frete%20lan%C3%A7ado%20em%20duplicidade%20%26%20valor%20errado&fuso="),
+    EXPECT_NE(cancelamentos[0].body.find("&Justificativa=Frete+lan%C3%A7ado+em+duplicidade+%26+valor+errado&fuso=-04%3A00&CNPJ="),
               std::string::npos)
         << cancelamentos[0].body;
 }
@@ -401,7 +411,7 @@ TEST_F(EnvioCTe, EmailGoesOncePerBillingAddressOfTheTaker)
     });
     const auto emails = pedidos("/ManagerAPIWeb/cte/email");
     ASSERT_EQ(emails.size(), 2u);
-    const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(emails[0].body));
+    const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(emails[0].body).replace('+', ' '));
     EXPECT_EQ(corpo, texto("EmailDestinatario=cte@friosul.com.br\r\nChaveNota=") + QString::fromStdString(chave(212))
                          + texto("\r\nEmailCCo=\r\nEmailCC=\r\nAssunto=Envio de Conhecimento Transporte Eletrônico CT-e: 812\r\n"
                                  "Texto=Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico\r\nAnexaPDF=1"));
