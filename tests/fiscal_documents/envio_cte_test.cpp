@@ -406,13 +406,13 @@ TEST_F(EnvioCTe, EmailGoesOncePerBillingAddressOfTheTaker)
         marcar(t, {212});
         dialogs->expect(MsgType::Confirmation, texto("Deseja reenviar o email da CTe?"), Result::Yes);
         t.btnReenvia->click();
-        EXPECT_TRUE(log().contains(texto("E-mail enviado para financeiro@friosul.com.br! CTe: 812 ! Destinatário :Transportes Frio Sul Ltda")))
+        EXPECT_TRUE(log().contains(texto("E-mail enviado para financeiro@coopvaletaquari.com.br! CTe: 812 ! Destinatário :Cooperativa Pecuária Vale do Taquari")))
             << log().join(u'\n').toStdString();
     });
     const auto emails = pedidos("/ManagerAPIWeb/cte/email");
     ASSERT_EQ(emails.size(), 2u);
     const QString corpo = QUrl::fromPercentEncoding(QByteArray::fromStdString(emails[0].body).replace('+', ' '));
-    EXPECT_EQ(corpo, texto("EmailDestinatario=cte@friosul.com.br\r\nChaveNota=") + QString::fromStdString(chave(212))
+    EXPECT_EQ(corpo, texto("EmailDestinatario=cte@coopvaletaquari.com.br\r\nChaveNota=") + QString::fromStdString(chave(212))
                          + texto("\r\nEmailCCo=\r\nEmailCC=\r\nAssunto=Envio de Conhecimento Transporte Eletrônico CT-e: 812\r\n"
                                  "Texto=Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico\r\nAnexaPDF=1"));
 }
