@@ -56,6 +56,8 @@ void executar(const QStringList& sql, const std::function<void(plat::db::Query&)
     parametros(q);
     try {
         q.execSql();
+    } catch (const plat::SilentAbort&) {
+        throw;
     } catch (const std::exception& e) {
         if (falha.isEmpty()) throw;
         erro(falha + kCR + textoDe(e));
@@ -68,6 +70,33 @@ QStringList linhas(const QString& texto)
     for (const QString& l : texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
         if (!l.trimmed().isEmpty()) out << l;
     return out;
+}
+
+// The e-mail and export checks: only authorized or cancelled CT-e, and at least one ticked.
+void somenteAutorizadasOuCanceladas(plat::db::DataSet& selecao, const QString& antes, const QString& depois)
+{
+    QStringList recusadas;
+    int n = 0;
+    for (; selecao.active() && !selecao.eof(); selecao.next()) {
+        ++n;
+        const QString s = campo(selecao, "SITUACAO");
+        if (s != u"A" && s != u"C") recusadas << campo(selecao, "NUMERO_DOCUMENTO");
+    }
+    if (!recusadas.isEmpty()) {
+        messageDlg(antes + recusadas.join(u',') + depois, MsgType::Warning);
+        plat::abortSilently();
+    }
+    if (n == 0) {
+        messageDlg(u("Atenção! Selecione uma CTe para prosseguir! "), MsgType::Warning);
+        plat::abortSilently();
+    }
+}
+
+// One update of a CT-e by its id, committed on its own.
+void atualizarCTe(const QString& update, double id_cte, const QString& falha)
+{
+    executar({QStringLiteral("begin"), QStringLiteral("  ") + update, QStringLiteral("  commit;"), QStringLiteral("end;")},
+             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, falha);
 }
 
 } // namespace
@@ -339,12 +368,8 @@ void TF_eDoc::descartarCTe(const QString& chave)
 
 void TF_eDoc::setarSituacaoCTeProcessamento(double id_cte)
 {
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_fis.cte set situacao = 'P', usuario_transmissao = trim(user) where id_cte = :id_cte;"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); },
-             u("Problemas ao setar a CTe em processamento"));
+    atualizarCTe(QStringLiteral("update KALVO_fis.cte set situacao = 'P', usuario_transmissao = trim(user) where id_cte = :id_cte;"),
+                 id_cte, u("Problemas ao setar a CTe em processamento"));
 }
 
 void TF_eDoc::setarSituacaoCTeAutorizado(const TRetornoManager& r)
@@ -384,12 +409,8 @@ void TF_eDoc::setarSituacaoCTeDenegado(double id_cte)
 
 void TF_eDoc::setarSituacaoCTeDigitacao(double id_cte)
 {
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_fis.cte set situacao = 'D', forma_emissao = 1 where id_cte = :id_cte;"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); },
-             u("Problemas ao setar a CTe em digitação"));
+    atualizarCTe(QStringLiteral("update KALVO_fis.cte set situacao = 'D', forma_emissao = 1 where id_cte = :id_cte;"), id_cte,
+                 u("Problemas ao setar a CTe em digitação"));
 }
 
 void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r)
@@ -733,24 +754,9 @@ bool TF_eDoc::tituloReceberBaixadoCTe(double id_cte)
 
 void TF_eDoc::verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao)
 {
-    QStringList recusadas;
-    int n = 0;
-    for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        ++n;
-        const QString s = campo(selecao, "SITUACAO");
-        if (s != u"A" && s != u"C") recusadas << campo(selecao, "NUMERO_DOCUMENTO");
-    }
-    if (!recusadas.isEmpty()) {
-        messageDlg(u("Para a(s) cte(s) ") + recusadas.join(u',')
-                       + u(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de CTes Autorizadas ou "
-                           "Canceladas! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (n == 0) {
-        messageDlg(u("Atenção! Selecione uma CTe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
+    somenteAutorizadasOuCanceladas(selecao, u("Para a(s) cte(s) "),
+                                   u(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de CTes "
+                                     "Autorizadas ou Canceladas! "));
 }
 
 void TF_eDoc::gerenciaReenvioEmailsCte(plat::db::DataSet& selecao)
@@ -816,23 +822,9 @@ void TF_eDoc::enviarEmailCTe(const QString& chave, const QString& nome, const QS
 
 void TF_eDoc::verificaSelecaoExportaXMLCTe(plat::db::DataSet& selecao)
 {
-    QStringList recusadas;
-    int n = 0;
-    for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        ++n;
-        const QString s = campo(selecao, "SITUACAO");
-        if (s != u"A" && s != u"C") recusadas << campo(selecao, "NUMERO_DOCUMENTO");
-    }
-    if (!recusadas.isEmpty()) {
-        messageDlg(u("A(s) CTe(s) ") + recusadas.join(u',')
-                       + u(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de CTes Autorizadas ou Canceladas! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (n == 0) {
-        messageDlg(u("Atenção! Selecione uma CTe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
+    somenteAutorizadasOuCanceladas(selecao, u("A(s) CTe(s) "),
+                                   u(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de CTes "
+                                     "Autorizadas ou Canceladas! "));
 }
 
 void TF_eDoc::exportarXMLCTe(const QString& chave, const QString& pasta)
