@@ -124,6 +124,8 @@ void registerRetailCouponRoutines();
 void registerNfseFollowupRoutines();
 // The fleet's description function read by the trip monitoring.
 void registerTripMonitoringRoutines();
+// The CT-e of the manager screen.
+void registerCteManagerRoutines();
 
 void registerRoutines()
 {
@@ -153,6 +155,7 @@ void registerRoutines()
         registerRetailCouponRoutines();
         registerNfseFollowupRoutines();
         registerTripMonitoringRoutines();
+        registerCteManagerRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -59,7 +59,7 @@ public:
             e.gerenciarRomaneio();
         });
         entrada("btnDemoCTe", "CTe", [](IImplementsEdoc& e) {
-            preencher(15, {201, 202, 203, 204, 205});
+            preencher(15, {201, 202, 203, 204, 205, 211, 212, 213, 214, 215, 216, 217, 218, 219});
             e.gerenciarCTe();
         });
         entrada("btnDemoViagem", "Viagem", [](IImplementsEdoc& e) {

@@ -59,6 +59,7 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
     U_ControleTipoDocumento::telaManagerAberta() = this;
     U_ControleTipoDocumento::telaManagerBoletos() = &telaBoletos();
     ligarBotoesNFe();
+    ligarCTe();
     ligarPosFaturamento();
 }
 

@@ -10,6 +10,7 @@
 #include "fiscal_documents/U_eDoc_NFCe.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
+#include "fiscal_documents/service/U_eDoc_TX2CTe.h"
 #include "platform/core/DateTime.h"
 #include "platform/report/Report.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
@@ -90,6 +91,58 @@ public:
     void gravarXMLNFe(const TRetornoManager& retorno);
     void setarContingenciaNFe(TNFe& nfe);
     void atualizarNumeracaoNFe(plat::db::DataSet& selecao);
+
+    // CT-e transmission through the Manager: the send (one batch, or one by one in layout 4.00),
+    // the selection check ("E" send, "R" resolve), the consult by key, the reply of one CT-e, its
+    // XML, the discard, the situation writers (each its own commit), the resolve, the service
+    // status, the reply's log line and the selection marked again after a failure.
+    void enviarCTeFacade(plat::db::DataSet& selecao);
+    bool verificaSelecaoEnvioCTe(const QString& operacao);
+    void enviarLoteCTe(plat::db::DataSet& selecao, TRetornoManager& retorno);
+    TRetornoManager consultarCTeManager(const QString& chave_acesso, double id_cte);
+    void aplicarRetornoCTe(TRetornoManager& retorno, bool resolvendo);
+    void gravarXMLCTe(const TRetornoManager& retorno);
+    void descartarCTe(const QString& chave_acesso);
+    void setarSituacaoCTeProcessamento(double id_cte);
+    void setarSituacaoCTeAutorizado(const TRetornoManager& retorno);
+    void setarSituacaoCTeDenegado(double id_cte);
+    void setarSituacaoCTeDigitacao(double id_cte);
+    void resolverCTeFacade(plat::db::DataSet& selecao);
+    void resolverCTe(double id_cte, const QString& chave_acesso, TRetornoManager& retorno);
+    void consultarStatusServicoCTe();
+    void exibirRetornoCTe(const TRetornoManager& retorno);
+    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    // The company's CT-e layout (versao_cte_modal, as stored).
+    QString versaoCTeModal();
+    // The insurance endorsement of the selection after a send or resolve (none until set).
+    std::function<void(plat::db::DataSet& selecao)> averbarSeguroCTe;
+    U_eDoc_TX2CTe::TContextoTX2CTe contextoTX2CTe();
+
+    // CT-e cancellation, e-mail resend, XML export and preview. The selection checks end in a
+    // silent abort after their warning.
+    void verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao);
+    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao);
+    void cancelarCTeManager(double id_cte);
+    void cancelarCTeBanco(double id_cte, const QString& dataCancelamento);
+    // Checks and records the cancel reply (protocol, status code, message); returns the code.
+    QString validaRetornoCancelamentoCTe(const QString& retorno, double id_cte);
+    // Records the cancelled state; tipo "R" also runs the database cancellation.
+    void setarSituacaoCTeCancelado(const QString& chave_acesso, const QString& tipo, double id_cte);
+    QString buscarXMLCancelamentoCTe(const QString& chave_acesso);
+    int documentoEmitidoForaSistema(double id_cte);
+    bool tituloReceberBaixadoCTe(double id_cte);
+    void verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao);
+    void gerenciaReenvioEmailsCte(plat::db::DataSet& selecao);
+    void enviarEmailCTe(const QString& chave_acesso, const QString& nome, const QString& numero, double entidade);
+    void verificaSelecaoExportaXMLCTe(plat::db::DataSet& selecao);
+    void exportarXMLCTe(const QString& chave_acesso, const QString& pasta);
+    void previewCTe();
+    // The CT-e buttons of the send, resolve, cancel, e-mail and export (the CT-e and trip tabs).
+    void btnEnviaCTe();
+    void btnResolveCTe();
+    void btnCancelaCTe();
+    void reenviarEmailCTe();
+    void exportarXmlCTe();
 
     // The other operation buttons: print (printer or merged PDFs; key 5 collects what the
     // conference report prints), preview, XML export and e-mail resend, number voiding, the
@@ -298,6 +351,7 @@ private:
     bool varios_ = false;                  // the dialog's several documents with reader
     QString justificativaCancelamento_;    // the justification of the running cancellation
     void ligarBotoesNFe();
+    void ligarCTe();
     void ligarDespacho();
     void indisponivel(const char* operacao);
     // The expedition file's field rules ('A', 'D' with its separator, 'T') and the JSON/CSV files.

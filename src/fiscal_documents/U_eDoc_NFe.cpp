@@ -103,6 +103,10 @@ void TF_eDoc::btnEnviaClick()
         enviarNFSeFacade(*selecionarNFSe());
         return;
     }
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        btnEnviaCTe();
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
         escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
@@ -127,6 +131,10 @@ void TF_eDoc::btnResolveClick()
         resolverNFSeFacade(*selecionarNFSe());
         return;
     }
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        btnResolveCTe();
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
         escreverLog(u("Resolve: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
@@ -143,6 +151,10 @@ void TF_eDoc::btnCancelaClick()
         plat::abortSilently();
     }
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        btnCancelaCTe();
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva()) {
         escreverLog(u("Cancelamento: ") + u(C_eDoc::kIndisponivel), clRed);
         return;

@@ -322,7 +322,11 @@ void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, const QString& nome_de
 void TF_eDoc::reenviarEmailFacade()
 {
     struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    if (abaMDFeAtiva() || abaCTeAtiva()) {
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        reenviarEmailCTe();
+        return;
+    }
+    if (abaMDFeAtiva()) {
         indisponivel("Reenvio de e-mail");
         return;
     }
@@ -421,7 +425,11 @@ void TF_eDoc::exportarXmlFacade()
         acaoImportada("Exportar");
         return;
     }
-    if (abaMDFeAtiva() || abaCTeAtiva()) {
+    if (!abaMDFeAtiva() && abaCTeAtiva()) {
+        exportarXmlCTe();
+        return;
+    }
+    if (abaMDFeAtiva()) {
         indisponivel("Exportação de XML");
         return;
     }
@@ -452,7 +460,8 @@ void TF_eDoc::previewFacade()
         return;
     }
     try {
-        if (abaCTeAtiva() || abaMDFeAtiva()) indisponivel("Visualização");
+        if (abaMDFeAtiva()) indisponivel("Visualização");
+        else if (abaCTeAtiva()) previewCTe();
         else if (abaNFSeAtiva()) visualizarNFSe();
         else visualizarNFe();
     } catch (const plat::SilentAbort&) {

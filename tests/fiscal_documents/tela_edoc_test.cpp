@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEntrada{"EmptyTripWarns", {}, [](ctd::IImplementsEdoc& e) { e.gerenciarViagem(); }, {}, nullptr, -1,
                     nullptr, "Nenhum documento eletrônico a ser gerenciado"},
         CasoEntrada{"Cte",
-                    {"INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM KALVO_FIS.CTE"},
+                    {"INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM KALVO_FIS.CTE WHERE ID_CTE BETWEEN 201 AND 205"},
                     [](ctd::IImplementsEdoc& e) { e.gerenciarCTe(); }, {"TabSheetCTe"}, "TabSheetCTe", -1, "DACTE",
                     nullptr,
                     [](TF_eDoc& t) {
@@ -266,7 +266,7 @@ TEST_F(TelaEDoc, SelectionsAndCancellationAnswers)
 
 TEST_F(TelaEDoc, PaperCtSelectionLeavesOnlyPrintAndPreview)
 {
-    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM KALVO_FIS.CTE");
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM KALVO_FIS.CTE WHERE ID_CTE BETWEEN 201 AND 205");
     TF_eDoc& t = tela();
     modal->then([&](plat::ui::Form& f) {
         // Mark the paper CT 805 (the last in number order) besides the typed 801.

@@ -868,6 +868,20 @@ EdocTripCTeObservationsAreSaved)
     [ "$(value OUTRO)" = "-" ] || fail "the other CT-e: '$(value OUTRO)'"
     ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
     ;;
+EdocSendsTheDemoCTe)
+    # The demo CT-e entry: only the 4.00 road CT-e 812 ticked, sent one by one and authorized at
+    # once by the simulator.
+    start_sim '{"modes": {"cte": "Normal"}}'
+    cp "$(dirname "$0")/envia_cte.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.Q_Cte.NUMERO_DOCUMENTO)" = 812 ] || fail "the ticked row is '$(value F_eDoc.Q_Cte.NUMERO_DOCUMENTO)'"
+    [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
+    [ -n "$(value NUMERO_PROTOCOLO)" ] || fail "no protocol"
+    [ "$(value OUTROS)" = "D:D" ] || fail "the other CT-e: '$(value OUTROS)'"
+    ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
+    ;;
 EdocShipmentInvoicingIsUndone)
     # The demo shipment's typing note: the undo asks twice, calls the invoicing package for its
     # order and gives the retained ST units back to the other note's control row.

@@ -330,6 +330,13 @@ struct ManagerSimulator::Impl {
             {"POST", "/ManagerAPIWeb/nfse/descarta", &Impl::descartaNFSe},
             {"POST", "/ManagerAPIWeb/nfse/email", &Impl::emailNFSe},
             {"POST", "/ManagerAPIWeb/nfse/exportaxml", &Impl::exportaXmlNFSe},
+            {"POST", "/ManagerAPIWeb/cte/envia", &Impl::enviaCTe},
+            {"GET", "/ManagerAPIWeb/cte/consulta", &Impl::consulta},
+            {"POST", "/ManagerAPIWeb/cte/resolve", &Impl::resolve},
+            {"POST", "/ManagerAPIWeb/cte/descarta", &Impl::descarta},
+            {"GET", "/ManagerAPIWeb/cte/xml", &Impl::xml},
+            {"POST", "/ManagerAPIWeb/cte/cancela", &Impl::cancelaCTe},
+            {"POST", "/ManagerAPIWeb/cte/email", &Impl::email},
         };
         return table;
     }
@@ -359,6 +366,15 @@ struct ManagerSimulator::Impl {
             {"xmldestinatario", [](const Impl&, const Document& d) {
                  return d.situacao == "AUTORIZADA" || d.situacao == "CANCELADA"
                             ? "<![CDATA[" + authorizedXml(d) + "]]>" : std::string();
+             }},
+            {"emailtomador", [](const Impl&, const Document& d) { return d.email; }},
+            {"nct", [](const Impl&, const Document& d) { return d.numero; }},
+            {"xmlcteautorizado", [](const Impl&, const Document& d) {
+                 return d.situacao == "AUTORIZADA" || d.situacao == "CANCELADA"
+                            ? "<![CDATA[" + authorizedXml(d) + "]]>" : std::string();
+             }},
+            {"xmlctecancelamento", [](const Impl&, const Document& d) {
+                 return d.situacao == "CANCELADA" ? "<![CDATA[" + cancelXml(d) + "]]>" : std::string();
              }},
             {"xmlcancdestinatario", [](const Impl&, const Document& d) {
                  return d.situacao == "CANCELADA" ? "<![CDATA[" + cancelXml(d) + "]]>" : std::string();
@@ -392,6 +408,13 @@ struct ManagerSimulator::Impl {
 
     static std::string authorizedXml(const Document& d)
     {
+        if (d.kind == "cte")
+            return "<cteProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe><infCte Id=\"CTe" + d.key
+                 + "\" versao=\"4.00\"><ide><serie>" + simcommon::xmlEscape(d.serie) + "</serie><nCT>" + simcommon::xmlEscape(d.numero)
+                 + "</nCT><tpEmis>" + simcommon::xmlEscape(d.tpEmis) + "</tpEmis></ide></infCte></CTe><protCTe versao=\"4.00\">"
+                 + "<infProt><chCTe>" + d.key + "</chCTe><dhRecbto>" + simcommon::xmlEscape(d.dtAutorizacao) + "</dhRecbto><nProt>"
+                 + simcommon::xmlEscape(d.protocolo) + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo>"
+                 + "</infProt></protCTe></cteProc>";
         return "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe Id=\"NFe" + d.key
              + "\" versao=\"4.00\"><ide><serie>" + simcommon::xmlEscape(d.serie) + "</serie><nNF>" + simcommon::xmlEscape(d.numero)
              + "</nNF><tpEmis>" + simcommon::xmlEscape(d.tpEmis) + "</tpEmis></ide></infNFe></NFe><protNFe versao=\"4.00\">"
@@ -401,6 +424,13 @@ struct ManagerSimulator::Impl {
     }
     static std::string cancelXml(const Document& d)
     {
+        if (d.kind == "cte")
+            return "<procEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><eventoCTe versao=\"4.00\"><infEvento>"
+                   "<chCTe>" + d.key + "</chCTe><tpEvento>110111</tpEvento><detEvento><evCancCTe><nProt>" + simcommon::xmlEscape(d.protocolo)
+                 + "</nProt><xJust>" + simcommon::xmlEscape(d.justificativa) + "</xJust></evCancCTe></detEvento></infEvento></eventoCTe>"
+                   "<retEventoCTe versao=\"4.00\"><infEvento><cStat>135</cStat><chCTe>" + d.key + "</chCTe><dhRegEvento>"
+                 + simcommon::xmlEscape(d.dtCancelamento) + "</dhRegEvento><nProt>" + simcommon::xmlEscape(d.nprotcanc)
+                 + "</nProt></infEvento></retEventoCTe></procEventoCTe>";
         return "<procCancNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cancNFe><infCanc><chNFe>"
              + d.key + "</chNFe><nProt>" + simcommon::xmlEscape(d.protocolo) + "</nProt><xJust>" + simcommon::xmlEscape(d.justificativa)
              + "</xJust></infCanc></cancNFe><retCancNFe><infCanc><cStat>135</cStat><chNFe>" + d.key
@@ -413,9 +443,10 @@ struct ManagerSimulator::Impl {
         return "EXCEPTION" + delimiter + cls + delimiter + text;
     }
     Reply error(const std::string& cls, const std::string& text) const { return {200, exception(cls, text)}; }
-    Reply notFound(const std::string& key) const
+    Reply notFound(const std::string& key, const std::string& kind = "nfe") const
     {
-        return error("EspdManNFeHandleNotFoundException", "Documento não encontrado: " + key);
+        return error(kind == "cte" ? "EspdManCTeHandleNotFoundException" : "EspdManNFeHandleNotFoundException",
+                     "Documento não encontrado: " + key);
     }
 
     std::string newProtocol()
@@ -707,7 +738,7 @@ struct ManagerSimulator::Impl {
     {
         const std::string key = parsePairs(c.body).get("chaveNota");
         Document* d = find(c.kind, key);
-        if (!d) return notFound(key);
+        if (!d) return notFound(key, c.kind);
         if (const std::optional<Outcome> scripted = takeOutcome("resolve", *d)) {
             apply(*d, *scripted);
         } else if (d->situacao.empty() || d->situacao == "RECEBIDA" || d->situacao == "REGISTRADA"
@@ -720,7 +751,7 @@ struct ManagerSimulator::Impl {
     Reply descarta(const Call& c)
     {
         const std::string key = parsePairs(c.body).get("chaveNota");
-        if (!find(c.kind, key)) return notFound(key);
+        if (!find(c.kind, key)) return notFound(key, c.kind);
         documents.erase(c.kind + ":" + key);
         return {200, "OK" + delimiter + "Documento descartado"};
     }
@@ -729,7 +760,7 @@ struct ManagerSimulator::Impl {
     {
         const std::string key = c.query.get("ChaveNota");
         const Document* d = find(c.kind, key);
-        if (!d) return notFound(key);
+        if (!d) return notFound(key, c.kind);
         if (d->situacao != "AUTORIZADA" && d->situacao != "CANCELADA")
             return error("EspdManNFeException", "Documento não autorizado: " + key);
         return {200, authorizedXml(*d)};
@@ -782,11 +813,94 @@ struct ManagerSimulator::Impl {
         }
         if (addresses.find('%') != std::string::npos) addresses = formDecode(addresses);
         Document* d = find(c.kind, key);
-        if (!d) return notFound(key);
+        if (!d) return notFound(key, c.kind);
         if (addresses.empty()) return error("EspdManEmailException", "Destinatário não informado");
         d->envemail = "1";
         d->email = addresses;
         return {200, "E-mail enviado para " + addresses};
+    }
+
+    // The CT-e send: an optional batch header ("incluirenviCTe", "idLote=N", "versao=..",
+    // "salvarenviCTe"; without it the batch is numbered 0), "Formato=tx2", then per CT-e
+    // "incluirCTe" ... "salvarCTe" (read: id_3 "CTe"+key, nCT_12, serie_11, tpEmis_15) and its
+    // group blocks up to the next CT-e.
+    Reply enviaCTe(const Call& c)
+    {
+        const std::string batch = parsePairs(c.body).get("arquivo");
+        if (batch.empty()) return error("EspdManCTeTx2Exception", "Campo arquivo não informado");
+        long lote = 0;
+        std::vector<Document> docs;
+        bool aberto = false;
+        for (const std::string& l : splitLines(batch)) {
+            if (iequals(l, "incluirCTe")) {
+                if (aberto) return error("EspdManCTeTx2Exception", "incluirCTe sem salvarCTe");
+                aberto = true;
+                docs.push_back(Document{});
+                docs.back().kind = c.kind;
+                continue;
+            }
+            if (iequals(l, "salvarCTe")) {
+                if (!aberto) return error("EspdManCTeTx2Exception", "salvarCTe sem incluirCTe");
+                if (!isKey(docs.back().key)) return error("EspdManCTeTx2Exception", "Chave de acesso inválida: " + docs.back().key);
+                aberto = false;
+                continue;
+            }
+            const size_t eq = l.find('=');
+            const std::string name = eq == std::string::npos ? l : l.substr(0, eq);
+            const std::string value = eq == std::string::npos ? std::string() : l.substr(eq + 1);
+            if (!docs.empty()) docs.back().tx2 += l + "\r\n";
+            if (aberto) {
+                if (iequals(name, "id_3")) docs.back().key = startsWithI(value, "CTe") ? value.substr(3) : value;
+                else if (iequals(name, "nCT_12")) docs.back().numero = value;
+                else if (iequals(name, "serie_11")) docs.back().serie = value;
+                else if (iequals(name, "tpEmis_15")) docs.back().tpEmis = value;
+            } else if (docs.empty() && iequals(name, "idLote")) {
+                try {
+                    lote = std::stol(value);
+                } catch (const std::exception&) {
+                    return error("EspdManCTeTx2Exception", "idLote inválido: " + value);
+                }
+            }
+        }
+        if (aberto) return error("EspdManCTeTx2Exception", "incluirCTe sem salvarCTe");
+        if (docs.empty()) return error("EspdManCTeTx2Exception", "Nenhum CT-e no lote " + std::to_string(lote));
+        for (Document& d : docs) {
+            d.lote = lote;
+            d.handle = ++handles;
+            const std::optional<Outcome> scripted = takeOutcome("send", d);
+            Outcome o = scripted ? *scripted : byMode(modes[c.kind]);
+            if (!scripted && o.situacao == "REGISTRADA") o.motivo = "CT-e registrado em contingência FS-DA";
+            apply(d, o);
+            if (d.situacao == "AUTORIZADA" && d.motivo == "Autorizado o uso da NF-e") d.motivo = "Autorizado o uso do CT-e";
+            documents[c.kind + ":" + d.key] = d;
+        }
+        return {200, "OK" + delimiter + "Lote " + std::to_string(lote) + " recebido" + delimiter + std::to_string(docs.size())};
+    }
+
+    // The CT-e cancel: "ChaveNota=<key>&Justificativa=<text>&fuso=<zone>", "CNPJ=..", "Grupo=.."
+    // joined by "&", each value form-encoded. Answers protocol D status D message.
+    Reply cancelaCTe(const Call& c)
+    {
+        Params form = parseNamedForm(c.body, {"ChaveNota", "Justificativa", "fuso", "CNPJ", "Grupo"});
+        for (auto& item : form.items) item.second = formDecode(item.second);
+        const std::string key = form.get("ChaveNota");
+        Document* d = find(c.kind, key);
+        if (!d) return notFound(key, c.kind);
+        if (d->situacao != "AUTORIZADA")
+            return error("EspdManCTeCancelamentoException", "Somente documentos autorizados podem ser cancelados");
+        d->justificativa = form.get("Justificativa");
+        if (const std::optional<Outcome> scripted = takeOutcome("cancel", *d);
+            scripted && upper(scripted->situacao) != "CANCELADA") {
+            return {200, scripted->protocolo + delimiter + scripted->cstat + delimiter + scripted->motivo};
+        }
+        d->situacao = "CANCELADA";
+        d->cstat = "135";
+        d->motivo = "Evento registrado e vinculado a CT-e";
+        d->nprotcanc = newProtocol();
+        d->dtCancelamento = nowText();
+        Event e{d->key, ++handles, isoNow(), "Cancelamento", d->nprotcanc, "Homologado", d->motivo, cancelXml(*d)};
+        events.emplace(e.key, e);
+        return {200, d->nprotcanc + delimiter + d->cstat + delimiter + d->motivo};
     }
 
     // The print of a document: "Url" 1 answers the address of its PDF, otherwise it goes to the

@@ -96,6 +96,20 @@
 //  POST nfse/exportaxml         the form-encoded text of DtInicial ... CNPJ lines   the address of the XML of the
 //                                                   RPS numbered NInicial (/_sim/xml/<key>.xml, UTF-8)
 //  GET  nfse/imprime            NumRPS, SerieRPS, Url=1   the address of the RPS's PDF
+//  POST cte/envia               arquivo=<form-encoded TX2>: an optional header "incluirenviCTe", "idLote=N",
+//                               "versao=..", "salvarenviCTe" (none: batch 0), "Formato=tx2", then per CT-e
+//                               "incluirCTe" ... "salvarCTe" (read: id_3 "CTe"+key, nCT_12, serie_11, tpEmis_15) and
+//                               its group blocks              "OK" D "Lote N recebido" D count; outcomes as nfe/envia
+//  GET  cte/consulta, POST cte/resolve, POST cte/descarta, GET cte/xml, POST cte/email   as the nfe ones, for CT-e
+//                               (cteProc XML; unknown key: EspdManCTeHandleNotFoundException); consult fields also
+//                               emailtomador nct xmlcteautorizado ("<![CDATA[" cteProc "]]>") xmlctecancelamento
+//                               ("<![CDATA[" procEventoCTe "]]>" once cancelled)
+//  POST cte/cancela             "ChaveNota=<key>&Justificativa=<text>&fuso=<zone>", "CNPJ=..", "Grupo=.." joined by
+//                               "&", each value form-encoded   protocol D "135" D "Evento registrado e vinculado a
+//                                                                 CT-e"; a scripted "cancel" outcome other than
+//                                                                 CANCELADA answers protocolo D cstat D motivo
+//  A paused tax service is a scripted resolve outcome with cstat 108 or 109 and a motivo naming it
+//  ("Serviço Paralisado Momentaneamente"); the resolve answers the key's line with it.
 //  /_sim/ (no cookie): GET pdf/<key>.pdf, GET xml/<key>.xml, POST script (the JSON script below; "OK" or HTTP 400 with the reason),
 //  GET log (the request log as JSON, passwords masked), GET health ("OK").
 //
