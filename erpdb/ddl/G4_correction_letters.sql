@@ -27,11 +27,5 @@ ALTER TABLE KALVO_FIS.EMPRESA ADD (
   POSSUI_CONEXAO_SEGURA_TLS       NUMBER(1)
 );
 
--- The SMTP account the NF-e component mails the recipients' XML with.
-ALTER TABLE KALVO_NFE.PARAMETROS ADD (
-  SERVIDOR_SMTP     VARCHAR2(100),
-  EMAIL_REMETENTE   VARCHAR2(100),
-  PORTA_SMTP        NUMBER(5),
-  USUARIO_AUT_SMTP  VARCHAR2(100),
-  SENHA_EMAIL       VARCHAR2(100)
-);
+-- The SMTP account the NF-e component mails the recipients' XML with is the company's (component
+-- screen's file).
