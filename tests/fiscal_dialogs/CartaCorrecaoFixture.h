@@ -46,6 +46,9 @@ protected:
                       "2, TRUNC(SYSDATE) - 1 + 0.45, '150260000900002', TRUNC(SYSDATE) - 1 + 0.45, 'FISCAL')");
     }
 
+    // NF-e 4's recipient (1002) loses its invoicing addresses.
+    void semEnderecoDeFaturamento() { host->execute("DELETE FROM KALVO_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 1002 AND TIPO_MAIL = 'FA'"); }
+
     std::shared_ptr<U_ControleTipoDocumento::IImplementsCCe> tela(const char* nome = "TF_CartaCorrecaoEletronica")
     {
         const auto* f = GlobalRegistry::callable<U_ControleTipoDocumento::TFabricaCCe>(QString::fromLatin1(nome));

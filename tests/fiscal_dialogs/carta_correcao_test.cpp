@@ -199,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, RecusaTest, ::testing::Range(0, int(std::size(kR
 
 TEST_F(CartaCorrecaoTest, RecipientWithoutInvoicingAddressGetsTheWarningVariant)
 {
+    semEnderecoDeFaturamento();
     dialogs->expect(MsgType::Warning, u("ATENÇÃO: Ocorreu um erro de envio de e-mail do xml ao destinatário."));
     EXPECT_EQ(escreve(4, u("Inclusão do lacre 00415 do veículo")), 3);
     EXPECT_EQ(coluna(4, 3, "SEQUENCIAL_EVENTO"), QStringLiteral("3"));
@@ -210,6 +211,7 @@ TEST_F(CartaCorrecaoTest, RecipientWithoutInvoicingAddressGetsTheWarningVariant)
 
 TEST_F(CartaCorrecaoTest, ResendOfARecipientWithoutAddressIsRefused)
 {
+    semEnderecoDeFaturamento();
     short qtde = -1;
     auto t = tela();
     dialogs->expect(MsgType::Confirmation, u("Deseja reenviar XML da Carta de Correção Eletrônica ?"), Result::Yes);

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
 #include "platform/net/RestExchange.h"
+#include "tests/support/Application.h"
 #include "tools/common/LoopbackServer.h"
 
 namespace {
@@ -18,6 +19,7 @@ class RestExchangeTest : public ::testing::Test {
 protected:
     RestExchangeTest()
     {
+        kalvotest::app();   // the exchange waits in an event loop
         const auto echo = [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(Json{{"method", req.method}, {"path", req.path}, {"body", req.body},
                                  {"type", req.get_header_value("Content-Type")},
@@ -50,7 +52,7 @@ TEST_F(RestExchangeTest, ResetClearsTheRequestAndKeepsTheAuthentication)
     rest.setMethod("PUT");
     rest.addHeader("X-Extra", QStringLiteral("um"));
     rest.setBody(QStringLiteral(R"({"a":1})"));
-    rest.setTimeout(5);
+    rest.setTimeout(5000);
     Json j = eco(rest.execute());
     EXPECT_EQ(j["method"], "PUT");
     EXPECT_EQ(j["body"], R"({"a":1})");

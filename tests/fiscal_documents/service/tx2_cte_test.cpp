@@ -203,6 +203,8 @@ TEST_F(CTeTX2, AFifthVehicleIsNeverWrittenAndABlankAddressIsLoggedInRed)
         sql(QStringLiteral("INSERT INTO KALVO_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, TIPO_PROPRIEDADE_VEICULO, TIPO_RODADO, UF) "
                            "VALUES (211%1, 211, 'QXX000%1', 'P', '01', 'MS')").arg(i));
     sql(QStringLiteral("UPDATE KALVO_FIS.CTE SET TOMADOR_PAPEL = 3 WHERE ID_CTE = 211"));
+    // The recipient's only invoicing address is blank.
+    sql(QStringLiteral("DELETE FROM KALVO_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 1002 AND TIPO_MAIL = 'FA'"));
     sql(QStringLiteral("INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES (5299, 1002, 'FA', ' ')"));
     const QStringList linhas = montar(211).CTe;
     EXPECT_EQ(linhas.count(QStringLiteral("incluirveic")), 4);
