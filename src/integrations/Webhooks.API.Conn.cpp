@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include "frame/U_Datamodule_Library.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseSharing.h"
 #include "platform/db/Query.h"
@@ -134,46 +135,42 @@ TConexao::~TConexao()
     if (conexao_) conexao_->close();
 }
 
-bool TConexao::RecursoHabilitado(const QString& ANomeApi, const QString& ANomeRecurso)
+namespace {
+
+// The column of the resource whose column `chave` equals the value (both upper-cased), of an API
+// whose name contains the API name and that has an address; null when none.
+plat::Variant consultaRecurso(const QString& coluna, const QString& chave, const QString& valor, const QString& api)
 {
     plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) QTDE FROM KALVO_MAT.INTEGRACAO_RECURSO R, KALVO_MAT.INTEGRACAO_API A"),
+    q.sql.assign({QStringLiteral("SELECT ") + coluna + QStringLiteral(" FROM KALVO_MAT.INTEGRACAO_RECURSO R, KALVO_MAT.INTEGRACAO_API A"),
                   QStringLiteral(" WHERE A.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API"),
-                  QStringLiteral("   AND UPPER(R.NOME_RECURSO) = UPPER(:recurso)"),
+                  QStringLiteral("   AND UPPER(") + chave + QStringLiteral(") = UPPER(:valor)"),
                   QStringLiteral("   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0"),
                   QStringLiteral("   AND A.URL IS NOT NULL")});
-    q.param(QStringLiteral("recurso")).setAsString(ANomeRecurso);
-    q.param(QStringLiteral("api")).setAsString(ANomeApi);
+    q.param(QStringLiteral("valor")).setAsString(valor);
+    q.param(QStringLiteral("api")).setAsString(api);
     q.open();
-    return q.field(0).asInteger() > 0;
+    return q.isEmpty() ? plat::Variant() : q.field(0).value();
+}
+
+} // namespace
+
+bool TConexao::RecursoHabilitado(const QString& ANomeApi, const QString& ANomeRecurso)
+{
+    return !consultaRecurso(QStringLiteral("R.ID_INTEGRACAO_RECURSO"), QStringLiteral("R.NOME_RECURSO"), ANomeRecurso, ANomeApi)
+                .isNull();
 }
 
 QString TConexao::RetornaNomeServico(const QString& ANomeApi, const QString& ANomeRecurso)
 {
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT R.STORED_PROCEDURE FROM KALVO_MAT.INTEGRACAO_RECURSO R, KALVO_MAT.INTEGRACAO_API A"),
-                  QStringLiteral(" WHERE A.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API"),
-                  QStringLiteral("   AND UPPER(R.NOME_RECURSO) = UPPER(:recurso)"),
-                  QStringLiteral("   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0"),
-                  QStringLiteral("   AND A.URL IS NOT NULL")});
-    q.param(QStringLiteral("recurso")).setAsString(ANomeRecurso);
-    q.param(QStringLiteral("api")).setAsString(ANomeApi);
-    q.open();
-    return q.isEmpty() ? ANomeRecurso : q.field(0).asString();
+    const plat::Variant v = consultaRecurso(QStringLiteral("R.STORED_PROCEDURE"), QStringLiteral("R.NOME_RECURSO"), ANomeRecurso, ANomeApi);
+    return v.isNull() ? ANomeRecurso : v.toString();
 }
 
 QString TConexao::RetornaNomeRecurso(const QString& apiName, const QString& serviceName)
 {
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT R.NOME_RECURSO FROM KALVO_MAT.INTEGRACAO_RECURSO R, KALVO_MAT.INTEGRACAO_API A"),
-                  QStringLiteral(" WHERE A.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API"),
-                  QStringLiteral("   AND UPPER(R.STORED_PROCEDURE) = UPPER(:servico)"),
-                  QStringLiteral("   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0"),
-                  QStringLiteral("   AND A.URL IS NOT NULL")});
-    q.param(QStringLiteral("servico")).setAsString(serviceName);
-    q.param(QStringLiteral("api")).setAsString(apiName);
-    q.open();
-    return q.isEmpty() ? serviceName : q.field(0).asString();
+    const plat::Variant v = consultaRecurso(QStringLiteral("R.NOME_RECURSO"), QStringLiteral("R.STORED_PROCEDURE"), serviceName, apiName);
+    return v.isNull() ? serviceName : v.toString();
 }
 
 QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao, const QString& AServico,

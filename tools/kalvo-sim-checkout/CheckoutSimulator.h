@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tools/common/ScriptedOutcomes.h"
 
 namespace checkoutsim {
 
@@ -27,12 +28,7 @@ struct Options {
     bool console = false;
 };
 
-struct Outcome {
-    std::string reply = "reply";
-    int status = 200;
-    std::string text;
-    int ms = 0;
-};
+using Outcome = simcommon::Outcome;
 
 struct LoggedRequest {
     std::string method, path, query, body;

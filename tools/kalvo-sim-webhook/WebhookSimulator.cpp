@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include "tools/common/BasicAuthorization.h"
 #include "tools/common/LoopbackServer.h"
+#include "tools/common/ScriptedOutcomes.h"
 
 namespace webhooksim {
 
@@ -23,10 +24,7 @@ struct WebhookSimulator::Impl {
     std::thread tlsThread, plainThread;
     int tlsPort = 0, plainPort = 0;
     mutable std::mutex m;
-    std::condition_variable released;
-    bool stopping = false;
-    std::uint64_t releaseCount = 0;
-    std::deque<Outcome> next;
+    simcommon::OutcomeQueue next;
     std::vector<LoggedRequest> requests;
 
     void handle(const httplib::Request& req, httplib::Response& res)
@@ -39,34 +37,10 @@ struct WebhookSimulator::Impl {
             record(l);
             return;
         }
-        Outcome out;
-        bool scripted = false;
-        {
-            std::lock_guard<std::mutex> lock(m);
-            if (!next.empty()) {
-                out = next.front();
-                next.pop_front();
-                scripted = true;
-            }
-        }
-        if (!scripted) out.text = R"({"status":"OK","message":"Documento recebido"})";
-        if (out.reply == "refuse") {
+        const Outcome out = next.pop().value_or(Outcome{"reply", 200, R"({"status":"OK","message":"Documento recebido"})", 0});
+        if (!next.answer(out, req, res)) {
             record(l);
-            simcommon::dropConnection(req);
             return;
-        }
-        if (out.reply == "hang") {
-            std::unique_lock<std::mutex> lock(m);
-            const std::uint64_t seen = releaseCount;
-            released.wait_for(lock, std::chrono::milliseconds(out.ms > 0 ? out.ms : 60000),
-                              [&] { return stopping || releaseCount != seen; });
-        }
-        if (out.reply == "garbage") {
-            res.status = 200;
-            res.set_content("\x01\x02<<not json", "application/json");
-        } else {
-            res.status = out.status;
-            res.set_content(out.text, "application/json; charset=utf-8");
         }
         l.status = res.status;
         record(l);
@@ -115,33 +89,10 @@ struct WebhookSimulator::Impl {
 
     void applyScript(const std::string& text)
     {
-        Json j;
-        try {
-            j = Json::parse(text);
-        } catch (const Json::exception&) {
-            throw std::invalid_argument("the script is not JSON");
-        }
-        if (!j.is_object()) throw std::invalid_argument("the script is not an object");
-        std::deque<Outcome> outs;
-        if (j.contains("next")) {
-            if (!j["next"].is_array()) throw std::invalid_argument("next is not a list");
-            for (const Json& n : j["next"]) {
-                Outcome out;
-                out.reply = n.value("reply", std::string("reply"));
-                if (out.reply != "refuse" && out.reply != "hang" && out.reply != "garbage" && out.reply != "reply")
-                    throw std::invalid_argument("unknown outcome: " + out.reply);
-                out.status = n.value("status", 200);
-                out.text = n.value("text", std::string());
-                out.ms = n.value("ms", 0);
-                outs.push_back(out);
-            }
-        }
-        std::lock_guard<std::mutex> lock(m);
-        if (j.value("reset", false)) {
-            next.clear();
+        if (next.applyScript(text)) {
+            std::lock_guard<std::mutex> lock(m);
             requests.clear();
         }
-        for (const Outcome& out : outs) next.push_back(out);
     }
 };
 
@@ -158,7 +109,7 @@ void WebhookSimulator::start()
     if (i.o.password.empty()) throw std::runtime_error("no account password");
     const bool withTls = !i.o.certFile.empty() && !i.o.keyFile.empty();
     if (!withTls && i.o.httpPort < 0) throw std::runtime_error("neither a TLS nor a plain listener");
-    i.stopping = false;
+    i.next.setStopping(false);
     if (withTls) {
         i.tls = std::make_unique<httplib::SSLServer>(i.o.certFile.c_str(), i.o.keyFile.c_str());
         if (!i.tls->is_valid()) throw std::runtime_error("the certificate or key cannot be read");
@@ -175,11 +126,7 @@ void WebhookSimulator::start()
 void WebhookSimulator::stop()
 {
     Impl& i = *impl_;
-    {
-        std::lock_guard<std::mutex> lock(i.m);
-        i.stopping = true;
-    }
-    i.released.notify_all();
+    i.next.setStopping(true);
     if (i.tls) simcommon::stopServing(*i.tls, i.tlsThread);
     if (i.plain) simcommon::stopServing(*i.plain, i.plainThread);
     i.tls.reset();
@@ -195,24 +142,13 @@ std::string WebhookSimulator::baseAddress() const
                               : "http://127.0.0.1:" + std::to_string(impl_->plainPort) + "/";
 }
 
-void WebhookSimulator::queue(const Outcome& outcome)
-{
-    std::lock_guard<std::mutex> lock(impl_->m);
-    impl_->next.push_back(outcome);
-}
+void WebhookSimulator::queue(const Outcome& outcome) { impl_->next.push(outcome); }
 
 void WebhookSimulator::applyScript(const std::string& json) { impl_->applyScript(json); }
 
 void WebhookSimulator::reset() { impl_->applyScript(R"({"reset": true})"); }
 
-void WebhookSimulator::releaseHangs()
-{
-    {
-        std::lock_guard<std::mutex> lock(impl_->m);
-        ++impl_->releaseCount;
-    }
-    impl_->released.notify_all();
-}
+void WebhookSimulator::releaseHangs() { impl_->next.release(); }
 
 std::vector<LoggedRequest> WebhookSimulator::log() const { return impl_->log(); }
 

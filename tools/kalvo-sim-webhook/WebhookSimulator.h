@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tools/common/ScriptedOutcomes.h"
 
 namespace webhooksim {
 
@@ -25,12 +26,7 @@ struct Options {
     bool console = false;  // one line per request, never the password
 };
 
-struct Outcome {
-    std::string reply = "reply";  // refuse, hang, garbage, reply
-    int status = 200;
-    std::string text;
-    int ms = 0;
-};
+using Outcome = simcommon::Outcome;
 
 struct LoggedRequest {
     std::string method, path, body, userAgent;
