@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include "frame/GlobalRegistry.h"
 #include "integrations/Webhooks.API.Conn.h"
+#include "integrations/Webhooks.API.Reclassificacao.h"
 #include "integrations/api/Integracoes.h"
 #include "platform/db/Query.h"
 #include "tests/integrations/Integracoes.h"
@@ -201,6 +202,20 @@ TEST_F(Webhook, ReclassificationBodyAndRequest)
     EXPECT_EQ(Json::parse(log[0].body).dump(), esperado);
     // What the client sent is in the row, and the row outlived the rolled-back transaction.
     EXPECT_EQ(Json::parse(texto("SELECT JSON_ENVIO FROM KALVO_MAT.INTEGRACAO_LOG")).dump(), esperado);
+}
+
+TEST_F(Webhook, ServerThatDoesNotAnswerInTimeIsAFailure)
+{
+    using Webhooks::API::Reclassificacao::TReclassificacao;
+    const int antes = TReclassificacao::timeoutMs;
+    TReclassificacao::timeoutMs = 300;
+    sim->queue({"hang", 200, R"({"status":"OK","message":"tarde"})", 3000});
+    const QString r = postar(QStringLiteral("4851"));
+    TReclassificacao::timeoutMs = antes;
+    sim->releaseHangs();
+    EXPECT_NE(r, QStringLiteral("OK"));
+    EXPECT_EQ(texto("SELECT SITUACAO FROM KALVO_MAT.INTEGRACAO_LOG"), "Integração Pendente (Cliente)");
+    EXPECT_EQ(numero("SELECT RESOLVE_INTEGRACAO FROM KALVO_MAT.INTEGRACAO_LOG"), 1);
 }
 
 TEST_F(Webhook, UnverifiedServerIsNotTalkedTo)
