@@ -18,6 +18,7 @@
 #include "bank_slips/AlternativeSlipRenderer.h"
 #include "bank_slips/BankSlipScreens.h"
 #include "trip_monitoring/TripMonitoringScreens.h"
+#include "integrations/Webhooks.API.Reclassificacao.h"
 #include "fiscal_components/ComponentScreens.h"
 #include "fiscal_dialogs/FiscalDialogs.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
@@ -116,6 +117,7 @@ void CarregaBiblioteca()
     fiscal_components::registerScreens();
     bank_slips::registerScreens();
     trip_monitoring::registerScreens();
+    Webhooks::API::Reclassificacao::registrar();
     // Accounts flagged for the alternative slip renderer: no component on this platform, so the
     // default renderer tells the user so and ends the run.
     bank_slips::registerAlternativeSlipRenderer(std::make_unique<bank_slips::DefaultAlternativeSlipRenderer>());

@@ -1,0 +1,249 @@
+// The webhook client through the reclassification the e-document screens send when a
+// shipment's invoicing is undone: against the webhook simulator over TLS, on the client's own
+// session while the shared session holds the undo's transaction and then rolls it back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+#include <nlohmann/json.hpp>
+#include "frame/GlobalRegistry.h"
+#include "integrations/Webhooks.API.Conn.h"
+#include "integrations/Webhooks.API.Reclassificacao.h"
+#include "integrations/api/Integracoes.h"
+#include "platform/db/Query.h"
+#include "tests/integrations/Integracoes.h"
+#include "tools/kalvo-sim-webhook/WebhookSimulator.h"
+
+namespace {
+
+using integrations::api::ITReclassificacao;
+using Json = nlohmann::ordered_json;
+
+const std::string kSenha = "webhook-s3nha-7c1e";
+
+class Webhook : public integracoestest::Empresa {
+protected:
+    Webhook()
+    {
+        const kalvotest::TestTls& tls = kalvotest::testTls();
+        webhooksim::Options o;
+        o.certFile = tls.certFile;
+        o.keyFile = tls.keyFile;
+        o.user = "kalvo.webhooks";
+        o.password = kSenha;
+        sim = std::make_unique<webhooksim::WebhookSimulator>(o);
+        sim->start();
+        exec("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = '" + sim->baseAddress() + "', SENHA = '" + kSenha
+             + "' WHERE ID_INTEGRACAO_API = 51");
+        // Shipment 4851: order 4851 left two boxes of PIC-RES and one of ACEM-01 from the stock
+        // of PIC-01, and one of PIC-01 itself; shipment 4852 left only what its stock holds.
+        for (const char* s : {
+                 "INSERT INTO KALVO_FIS.TIPO_ITEM_EFD (ID_TIPO_ITEM_EFD, DESCRICAO) VALUES (4851, 'Produto acabado')",
+                 "INSERT INTO KALVO_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, ATIVO, ID_TIPO_ITEM_EFD) VALUES (4851, 'Picanha', 1, 4851)",
+                 "INSERT INTO KALVO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL) VALUES (4851, 'PIC-01', 'Picanha', 4851)",
+                 "INSERT INTO KALVO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL) VALUES (4852, 'PIC-RES', 'Picanha reserva', 4851)",
+                 "INSERT INTO KALVO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL) VALUES (4853, 'ACEM-01', 'Acém', 4851)",
+                 "INSERT INTO KALVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_EMISSAO) "
+                 "VALUES (4851, 4851, 4851, 1, TO_DATE('15/12/2026 08:30:00', 'DD/MM/YYYY HH24:MI:SS'))",
+                 "INSERT INTO KALVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_EMISSAO) "
+                 "VALUES (4852, 4852, 4852, 1, TO_DATE('16/12/2026', 'DD/MM/YYYY'))",
+                 "INSERT INTO KALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO) VALUES (4851, 4851)",
+                 "INSERT INTO KALVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, SEQ_CONTA_CORRENTE_ENTRADA) VALUES (48511, 4851, 4851, 4851)",
+                 "INSERT INTO KALVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, SEQ_CONTA_CORRENTE_ENTRADA) VALUES (48521, 4852, 4851, 4851)",
+                 "INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (485111, 48511, 4852, 18.25, 3)",
+                 "INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (485112, 48511, 4852, 17.5, 3)",
+                 "INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (485113, 48511, 4853, 21, 3)",
+                 "INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (485114, 48511, 4851, 19, 3)",
+                 "INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (485211, 48521, 4851, 20, 3)"})
+            exec(s);
+    }
+    ~Webhook() override { sim->stop(); }
+
+    // Posts the reclassification the way the undo does: inside the shared session's open
+    // transaction, which is then rolled back.
+    QString postar(const QString& romaneio)
+    {
+        plat::db::Database* compartilhada = U_Datamodule_Library::DataModule_Library->Database1;
+        compartilhada->startTransaction();
+        plat::db::Query leitura;
+        leitura.sql.add(QStringLiteral("SELECT COUNT(*) FROM KALVO_VEN.PEDIDO"));
+        leitura.open();
+        const auto* fabrica = GlobalRegistry::callable<ITReclassificacao::Fabrica>(QString::fromLatin1(ITReclassificacao::kNome));
+        EXPECT_NE(fabrica, nullptr);
+        QString r;
+        if (fabrica) {
+            QObject dono;
+            std::unique_ptr<ITReclassificacao> webhook = (*fabrica)(&dono);
+            QString json = QStringLiteral("N");
+            r = webhook->Post_Reclassificacao(romaneio, QStringLiteral("D"), QStringLiteral("FAT"), json);
+        }
+        leitura.close();
+        compartilhada->rollback();
+        return r;
+    }
+
+    std::unique_ptr<webhooksim::WebhookSimulator> sim;
+};
+
+struct Caso {
+    const char* nome;
+    const char* romaneio;
+    std::vector<webhooksim::Outcome> respostas;  // queued at the simulator, one per request
+    int enviosEsperados;
+    const char* resultado;                       // exact, or the start of it with a "*" at the end
+    std::vector<std::pair<const char*, int>> linhas;  // situation and resolution of each row, oldest first
+    const char* antes = nullptr;                 // SQL run before
+};
+
+bool confere(const QString& obtido, const char* esperado)
+{
+    const QString e = QString::fromUtf8(esperado);
+    if (e.endsWith(u'*')) return obtido.startsWith(e.chopped(1));
+    return obtido == e;
+}
+
+TEST_F(Webhook, ReclassificationOutcomesAndLogRows)
+{
+    const char* ok = "Integração Concluida";
+    const char* cliente = "Integração Pendente (Cliente)";
+    const char* servidor = "Integração Pendente (Servidor)";
+    const std::vector<Caso> casos = {
+        {"shipment without reclassified products", "4853", {}, 0, "OK", {}},
+        {"header without items", "4852", {}, 0, "Não foi encontrado o item para a Reclassificacao informada: 4852", {}},
+        {"API found by part of its name, without its own row", "4851", {}, 0,
+         R"({"errorCode":"404","status":"Erro","message":"URL API não informado."})", {},
+         "UPDATE KALVO_MAT.INTEGRACAO_API SET NOME = 'CorvantaWebhooks Produção' WHERE ID_INTEGRACAO_API = 51"},
+        {"status OK", "4851", {{"reply", 200, R"({"status":"OK","message":"recebido"})", 0}}, 1, "OK", {{ok, 0}}},
+        {"mensagem in place of message", "4851", {{"reply", 200, R"({"status":"OK","mensagem":"recebido"})", 0}}, 1, "OK",
+         {{ok, 0}}},
+        {"status ERRO: one row with the reply's message", "4851", {{"reply", 200, R"({"status":"ERRO","message":"x"})", 0}}, 1,
+         "x", {{ok, 0}}},
+        {"reply without status", "4851", {{"reply", 200, R"({"message":"sem situação"})", 0}}, 1,
+         "Atenção Json fora do padrão esperado pelo Corvanta ERP! Campos esperados: status e message, por favor verifique!",
+         {{cliente, 1}}},
+        {"server error with a body", "4851", {{"reply", 500, R"({"erro":"indisponível"})", 0}}, 1,
+         R"({"erro":"indisponível"})", {{servidor, 1}}},
+        {"403 with an empty body", "4851", {{"reply", 403, "", 0}}, 1,
+         R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})", {{cliente, 1}}},
+        {"connection refused", "4851", {}, 0, "*", {{"Conexão Recusada (Servidor não está online)", 1}},
+         "UPDATE KALVO_MAT.INTEGRACAO_API SET URL = 'https://127.0.0.1:1/' WHERE ID_INTEGRACAO_API = 51"},
+        {"garbage", "4851", {{"garbage", 200, "", 0}}, 1, "Atenção Json fora do padrão*", {{cliente, 1}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM KALVO_MAT.INTEGRACAO_LOG");
+        exec("UPDATE KALVO_MAT.INTEGRACAO_API SET NOME = 'CorvantaWebhooks', URL = '" + sim->baseAddress()
+             + "' WHERE ID_INTEGRACAO_API = 51");
+        if (c.antes) exec(c.antes);
+        sim->reset();
+        for (const auto& r : c.respostas) sim->queue(r);
+        const QString r = postar(QString::fromUtf8(c.romaneio));
+        EXPECT_TRUE(confere(r, c.resultado)) << r.toStdString();
+        EXPECT_EQ(int(sim->log().size()), c.enviosEsperados);
+        ASSERT_EQ(numero("SELECT COUNT(*) FROM KALVO_MAT.INTEGRACAO_LOG"), int(c.linhas.size()));
+        for (size_t i = 0; i < c.linhas.size(); ++i) {
+            const std::string onde = " FROM KALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = (SELECT MIN(ID_INTEGRACAO_LOG) FROM KALVO_MAT.INTEGRACAO_LOG)";
+            EXPECT_EQ(texto("SELECT SITUACAO" + onde), c.linhas[i].first);
+            EXPECT_EQ(numero("SELECT RESOLVE_INTEGRACAO" + onde), c.linhas[i].second);
+            EXPECT_EQ(texto("SELECT CHAVE" + onde), c.romaneio);
+            EXPECT_EQ(texto("SELECT IDENTIFICADOR" + onde), "EXCLUSÃO");
+            EXPECT_EQ(numero("SELECT ID_INTEGRACAO_RECURSO" + onde), 511);
+        }
+    }
+    // The refused document's row carries the reply's message.
+    exec("DELETE FROM KALVO_MAT.INTEGRACAO_LOG");
+    sim->queue({"reply", 200, R"({"status":"ERRO","message":"produto sem cadastro"})", 0});
+    EXPECT_EQ(postar(QStringLiteral("4851")), QStringLiteral("produto sem cadastro"));
+    EXPECT_EQ(texto("SELECT MENSAGEM_RETORNO FROM KALVO_MAT.INTEGRACAO_LOG"), "produto sem cadastro");
+    // The error body is the row's returned JSON.
+    exec("DELETE FROM KALVO_MAT.INTEGRACAO_LOG");
+    sim->queue({"reply", 500, R"({"erro":"fila cheia"})", 0});
+    postar(QStringLiteral("4851"));
+    EXPECT_EQ(texto("SELECT JSON_RETORNO FROM KALVO_MAT.INTEGRACAO_LOG"), R"({"erro":"fila cheia"})");
+}
+
+TEST_F(Webhook, PendingRowSupersedesTheEarlierOneAndLeavesThePointer)
+{
+    exec("UPDATE KALVO_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = NULL, ULTIMA_MENSAGEM = NULL WHERE ID_INTEGRACAO_RECURSO = 511");
+    sim->queue({"reply", 500, R"({"erro":"a"})", 0});
+    postar(QStringLiteral("4851"));
+    EXPECT_EQ(texto("SELECT ULTIMA_MENSAGEM FROM KALVO_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 511"),
+              "Integração com pendências");
+    exec("UPDATE KALVO_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = 'antes', ULTIMA_MENSAGEM = 'antes' WHERE ID_INTEGRACAO_RECURSO = 511");
+    sim->queue({"reply", 200, R"({"status":"OK","message":"recebido"})", 0});
+    EXPECT_EQ(postar(QStringLiteral("4851")), QStringLiteral("OK"));
+    ASSERT_EQ(numero("SELECT COUNT(*) FROM KALVO_MAT.INTEGRACAO_LOG"), 2);
+    const std::string primeira = texto("SELECT MIN(ID_INTEGRACAO_LOG) FROM KALVO_MAT.INTEGRACAO_LOG");
+    const std::string segunda = texto("SELECT MAX(ID_INTEGRACAO_LOG) FROM KALVO_MAT.INTEGRACAO_LOG");
+    EXPECT_EQ(texto("SELECT ID_RESOLVE_INTEGRACAO FROM KALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = " + primeira), segunda);
+    EXPECT_EQ(numero("SELECT RESOLVE_INTEGRACAO FROM KALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = " + primeira), 0);
+    // Something was superseded: the resource keeps its pointer and last message.
+    EXPECT_EQ(texto("SELECT ULTIMA_MENSAGEM FROM KALVO_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 511"), "antes");
+    EXPECT_EQ(texto("SELECT PONTEIRO_INTEGRACAO FROM KALVO_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 511"), "antes");
+}
+
+TEST_F(Webhook, ReclassificationBodyAndRequest)
+{
+    ASSERT_EQ(postar(QStringLiteral("4851")), QStringLiteral("OK"));
+    const std::vector<webhooksim::LoggedRequest> log = sim->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].path, "/webhooks/reclassificacao");
+    EXPECT_TRUE(log[0].authorized);
+    EXPECT_EQ(log[0].userAgent.find("Indy"), std::string::npos);
+    const std::string esperado =
+        R"({"documento":"Reclassificacao","operacao":"delete","id_integracao":4851,)"
+        R"("dados":{"codigo_empresa":1,"data":"2026-12-15 08:30:00","documento":"ROM4851","itens":[)"
+        R"({"codigo_produto_origem":"ACEM-01","codigo_almoxarifado_origem":3,"id_endereco_origem":" ",)"
+        R"("codigo_produto_destino":"PIC-01","codigo_almoxarifado_destino":3,"id_endereco_destino":" ","quantidade":1,"peso":21},)"
+        R"({"codigo_produto_origem":"PIC-RES","codigo_almoxarifado_origem":3,"id_endereco_origem":" ",)"
+        R"("codigo_produto_destino":"PIC-01","codigo_almoxarifado_destino":3,"id_endereco_destino":" ","quantidade":2,"peso":35.75}]}})";
+    EXPECT_EQ(Json::parse(log[0].body).dump(), esperado);
+    // What the client sent is in the row, and the row outlived the rolled-back transaction.
+    EXPECT_EQ(Json::parse(texto("SELECT JSON_ENVIO FROM KALVO_MAT.INTEGRACAO_LOG")).dump(), esperado);
+}
+
+TEST_F(Webhook, ServerThatDoesNotAnswerInTimeIsAFailure)
+{
+    using Webhooks::API::Reclassificacao::TReclassificacao;
+    const int antes = TReclassificacao::timeoutMs;
+    TReclassificacao::timeoutMs = 300;
+    sim->queue({"hang", 200, R"({"status":"OK","message":"tarde"})", 3000});
+    const QString r = postar(QStringLiteral("4851"));
+    TReclassificacao::timeoutMs = antes;
+    sim->releaseHangs();
+    EXPECT_NE(r, QStringLiteral("OK"));
+    EXPECT_EQ(texto("SELECT SITUACAO FROM KALVO_MAT.INTEGRACAO_LOG"), "Integração Pendente (Cliente)");
+    EXPECT_EQ(numero("SELECT RESOLVE_INTEGRACAO FROM KALVO_MAT.INTEGRACAO_LOG"), 1);
+}
+
+TEST_F(Webhook, UnverifiedServerIsNotTalkedTo)
+{
+    env.set("KALVO_CA_FILE", kalvotest::testTls().otherCaFile);
+    const QString r = postar(QStringLiteral("4851"));
+    EXPECT_NE(r, QStringLiteral("OK"));
+    EXPECT_TRUE(sim->log().empty());
+    EXPECT_EQ(texto("SELECT SITUACAO FROM KALVO_MAT.INTEGRACAO_LOG"), "Integração Pendente (Cliente)");
+}
+
+TEST(WebhookHelpers, MethodsAndOperations)
+{
+    using namespace Webhooks::API::Conn;
+    const std::vector<std::pair<const char*, const char*>> metodos = {
+        {"I", "POST"}, {"U", "PUT"}, {"G", "GET"}, {"D", "DELETE"}, {"P", "PATCH"}, {"Dx", "DELETE"}, {"", "PATCH"}};
+    for (const auto& [letra, metodo] : metodos) EXPECT_EQ(RetornaMetodoRequisicao(QString::fromUtf8(letra)), metodo) << letra;
+    EXPECT_EQ(RetornaOperacao(QStringLiteral("D")), QStringLiteral("delete"));
+    EXPECT_EQ(RetornaOperacao(QStringLiteral("I")), QStringLiteral("insert"));
+    EXPECT_EQ(RetornaOperacao(QStringLiteral("X")), QStringLiteral("update"));
+    EXPECT_EQ(RetornaHeadJson(QStringLiteral("Doc"), QStringLiteral("insert"), QStringLiteral("12")).dump(),
+              R"({"documento":"Doc","operacao":"insert","id_integracao":12})");
+    const std::vector<std::pair<int, const char*>> situacoes = {
+        {200, "Integração Concluida"}, {299, "Integração Concluida"}, {300, "Integração Pendente (Cliente)"},
+        {414, "Integração Pendente (Cliente)"}, {415, "ERRO DESCONHECIDO"}, {511, "Integração Pendente (Servidor)"},
+        {10061, "Conexão Recusada (Servidor não está online)"}, {199, "ERRO DESCONHECIDO"}};
+    for (const auto& [status, situacao] : situacoes)
+        EXPECT_EQ(situacaoPorStatus(status).situacao, QString::fromUtf8(situacao)) << status;
+}
+
+} // namespace
