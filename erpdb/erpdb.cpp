@@ -120,6 +120,25 @@ void readSefazCertificate(std::string& file, Secret& pw)
     }
 }
 
+// The branch's SMTP account at the demo's mail simulator: its port KALVO_SMTP_SIM_PORT and its
+// password, the first line of the file KALVO_SMTP_SIM_PASSWORD_FILE (the simulator reads the
+// same file). Nothing is changed for a setting left out.
+void pointAtMailSimulator(engine::Connection& conn)
+{
+    if (const char* port = std::getenv("KALVO_SMTP_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_NFE.PARAMETROS SET PORTA_SMTP = :porta WHERE CODIGO_EMPRESA = 2", {std::atoi(port)});
+    const char* f = std::getenv("KALVO_SMTP_SIM_PASSWORD_FILE");
+    if (!f || !*f) return;
+    Secret pw;
+    try {
+        readFirstLine(f, false, pw);
+    } catch (const engine::Error&) {
+        return;   // an unreadable file: the account keeps no password
+    }
+    if (!pw.text.empty())
+        conn.execute("UPDATE KALVO_NFE.PARAMETROS SET SENHA_EMAIL = :senha WHERE CODIGO_EMPRESA = 2", {engine::Value(pw.text)});
+}
+
 void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
@@ -246,6 +265,7 @@ void loadDemo(engine::Connection& conn)
             conn.execute("UPDATE KALVO_FIS.SEGURADORA SET SENHA_WEB_SERVICE = :senha WHERE CODIGO_SEGURADORA = 1",
                          {engine::Value(pw.text)});
         }
+        pointAtMailSimulator(conn);
         std::string certificado;
         Secret senhaCertificado;
         readSefazCertificate(certificado, senhaCertificado);

@@ -19,6 +19,8 @@ using U_ControleTipoDocumento::IImplementsEdoc;
 
 // The head office of the demo database, on the Manager back-end.
 constexpr double kEmpresaDemo = 1;
+// The branch of the demo database, on the component back-end.
+constexpr double kEmpresaComponentes = 2;
 // The IN-list key the demo hands its service invoices under.
 constexpr int kChaveNFSeDemo = 17;
 
@@ -35,12 +37,13 @@ public:
         setCaption(QStringLiteral("Demonstração e-Doc"));
         auto* painel = new QWidget(this);
         auto* h = new QHBoxLayout(painel);
-        auto entrada = [&](const char* nome, const char* caption, std::function<void(IImplementsEdoc&)> abrir) {
+        auto entrada = [&](const char* nome, const char* caption, std::function<void(IImplementsEdoc&)> abrir,
+                           double empresa = kEmpresaDemo) {
             auto* b = new plat::ui::Button(QString::fromUtf8(caption), painel);
             b->setObjectName(QString::fromLatin1(nome));
             h->addWidget(b);
-            plat::ui::events(b).onClick = [abrir](QWidget*) {
-                IImplementsEdoc* edoc = U_ControleTipoDocumento::criarGerenciadorEDoc(false, kEmpresaDemo);
+            plat::ui::events(b).onClick = [abrir, empresa](QWidget*) {
+                IImplementsEdoc* edoc = U_ControleTipoDocumento::criarGerenciadorEDoc(false, empresa);
                 abrir(*edoc);
             };
         };
@@ -53,6 +56,14 @@ public:
             preencher(14, {4002});
             e.gerenciarRomaneio();
         });
+        // The branch's shipment shipped through the reader, on the component screen.
+        entrada(
+            "btnDemoRomaneioLeitorComponentes", "Romaneio Leitor (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(14, {4051});
+                e.gerenciarRomaneio();
+            },
+            kEmpresaComponentes);
         // The butcher chain's shipment: its sale in typing, whose customer takes the expedition file.
         entrada("btnDemoRomaneioExpedicao", "Romaneio Expedição", [](IImplementsEdoc& e) {
             preencher(14, {4009});

@@ -62,6 +62,69 @@ start_slip_sim() {
     export KALVO_BOLETO_REGISTRO_CNPJ_SH=11222333000181 KALVO_BOLETO_REGISTRO_CNPJ_CEDENTE=11222333000181
 }
 stop_slip_sim() { kill "$slip_pid" 2>/dev/null; wait "$slip_pid" 2>/dev/null; }
+# The tax authority's simulator for the component back-end's company 2 on a free loopback port,
+# trusting the signing certificate made here for the run; the host copied to the work folder,
+# beside its nfeConfig.ini. The simulator's script (the documents it holds) is the first argument.
+start_sefaz_sim() {
+    command -v openssl >/dev/null || { echo "skip: no openssl"; exit 0; }
+    (umask 077; openssl rand -hex 16 >"$work/senha-certificado")
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/certificado.key" -out "$work/certificado.pem" -days 2 \
+        -subj "/C=BR/O=Demo/CN=FRIGORIFICO DEMO FILIAL:47318625000240" 2>/dev/null || fail "no certificate"
+    openssl pkcs12 -export -in "$work/certificado.pem" -inkey "$work/certificado.key" -out "$work/certificado.pfx" \
+        -passout "file:$work/senha-certificado" || fail "no PKCS#12 file"
+    local script=()
+    [ -n "${1:-}" ] && { echo "$1" >"$work/sefaz.json"; script=(--script "$work/sefaz.json"); }
+    "$(dirname "$host")/../tools/kalvo-sefaz-sim" --port 0 --servers "$work/servidores.ini" --authorizers MT,SVCAN,SVCRS \
+        --signer-cert "$work/certificado.pem" "${script[@]}" >"$work/sefaz.log" 2>&1 &
+    sefaz_pid=$!
+    for _ in $(seq 1 500); do
+        grep -q '^kalvo-sefaz-sim listening on 127\.0\.0\.1:' "$work/sefaz.log" && [ -s "$work/servidores.ini" ] && break
+        sleep 0.02
+    done
+    grep -q '^kalvo-sefaz-sim listening' "$work/sefaz.log" || { cat "$work/sefaz.log"; kill "$sefaz_pid"; fail "the simulator did not start"; }
+    printf '[NFe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlDestinatario=xml/\nTempoEsperaServico=10\nIntervaloConsulta=500\nNumeroTentativas=3\n' \
+        >"$work/nfeConfig.ini"
+    mkdir -p "$work/xml"
+    cp "$host" "$work/kalvo-host"
+}
+stop_sefaz_sim() { kill "$sefaz_pid" 2>/dev/null; wait "$sefaz_pid" 2>/dev/null; }
+# run_component SCRIPT_FILE: the copied host as the branch's user, signing with the run's
+# certificate; the files it leaves for the desktop (PDF, printing) stay in the work folder. The
+# tax authority's simulator is stopped once the host ends.
+run_component() {
+    mkdir -p "$work/tmp"
+    TMPDIR="$work/tmp" KALVO_HOST_COMPANY=2 KALVO_SEFAZ_CERT="$work/certificado.pfx" \
+        KALVO_SEFAZ_CERT_PASSWORD_FILE="$work/senha-certificado" "$work/kalvo-host" --db "$work/demo.db" --script "$1" >"$work/out" 2>"$work/err"
+    rc=$?
+    stop_sefaz_sim
+}
+# The mail server's simulator on a free loopback port with the branch's SMTP account, its password
+# made for the run; the demo database made by the host points the branch at it.
+start_smtp_sim() {
+    (umask 077; od -An -N12 -tx1 /dev/urandom | tr -d ' \n' >"$work/senha-smtp")
+    "$(dirname "$host")/../tools/kalvo-smtp-sim" --port 0 --user nfe.filial@rioclarete.com.br \
+        --password-file "$work/senha-smtp" >"$work/smtp.log" 2>&1 &
+    smtp_pid=$!
+    smtp_port=$(listening_port kalvo-smtp-sim "$work/smtp.log") || exit 1
+    export KALVO_SMTP_SIM_PORT="$smtp_port" KALVO_SMTP_SIM_PASSWORD_FILE="$work/senha-smtp"
+}
+stop_smtp_sim() { kill "$smtp_pid" 2>/dev/null; wait "$smtp_pid" 2>/dev/null; }
+# cancela_leitor ENTRY SCREEN DIALOG RECEPTION INVOICE OTHER: the script of cancela_leitor.script
+# for that demo entry, screen, dialog, closed reception, cancelled invoice and other invoice of
+# the shipment (0 when none).
+cancela_leitor() {
+    sed -e "s|@ENTRADA@|$1|g" -e "s|@TELA@|$2|g" -e "s|@DIALOGO@|$3|g" -e "s|@RECEPCAO@|$4|g" -e "s|@NOTA@|$5|g" \
+        -e "s|@OUTRA@|$6|g" "$(dirname "$0")/cancela_leitor.script" >"$work/script"
+}
+# verifica_carta ID_NOTA_FISCAL NUMBER: the run of carta_correcao*.script ended well, its list row
+# led to that NF-e, the letter was sent and the list's grid counts it.
+verifica_carta() {
+    cat "$work/out"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.ID_NOTA_FISCAL)" = "$1" ] || fail "the list does not lead to NF-e $2"
+    grep -q '^dialog Information "Carta de Correção enviada com sucesso! "' "$work/out" || fail "no success message"
+    [ "$(value F_NotasEntrada.qryGrid.CCE)" = 1 ] || fail "grid count '$(value F_NotasEntrada.qryGrid.CCE)'"
+}
 # The steps that open a payable title in its detail from the list (open and overdue titles).
 abre_titulo() { printf 'open F_Titulo_Pagar\nclick CheckBox3\nset Word_Search %s\nclick B_Pesquisa\nclick B_Altera\n' "$1"; }
 
@@ -903,23 +966,7 @@ ManagerCancelsAReaderShippedInvoiceWithItsReception)
     start_sim '{"modes": {"nfe": "SVCAN"},
  "documents": [{"kind": "nfe", "key": "50261147318625000160550010000031311100031310", "numero": "3131", "serie": "1",
                 "cstat": "100", "motivo": "Autorizado o uso da NF-e", "protocolo": "150260000131310"}]}'
-    cat >"$work/script" <<'SCRIPT'
-open F_DemoEDoc
-click btnDemoRomaneioLeitor
-row F_eDoc.DBTVRomaneio 1
-key F_eDoc.DBTVRomaneio Space
-answer Yes
-click F_eDoc.btnCancela
-set F_eDocCancelamento.MemoJustificativaCancelamento Cliente desistiu da compra
-click F_eDocCancelamento.rdbDesistenciaVenda
-set F_eDocCancelamento.edtRecepcaoFisica 9001
-click F_eDocCancelamento.B_Sair
-sql SITUACAO SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 141
-sql CANCELAMENTO SELECT KALVO_NFE.PKG_NOTA_FISCAL.ULTIMO_CANCELAMENTO(141) FROM DUAL
-sql OUTRA SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 142
-click F_eDoc.B_Sair
-quit
-SCRIPT
+    cancela_leitor btnDemoRomaneioLeitor F_eDoc F_eDocCancelamento 9001 141 142
     run "$work/script"
     stop_sim
     [ "$rc" = 0 ] || fail "exit code $rc"
@@ -934,24 +981,7 @@ EdocComponentSendsTheDemoNFe)
     # and sends it through the NF-e component to the tax authority's simulator, which authorizes
     # it. The certificate is made for the run; the host runs from the work folder, beside its
     # nfeConfig.ini.
-    command -v openssl >/dev/null || { echo "skip: no openssl"; exit 0; }
-    (umask 077; openssl rand -hex 16 >"$work/senha-certificado")
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/certificado.key" -out "$work/certificado.pem" -days 2 \
-        -subj "/C=BR/O=Demo/CN=FRIGORIFICO DEMO FILIAL:47318625000240" 2>/dev/null || fail "no certificate"
-    openssl pkcs12 -export -in "$work/certificado.pem" -inkey "$work/certificado.key" -out "$work/certificado.pfx" \
-        -passout "file:$work/senha-certificado" || fail "no PKCS#12 file"
-    "$(dirname "$host")/../tools/kalvo-sefaz-sim" --port 0 --servers "$work/servidores.ini" --authorizers MT,SVCAN,SVCRS \
-        --signer-cert "$work/certificado.pem" >"$work/sefaz.log" 2>&1 &
-    sefaz_pid=$!
-    for _ in $(seq 1 500); do
-        grep -q '^kalvo-sefaz-sim listening on 127\.0\.0\.1:' "$work/sefaz.log" && [ -s "$work/servidores.ini" ] && break
-        sleep 0.02
-    done
-    grep -q '^kalvo-sefaz-sim listening' "$work/sefaz.log" || { cat "$work/sefaz.log"; kill "$sefaz_pid"; fail "the simulator did not start"; }
-    printf '[NFe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlDestinatario=xml/\nTempoEsperaServico=10\nIntervaloConsulta=500\nNumeroTentativas=3\n' \
-        >"$work/nfeConfig.ini"
-    mkdir -p "$work/xml"
-    cp "$host" "$work/kalvo-host"
+    start_sefaz_sim
     dia=$(date -d '-300 days' +%d/%m/%Y)
     cat >"$work/script" <<SCRIPT
 open F_NotasEntrada
@@ -967,10 +997,7 @@ sql NUMERO_RECIBO SELECT NUMERO_RECIBO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_
 click F_eDoc_Nativo.B_Sair
 quit
 SCRIPT
-    KALVO_HOST_COMPANY=2 KALVO_SEFAZ_CERT="$work/certificado.pfx" KALVO_SEFAZ_CERT_PASSWORD_FILE="$work/senha-certificado" \
-        "$work/kalvo-host" --db "$work/demo.db" --script "$work/script" >"$work/out" 2>"$work/err"
-    rc=$?
-    kill "$sefaz_pid" 2>/dev/null; wait "$sefaz_pid" 2>/dev/null
+    run_component "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
     cat "$work/out"
     [ "$(value F_NotasEntrada.Q_Nota_Entrada.NOTA_ENTRADA)" = 4625 ] || fail "the list does not lead to the branch's invoice"
@@ -978,6 +1005,22 @@ SCRIPT
     [ "$(value SITUACAO)" = A ] || { cat "$work/sefaz.log"; fail "situation '$(value SITUACAO)'"; }
     [ -n "$(value NUMERO_RECIBO)" ] || fail "no receipt"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+ComponentCancelsAReaderShippedInvoiceWithItsReception)
+    # The branch's shipment whose invoice left through the reader, on the component screen: the
+    # invoice ticked and cancelled as a withdrawn sale naming the closed reception of its returned
+    # goods; the tax authority's simulator registers the event (135) and the consult then reads
+    # the NF-e as cancelled.
+    start_sefaz_sim '{"documents": [{"kind": "NFe", "key": "51261247318625000240550010000031511000315100",
+                "cstat": "100", "protocolo": "151260000315110"}]}'
+    cancela_leitor btnDemoRomaneioLeitorComponentes F_eDoc_Nativo F_eDocNFeCancelamento 9051 4651 0
+    run_component "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value SITUACAO)" = C ] || { cat "$work/sefaz.log"; fail "situation '$(value SITUACAO)'"; }
+    [ -n "$(value PROTOCOLO)" ] || fail "no cancellation protocol"
+    [ "$(value CANCELAMENTO)" = "4651|0|Cliente desistiu da compra|D|9051|null" ] || fail "recorded '$(value CANCELAMENTO)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the question"
     ;;
 InvoiceListCorrectionLetterThroughTheManager)
     # The day's NF-e 1201 of the head office: a correction letter from the list's button is
@@ -988,16 +1031,32 @@ InvoiceListCorrectionLetterThroughTheManager)
     sed -e "s|DIA|$(date +%d/%m/%Y)|g" -e "s|LINHA|3|" "$(dirname "$0")/carta_correcao.script" >"$work/script"
     run "$work/script"
     stop_sim
-    cat "$work/out"
-    [ "$rc" = 0 ] || fail "exit code $rc"
-    [ "$(value F_NotasEntrada.Q_Nota_Entrada.ID_NOTA_FISCAL)" = 1 ] || fail "the list does not lead to NF-e 1201"
-    grep -q '^dialog Information "Carta de Correção enviada com sucesso! "' "$work/out" || fail "no success message"
+    verifica_carta 1 1201
     grep -q '^dialog Information "Documento impresso na impressora padrão!"' "$work/out" || fail "not printed"
-    [ "$(value F_NotasEntrada.qryGrid.CCE)" = 1 ] || fail "grid count '$(value F_NotasEntrada.qryGrid.CCE)'"
     value CARTA | grep -q '^135[0-9]*/1$' || fail "letter '$(value CARTA)'"
     [ "$(value F_CartaCorrecaoEletronicaImpressao.ComboBoxImpressoras)" = "Fiscal Matricial" ] || fail "printer not chosen"
     grep -q 'nfe/imprime?DOCUMENTO=CCE&ChaveNota=50261147318625000160550010000012011100000010&Impressora=Fiscal+Matricial&' \
         "$work/sim.log" || fail "no print request at the manager"
+    ;;
+InvoiceListCorrectionLetterThroughTheComponent)
+    # The day's NF-e 1530 of the branch: a correction letter from the list's button is sent
+    # through the NF-e component to the tax authority's simulator, mailed to the carrier's two
+    # invoicing addresses, counted in the grid and printed by the component.
+    start_smtp_sim
+    start_sefaz_sim '{"documents": [{"kind": "NFe", "key": "51261147318625000160550010000015301100000050",
+                "cstat": "100", "protocolo": "151260000000005"}]}'
+    sed -e "s|DIA|$(date +%d/%m/%Y)|g" -e "s|LINHA|2|" "$(dirname "$0")/carta_correcao_componentes.script" >"$work/script"
+    run_component "$work/script"
+    stop_smtp_sim
+    verifica_carta 5 1530
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the success message"
+    value CARTA | grep -q '^1[0-9]*/1$' || fail "letter '$(value CARTA)'"
+    for destino in faturamento@friosul.com.br fiscal@friosul.com.br; do
+        grep -qi "RCPT TO:<$destino>" "$work/smtp.log" || { cat "$work/smtp.log"; fail "no mail to $destino"; }
+    done
+    grep -q '^kalvo: not started in a scripted run: lp ' "$work/err" || fail "not printed"
+    grep -q "^kalvo: not started in a scripted run: xdg-open .*/51261147318625000160550010000015301100000050\.pdf\$" "$work/err" \
+        || fail "the letter's PDF was not opened"
     ;;
 TripMonitoringSendsAndCancelsTheDemoTrip)
     # The trip provider's simulator on a free port; the demo database made by the host points
