@@ -375,52 +375,49 @@ void gravarLocalizacao(plat::db::Query* p, const char* coluna, const QString& id
 
 } // namespace
 
+// The state or city look-up: `nome` names the operation ("Estado", "Cidade") in its texts.
+static TF_IntegracaoMonitoramentoViagens::OperacaoRest localizacao(TF_IntegracaoMonitoramentoViagens& t, const char* nome,
+                                                                    const char* coluna, const char* encontrado)
+{
+    using Op = TF_IntegracaoMonitoramentoViagens::OperacaoRest;
+    const QString n = QString::fromLatin1(nome);
+    Op op;
+    op.metodo = "GET";
+    op.progresso = u("Buscando ") + n + u("...");
+    op.sucesso = n + u(encontrado);
+    op.descricao = u("Obter") + n;
+    op.pendente = u("Localiza Obter") + n + u(" Pendente");
+    op.falha = u("Atenção! Falha no Obter") + n + u(" - ");
+    op.paradaMarca = true;
+    op.fim = Op::Fim::FalsoEMarca;
+    op.recusa = Op::Recusa::Destaque;
+    op.linhaRecusa = n + u(" não encontrada");
+    op.membro = u("id");
+    op.gravar = [&t, coluna](const QString& id) { gravarLocalizacao(t.Q_Pedido, coluna, id); };
+    const QString chave = campo(t.Q_Pedido, "sequencial_pedido");
+    op.chave = [chave](const QString&) { return chave; };
+    return op;
+}
+
 bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString& ARecurso)
 {
     if (vErro) return true;
-    OperacaoRest op;
-    op.metodo = "GET";
-    op.progresso = u("Buscando Estado...");
-    op.sucesso = u("Estado encontrado com sucesso...");
-    op.descricao = u("ObterEstado");
-    op.pendente = u("Localiza ObterEstado Pendente");
-    op.falha = u("Atenção! Falha no ObterEstado - ");
-    op.paradaMarca = true;
-    op.fim = OperacaoRest::Fim::FalsoEMarca;
-    op.recusa = OperacaoRest::Recusa::Destaque;
-    op.linhaRecusa = u("Estado não encontrada");
-    op.membro = u("id");
+    OperacaoRest op = localizacao(*this, "Estado", "ID_UF_RAVEX", " encontrado com sucesso...");
     op.endereco = [this](QString r) {
-        return r.replace(QStringLiteral(":sigla"), plat::net::percentEncoded(campo(Q_Pedido, "UF"))).replace(QStringLiteral(":pais"), QStringLiteral("Brasil"));
+        return r.replace(QStringLiteral(":sigla"), plat::net::percentEncoded(campo(Q_Pedido, "UF")))
+            .replace(QStringLiteral(":pais"), QStringLiteral("Brasil"));
     };
-    op.gravar = [this](const QString& id) { gravarLocalizacao(Q_Pedido, "ID_UF_RAVEX", id); };
-    const QString chave = campo(Q_Pedido, "sequencial_pedido");
-    op.chave = [chave](const QString&) { return chave; };
     return executarOperacao(op, AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString& ARecurso)
 {
     if (vErro) return true;
-    OperacaoRest op;
-    op.metodo = "GET";
-    op.progresso = u("Buscando Cidade...");
-    op.sucesso = u("Cidade encontrado com sucesso...");
-    op.descricao = u("ObterCidade");
-    op.pendente = u("Localiza ObterCidade Pendente");
-    op.falha = u("Atenção! Falha no ObterCidade - ");
-    op.paradaMarca = true;
-    op.fim = OperacaoRest::Fim::FalsoEMarca;
-    op.recusa = OperacaoRest::Recusa::Destaque;
-    op.linhaRecusa = u("Cidade não encontrada");
-    op.membro = u("id");
+    OperacaoRest op = localizacao(*this, "Cidade", "ID_CIDADE_RAVEX", " encontrado com sucesso...");
     op.endereco = [this](QString r) {
         return r.replace(QStringLiteral(":estadoId"), plat::net::percentEncoded(campo(Q_Pedido, "id_uf_ravex")))
             .replace(QStringLiteral(":nome"), plat::net::percentEncoded(campo(Q_Pedido, "cidade")));
     };
-    op.gravar = [this](const QString& id) { gravarLocalizacao(Q_Pedido, "ID_CIDADE_RAVEX", id); };
-    const QString chave = campo(Q_Pedido, "sequencial_pedido");
-    op.chave = [chave](const QString&) { return chave; };
     return executarOperacao(op, AIdAPI, ARecurso);
 }
 

@@ -2,9 +2,7 @@
 // an unregistered client type, client, products, order and items to registered, the state and
 // city look-ups, what a refusal or a failure leaves, and the driving screen's client type.
 #include <gtest/gtest.h>
-#include "tests/support/Environment.h"
-#include "tests/support/LibraryTestSupport.h"
-#include "tests/support/TestTls.h"
+#include "tests/trip_monitoring/Viagem.h"
 #include "tools/kalvo-sim-trip-x/RouteSimulator.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -57,29 +55,9 @@ protected:
         sim->stop();
     }
 
-    void sql(const QString& texto, const QStringList& valores = {})
-    {
-        plat::db::Query q;
-        q.sql.assign({texto});
-        for (int i = 0; i < valores.size(); ++i) q.param(QStringLiteral("p") + QString::number(i + 1)).setAsString(valores[i]);
-        q.execSql();
-    }
-    QString valor(const QString& texto)
-    {
-        plat::db::Query q;
-        q.sql.assign({texto});
-        q.open();
-        return q.isEmpty() ? QString() : q.field(0).asString();
-    }
-    QStringList linhas(const QString& texto)
-    {
-        plat::db::Query q;
-        q.sql.assign({texto});
-        q.open();
-        QStringList l;
-        for (q.first(); !q.eof(); q.next()) l << q.field(0).asString();
-        return l;
-    }
+    void sql(const QString& texto, const QStringList& valores = {}) { viagemtest::executarSql(texto, valores); }
+    QString valor(const QString& texto) { return viagemtest::valorSql(texto); }
+    QStringList linhas(const QString& texto) { return viagemtest::linhasSql(texto); }
     // The requests after the token, as "METHOD path".
     QStringList caminhos() const
     {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include "tools/common/LoopbackServer.h"
+#include "tools/common/ScriptedSimulator.h"
 
 namespace routesim {
 
@@ -25,7 +25,6 @@ namespace {
 const char* const kPrefix = "/api/";
 const char* const kOps[] = {"token",   "grupoReferencia", "estado", "cidade",     "pontoReferencia",
                             "alterarPontoReferencia", "produto", "pedido", "itensPedido"};
-const char* const kOutcomes[] = {"refuse", "hang", "garbage", "status", "reply"};
 
 std::string text(const Json& o, const char* name)
 {
@@ -47,19 +46,12 @@ std::string refused(const std::string& why) { return Json{{"success", false}, {"
 } // namespace
 
 struct RouteSimulator::Impl {
-    struct Next {
-        std::string op, reply, text;
-        int status = 200;
-        int ms = -1;
-        int times = 1;
-    };
+    using Next = simcommon::ScriptedOutcome;
 
     explicit Impl(Options o) : options(std::move(o)) {}
 
     Options options;
-    std::unique_ptr<httplib::Server> tls, plain;
-    std::thread tlsThread, plainThread;
-    int tlsPort = 0, plainPort = 0;
+    simcommon::Listeners listeners;
     mutable std::mutex m;
     std::condition_variable hangs;
     bool stopping = false;
@@ -71,16 +63,7 @@ struct RouteSimulator::Impl {
     std::set<std::string> tokens, points, orders;
     long nextId = 7001;
 
-    std::optional<Next> take(const std::string& op)
-    {
-        for (auto it = next.begin(); it != next.end(); ++it) {
-            if (it->op != op) continue;
-            Next n = *it;
-            if (it->times > 0 && --it->times == 0) next.erase(it);
-            return n;
-        }
-        return std::nullopt;
-    }
+    std::optional<Next> take(const std::string& op) { return simcommon::takeOutcome(next, op); }
 
     void apply(const std::string& script)
     {
@@ -109,20 +92,7 @@ struct RouteSimulator::Impl {
                 throw std::invalid_argument("cities: an entry without estadoId, nome or id");
             cities[{text(e, "estadoId"), lower(text(e, "nome"))}] = text(e, "id");
         }
-        for (const Json& n : j.value("next", Json::array())) {
-            Next e;
-            e.op = n.value("op", std::string());
-            e.reply = n.value("reply", std::string());
-            if (std::find(std::begin(kOps), std::end(kOps), e.op) == std::end(kOps))
-                throw std::invalid_argument("next: unknown op \"" + e.op + "\"");
-            if (std::find(std::begin(kOutcomes), std::end(kOutcomes), e.reply) == std::end(kOutcomes))
-                throw std::invalid_argument("next: unknown reply \"" + e.reply + "\"");
-            e.text = n.value("text", std::string());
-            e.status = n.value("status", e.reply == "status" ? 500 : 200);
-            e.ms = n.value("ms", -1);
-            e.times = n.value("times", 1);
-            next.push_back(e);
-        }
+        if (j.contains("next")) simcommon::addOutcomes(next, j["next"], kOps, 500);
     }
 
     std::string newId() { return std::to_string(nextId++); }
@@ -299,24 +269,12 @@ void RouteSimulator::start()
 {
     Impl& i = *impl_;
     if (i.options.password.empty()) throw std::runtime_error("no account password for the simulator");
-    const bool secure = !i.options.certFile.empty();
-    if (!secure && i.options.httpPort < 0) throw std::runtime_error("neither a certificate nor an http port");
     {
         std::lock_guard lock(i.m);
         i.stopping = false;
     }
-    if (secure) {
-        auto server = std::make_unique<httplib::SSLServer>(i.options.certFile.c_str(), i.options.keyFile.c_str());
-        if (!server->is_valid()) throw std::runtime_error("cannot read the certificate or its key");
-        i.route(*server, true);
-        i.tls = std::move(server);
-        i.tlsPort = simcommon::serveOnLoopback(*i.tls, i.options.port, i.tlsThread);
-    }
-    if (i.options.httpPort >= 0) {
-        i.plain = std::make_unique<httplib::Server>();
-        i.route(*i.plain, false);
-        i.plainPort = simcommon::serveOnLoopback(*i.plain, i.options.httpPort, i.plainThread);
-    }
+    i.listeners.start(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
+                      [&i](httplib::Server& s, bool secure) { i.route(s, secure); });
 }
 
 void RouteSimulator::stop()
@@ -327,20 +285,12 @@ void RouteSimulator::stop()
         i.stopping = true;
         i.hangs.notify_all();
     }
-    if (i.tls) simcommon::stopServing(*i.tls, i.tlsThread);
-    if (i.plain) simcommon::stopServing(*i.plain, i.plainThread);
-    i.tls.reset();
-    i.plain.reset();
+    i.listeners.stop();
 }
 
-int RouteSimulator::port() const { return impl_->tlsPort; }
-int RouteSimulator::httpPort() const { return impl_->plainPort; }
-
-std::string RouteSimulator::baseAddress() const
-{
-    return impl_->tlsPort > 0 ? "https://127.0.0.1:" + std::to_string(impl_->tlsPort) + kPrefix
-                              : "http://127.0.0.1:" + std::to_string(impl_->plainPort) + kPrefix;
-}
+int RouteSimulator::port() const { return impl_->listeners.tlsPort(); }
+int RouteSimulator::httpPort() const { return impl_->listeners.plainPort(); }
+std::string RouteSimulator::baseAddress() const { return impl_->listeners.address(kPrefix); }
 
 void RouteSimulator::applyScript(const std::string& json) { impl_->apply(json); }
 
