@@ -52,8 +52,8 @@ void registerScreens()
                             return std::unique_ptr<api::ITF_IntegracaoMonitoramentoViagens>(std::make_unique<Tela>(dono));
                         }));
     // Demo only: the company's newest manifest that was not sent yet (KALVO_HOST_COMPANY picks the
-    // company; KALVO_ROUTE_CLIENT_TYPE, _VEHICLE, _FREIGHT and _PLAN stand for the route-planning
-    // screen's values).
+    // company; KALVO_ROUTE_CLIENT_TYPE, _VEHICLE, _FREIGHT, _PLAN and _ORDERS stand for the
+    // route-planning screen's values).
     ScreenRegistry::add(QStringLiteral("F_IntegracaoMonitoramentoViagens"), [] {
         auto* f = plat::ui::createForm<TF_IntegracaoMonitoramentoViagens>(static_cast<QWidget*>(nullptr));
         const QString empresa = qEnvironmentVariable("KALVO_HOST_COMPANY", QStringLiteral("1"));
@@ -72,6 +72,20 @@ void registerScreens()
         if (!texto("KALVO_ROUTE_FREIGHT").isEmpty()) contexto.fretePadrao = texto("KALVO_ROUTE_FREIGHT");
         if (!texto("KALVO_ROUTE_PLAN").isEmpty()) contexto.idRetornoRoteirizador = texto("KALVO_ROUTE_PLAN").toDouble();
         api::setRoutePlanningContext(contexto);
+        // The orders the route-planning screen would have selected (KALVO_ROUTE_ORDERS, separated
+        // by commas) under key 1.
+        const QStringList pedidos = texto("KALVO_ROUTE_ORDERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (!pedidos.isEmpty()) {
+            plat::db::Query limpa;
+            limpa.sql.assign({QStringLiteral("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1")});
+            limpa.execSql();
+            for (const QString& p : pedidos) {
+                plat::db::Query i;
+                i.sql.assign({QStringLiteral("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :numero)")});
+                i.param(QStringLiteral("numero")).setAsFloat(p.trimmed().toDouble());
+                i.execSql();
+            }
+        }
         return f;
     });
 }

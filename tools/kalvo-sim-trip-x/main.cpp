@@ -54,6 +54,9 @@ int main(int argc, char** argv)
         return 2;
     }
     routesim::RouteSimulator sim(o);
+    // The demo's states and towns; a script adds others.
+    sim.applyScript(R"({"states":[{"sigla":"MS","id":50},{"sigla":"SP","id":35}],
+        "cities":[{"estadoId":50,"nome":"Campo Grande","id":5002},{"estadoId":35,"nome":"Campinas","id":3509}]})");
     if (!script.empty()) {
         std::ifstream in(script);
         std::stringstream text;
