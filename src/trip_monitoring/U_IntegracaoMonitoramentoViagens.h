@@ -137,6 +137,11 @@ public:
     bool enviarProdutos(double AIdAPI, const QString& ARecurso);
     bool enviarPedido(double AIdAPI, const QString& ARecurso);
     bool enviarItensPedido(double AIdAPI, const QString& ARecurso);
+    // The route import's order checks: True, with a red line, when the order is not the
+    // company's, already belongs to a manifest, or is cancelled ("C", "R").
+    bool PedidoDeOutraEmpresa(const QString& descricao, double empresa, double pedido);
+    bool PedidoJaVinculado(const QString& descricao, double empresa, double pedido);
+    bool PedidoCancelado(const QString& descricao, double empresa, double pedido, double romaneio);
     // One REST operation of the route-planning and trip-release providers (request, reply check,
     // write-back, log row, failure record).
     struct OperacaoRest;

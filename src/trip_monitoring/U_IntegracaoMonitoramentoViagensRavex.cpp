@@ -509,6 +509,54 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     return executarOperacao(op, AIdAPI, ARecurso);
 }
 
+// ---- Order checks of the route import ----
+
+namespace {
+
+// Whether the query over the company's order finds a row.
+bool existe(const QString& sql, double empresa, double pedido)
+{
+    plat::db::Query q;
+    q.sql.assign({sql});
+    q.param(QStringLiteral("codigo_empresa")).setAsFloat(empresa);
+    q.param(QStringLiteral("sequencial_pedido")).setAsFloat(pedido);
+    q.open();
+    return !q.isEmpty();
+}
+
+} // namespace
+
+bool TF_IntegracaoMonitoramentoViagens::PedidoDeOutraEmpresa(const QString&, double empresa, double pedido)
+{
+    if (existe(QStringLiteral("SELECT 1 FROM KALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :sequencial_pedido AND CODIGO_EMPRESA = :codigo_empresa"),
+               empresa, pedido))
+        return false;
+    exibirLog(u("Pedido não é da empresa corrente"), clRed);
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::PedidoJaVinculado(const QString&, double empresa, double pedido)
+{
+    if (!existe(QStringLiteral("SELECT 1 FROM KALVO_VEN.PEDIDO P, KALVO_VEN.ROMANEIO R WHERE P.SEQUENCIAL_PEDIDO = :sequencial_pedido"
+                               " AND P.CODIGO_EMPRESA = :codigo_empresa AND R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO"),
+                empresa, pedido))
+        return false;
+    exibirLog(u("Pedido já está vinculado a um romaneio"), clRed);
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::PedidoCancelado(const QString&, double empresa, double pedido, double romaneio)
+{
+    if (!existe(QStringLiteral("SELECT 1 FROM KALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :sequencial_pedido"
+                               " AND CODIGO_EMPRESA = :codigo_empresa AND SITUACAO IN ('C', 'R')"),
+                empresa, pedido))
+        return false;
+    exibirLog(u("O Pedido ") + QString::number(qint64(pedido)) + u(" está cancelado e não será vinculado ao Romaneio ")
+                  + QString::number(qint64(romaneio)),
+              clRed);
+    return true;
+}
+
 // ---- The order dispatch ----
 
 void TF_IntegracaoMonitoramentoViagens::marcarPedidoIntegrado()

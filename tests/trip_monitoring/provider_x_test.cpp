@@ -204,6 +204,28 @@ INSTANTIATE_TEST_SUITE_P(
               "", "7002|7003|50|5002|7004,7005,7006|7007|"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+TEST_F(TripProviderX, OrderChecksOfTheRouteImport)
+{
+    // 4710 belongs to manifest 4710 of company 1; 7790 is company 2's, free; 4711 cancelled.
+    sql(QStringLiteral("UPDATE KALVO_VEN.PEDIDO SET SITUACAO = 'R' WHERE SEQUENCIAL_PEDIDO = 4711"));
+    struct Caso {
+        double empresa, pedido;
+        bool outra, vinculado, cancelado;
+    };
+    for (const Caso& c : {Caso{2, 7790, false, false, false}, Caso{1, 7790, true, false, false}, Caso{1, 4710, false, true, false},
+                          Caso{1, 4711, false, true, true}, Caso{2, 4711, true, false, false}}) {
+        tela->memoRetorno->clear();
+        EXPECT_EQ(tela->PedidoDeOutraEmpresa(QString(), c.empresa, c.pedido), c.outra) << c.pedido;
+        EXPECT_EQ(tela->PedidoJaVinculado(QString(), c.empresa, c.pedido), c.vinculado) << c.pedido;
+        EXPECT_EQ(tela->PedidoCancelado(QString(), c.empresa, c.pedido, 990), c.cancelado) << c.pedido;
+        QStringList esperadas;
+        if (c.outra) esperadas << u("Pedido não é da empresa corrente");
+        if (c.vinculado) esperadas << u("Pedido já está vinculado a um romaneio");
+        if (c.cancelado) esperadas << u("O Pedido 4711 está cancelado e não será vinculado ao Romaneio 990");
+        EXPECT_EQ(memo(), esperadas) << c.pedido;
+    }
+}
+
 TEST_F(TripProviderX, WithoutTheDrivingScreensClientTypeNothingIsSent)
 {
     trip_monitoring::api::setRoutePlanningContext({});
