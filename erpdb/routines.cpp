@@ -124,6 +124,8 @@ void registerRetailCouponRoutines();
 void registerNfseFollowupRoutines();
 // The fleet's description function read by the trip monitoring.
 void registerTripMonitoringRoutines();
+// The entity telephone read by the route-planning provider's registry.
+void registerTripProviderRoutines();
 // The CT-e of the manager screen.
 void registerCteManagerRoutines();
 
@@ -155,6 +157,7 @@ void registerRoutines()
         registerRetailCouponRoutines();
         registerNfseFollowupRoutines();
         registerTripMonitoringRoutines();
+        registerTripProviderRoutines();
         registerCteManagerRoutines();
         auto& reg = engine::Registry::instance();
 

@@ -197,6 +197,23 @@ trap stop_trip EXIT
 trip_port="$(wait_listening kalvo-sim-trip-t "$trip_log" "$trip_pid")"
 echo "demo: trip provider simulator on 127.0.0.1:$trip_port (pid $trip_pid), requests in $trip_log"
 
+# The route-planning provider's simulator (layout "X", company 2) on the demo port of its console
+# (47121, KALVO_ROUTE_SIM_PORT for a database made with another), with the trip simulator's
+# password. The route-planning screen's values come from KALVO_ROUTE_CLIENT_TYPE and the like.
+route_log="${KALVO_ROUTE_SIM_LOG:-$build/kalvo-sim-trip-x.log}"
+: >"$route_log"
+"$build/tools/kalvo-sim-trip-x" --http-port "${KALVO_ROUTE_SIM_PORT:-47121}" --user rioclarete.roteirizacao \
+  --password-file "$trip_password" >>"$route_log" 2>&1 &
+route_pid=$!
+stop_route() {
+  kill "$route_pid" 2>/dev/null || true
+  wait "$route_pid" 2>/dev/null || true
+  stop_trip
+}
+trap stop_route EXIT
+route_port="$(wait_listening kalvo-sim-trip-x "$route_log" "$route_pid")"
+echo "demo: route-planning provider simulator on 127.0.0.1:$route_port (pid $route_pid), requests in $route_log"
+
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
 # With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a
 # screenshot and exits.

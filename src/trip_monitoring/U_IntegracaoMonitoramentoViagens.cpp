@@ -558,8 +558,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(double AIdAPI, const 
     return {};
 }
 
-// The cargo, order and route actions validate and authenticate; their provider steps are those
-// of the route-planning provider, which this screen does not run.
+// The cargo and route actions validate and authenticate.
 QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(double AIdAPI, const QString& AIntegracao)
 {
     vErro = false;
@@ -569,7 +568,11 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(double AIdAPI, con
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(double AIdAPI, const QString& AIntegracao)
 {
-    return OperacaoEnviaCarga(AIdAPI, AIntegracao);
+    vErro = false;
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!Autenticacao(AIdAPI, autenticacaoDe(AIntegracao)) || vErro) return {};
+    if (AIntegracao == u"X") enviarPedidoRavex(AIdAPI);
+    return {};
 }
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao)

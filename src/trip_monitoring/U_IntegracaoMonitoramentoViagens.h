@@ -125,6 +125,27 @@ public:
     // One entity of the provider's registry (vehicle, driver, delivery assistant, carrier).
     struct Entidade;
 
+    // Route-planning provider (layout "X"): the order registry.
+    plat::db::Query *Q_Pedido = nullptr, *Q_ValidaClienteRavex = nullptr, *Q_ItemPedido = nullptr, *Q_Peso = nullptr,
+                    *Q_PedidoIntegracao = nullptr;
+    void openQuerys(const QString& vProcesso);
+    bool enviarGrupoReferencia(double AIdAPI, const QString& ARecurso);
+    bool enviarPontoReferencia(double AIdAPI, const QString& ARecurso);
+    bool alterarPontoReferencia(double AIdAPI, const QString& ARecurso);
+    bool ObterEstado(double AIdAPI, const QString& ARecurso);
+    bool ObterCidade(double AIdAPI, const QString& ARecurso);
+    bool enviarProdutos(double AIdAPI, const QString& ARecurso);
+    bool enviarPedido(double AIdAPI, const QString& ARecurso);
+    bool enviarItensPedido(double AIdAPI, const QString& ARecurso);
+    // The route import's order checks: True, with a red line, when the order is not the
+    // company's, already belongs to a manifest, or is cancelled ("C", "R").
+    bool PedidoDeOutraEmpresa(const QString& descricao, double empresa, double pedido);
+    bool PedidoJaVinculado(const QString& descricao, double empresa, double pedido);
+    bool PedidoCancelado(const QString& descricao, double empresa, double pedido, double romaneio);
+    // One REST operation of the route-planning and trip-release providers (request, reply check,
+    // write-back, log row, failure record).
+    struct OperacaoRest;
+
     // The REST exchange every operation sets up (its authentication lives across actions).
     plat::net::RestExchange& rest() { return rest_; }
     // The layout letter of the company's parameters.
@@ -148,6 +169,10 @@ private:
     bool atualizar(const Entidade& e, double AIdAPI, const QString& ARecurso);
     void prepararTrafegus(const QString& endereco, const QByteArray& metodo, const QString& corpo);
     bool mudarStatusViagem(double AIdAPI, const QString& ARecurso, bool cancelar);
+
+    bool executarOperacao(const OperacaoRest& op, double AIdAPI, const QString& ARecurso);
+    void enviarPedidoRavex(double AIdAPI);
+    void marcarPedidoIntegrado();
 
     plat::net::RestExchange rest_;
     // Kept for the token request and the bearer of layouts "P" and "X".

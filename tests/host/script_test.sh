@@ -1084,6 +1084,25 @@ TripMonitoringSendsAndCancelsTheDemoTrip)
     grep -q '^dialog Confirmation "Atenção! Confirma o cancelamento?!" -> Yes' "$work/out" || fail "no cancel question"
     [ "$(value CANCELADO)" = 3 ] || fail "status after the cancellation '$(value CANCELADO)'"
     ;;
+RoutePlanningSendsTheDemoOrder)
+    # The route-planning provider's simulator on a free port; the demo database made by the host
+    # points the console at it with the account's password; the settings stand for the
+    # route-planning screen.
+    export KALVO_TRIP_SIM_PASSWORD=script-test-route-password KALVO_ROUTE_SIM_PASSWORD=script-test-route-password KALVO_HOST_COMPANY=2
+    export KALVO_ROUTE_CLIENT_TYPE=Supermercado KALVO_ROUTE_ORDERS=7790
+    "$(dirname "$host")/../tools/kalvo-sim-trip-x" --http-port 0 --user rioclarete.roteirizacao >"$work/route.log" 2>&1 &
+    route_pid=$!
+    route_port=$(listening_port kalvo-sim-trip-x "$work/route.log") || exit 1
+    export KALVO_ROUTE_SIM_PORT="$route_port"
+    run "$(dirname "$0")/roteirizacao.script"
+    kill "$route_pid" 2>/dev/null; wait "$route_pid" 2>/dev/null
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    grep -q 'Pedido 7790 integrado com sucesso...' "$work/out" || fail "the order was not integrated"
+    [ -n "$(value PEDIDO)" ] || fail "no order id"
+    [ "$(value ITENS)" = 3 ] || fail "items '$(value ITENS)'"
+    [ "$(value SITUACAO)" = E ] || fail "integration state '$(value SITUACAO)'"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

@@ -26,6 +26,30 @@ namespace tm = U_IntegracaoMonitoramentoViagens;
 inline const std::string kSenha = "s3nha-do-teste-9f2c";
 inline const QDateTime kAgora(QDate(2026, 12, 18), QTime(10, 15, 30));
 
+// A statement with the texts as :p1, :p2, ...
+inline void executarSql(const QString& texto, const QStringList& valores = {})
+{
+    plat::db::Query q;
+    q.sql.assign({texto});
+    for (int i = 0; i < valores.size(); ++i) q.param(QStringLiteral("p") + QString::number(i + 1)).setAsString(valores[i]);
+    q.execSql();
+}
+// The first column of each row of a query.
+inline QStringList linhasSql(const QString& texto)
+{
+    plat::db::Query q;
+    q.sql.assign({texto});
+    q.open();
+    QStringList l;
+    for (q.first(); !q.eof(); q.next()) l << q.field(0).asString();
+    return l;
+}
+inline QString valorSql(const QString& texto)
+{
+    const QStringList l = linhasSql(texto);
+    return l.isEmpty() ? QString() : l.first();
+}
+
 class ViagemTest : public librarytest::LibraryTest {
 protected:
     ViagemTest() : LibraryTest(true)
@@ -64,20 +88,8 @@ protected:
         tela->FormShow();
     }
 
-    void sql(const QString& texto, const QStringList& valores = {})
-    {
-        plat::db::Query q;
-        q.sql.assign({texto});
-        for (int i = 0; i < valores.size(); ++i) q.param(QStringLiteral("p") + QString::number(i + 1)).setAsString(valores[i]);
-        q.execSql();
-    }
-    QString valor(const QString& texto)
-    {
-        plat::db::Query q;
-        q.sql.assign({texto});
-        q.open();
-        return q.isEmpty() ? QString() : q.field(0).asString();
-    }
+    void sql(const QString& texto, const QStringList& valores = {}) { executarSql(texto, valores); }
+    QString valor(const QString& texto) { return valorSql(texto); }
     int linhasLog() { return valor(QStringLiteral("SELECT COUNT(*) FROM KALVO_MAT.INTEGRACAO_LOG")).toInt(); }
     QStringList linhas() const { return tela->memoRetorno->lines(); }
     // The paths the simulator was asked for, in order.

@@ -1,0 +1,66 @@
+-- The route-planning provider of layout "X": the ids its registry gave the ERP's client types,
+-- clients, delivery places (with the provider's state and city ids), products, orders and
+-- order items; the order's delivery date, value and remarks; the items' unit price, shipped
+-- quantities and weights; the products' units and weights; and the integration state of each
+-- order sent.
+
+CREATE TABLE KALVO_FIN.TIPO_CLIENTE (
+  SEQUENCIAL_TIPO_CLIENTE  NUMBER(6) NOT NULL,
+  DESCRICAO                VARCHAR2(60) NOT NULL,
+  ID_INTEGRACAO_RAVEX      VARCHAR2(40),
+  CONSTRAINT PK_TIPO_CLIENTE PRIMARY KEY (SEQUENCIAL_TIPO_CLIENTE)
+);
+
+ALTER TABLE KALVO_FIN.CLIENTE ADD (
+  SEQUENCIAL_TIPO_CLIENTE  NUMBER(6),
+  CONTATO                  VARCHAR2(60),
+  ID_INTEGRACAO_RAVEX      VARCHAR2(40),
+  ID_UF_RAVEX              VARCHAR2(40),
+  ID_CIDADE_RAVEX          VARCHAR2(40)
+);
+
+ALTER TABLE KALVO_FIN.LOCAL_ENTREGA ADD (
+  ID_UF_RAVEX      VARCHAR2(40),
+  ID_CIDADE_RAVEX  VARCHAR2(40)
+);
+
+ALTER TABLE KALVO_VEN.PRODUTO ADD (
+  UNIDADE_MEDIDA_INDEA  VARCHAR2(6),
+  PESO_BRUTO            NUMBER(15,4),
+  PESO_LIQUIDO          NUMBER(15,4),
+  PRECO_VENDA           NUMBER(15,4),
+  ID_INTEGRACAO_RAVEX   VARCHAR2(40)
+);
+
+ALTER TABLE KALVO_VEN.PEDIDO ADD (
+  DATA_ENTREGA         DATE,
+  VALOR                NUMBER(15,2),
+  OBSERVACAO           VARCHAR2(2000),
+  ID_INTEGRACAO_RAVEX  VARCHAR2(40)
+);
+
+-- TIPO_UNIDADE_MEDIDA: 'u' counted in units (the weight is the quantity times the average stock
+-- weight), else the quantity is the weight. EXPEDIDO 1: shipped, QUANTIDADE_EXPEDIDO and
+-- QUANTIDADE_PESO hold what was shipped.
+ALTER TABLE KALVO_VEN.ITEM_PEDIDO ADD (
+  VALOR_UNITARIO        NUMBER(15,4),
+  TIPO_UNIDADE_MEDIDA   VARCHAR2(1),
+  PESO_MEDIO_ESTOQUE    NUMBER(15,4),
+  EXPEDIDO              NUMBER(1),
+  QUANTIDADE_EXPEDIDO   NUMBER(15,4),
+  QUANTIDADE_PESO       NUMBER(15,4),
+  ID_INTEGRACAO_RAVEX   VARCHAR2(40)
+);
+
+-- One row per order handed to an outside system; SITUACAO_INTEGRACAO 'E' sent.
+CREATE TABLE KALVO_VEN.PEDIDO_INTEGRACAO (
+  ID_PEDIDO_INTEGRACAO  NUMBER(10) NOT NULL,
+  SEQUENCIAL_PEDIDO     NUMBER(10) NOT NULL,
+  SITUACAO_PEDIDO       VARCHAR2(1),
+  SITUACAO_INTEGRACAO   VARCHAR2(1),
+  NOME_ARQUIVO          VARCHAR2(200),
+  CONSTRAINT PK_PEDIDO_INTEGRACAO PRIMARY KEY (ID_PEDIDO_INTEGRACAO)
+);
+CREATE SEQUENCE KALVO_VEN.SQ_PEDIDO_INTEGRACAO START WITH 1;
+
+ALTER TABLE KALVO_VEN.ENTIDADE ADD (TELEFONE VARCHAR2(20));
