@@ -242,7 +242,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // The service items of an NFS-e and the paper invoice layouts.
         "KALVO_MAT.ITEM_NOTA_SERVICO", "KALVO_FIS.LAYOUT_NOTA_FISCAL",
         // Trip monitoring: the integration log and the customers' delivery places.
-        "KALVO_MAT.INTEGRACAO_LOG", "KALVO_FIN.LOCAL_ENTREGA"};
+        "KALVO_MAT.INTEGRACAO_LOG", "KALVO_FIN.LOCAL_ENTREGA",
+        // Papers after invoicing: returned receipt stubs and the pallets of an order.
+        "KALVO_MAT.NOTA_SAIDA_CANHOTO", "KALVO_VEN.CONTROLE_PALLET"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
