@@ -266,3 +266,39 @@ TEST_F(Documentos, ReceiptRefusalPrintsTheAcceptedNotesOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The commitment term goes to the document-model printer with the marked notes' shipments; a
+// company without the term's document is told so.
+TEST_F(Documentos, CommitmentTermOfTheMarkedShipments)
+{
+    struct Chamada {
+        int documento;
+        QList<QPair<QString, QString>> parametros;
+        bool visualizar;
+    };
+    std::vector<Chamada> chamadas;
+    const QString nome = QString::fromLatin1(api::kImprimeDocumentoSemTela);
+    fiscal_dialogs::api::DialogRegistry::add(
+        nome, api::TImprimeDocumentoSemTela([&](int id, const QList<QPair<QString, QString>>& p, bool v) {
+            chamadas.push_back({id, p, v});
+        }));
+    naTela({101, 102}, [&](TF_eDoc& t) {
+        dialogs->expect(MsgType::Warning, texto("É necessário parametrizar o documento referente ao Termo de Compromisso nos "
+                                                "Parâmetros Comerciais aba Faturamento. Verifique!"));
+        t.btnTermoCompromisso->click();
+    });
+    EXPECT_TRUE(chamadas.empty());
+    host->execute("UPDATE KALVO_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = 31 WHERE CODIGO_EMPRESA = 1");
+    naTela({101, 102}, [&](TF_eDoc& t) { t.btnTermoCompromisso->click(); });
+    fiscal_dialogs::api::DialogRegistry::remove(nome);
+    ASSERT_EQ(chamadas.size(), 1u);
+    EXPECT_EQ(chamadas[0].documento, 31);
+    ASSERT_EQ(chamadas[0].parametros.size(), 1);
+    EXPECT_EQ(chamadas[0].parametros[0].first, QStringLiteral("SEQUENCIAL_ROMANEIO"));
+    EXPECT_EQ(chamadas[0].parametros[0].second, QStringLiteral("4001"));
+    EXPECT_TRUE(chamadas[0].visualizar);
+}
+
+} // namespace
