@@ -14,6 +14,7 @@
 #include "frame/U_Preview.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Query.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
@@ -299,6 +300,62 @@ TEST_F(Documentos, CommitmentTermOfTheMarkedShipments)
     EXPECT_EQ(chamadas[0].parametros[0].first, QStringLiteral("SEQUENCIAL_ROMANEIO"));
     EXPECT_EQ(chamadas[0].parametros[0].second, QStringLiteral("4001"));
     EXPECT_TRUE(chamadas[0].visualizar);
+}
+
+} // namespace
+
+namespace {
+
+// The CT-e documents dialog, recording the CT-e it was given under key 16.
+struct DocumentosCTe : api::ITF_eDocImpressaoDocumentos {
+    std::vector<long long>* recebidos;
+    int ShowModal() override
+    {
+        plat::db::Query q;
+        q.sql.assign({QStringLiteral("SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 16 ORDER BY NUMERO")});
+        q.open();
+        for (q.first(); !q.eof(); q.next()) recebidos->push_back(q.field(0).asInteger());
+        return Result::Ok;
+    }
+};
+
+// On the CT-e tab the documents go to the CT-e documents dialog; without it the log says so.
+TEST_F(Documentos, CteTabOpensTheCteDocumentsDialog)
+{
+    const QString nome = QString::fromLatin1(api::ITF_eDocImpressaoDocumentos::kNome);
+    for (bool registrado : {true, false}) {
+        SCOPED_TRACE(registrado);
+        std::vector<long long> recebidos;
+        if (registrado)
+            fiscal_dialogs::api::DialogRegistry::add(
+                nome, api::ITF_eDocImpressaoDocumentos::Fabrica([&recebidos](U_ControleTipoDocumento::ITelaEDoc&) {
+                    auto d = std::make_unique<DocumentosCTe>();
+                    d->recebidos = &recebidos;
+                    return std::unique_ptr<api::ITF_eDocImpressaoDocumentos>(std::move(d));
+                }));
+        else
+            fiscal_dialogs::api::DialogRegistry::remove(nome);
+        host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 15");
+        host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (15, 211)");
+        host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (15, 212)");
+        auto* t = dynamic_cast<TF_eDoc*>(cria(1));
+        QString log;
+        modal->then([&](plat::ui::Form& f) {
+            plat::db::DataSet& ds = *t->Q_Cte;
+            for (ds.first(); !ds.eof(); ds.next()) {
+                ds.edit();
+                ds.field(QStringLiteral("SEL")).setAsInteger(ds.field(QStringLiteral("ID_CTE")).asInteger() == 211 ? 1 : 0);
+                ds.post();
+            }
+            t->btnDocumentos->click();
+            log = t->RichProgresso->lines().join(u'\n');
+            f.close();
+        }, QStringLiteral("F_eDoc"));
+        t->gerenciarCTe();
+        EXPECT_EQ(recebidos, registrado ? std::vector<long long>{211} : std::vector<long long>{});
+        EXPECT_EQ(log.contains(fiscal_dialogs::api::DialogRegistry::unavailableText(nome)), !registrado) << log.toStdString();
+    }
+    fiscal_dialogs::api::DialogRegistry::remove(nome);
 }
 
 } // namespace
