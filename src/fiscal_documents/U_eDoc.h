@@ -211,6 +211,19 @@ public:
     void antesDoEnvioNFe();
     void depoisDoEnvioNFe(plat::db::DataSet& selecao);
 
+    // The papers after invoicing: the financial documents (duplicatas, bank slips, return
+    // vouchers, the pending-stubs list, the pallet voucher), the delivery receipt with the list
+    // of stubs to be signed and the commitment term. sql_impressao_duplicata: the duplicata SQL
+    // chosen by the last financial-documents action.
+    void btnDocumentosClick();
+    void btnComprovanteClick();
+    void imprimeComprovante(int linhas, bool preview);
+    void imprimirRelacaoCanhotos(bool preview);
+    void btnTermoCompromissoClick();
+    static int geraDocSemValidadeFiscal(double idNota);
+    QString sql_impressao_duplicata;
+    struct TDocumentos;
+
     // Undo of a shipment's invoicing (the shipment tab's "Desfazer Faturamento").
     void btnDesfazerClick();
     void verificaSelecaoFaturamento(plat::db::DataSet& documentos);
@@ -374,6 +387,12 @@ private:
     std::unique_ptr<plat::db::Query> Q_Observacoes_;
     std::unique_ptr<plat::db::DataSource> DS_Observacoes_;
     void ligarPosFaturamento();
+    void ligarDocumentos();
+    void documentosNFe();
+    QString escolherSqlDuplicata(plat::db::DataSet& financeiros);
+    void imprimirDuplicata(bank_slips::IGeracaoBoletos& boletos);
+    std::unique_ptr<TDocumentos, void (*)(TDocumentos*)> documentos_{nullptr, nullptr};
+    TDocumentos& documentos();
     // The trip-monitoring screens made for the shipments, kept while this screen lives.
     std::vector<std::unique_ptr<trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens>> telasMonitoramento_;
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;

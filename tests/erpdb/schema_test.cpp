@@ -244,7 +244,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // Trip monitoring: the integration log and the customers' delivery places.
         "KALVO_MAT.INTEGRACAO_LOG", "KALVO_FIN.LOCAL_ENTREGA",
         // The route-planning provider: the client types and the orders handed to it.
-        "KALVO_FIN.TIPO_CLIENTE", "KALVO_VEN.PEDIDO_INTEGRACAO"};
+        "KALVO_FIN.TIPO_CLIENTE", "KALVO_VEN.PEDIDO_INTEGRACAO",
+        // Papers after invoicing: returned receipt stubs and the pallets of an order.
+        "KALVO_MAT.NOTA_SAIDA_CANHOTO", "KALVO_VEN.CONTROLE_PALLET"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(t.btnEnvia->toolTip().isEmpty());
                         EXPECT_TRUE(t.btnImprime->isEnabled()) << "printing is offered";
                         EXPECT_TRUE(t.btnImprime->toolTip().isEmpty());
-                        EXPECT_FALSE(t.btnDocumentos->isEnabled()) << "the documents action is not offered yet";
-                        EXPECT_EQ(t.btnDocumentos->toolTip(), texto("Indisponível"));
+                        EXPECT_TRUE(t.btnDocumentos->isEnabled()) << "the documents action is offered";
+                        EXPECT_TRUE(t.btnDocumentos->toolTip().isEmpty());
                     }},
         CasoEntrada{"CancelledNfeShowsTheCancellation", {}, [](ctd::IImplementsEdoc& e) { e.gerenciarNFe(3); },
                     {"TabSheetNFe"}, "TabSheetNFe", 605, nullptr, nullptr,

@@ -1,0 +1,442 @@
+// The papers the Manager screen prints after invoicing: the financial documents of the selected
+// notes (duplicata, bank slips, customer-return voucher, the pending-stubs list, the pallet
+// voucher), the CT-e documents dialog, the delivery receipt in pieces of a fixed number of item
+// lines with the list of stubs to be signed, and the commitment term of the marked shipments.
+#include "fiscal_documents/U_eDoc.h"
+
+#include "bank_slips/api/GeracaoBoletos.h"
+#include "fiscal_dialogs/api/DialogRegistry.h"
+#include "fiscal_dialogs/api/EDocDialogs.h"
+#include "fiscal_documents/U_eDoc_Documentos.h"
+#include "frame/ScreenRegistry.h"
+#include "frame/U_KALVO.h"
+#include "frame/U_KALVO_Interface.h"
+#include "frame/U_Preview.h"
+#include "platform/core/Utf8.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
+#include "platform/report/Output.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Handlers.h"
+
+namespace U_eDoc {
+
+using namespace plat::ui;
+using plat::u;
+using plat::Variant;
+namespace reg = fiscal_dialogs::api::DialogRegistry;
+
+namespace {
+
+QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
+double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+int inteiro(plat::db::DataSet& ds, const char* nome)
+{
+    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
+    return f.isNull() ? 0 : f.asInteger();
+}
+bool temLinhas(plat::db::DataSet* ds) { return ds && ds->active() && !ds->isEmpty(); }
+void reabrirDados(plat::db::DataSet& q)
+{
+    q.close();
+    q.open();
+}
+
+// The duplicata layouts the manager knows: the standard report and three print routines the
+// installation may export under these names (nothing else is ever looked up).
+const QString kPadrao = QStringLiteral("PADRAO");
+const QStringList kRotinasDuplicata = {QStringLiteral("EX_EDOC_IMPRESSAO_DUPLICATA_TRELDOVANE"),
+                                       QStringLiteral("EX_EDOC_IMPRESSAO_DUPLICATA_MURTESCAL"),
+                                       QStringLiteral("EX_IMPRESSAO_DUPLICATA_TRELDOVANE")};
+
+// The company's receipt and commitment-term settings of its sales parameters.
+struct ParametrosDocumentos {
+    bool imprimeRecibo = false;
+    Variant documentoTermo;
+};
+ParametrosDocumentos parametrosDocumentos(int empresa)
+{
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT NVL(PV.IMPRIME_RECIBO_PGTO_ENTREGA, 0) IMPRIME_RECIBO_PGTO_ENTREGA, PV.ID_DOCUMENTO_TERMO_COMPROMISSO"),
+                  QStringLiteral("  FROM KALVO_VEN.PARAMETROS PV WHERE PV.CODIGO_EMPRESA = :codigo_empresa")});
+    q.param(QStringLiteral("codigo_empresa")).setAsInteger(empresa);
+    q.open();
+    ParametrosDocumentos p;
+    if (q.isEmpty()) return p;
+    p.imprimeRecibo = inteiro(q, "IMPRIME_RECIBO_PGTO_ENTREGA") == 1;
+    p.documentoTermo = q.field(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).value();
+    return p;
+}
+
+// Shows the report (device "Screen") or sends it to the default printer.
+void imprimir(plat::report::Report& r, bool preview)
+{
+    if (preview) {
+        U_Preview::Visualiza(r);
+        return;
+    }
+    const plat::report::Document doc = r.render();
+    QString erro;
+    if (doc.pageCount() > 0 && !plat::report::printDocument(doc, QString(), &erro))
+        throw std::runtime_error(erro.toStdString());
+}
+
+// The bank-slip screen of one financial-documents action, released with the keys it read.
+struct TelaBoletos {
+    plat::ui::Form* tela = nullptr;
+    bank_slips::IGeracaoBoletos* boletos = nullptr;
+    void liberar()
+    {
+        for (int chave : {7, 8, 9}) U_KALVO::LimpaClausulaIn(chave);
+        if (tela) {
+            U_KALVO::FechaQueriesForm(tela);
+            delete tela;
+        }
+        tela = nullptr;
+        boletos = nullptr;
+    }
+    ~TelaBoletos()
+    {
+        try {
+            liberar();
+        } catch (const std::exception&) {
+        }
+    }
+};
+
+// The operation buttons off for the whole action, back on at its end (also after a failure).
+struct Botoes {
+    TF_eDoc& tela;
+    bool pais5860;
+    Botoes(TF_eDoc& t, bool p) : tela(t), pais5860(p)
+    {
+        if (pais5860) tela.habilitaControlesImpressao(false, false);
+        else tela.habilitarBotoes(false, false);
+    }
+    ~Botoes()
+    {
+        if (pais5860) tela.habilitaControlesImpressao(true, false);
+        else tela.habilitarBotoes(true, false);
+    }
+};
+
+} // namespace
+
+// ---- buttons ----
+
+void TF_eDoc::ligarDocumentos()
+{
+    for (QWidget* b : {static_cast<QWidget*>(btnDocumentos), static_cast<QWidget*>(btnDocumentosPy),
+                       static_cast<QWidget*>(btnComprovante), static_cast<QWidget*>(btnComprovantePy),
+                       static_cast<QWidget*>(btnTermoCompromisso)}) {
+        b->setProperty("kalvo_indisponivel", QVariant());
+        b->setToolTip(QString());
+        const QVariant pedido = b->property("kalvo_habilitado");
+        b->setEnabled(!pedido.isValid() || pedido.toBool());
+    }
+    auto clique = [](QWidget* b, std::function<void()> f) { events(b).onClick = [f](QWidget*) { f(); }; };
+    auto documentos = [this] {
+        try {
+            btnDocumentosClick();
+        } catch (const plat::SilentAbort&) {
+        } catch (const std::exception& e) {
+            messageDlg(plat::ui::errorText(e), MsgType::Error);
+        }
+    };
+    clique(btnDocumentos, documentos);
+    clique(btnDocumentosPy, documentos);
+    clique(btnComprovante, [this] { btnComprovanteClick(); });
+    clique(btnComprovantePy, [this] { btnComprovanteClick(); });
+    clique(btnTermoCompromisso, [this] {
+        try {
+            btnTermoCompromissoClick();
+        } catch (const plat::SilentAbort&) {
+        } catch (const std::exception& e) {
+            messageDlg(plat::ui::errorText(e), MsgType::Error);
+        }
+    });
+}
+
+TF_eDoc::TDocumentos& TF_eDoc::documentos()
+{
+    if (!documentos_) documentos_ = criarDocumentos();
+    return *documentos_;
+}
+
+// ---- financial documents ----
+
+void TF_eDoc::btnDocumentosClick()
+{
+    const QString tipo = obterTipoRemessa();
+    if (tipo == u"PM" || tipo == u"PA" || tipo == u"PG") {
+        incluirBoletosPlugBoleto();
+        return;
+    }
+    if (tipo != u"SM") return;
+    Botoes botoes(*this, U_KALVO::LeConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toString() == u"5860");
+
+    const bool viagem = PageControl1->tabVisible(TabSheetViagem) && PageControl1->activePage() == TabSheetViagem;
+    const bool mdfe = PageControl1->tabVisible(TabSheetMDFe) && PageControl1->activePage() == TabSheetMDFe;
+    if (PageControl1->tabVisible(TabSheetCTe) || viagem || mdfe) {
+        U_KALVO::LimpaClausulaIn(16);
+        try {
+            plat::db::DataSet& sel = *selecionarCTe();
+            for (sel.first(); !sel.eof(); sel.next()) U_KALVO::InsereClausulaIn(16, Variant(numero(sel, "ID_CTE")));
+        } catch (const plat::SilentAbort&) {
+        } catch (const std::exception&) {
+        }
+        using fiscal_dialogs::api::ITF_eDocImpressaoDocumentos;
+        const QString nome = QString::fromLatin1(ITF_eDocImpressaoDocumentos::kNome);
+        if (const auto* f = reg::callable<ITF_eDocImpressaoDocumentos::Fabrica>(nome)) {
+            if (auto dialogo = (*f)(*this)) dialogo->ShowModal();
+        } else {
+            exibirLog(reg::unavailableText(nome), U_ClienteManager::clRed);
+        }
+        // The freight letters' incoming notes follow the CT-e documents here.
+        return;
+    }
+    documentosNFe();
+}
+
+void TF_eDoc::documentosNFe()
+{
+    TDocumentos& d = documentos();
+    TelaBoletos boletos;
+    plat::db::DataSet& sel = *selecionarNFe();
+    U_KALVO::LimpaClausulaIn(7);
+    for (sel.first(); !sel.eof(); sel.next())
+        if (campo(sel, "ORIGEM") != u"DE" || devolucaoEntradaGeraBoleto(inteiro(sel, "CODIGO_EMPRESA")))
+            U_KALVO::InsereClausulaIn(7, Variant(numero(sel, "ID_NOTA_FISCAL")));
+
+    plat::db::Query& fin = *Q_Documentos_Financeiros;
+    reabrirDados(fin);
+    sql_impressao_duplicata = escolherSqlDuplicata(fin);
+
+    U_KALVO::LimpaClausulaIn(8);
+    U_KALVO::LimpaClausulaIn(9);
+    bool duplicata = false, boleto = false;
+    for (fin.first(); !fin.eof(); fin.next()) {
+        const bool dup = campo(fin, "DUPLICATA") == u"S";
+        U_KALVO::InsereClausulaIn(dup ? 8 : 9, Variant(numero(fin, "SEQUENCIAL_NOTA_SAIDA")));
+        (dup ? duplicata : boleto) = true;
+    }
+
+    const QString nomeTela = QString::fromLatin1(bank_slips::kTelaBoletos);
+    boletos.tela = ScreenRegistry::create(nomeTela);
+    boletos.boletos = dynamic_cast<bank_slips::IGeracaoBoletos*>(boletos.tela);
+    if (!boletos.boletos) throw std::runtime_error(ScreenRegistry::unavailableText(nomeTela).toStdString());
+    if (temLinhas(&fin)) {
+        fin.last();
+        const int empresa = inteiro(fin, "CODIGO_EMPRESA");
+        boletos.boletos->Empresa = empresa;
+        boletos.boletos->NotaDevolucao = campo(fin, "ORIGEM") == u"DE" && devolucaoEntradaGeraBoleto(empresa) ? 1 : 0;
+    }
+    boletos.boletos->setEnviaBoletoApenasSeNaoExistir(0);
+
+    if (duplicata) imprimirDuplicata(*boletos.boletos);
+
+    plat::db::DataSet& autorizadas = *selecionarNFe();
+    autorizadas.first();
+    verificaSelecaoAutorizada(autorizadas);
+    autorizadas.last();
+    const double ultimaNota = numero(autorizadas, "ID_NOTA_FISCAL");
+
+    if (boleto) {
+        if (titulosReceberBaixados())
+            messageDlg(u("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no programa "
+                         "de Títulos a Receber."),
+                       MsgType::Warning);
+        else if (verificarContasBoleto())
+            boletos.boletos->GerenciarGeracaoBoleto(bank_slips::TOperacaoBoleto::opVisualizar, true, false);
+    }
+
+    d.QVoucher.close();
+    d.QVoucher.param(QStringLiteral("ID_NOTAFISCAL")).setAsFloat(ultimaNota);
+    d.QVoucher.open();
+    if (!d.QVoucher.isEmpty()) imprimir(d.ppVoucher, true);
+    d.QVoucher.close();
+
+    boletos.liberar();
+
+    try {
+        reabrirDados(d.Q_Relatorio);
+        if (!d.Q_Relatorio.isEmpty()) imprimir(d.ppRelatorio, true);
+    } catch (const std::exception&) {
+    }
+    try {
+        d.Q_ValePallet.close();
+        d.Q_ValePallet.param(QStringLiteral("P_ID_NOTA_FISCAL")).setAsFloat(ultimaNota);
+        d.Q_ValePallet.open();
+        if (!d.Q_ValePallet.isEmpty()) imprimir(d.ValePallet, true);
+    } catch (const std::exception&) {
+    }
+}
+
+QString TF_eDoc::escolherSqlDuplicata(plat::db::DataSet& financeiros)
+{
+    TDocumentos& d = documentos();
+    if (!temLinhas(&financeiros)) return d.Q_Impressao_Duplicata;
+    financeiros.first();
+    const QString ramo = U_KALVO::RamoAtividadeEmpresa(numero(financeiros, "CODIGO_EMPRESA"));
+    if (ramo != u"FRIG" && ramo != u"SOAP") return d.Q_Impressao_Duplicata;
+    if (inteiro(financeiros, "MARCHANT") > 0 || campo(financeiros, "DISTRIBUIR") == u"C") return d.Q_Duplicata_Marchant;
+    d.Q_VerificaMarchant.close();
+    d.Q_VerificaMarchant.param(QStringLiteral("SEQUENCIAL_ROMANEIO")).setAsFloat(numero(financeiros, "SEQUENCIAL_ROMANEIO"));
+    d.Q_VerificaMarchant.open();
+    const bool semTitulo = d.Q_VerificaMarchant.field(0).asInteger() > 0;
+    d.Q_VerificaMarchant.close();
+    return semTitulo ? d.Q_DuplicataSemTitulo : d.Q_Impressao_Duplicata_MetodoC;
+}
+
+void TF_eDoc::imprimirDuplicata(bank_slips::IGeracaoBoletos& boletos)
+{
+    const QString layout = U_KALVO::LeConfiguracao(QStringLiteral("IMPRIME_DUPLICATA")).toString().trimmed().toUpper();
+    if (layout.isEmpty()) return;
+    if (layout == kPadrao) {
+        plat::db::DataSet* q = boletos.Q_Duplicata();
+        if (!q) return;
+        reabrirDados(*q);
+        if (!q->isEmpty()) U_Preview::Visualiza(boletos.ppRpDuplicata());
+        q->close();
+        return;
+    }
+    if (!kRotinasDuplicata.contains(layout)) {
+        messageDlg(u("Layout de Duplicata (") + layout
+                       + u(") não homologado para o eDoc! Verifique os parametros de configuração do sistema."),
+                   MsgType::Warning);
+        plat::abortSilently();
+    }
+    try {
+        const auto* rotina = GlobalRegistry::callable<TRotinaImpressaoDuplicata>(layout);
+        if (!rotina) throw bank_slips::ErroCarregandoDll(QStringLiteral("erro tratado"));
+        (*rotina)(F_eDoc);
+    } catch (const bank_slips::ErroCarregandoDll&) {
+        messageDlg(u("Não foi possível executar a impressão da(s) duplicata(s)!"), MsgType::Error);
+    }
+}
+
+// ---- receipts ----
+
+int TF_eDoc::geraDocSemValidadeFiscal(double idNota)
+{
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT NVL(CP.GERA_DOC_SEM_VALIDADE_FISCAL, 0)"),
+                  QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.CATEGORIA_PEDIDO CP"),
+                  QStringLiteral(" WHERE NS.ID_NOTA_FISCAL = :id_nota_fiscal"),
+                  QStringLiteral("   AND CP.SEQUENCIAL_CATEGORIA_PEDIDO = NS.SEQUENCIAL_CATEGORIA_PEDIDO")});
+    q.param(QStringLiteral("id_nota_fiscal")).setAsFloat(idNota);
+    q.open();
+    return q.isEmpty() ? 0 : q.field(0).asInteger();
+}
+
+void TF_eDoc::btnComprovanteClick()
+{
+    try {
+        plat::db::DataSet& sel = *selecionarNFe();
+        if (!temLinhas(&sel)) {
+            messageDlg(u("Nenhum Documento Selecionado para Impressão do Comprovante!"), MsgType::Warning);
+            return;
+        }
+        QStringList recusados;
+        QList<double> aceitos;
+        for (sel.first(); !sel.eof(); sel.next()) {
+            const QString s = campo(sel, "SITUACAO");
+            const double id = numero(sel, "ID_NOTA_FISCAL");
+            if (s != u"A" && s != u"C" && inteiro(sel, "FORMA_EMISSAO") == 1 && geraDocSemValidadeFiscal(id) == 0)
+                recusados << campo(sel, "NUMERO_DOCUMENTO");
+            else
+                aceitos << id;
+        }
+        if (!recusados.isEmpty()) {
+            // The refused notes leave the selection; the others are printed, as the warning says.
+            U_KALVO::LimpaClausulaIn(1);
+            for (double id : aceitos) U_KALVO::InsereClausulaIn(1, Variant(id));
+            reabrirDados(*Q_NFeSelecionada);
+        }
+        const QString recusa = u("Os Documentos ") + recusados.join(QStringLiteral(", "))
+                               + u(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+        if (aceitos.isEmpty()) {
+            messageDlg(recusa, MsgType::Warning);
+            return;
+        }
+        U_KALVO::LimpaClausulaIn(13);
+        using fiscal_dialogs::api::ITF_eDoc_Impressao_Comprovantes;
+        const QString nome = QString::fromLatin1(ITF_eDoc_Impressao_Comprovantes::kNome);
+        const auto* f = reg::callable<ITF_eDoc_Impressao_Comprovantes::Fabrica>(nome);
+        if (!f) {
+            messageDlg(reg::unavailableText(nome), MsgType::Warning);
+            return;
+        }
+        auto dialogo = (*f)(*this);
+        if (dialogo && dialogo->ShowModal() == int(Result::Ok)) {
+            if (dialogo->cbxComprovanteEntrega()) imprimeComprovante(13, dialogo->vVisualiza());
+            if (dialogo->cbxRelacaoCanhotos()) imprimirRelacaoCanhotos(dialogo->vVisualiza());
+        }
+        dialogo.reset();
+        if (!recusados.isEmpty())
+            messageDlg(recusa + "\r" + u("OS outros Documentos Selecionados foram impressos!"), MsgType::Warning);
+    } catch (const std::exception&) {
+        // Every failure of the receipts ends the action quietly.
+    }
+}
+
+void TF_eDoc::imprimeComprovante(int linhas, bool preview)
+{
+    TDocumentos& d = documentos();
+    d.Q_ComprovanteQuebra.close();
+    d.Q_ComprovanteQuebra.param(QStringLiteral("linhas")).setAsInteger(linhas);
+    d.Q_ComprovanteQuebra.open();
+    d.detalheImpresso = false;
+    d.imprimeRecibo = parametrosDocumentos(codigoEmpresaPrincipal()).imprimeRecibo;
+    imprimir(d.ppComprovante, preview);
+}
+
+void TF_eDoc::imprimirRelacaoCanhotos(bool preview)
+{
+    TDocumentos& d = documentos();
+    U_KALVO::LimpaClausulaIn(13);
+    plat::db::DataSet& sel = *Q_NFeSelecionada;
+    for (sel.first(); !sel.eof(); sel.next()) U_KALVO::InsereClausulaIn(13, Variant(numero(sel, "ID_NOTA_FISCAL")));
+    reabrirDados(d.Q_Canhotos);
+    if (!d.Q_Canhotos.isEmpty()) imprimir(d.ppCanhotos, preview);
+}
+
+// ---- commitment term ----
+
+void TF_eDoc::btnTermoCompromissoClick()
+{
+    plat::db::DataSet* principal = datasetPrincipal();
+    const Variant documento =
+        parametrosDocumentos(principal && temLinhas(principal) ? inteiro(*principal, "CODIGO_EMPRESA") : codigoEmpresaPrincipal())
+            .documentoTermo;
+    if (documento.isEmptyOrNull()) {
+        messageDlg(u("É necessário parametrizar o documento referente ao Termo de Compromisso nos Parâmetros Comerciais aba "
+                     "Faturamento. Verifique!"),
+                   MsgType::Warning);
+        plat::abortSilently();
+    }
+    U_KALVO::LimpaClausulaIn(1);
+    selecionarRomaneio();
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO FROM KALVO_MAT.NOTA_SAIDA NS"),
+                  QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)"),
+                  QStringLiteral("   AND NS.SEQUENCIAL_ROMANEIO IS NOT NULL"),
+                  QStringLiteral(" ORDER BY NS.SEQUENCIAL_ROMANEIO")});
+    q.open();
+    QStringList romaneios;
+    for (q.first(); !q.eof(); q.next()) romaneios << QString::number(numero(q, "SEQUENCIAL_ROMANEIO"), 'f', 0);
+    if (romaneios.isEmpty()) return;
+    const QString nome = QString::fromLatin1(fiscal_dialogs::api::kImprimeDocumentoSemTela);
+    const auto* imprime = reg::callable<fiscal_dialogs::api::TImprimeDocumentoSemTela>(nome);
+    if (!imprime) {
+        messageDlg(reg::unavailableText(nome), MsgType::Warning);
+        return;
+    }
+    (*imprime)(documento.toInt(), {{QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneios.join(QStringLiteral("\r\n"))}}, true);
+}
+
+} // namespace U_eDoc
