@@ -9,11 +9,13 @@
 #include <vector>
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/SAT.h"
 #include "fiscal_documents/U_eDoc.h"
+#include "platform/core/Files.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
@@ -296,11 +298,34 @@ TEST_F(Operacoes, StatusOfTheNFeWithAnExpiredCertificateParsesAndRaisesNothing)
     EXPECT_TRUE(registrou(QStringLiteral("Certificado vencido em 01/01/2020")));
 }
 
-TEST_F(Operacoes, XmlRecoveryWithABlankKeyAsksNothing)
+TEST_F(Operacoes, XmlRecoveryStoresOnlyTheAuthorizedXmlAndABlankKeyAsksNothing)
 {
     tela->RecuperarXMLNFCe(QStringLiteral("  "), &fita, 5103, TTipoEnvioNFCe::teNFCE);
     EXPECT_TRUE(sim.log().empty());
     EXPECT_TRUE(fita.toPlainText().isEmpty());
+
+    const QString chave = QString::fromStdString(kChave5103);
+    const QString arquivo = plat::files::pathInFolder(U_ClienteManager::TClienteManager::GetNomeDiretorioTemp(), chave + ".xml");
+    QFile::remove(arquivo);
+    edocsim::Document rejeitado;
+    rejeitado.kind = "nfce";
+    rejeitado.key = kChave5103;
+    rejeitado.situacao = "REJEITADA";
+    sim.putDocument(rejeitado);
+    tela->RecuperarXMLNFCe(chave, &fita, 5103, TTipoEnvioNFCe::teNFCE);
+    EXPECT_TRUE(registrou(texto("Não foi possível recuperar o xml.")));
+    EXPECT_FALSE(QFile::exists(arquivo));
+
+    autorizado(kChave5103);
+    dialogs->expect(MsgType::Confirmation, texto("Deseja visualizar o arquivo XML referente ao cupom nº 5103?"), plat::ui::Result::No);
+    tela->RecuperarXMLNFCe(chave, &fita, 5103, TTipoEnvioNFCe::teNFCE);
+    EXPECT_TRUE(registrou(QStringLiteral("   Arquivo xml gerado em: ") + arquivo));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(xml.startsWith(u'<')) << xml.left(40).toStdString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("CDATA")));
+    EXPECT_TRUE(xml.contains(chave));
 }
 
 // ---------------------------------------------------------------- CF-e SAT
