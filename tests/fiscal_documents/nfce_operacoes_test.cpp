@@ -279,12 +279,35 @@ TEST_F(Operacoes, VoidingReplyOfCode102RaisesOnlyWhenAsked)
     EXPECT_NE(corpo.find("NFIni=210&NFFin=212&CNPJ=47318625000160"), std::string::npos) << corpo;
     EXPECT_NE(corpo.find("Ano=" + std::to_string(QDate::currentDate().year() % 100)), std::string::npos) << corpo;
 
-    try {
-        tela->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("210"), QStringLiteral("212"), motivo, true, TTipoEnvioNFCe::teNFCE);
-        ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Inutilizacao de numero homologado");
+    for (const auto& [justificativa, esperado] : std::vector<std::pair<QString, const char*>>{
+             {motivo, "Inutilizacao de numero homologado"}, {QStringLiteral("curta"), "Rejeicao: Justificativa invalida"}}) {
+        try {
+            tela->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("210"), QStringLiteral("212"), justificativa, true,
+                                 TTipoEnvioNFCe::teNFCE);
+            ADD_FAILURE() << "no error for " << esperado;
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), esperado);
+        }
     }
+    EXPECT_EQ(tela->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("210"), QStringLiteral("212"), QStringLiteral("curta"), false,
+                                   TTipoEnvioNFCe::TeNFE)
+                  .codigoRetorno,
+              QStringLiteral("241"))
+        << "without the check the rejection is only returned";
+    EXPECT_TRUE(ultimo("/nfe/inutiliza").has_value()) << "the NF-e form of the request";
+}
+
+TEST_F(Operacoes, ConsultsReadTheManagerAndLeaveTheCouponAsItIs)
+{
+    const std::string chave = "50261147318625000160650010000002011000051014";
+    autorizado(chave);
+    const TRetornoManager r = tela->ConsultarNFCe(5101, QString::fromStdString(chave), &fita, TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(r.situacao, QStringLiteral("A"));
+    EXPECT_EQ(cupom("SITUACAO", 5101), "D");
+    EXPECT_TRUE(registrou(texto("Término da Consulta.")));
+    const TStatusNFCe s = tela->ConsultarStatusNFCe(&fita);
+    EXPECT_TRUE(s.Ambiente.startsWith(texto("Homologação"))) << s.Ambiente.toStdString();
+    EXPECT_TRUE(registrou(texto("Consultando Status do Serviço...")));
 }
 
 TEST_F(Operacoes, StatusOfTheNFeWithAnExpiredCertificateParsesAndRaisesNothing)
