@@ -128,6 +128,8 @@ void registerTripMonitoringRoutines();
 void registerTripProviderRoutines();
 // The CT-e of the manager screen.
 void registerCteManagerRoutines();
+// The emission mode of the points of sale and its log.
+void registerPosEmissionModeRoutines();
 
 void registerRoutines()
 {
@@ -159,6 +161,7 @@ void registerRoutines()
         registerTripMonitoringRoutines();
         registerTripProviderRoutines();
         registerCteManagerRoutines();
+        registerPosEmissionModeRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -4,6 +4,7 @@
 // freed; each factory call makes a new one. This unit holds the server's emission modes, the
 // service status, the certificate check, the EPEC indicator and the technical-note dates.
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 #include "fiscal_documents/C_eDoc.h"
@@ -14,6 +15,9 @@
 #include "platform/core/DateTime.h"
 #include "platform/report/Report.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
+
+class QComboBox;
+namespace fiscal_dialogs::api { class TSAT; }
 
 namespace U_eDoc {
 
@@ -254,6 +258,8 @@ public:
     void RegistrarLogNFCe(const QString& Ocorrencia, plat::ui::RichLog* mmFita, double idCupom);
     void DescartarNFCe(double id_cupom, const QString& chave_Acesso, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
     void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+    // The XML of a consult without its CDATA wrapper.
+    static QString semCDATANFCe(const QString& xml);
     bool EnviarNFCe(double idCupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                     TTipoEnvioNFCe TipoEnvio);
     bool ReenviarNFCe(double idCupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
@@ -284,6 +290,46 @@ public:
     TRetornoManager lerRetornoEnvioNFCe(const QString& retorno, const QString& modo, TTipoEnvioNFCe TipoEnvio, double idCupom);
     void gravarTX2Cupom(const TNFCe& nfce);
     void ajustarDataEmissaoCupom(double idCupom);
+    // The other coupon operations of the point of sale through the Manager: service status,
+    // consult, cancellation (database and Manager in one transaction), reprint and preview,
+    // e-mail, contingency reasons, XML recovery, number voiding, the Manager's NFC-e mode, the
+    // emission mode of the company's points of sale with its log, and the server date.
+    TStatusNFCe ConsultarStatusNFCe(plat::ui::RichLog* mmFita);
+    TStatusNFCe ConsultarStatusNFe(plat::ui::RichLog* mmFita);
+    TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, plat::ui::RichLog* mmFita,
+                                  TTipoEnvioNFCe TipoEnvio);
+    void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, plat::ui::RichLog* mmFita,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    void ImprimirNFCe(const QString& chave_acesso, plat::ui::RichLog* mmFita);
+    void PreviewNFCe(const QString& chave_acesso, plat::ui::RichLog* mmFita);
+    void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, plat::ui::RichLog* mmFita,
+                         TTipoEnvioNFCe TipoEnvio);
+    void CarregarMotivosContingenciaNFCe(QComboBox* Combo);
+    void RecuperarXMLNFCe(const QString& chave_acesso, plat::ui::RichLog* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
+    TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin, const QString& motivo,
+                                   bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+    bool verificarManagerAtivoNFCe();
+    QString ConsultaFormaEmissaoNFCE();
+    QString ConsultaFormaEmissaoNFE();
+    void SetarModoManagerNFCe(const QString& modo);
+    void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                  const QString& Motivo_Contingencia, plat::DateTime Data_Contingencia);
+    void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                               const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                               TTipoConexao TipoConexao);
+    plat::DateTime fDataServidor();
+    plat::DateTime ServerDate();
+    // Their internal steps.
+    TRetornoManager cancelarManagerNFCe(const QString& chave_Acesso, const QString& Justificativa, TTipoEnvioNFCe TipoEnvio);
+    bool verificarFechamentoCaixa(double id_Cupom);
+    void gravarProtocoloCancelamentoNFCe(const QString& protocolo, double id_Cupom);
+    // The CF-e SAT coupons: send, resend and cancel through the SAT client registered as "TSAT".
+    TRetornoManager EnviarCFeSAT(double id_Cupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                                 TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarCFe(double idCupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, plat::ui::RichLog* mmFita,
+                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
     // The coupon setting of the last set-up (who drives the operations).
     TOrigemEnvio_Log origemEnvioNota() const { return nfce_.fOrigemEnvioNota; }
     // NFS-e through the Manager: the tab's selection, the batch send of RPS texts with the
@@ -406,6 +452,16 @@ private:
     void abrirCupomNFCe(double idCupom);
     QString parametroNFCe(const char* coluna) const;
     void executarNFCe(const QString& sql, const QString& prefixoErro, double idCupom);
+    // The connection a point-of-sale write runs on: the point of sale's (tcDBE) or "Data_Base".
+    plat::db::Database* conexaoPorTipoNFCe(TTipoConexao tipoConexao) const;
+    // The cancellation's transaction shared by the NFC-e and the CF-e: the authorized check,
+    // the cash closing, the database cancellation and the confirmation by confirmar, which
+    // returns nothing when the cancellation is confirmed, else the text to log.
+    void cancelarCupomConfirmado(double id_Cupom, const QString& documento, const QString& aviso,
+                                 const QString& Justificativa, const QString& UserName, plat::ui::RichLog* mmFita,
+                                 const std::function<std::optional<QString>(const QString& chave)>& confirmar);
+    // The SAT client of the coupon ("TSAT"); none registered: the SAT's failure message.
+    std::unique_ptr<fiscal_dialogs::api::TSAT> criarSATCupom(double id_Cupom);
     // The "FA" addresses of an entity (Q_email), each once.
     static QStringList emailsFaturamento(double id_entidade);
     // POST of field lines as one URL-encoded text.

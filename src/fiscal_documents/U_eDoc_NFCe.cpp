@@ -414,14 +414,20 @@ void TF_eDoc::DescartarNFCe(double id_cupom, const QString& chave_Acesso, RichLo
     RegistrarLogNFCe(kSeparador, mmFita, id_cupom);
 }
 
-void TF_eDoc::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom)
+QString TF_eDoc::semCDATANFCe(const QString& texto)
 {
-    QString xml = XMLEnvio_RetornadoSEFAZ;
+    QString xml = texto;
     if (xml.toUpper().contains(QLatin1String("<![CDATA[<"))) xml.remove(0, 9);
     for (const QString& fim : {QStringLiteral("\r\n]]>"), QStringLiteral("]]>")}) {
         const qsizetype p = xml.indexOf(fim);
         if (p >= 0) xml.remove(p, fim.size());
     }
+    return xml;
+}
+
+void TF_eDoc::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom)
+{
+    const QString xml = semCDATANFCe(XMLEnvio_RetornadoSEFAZ);
     try {
         plat::db::Query q(conexaoNFCe());
         q.sql.setText(QStringLiteral("   UPDATE KALVO_PDV.CUPOM                          SET XML_SEFAZ         = :XML_SEFAZ,"

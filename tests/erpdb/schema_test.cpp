@@ -217,6 +217,8 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PDV.PARAMETROS_VENDA", "KALVO_PDV.ENTIDADE", "KALVO_PDV.CATEGORIA_PEDIDO", "KALVO_PDV.MODELO_DOCUMENTO_EFD",
         "KALVO_PDV.NATUREZA_OPERACAO", "KALVO_PDV.CLASSIFICACAO_FISCAL", "KALVO_PDV.PRODUTO", "KALVO_PDV.CARTAO_OPERADORA",
         "KALVO_PDV.TEF_OPERACAO",
+        // The emission-mode log of the points of sale and their cash closings.
+        "KALVO_PDV.PDV_LOG_TIPO_EMISSAO", "KALVO_PDV.FECHAMENTO",
         // The NF-e text: user preferences, shipments, product codes, referenced documents, containers
         // and exports, import declarations, fuel origins, card sales, authorized readers, books.
         "KALVO.USUARIO_PREFERENCIAS", "KALVO_VEN.ROMANEIO", "KALVO_VEN.PRODUTO_EAN", "KALVO_NFE.NOTA_FISCAL_DEVOLUCAO",

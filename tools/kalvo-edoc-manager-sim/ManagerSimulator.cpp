@@ -323,6 +323,10 @@ struct ManagerSimulator::Impl {
             {"POST", "/ManagerAPIWeb/nfce/resolve", &Impl::resolve},
             {"POST", "/ManagerAPIWeb/nfce/descarta", &Impl::descarta},
             {"GET", "/ManagerAPIWeb/nfce/imprime", &Impl::imprime},
+            {"POST", "/ManagerAPIWeb/nfce/cancela", &Impl::cancela},
+            {"POST", "/ManagerAPIWeb/nfce/email", &Impl::email},
+            {"POST", "/ManagerAPIWeb/nfce/inutiliza", &Impl::inutiliza},
+            {"POST", "/ManagerAPIWeb/nfe/inutiliza", &Impl::inutiliza},
             {"POST", "/ManagerAPIWeb/printmanager", &Impl::printManager},
             {"POST", "/ManagerAPIWeb/nfse/envia", &Impl::enviaNFSe},
             {"GET", "/ManagerAPIWeb/nfse/consulta", &Impl::consultaNFSe},
@@ -565,6 +569,9 @@ struct ManagerSimulator::Impl {
 
     Reply modo(const Call& c)
     {
+        if (c.kind == "nfce") {
+            if (const std::optional<Reply> r = modoNFCe(c)) return *r;
+        }
         if (c.query.has("Modo")) {
             const std::string wanted = c.query.get("Modo");
             const std::string mode = canonicalMode(c.kind, wanted);
@@ -590,6 +597,38 @@ struct ManagerSimulator::Impl {
             return {200, nowText(std::time(nullptr) + 365L * 86400).substr(0, 10) + " 23:59:59"};
         }
         return error("EspdManParametroException", "Parâmetro de modo não informado");
+    }
+
+    // The NFC-e mode: "modo=" 1 (Normal), FSDA or 10 (Offline); no parameter: the current
+    // mode as "ModoOperacao=<mode>". The configuration read is the one of the other kinds.
+    std::optional<Reply> modoNFCe(const Call& c)
+    {
+        if (c.query.has("modo")) {
+            static const std::map<std::string, std::string> codes{{"1", "Normal"}, {"FSDA", "FSDA"}, {"10", "Offline"}};
+            const std::string wanted = c.query.get("modo");
+            const auto it = codes.find(upper(wanted));
+            if (it == codes.end()) return error("EspdManModoException", "Modo de emissão inválido: " + wanted);
+            modes["nfce"] = it->second;
+            return Reply{200, "OK" + delimiter + "Modo de emissão alterado para " + it->second};
+        }
+        if (c.query.items.empty()) {
+            const auto it = modes.find("nfce");
+            return Reply{200, "ModoOperacao=" + (it == modes.end() || it->second.empty() ? std::string("Normal") : it->second)};
+        }
+        return std::nullopt;
+    }
+
+    // The voiding of a number range: Ano, Serie, NFIni, NFFin, CNPJ, Justificativa (form-encoded
+    // values). Answers protocol D "102" D "Inutilizacao de numero homologado"; a justification
+    // under 15 characters: "" D "241" D "Rejeicao: Justificativa invalida"; no range: EXCEPTION.
+    Reply inutiliza(const Call& c)
+    {
+        Params form = parsePairs(c.body);
+        if (form.get("NFIni").empty() || form.get("NFFin").empty())
+            return error("EspdManInutilizacaoException", "Faixa de numeração não informada");
+        if (form.get("Justificativa").size() < 15)
+            return {200, delimiter + "241" + delimiter + "Rejeicao: Justificativa invalida"};
+        return {200, newProtocol() + delimiter + "102" + delimiter + "Inutilizacao de numero homologado"};
     }
 
     // A correction letter: the fields come again, URL-encoded, in "arquivo" (the last field), so
@@ -724,7 +763,15 @@ struct ManagerSimulator::Impl {
             for (const auto& [id, d] : documents)
                 if (d.kind == c.kind && std::to_string(d.lote) == value) found.push_back(&d);
         } else if (by == "chave") {
-            if (const Document* d = find(c.kind, value)) found.push_back(d);
+            // "chave=<key> and situacao=<situation>": only a document in that situation.
+            std::string key = value, situacao;
+            const size_t andAt = lower(value).find(" and situacao=");
+            if (andAt != std::string::npos) {
+                key = value.substr(0, andAt);
+                situacao = value.substr(andAt + 14);
+            }
+            if (const Document* d = find(c.kind, key); d && (situacao.empty() || iequals(d->situacao, situacao)))
+                found.push_back(d);
         } else {
             return error("EspdManConsultaException", "Filtro não suportado: " + filtro);
         }
@@ -788,6 +835,7 @@ struct ManagerSimulator::Impl {
         d->dtCancelamento = nowText();
         Event e{d->key, ++handles, isoNow(), "Cancelamento", d->nprotcanc, "Homologado", d->motivo, cancelXml(*d)};
         events.emplace(e.key, e);
+        if (c.kind == "nfce") return {200, d->nprotcanc + delimiter + d->cstat + delimiter + d->motivo};
         return {200, d->cstat + delimiter + d->situacao + delimiter + d->motivo};
     }
 

@@ -74,6 +74,15 @@
 //  nfce/status, nfce/modo, nfce/envia, nfce/consulta, nfce/resolve, nfce/descarta, nfce/imprime
 //                               the same for the retail coupons' NFC-e (kept apart from the NF-e by
 //                               kind); the TX2 may name its fields in capitals and its key "NFCE"+key
+//  POST nfce/cancela, nfce/email as nfe/cancela and nfe/email; the cancel answers nprotcanc D "135" D motivo
+//  GET  nfce/modo               modo=1|FSDA|10 (Normal, FSDA, Offline; another: EXCEPTION); no parameter:
+//                               "ModoOperacao=<mode>"; GetConfig=1 as the other kinds
+//  POST {nfce,nfe}/inutiliza    Ano, Serie, NFIni, NFFin, CNPJ, Justificativa (form-encoded values)
+//                                                                 protocol D "102" D "Inutilizacao de numero
+//                                                                 homologado"; a justification under 15
+//                                                                 characters: D "241" D "Rejeicao: ..."; no
+//                                                                 range: EXCEPTION
+//  consult Filtro=chave=<key>+and+situacao=<situation>: the key's line only in that situation
 //  POST printmanager            chave=<key>&Visao=..&sincronizadopm=0&cnpj=..&grupo=..
 //                                                                 "OK" D "Documento enviado ao gerenciador de
 //                                                                 impressão"; an unknown key: EXCEPTION
