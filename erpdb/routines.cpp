@@ -126,6 +126,8 @@ void registerNfseFollowupRoutines();
 void registerTripMonitoringRoutines();
 // The CT-e of the manager screen.
 void registerCteManagerRoutines();
+// The MDF-e of the manager screen.
+void registerMdfeManagerRoutines();
 
 void registerRoutines()
 {
@@ -156,6 +158,7 @@ void registerRoutines()
         registerNfseFollowupRoutines();
         registerTripMonitoringRoutines();
         registerCteManagerRoutines();
+        registerMdfeManagerRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
