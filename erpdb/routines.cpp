@@ -130,6 +130,8 @@ void registerTripProviderRoutines();
 void registerCteManagerRoutines();
 // The emission mode of the points of sale and its log.
 void registerPosEmissionModeRoutines();
+// The MDF-e of the manager screen.
+void registerMdfeManagerRoutines();
 
 void registerRoutines()
 {
@@ -162,6 +164,7 @@ void registerRoutines()
         registerTripProviderRoutines();
         registerCteManagerRoutines();
         registerPosEmissionModeRoutines();
+        registerMdfeManagerRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -73,6 +73,11 @@ public:
             preencher(15, {201, 202, 203, 204, 205, 211, 212, 213, 214, 215, 216, 217, 218, 219});
             e.gerenciarCTe();
         });
+        // The cargo manifests: in typing, authorized, closed and cancelled.
+        entrada("btnDemoMDFe", "MDFe", [](IImplementsEdoc& e) {
+            preencher(16, {611, 612, 613, 614, 615, 616});
+            e.gerenciarMDFe();
+        });
         entrada("btnDemoViagem", "Viagem", [](IImplementsEdoc& e) {
             preencher(14, {301});
             e.gerenciarViagem();

@@ -68,6 +68,8 @@ TF_eDocBase::GradeMarcacao TF_eDocBase::gradeMarcacao()
     if (aba == TabSheetRomaneio) return {Q_Romaneio, DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL")};
     if (aba == TabSheetViagem) return {Q_Viagem, cxGridDBTViagem, QStringLiteral("ID_CTE")};
     if (aba == TabSheetCTe) return {Q_Cte, cxGridDBTCTeAvulso, QStringLiteral("ID_CTE")};
+    // Manifests are located by their id: two series may share a manifest number.
+    if (aba == TabSheetMDFe) return {Q_MDFe, cxGridDBTVMDFe, QStringLiteral("ID_MDFE")};
     return {};
 }
 

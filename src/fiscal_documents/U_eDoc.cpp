@@ -60,6 +60,7 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
     U_ControleTipoDocumento::telaManagerBoletos() = &telaBoletos();
     ligarBotoesNFe();
     ligarCTe();
+    ligarMDFe();
     ligarPosFaturamento();
     ligarDocumentos();
 }
@@ -415,7 +416,8 @@ void TF_eDoc::validarStatusMDFe(const QString& retorno)
     const int tamanho = t.left(10).toUpper().contains(QLatin1String("NORMAL")) ? 6 : 12;
     {
         const QSignalBlocker bloqueio(comboModo);
-        comboModo->setCurrentIndex(t.left(tamanho).trimmed() == u"Normal" ? 0 : 1);
+        // The server spells the mode "NORMAL" or "Normal".
+        comboModo->setCurrentIndex(t.left(tamanho).trimmed().compare(u"Normal", Qt::CaseInsensitive) == 0 ? 0 : 1);
         comboModo->tag = comboModo->currentIndex();
     }
     mostrarMotivo(comboModo->currentIndex() == 1);

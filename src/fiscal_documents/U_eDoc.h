@@ -12,6 +12,7 @@
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "fiscal_documents/service/U_eDoc_TX2CTe.h"
+#include "fiscal_documents/service/U_eDoc_TX2MDFe.h"
 #include "platform/core/DateTime.h"
 #include "platform/report/Report.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
@@ -162,6 +163,29 @@ public:
     void configurarUnidadeTributada();
     void observacoes();
     void observacoesCTe();
+
+    // The MDF-e tab through the Manager: the selection, the batch send, the replies written back
+    // to the manifests, the resolve and the discard.
+    U_eDoc_TX2MDFe::TContextoTX2MDFe contextoTX2MDFe();
+    plat::db::DataSet* selecionarMDFe();
+    void restaurarSelecaoMDFe(plat::db::DataSet& selecao);
+    bool verificaSelecaoEnvioMDFe(const QString& operacao);
+    void enviarMDFeFacade(plat::db::DataSet& selecao);
+    void enviarLoteMDFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
+    TRetornoManager consultarMDFeManager(const QString& chave_acesso, double id_mdfe);
+    void aplicarRetornoMDFe(TRetornoManager& retorno, bool resolvendo);
+    void gravarXMLMDFe(const TRetornoManager& retorno);
+    void exibirRetornoMDFe(const TRetornoManager& retorno);
+    void setarMDFeAutorizada(const TRetornoManager& retorno);
+    void setarMDFeEncerrada(const TRetornoManager& retorno);
+    void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso);
+    void setarSituacaoMDFeDenegado(double id_mdfe);
+    void setarSituacaoMDFeDigitacao(double id_mdfe);
+    void resolverMDFeFacade(plat::db::DataSet& selecao);
+    void resolverMDFe(double id_mdfe, const QString& chave_acesso, TRetornoManager& retorno);
+    void descartarMDFe(const QString& chave_acesso);
+    QString extrairXMLCancelamentoMDFe(const QString& chave_acesso);
+    plat::db::Query* Q_MDFeSelecionado = nullptr;
     void verificaSelecaoObservacoes(plat::db::DataSet& selecao);
     void verificaSelecaoAutorizada(plat::db::DataSet& selecao);
     void certificados();
@@ -411,6 +435,7 @@ private:
     QString justificativaCancelamento_;    // the justification of the running cancellation
     void ligarBotoesNFe();
     void ligarCTe();
+    void ligarMDFe();
     void ligarDespacho();
     void indisponivel(const char* operacao);
     // The expedition file's field rules ('A', 'D' with its separator, 'T') and the JSON/CSV files.

@@ -107,6 +107,10 @@ void TF_eDoc::btnEnviaClick()
         btnEnviaCTe();
         return;
     }
+    if (abaMDFeAtiva()) {
+        enviarMDFeFacade(*selecionarMDFe());
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
         escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
@@ -133,6 +137,10 @@ void TF_eDoc::btnResolveClick()
     }
     if (!abaMDFeAtiva() && abaCTeAtiva()) {
         btnResolveCTe();
+        return;
+    }
+    if (abaMDFeAtiva()) {
+        resolverMDFeFacade(*selecionarMDFe());
         return;
     }
     if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {

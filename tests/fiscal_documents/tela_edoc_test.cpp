@@ -350,6 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoStatus{"MdfeContingency", 'M', "AMBIENTE=Homologação|MODOATUAL=CONTINGENCIA|NORMAL=Status Sefaz: 107|",
                    "Homologação", 1, nullptr, "Status Sefaz: 107", true},
         CasoStatus{"MdfeNormal", 'M', "AMBIENTE=Homologação|MODOATUAL=Normal|NORMAL=ok|[Estatística]", "Homologação", 0,
+                   nullptr, "ok", false},
+        CasoStatus{"MdfeNormalInCapitals", 'M', "AMBIENTE=Homologação|MODOATUAL=NORMAL|NORMAL=ok|[Estatística]", "Homologação", 0,
                    nullptr, "ok", false}),
     [](const auto& info) { return std::string(info.param.nome); });
 

@@ -341,6 +341,14 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/cte/xml", &Impl::xml},
             {"POST", "/ManagerAPIWeb/cte/cancela", &Impl::cancelaCTe},
             {"POST", "/ManagerAPIWeb/cte/email", &Impl::email},
+            {"POST", "/ManagerAPIWeb/mdfe/envia", &Impl::enviaMDFe},
+            {"GET", "/ManagerAPIWeb/mdfe/consulta", &Impl::consulta},
+            {"POST", "/ManagerAPIWeb/mdfe/resolve", &Impl::resolve},
+            {"POST", "/ManagerAPIWeb/mdfe/descarta", &Impl::descarta},
+            {"GET", "/ManagerAPIWeb/mdfe/imprime", &Impl::imprime},
+            {"POST", "/ManagerAPIWeb/mdfe/cancela", &Impl::cancelaMDFe},
+            {"POST", "/ManagerAPIWeb/mdfe/encerra", &Impl::encerraMDFe},
+            {"POST", "/ManagerAPIWeb/mdfe/inccond", &Impl::incluiCondutorMDFe},
         };
         return table;
     }
@@ -383,6 +391,14 @@ struct ManagerSimulator::Impl {
             {"xmlcancdestinatario", [](const Impl&, const Document& d) {
                  return d.situacao == "CANCELADA" ? "<![CDATA[" + cancelXml(d) + "]]>" : std::string();
              }},
+            {"nmdf", [](const Impl&, const Document& d) { return d.numero; }},
+            {"dtencerramento", [](const Impl&, const Document& d) { return d.dtEncerramento; }},
+            {"nprotenc", [](const Impl&, const Document& d) { return d.nprotenc; }},
+            {"nlote", [](const Impl&, const Document& d) { return std::to_string(d.lote); }},
+            {"xml", [](const Impl&, const Document& d) {
+                 return d.situacao == "AUTORIZADA" || d.situacao == "CANCELADA" || d.situacao == "ENCERRADA"
+                            ? authorizedXml(d) : std::string();
+             }},
         };
         return fields;
     }
@@ -412,6 +428,13 @@ struct ManagerSimulator::Impl {
 
     static std::string authorizedXml(const Document& d)
     {
+        if (d.kind == "mdfe")
+            return "<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe><infMDFe Id=\"MDFe" + d.key
+                 + "\" versao=\"3.00\"><ide><serie>" + simcommon::xmlEscape(d.serie) + "</serie><nMDF>" + simcommon::xmlEscape(d.numero)
+                 + "</nMDF><tpEmis>" + simcommon::xmlEscape(d.tpEmis) + "</tpEmis></ide></infMDFe></MDFe><protMDFe versao=\"3.00\">"
+                 + "<infProt><chMDFe>" + d.key + "</chMDFe><dhRecbto>" + simcommon::xmlEscape(d.dtAutorizacao) + "</dhRecbto><nProt>"
+                 + simcommon::xmlEscape(d.protocolo) + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"
+                 + "</infProt></protMDFe></mdfeProc>";
         if (d.kind == "cte")
             return "<cteProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe><infCte Id=\"CTe" + d.key
                  + "\" versao=\"4.00\"><ide><serie>" + simcommon::xmlEscape(d.serie) + "</serie><nCT>" + simcommon::xmlEscape(d.numero)
@@ -428,6 +451,13 @@ struct ManagerSimulator::Impl {
     }
     static std::string cancelXml(const Document& d)
     {
+        if (d.kind == "mdfe")
+            return "<procCancMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe><infEvento><chMDFe>"
+                 + d.key + "</chMDFe><tpEvento>110111</tpEvento><detEvento><evCancMDFe><nProt>" + simcommon::xmlEscape(d.protocolo)
+                 + "</nProt><xJust>" + simcommon::xmlEscape(d.justificativa) + "</xJust></evCancMDFe></detEvento></infEvento></eventoMDFe>"
+                   "<retEventoMDFe><infEvento><cStat>135</cStat><chMDFe>" + d.key + "</chMDFe><dhRegEvento>"
+                 + simcommon::xmlEscape(d.dtCancelamento) + "</dhRegEvento><nProt>" + simcommon::xmlEscape(d.nprotcanc)
+                 + "</nProt></infEvento></retEventoMDFe></procCancMDFe>";
         if (d.kind == "cte")
             return "<procEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><eventoCTe versao=\"4.00\"><infEvento>"
                    "<chCTe>" + d.key + "</chCTe><tpEvento>110111</tpEvento><detEvento><evCancCTe><nProt>" + simcommon::xmlEscape(d.protocolo)
@@ -449,7 +479,9 @@ struct ManagerSimulator::Impl {
     Reply error(const std::string& cls, const std::string& text) const { return {200, exception(cls, text)}; }
     Reply notFound(const std::string& key, const std::string& kind = "nfe") const
     {
-        return error(kind == "cte" ? "EspdManCTeHandleNotFoundException" : "EspdManNFeHandleNotFoundException",
+        return error(kind == "cte"    ? "EspdManCTeHandleNotFoundException"
+                     : kind == "mdfe" ? "EspdManMDFeHandleNotFoundException"
+                                      : "EspdManNFeHandleNotFoundException",
                      "Documento não encontrado: " + key);
     }
 
@@ -923,6 +955,98 @@ struct ManagerSimulator::Impl {
             documents[c.kind + ":" + d.key] = d;
         }
         return {200, "OK" + delimiter + "Lote " + std::to_string(lote) + " recebido" + delimiter + std::to_string(docs.size())};
+    }
+
+    // The MDF-e batch: "Formato=tx2", then per manifest its block "incluirenviMDFe" ... "salvarenviMDFe"
+    // (batch number, version and header fields) and its groups. One reply line per manifest.
+    Reply enviaMDFe(const Call& c)
+    {
+        const std::string batch = parsePairs(c.body).get("arquivo");
+        if (batch.empty()) return error("EspdManMDFeTx2Exception", "Campo arquivo não informado");
+        std::vector<Document> docs;
+        bool aberto = false;
+        for (const std::string& l : splitLines(batch)) {
+            if (iequals(l, "incluirenviMDFe")) {
+                if (aberto) return error("EspdManMDFeTx2Exception", "incluirenviMDFe sem salvarenviMDFe");
+                aberto = true;
+                docs.push_back(Document{});
+                docs.back().kind = c.kind;
+                continue;
+            }
+            if (iequals(l, "salvarenviMDFe")) {
+                if (!aberto) return error("EspdManMDFeTx2Exception", "salvarenviMDFe sem incluirenviMDFe");
+                if (!isKey(docs.back().key)) return error("EspdManMDFeTx2Exception", "Chave de acesso inválida: " + docs.back().key);
+                aberto = false;
+                continue;
+            }
+            const size_t eq = l.find('=');
+            const std::string name = eq == std::string::npos ? l : l.substr(0, eq);
+            const std::string value = eq == std::string::npos ? std::string() : l.substr(eq + 1);
+            if (!docs.empty()) docs.back().tx2 += l + "\r\n";
+            if (!aberto) continue;
+            if (iequals(name, "id_3")) docs.back().key = startsWithI(value, "MDFe") ? value.substr(4) : value;
+            else if (iequals(name, "nMDF_10")) docs.back().numero = value;
+            else if (iequals(name, "serie_9")) docs.back().serie = value;
+            else if (iequals(name, "tpEmis_15")) docs.back().tpEmis = value;
+            else if (iequals(name, "idLote")) docs.back().lote = std::atol(value.c_str());
+        }
+        if (aberto) return error("EspdManMDFeTx2Exception", "incluirenviMDFe sem salvarenviMDFe");
+        if (docs.empty()) return error("EspdManMDFeTx2Exception", "Nenhum MDF-e no lote");
+        const bool contingencia = upper(modes[c.kind]) == "CONTINGENCIA";
+        std::vector<std::string> lines;
+        for (Document& d : docs) {
+            d.handle = ++handles;
+            const std::optional<Outcome> scripted = takeOutcome("send", d);
+            Outcome o;
+            if (scripted) o = *scripted;
+            else if (contingencia) o = Outcome{"send", {}, {}, {}, "REGISTRADA", "999", "MDF-e registrado em contingência"};
+            apply(d, o);
+            if (d.situacao == "AUTORIZADA" && d.motivo == "Autorizado o uso da NF-e") d.motivo = "Autorizado o uso do MDF-e";
+            documents[c.kind + ":" + d.key] = d;
+            lines.push_back(contingencia ? d.key + delimiter + "999" + delimiter + "CONTINGÊNCIA - MDF-e registrado"
+                                         : "OK" + delimiter + d.key + delimiter + "MDF-e recebido");
+        }
+        return {200, join(lines, "\r\n")};
+    }
+
+    // The MDF-e events: the cancel, the closing and a further driver, each one line of form fields.
+    Reply cancelaMDFe(const Call& c) { return eventoMDFe(c, "cancela"); }
+    Reply encerraMDFe(const Call& c) { return eventoMDFe(c, "encerra"); }
+    Reply incluiCondutorMDFe(const Call& c) { return eventoMDFe(c, "inccond"); }
+    Reply eventoMDFe(const Call& c, const std::string& op)
+    {
+        const Params form = parsePairs(c.body);
+        const std::string key = form.get("ChaveNota");
+        Document* d = find(c.kind, key);
+        if (!d) return notFound(key, c.kind);
+        if (d->situacao != "AUTORIZADA")
+            return error("EspdManMDFeEventoException", "Somente manifestos autorizados recebem eventos");
+        if (op == "cancela") {
+            d->justificativa = form.get("Justificativa");
+            if (const std::optional<Outcome> scripted = takeOutcome("cancel", *d);
+                scripted && upper(scripted->situacao) != "CANCELADA")
+                return {200, scripted->protocolo + delimiter + scripted->cstat + delimiter + scripted->motivo};
+            d->situacao = "CANCELADA";
+            d->cstat = "135";
+            d->motivo = "Evento registrado e vinculado a MDF-e";
+            d->nprotcanc = newProtocol();
+            d->dtCancelamento = nowText();
+            events.emplace(d->key, Event{d->key, ++handles, isoNow(), "Cancelamento", d->nprotcanc, "Homologado", d->motivo, cancelXml(*d)});
+            return {200, d->nprotcanc + delimiter + d->cstat + delimiter + d->motivo};
+        }
+        if (op == "encerra") {
+            d->situacao = "ENCERRADA";
+            d->cstat = "135";
+            d->motivo = "Evento registrado e vinculado a MDF-e";
+            d->nprotenc = newProtocol();
+            d->dtEncerramento = nowText();
+            events.emplace(d->key, Event{d->key, ++handles, isoNow(), "Encerramento", d->nprotenc, "Homologado", d->motivo, {}});
+            return {200, d->nprotenc + delimiter + "135" + delimiter + d->motivo};
+        }
+        const std::string protocolo = newProtocol();
+        events.emplace(d->key, Event{d->key, ++handles, isoNow(), "Inclusão de Condutor " + form.get("NomeCondutor") + " "
+                                     + form.get("CPFCondutor"), protocolo, "Homologado", "Evento registrado", {}});
+        return {200, protocolo + delimiter + "135" + delimiter + "Evento registrado e vinculado a MDF-e"};
     }
 
     // The CT-e cancel: "ChaveNota=<key>&Justificativa=<text>&fuso=<zone>", "CNPJ=..", "Grupo=.."

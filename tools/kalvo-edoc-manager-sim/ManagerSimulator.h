@@ -117,6 +117,25 @@
 //                               "&", each value form-encoded   protocol D "135" D "Evento registrado e vinculado a
 //                                                                 CT-e"; a scripted "cancel" outcome other than
 //                                                                 CANCELADA answers protocolo D cstat D motivo
+//  POST mdfe/envia              arquivo=<form-encoded TX2>: "Formato=tx2", then per manifest "incluirenviMDFe",
+//                               "idLote=N", "versao=..", its header fields (read: id_3 "MDFe"+key, nMDF_10, serie_9,
+//                               tpEmis_15), "salvarenviMDFe" and its group blocks
+//                                                                 per manifest a line: "OK" D key D "MDF-e recebido";
+//                                                                 in CONTINGENCIA: key D "999" D "CONTINGÊNCIA ..."
+//                                                                 outcomes as nfe/envia
+//  GET  mdfe/consulta, POST mdfe/resolve, POST mdfe/descarta, GET mdfe/imprime   as the cte ones, for MDF-e
+//                               (unknown key: EspdManMDFeHandleNotFoundException); consult fields also nmdf
+//                               dtencerramento nprotenc nlote xml (the mdfeProc XML) xmlcancdestinatario
+//                               ("<![CDATA[" procCancMDFe "]]>" once cancelled)
+//  POST mdfe/cancela            the line "ChaveNota=..&Justificativa=..&DHEvento=..", values form-decoded
+//                                                                 protocol D "135" D motivo; a scripted "cancel"
+//                                                                 outcome other than CANCELADA: protocolo D cstat D
+//                                                                 motivo, nothing changes
+//  POST mdfe/encerra            "ChaveNota=..&DHEvento=..&NumProtocolo=..&SequenciaEvento=1&DataEncerramento=..
+//                               &CodUfEncerramento=..&CodMunicipioEncerramento=.."   protocol D "135" D motivo; the
+//                                                                 manifest becomes ENCERRADA
+//  POST mdfe/inccond            "ChaveNota=..&DHEvento=..&NumProtocolo=..&SequenciaEvento=1&Documento=ICO
+//                               &NomeCondutor=..&CPFCondutor=.."   protocol D "135" D motivo, kept as an event
 //  A paused tax service is a scripted resolve outcome with cstat 108 or 109 and a motivo naming it
 //  ("Serviço Paralisado Momentaneamente"); the resolve answers the key's line with it.
 //  /_sim/ (no cookie): GET pdf/<key>.pdf, GET xml/<key>.xml, POST script (the JSON script below; "OK" or HTTP 400 with the reason),
@@ -186,6 +205,8 @@ struct Document {
     std::string dtAutorizacao;   // DD/MM/YYYY HH:MM:SS
     std::string dtCancelamento;  // DD/MM/YYYY HH:MM:SS
     std::string nprotcanc;
+    std::string dtEncerramento;  // an MDF-e: DD/MM/YYYY HH:MM:SS once closed
+    std::string nprotenc;
     std::string envemail = "0";
     std::string email;
     std::string justificativa;

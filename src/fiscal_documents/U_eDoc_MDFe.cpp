@@ -1,0 +1,494 @@
+// The MDF-e through the Manager: the selection of the MDF-e tab, the batch send with the consult
+// of each manifest, the replies written back to the manifest, the resolve of manifests left in
+// processing and the discard.
+#include "fiscal_documents/U_eDoc.h"
+
+#include <QRegularExpression>
+#include "fiscal_documents/service/U_eDoc_TX2MDFe.h"
+#include "frame/Rotinas.h"
+#include "frame/U_KALVO.h"
+#include "platform/core/Utf8.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Handlers.h"
+#include "platform/ui/grid/DataGrid.h"
+
+namespace U_eDoc {
+
+using namespace plat::ui;
+using plat::u;
+using U_ClienteManager::clBlack;
+using U_ClienteManager::clGreen;
+using U_ClienteManager::clRed;
+using Rotinas::CodificaURL;
+using U_eDoc_TX2MDFe::TTX2MDFe;
+
+namespace {
+
+[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
+QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
+QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
+double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+const QString kCR = QStringLiteral("\r");
+
+// An anonymous block of one manifest; a failure is raised as the text, a carriage return and the
+// database's message (an empty text: the database's message alone).
+void executarMDFe(const QStringList& sql, double id_mdfe, const std::function<void(plat::db::Query&)>& parametros,
+                  const QString& falha)
+{
+    plat::db::Query q;
+    q.sql.assign(sql);
+    q.param(QStringLiteral("id_mdfe")).setAsFloat(id_mdfe);
+    if (parametros) parametros(q);
+    try {
+        q.execSql();
+    } catch (const plat::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (falha.isEmpty()) throw;
+        erro(falha + kCR + textoDe(e));
+    }
+}
+
+// One update of the manifest, committed on its own.
+QStringList bloco(const char* update)
+{
+    return {QStringLiteral("begin"), QStringLiteral("  ") + QString::fromUtf8(update), QStringLiteral("  commit;"), QStringLiteral("end;")};
+}
+
+// The same inside the replication bracket.
+QStringList blocoReplicacao(const char* update)
+{
+    return {QStringLiteral("begin"),
+            QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
+            QStringLiteral("  begin"),
+            QStringLiteral("    ") + QString::fromUtf8(update),
+            QStringLiteral("    commit;"),
+            QStringLiteral("  exception when others then"),
+            QStringLiteral("    KALVO.pkg_rpl.disable_replication_mode;"),
+            QStringLiteral("    raise;"),
+            QStringLiteral("  end;"),
+            QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;"),
+            QStringLiteral("end;")};
+}
+
+QStringList linhasNaoVazias(const QString& texto)
+{
+    QStringList out;
+    for (const QString& l : texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!l.trimmed().isEmpty()) out << l;
+    return out;
+}
+
+const char* const kSqlMDFeSelecionado[] = {
+    "SELECT M.ID_MDFE, M.CODIGO_EMPRESA, 'MDF' ESPECIE, M.SERIE, M.NUMERO_MDFE, M.SITUACAO, M.SITUACAO SITUACAO_MDFE,",
+    "       M.FORMA_EMISSAO, M.EMITENTE_CNPJ, M.CHAVE_ACESSO, M.SEQUENCIAL_ROMANEIO, M.NUMERO_PROTOCOLO,",
+    "       TO_CHAR(M.DATA_AUTORIZACAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(M.DATA_AUTORIZACAO, 'HH24:MI:SS') DATA_HORA_EVENTO",
+    "  FROM KALVO_FIS.MDFE M",
+    " WHERE M.ID_MDFE IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)",
+    " ORDER BY M.NUMERO_MDFE",
+    nullptr};
+
+} // namespace
+
+U_eDoc_TX2MDFe::TContextoTX2MDFe TF_eDoc::contextoTX2MDFe()
+{
+    U_eDoc_TX2MDFe::TContextoTX2MDFe c;
+    c.formaEmissao = [this] { return obterFormaEmissaoMDFe(); };
+    c.motivoContingencia = [this] { return obterMotivoContingencia(); };
+    c.notaTecnicaVigente = [this](const QString& nota, double versao, int id) { return notaTecnicaVigente(nota, versao, id); };
+    return c;
+}
+
+void TF_eDoc::ligarMDFe()
+{
+    // A consult in consult mode on the MDF-e tab asks the server for the manifest by its key.
+    manager().lerConsultaMDFe = [this](const QString& chave, TRetornoManager& retorno, double id) {
+        retorno = consultarMDFeManager(chave, id);
+    };
+}
+
+// ---- selection ----
+
+plat::db::DataSet* TF_eDoc::selecionarMDFe()
+{
+    if (!Q_MDFeSelecionado) {
+        Q_MDFeSelecionado = new plat::db::Query(this);
+        Q_MDFeSelecionado->setObjectName(QStringLiteral("Q_MDFeSelecionado"));
+        QStringList sql;
+        for (const char* const* l = kSqlMDFeSelecionado; *l; ++l) sql << QString::fromUtf8(*l);
+        Q_MDFeSelecionado->sql.assign(sql);
+    }
+    U_KALVO::LimpaClausulaIn(1);
+    inserirMarcadosGrade(*cxGridDBTVMDFe, 1, "ID_MDFE");
+    Q_MDFeSelecionado->close();
+    Q_MDFeSelecionado->open();
+    return Q_MDFeSelecionado;
+}
+
+void TF_eDoc::restaurarSelecaoMDFe(plat::db::DataSet& selecao)
+{
+    try {
+        plat::db::DataSet* principal = datasetPrincipal();
+        if (!principal) return;
+        principal->close();
+        principal->open();
+        // What a failed operation left open is undone before the grid is marked again.
+        if (plat::db::Database* db = principal->database(); db && db->inTransaction()) db->rollback();
+        if (!selecao.active()) return;
+        try {
+            for (selecao.first(); !selecao.eof(); selecao.next()) {
+                if (!principal->locate(QStringLiteral("ID_MDFE"), plat::Variant(numero(selecao, "ID_MDFE")))) continue;
+                principal->edit();
+                principal->field(QStringLiteral("SEL")).setValue(plat::Variant(1));
+                principal->post();
+            }
+        } catch (const std::exception&) {
+        }
+    } catch (const std::exception& e) {
+        exibirLog(textoDe(e), clBlack);
+    }
+}
+
+// ---- send ----
+
+bool TF_eDoc::verificaSelecaoEnvioMDFe(const QString& operacao)
+{
+    bool ok = true;
+    const bool envio = operacao == u"E";
+    plat::db::DataSet& sel = *Q_MDFeSelecionado;
+    if (!sel.active() || sel.isEmpty()) {
+        messageDlg(u("Atenção! Selecione um MDFe para prosseguir! "), MsgType::Warning);
+        ok = false;
+    }
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.MDFE"),
+                  QStringLiteral(" WHERE ID_MDFE IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)"),
+                  QStringLiteral("   AND NVL(SITUACAO, ' ') <> :situacao")});
+    q.param(QStringLiteral("situacao")).setAsString(envio ? QStringLiteral("D") : QStringLiteral("P"));
+    q.open();
+    if (q.field(0).asInteger() > 0) {
+        messageDlg(envio ? u("Atenção! Somente é permitido enviar MDFe em Digitação!") + kCR
+                               + u("Utilize o botão resolver caso tenha MDFe em Processamento.")
+                         : u("Atenção! Somente é permitido resolver MDFe em Processamento!") + kCR
+                               + u("Utilize o botão enviar caso tenha MDFe em Digitação."),
+                   MsgType::Warning);
+        ok = false;
+    }
+    if (envio && obterFormaEmissaoMDFe().codigo == 2 && obterMotivoContingencia().trimmed().isEmpty()) {
+        messageDlg(u("Atenção! Informe o motivo da Contingência para prosseguir! "), MsgType::Warning);
+        ok = false;
+    }
+    return ok;
+}
+
+void TF_eDoc::enviarMDFeFacade(plat::db::DataSet& selecao)
+{
+    try {
+        if (selecao.active() && !selecao.isEmpty()) {
+            selecao.first();
+            // The shipment's invoices must be authorized, cancelled or in contingency first.
+            plat::db::Query n;
+            n.sql.assign({QStringLiteral("SELECT NF.ID_NOTA_FISCAL FROM KALVO_FIS.MDFE M, KALVO_MAT.NOTA_SAIDA NS, KALVO_NFE.NOTA_FISCAL NF"),
+                          QStringLiteral(" WHERE M.ID_MDFE = :id_mdfe AND NS.SEQUENCIAL_ROMANEIO = M.SEQUENCIAL_ROMANEIO"),
+                          QStringLiteral("   AND NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL"),
+                          QStringLiteral("   AND NVL(NF.SITUACAO, ' ') NOT IN ('A', 'T', 'C')"),
+                          QStringLiteral("   AND NOT (NF.SITUACAO = 'D' AND NVL(NF.FORMA_EMISSAO, 0) = 2)")});
+            n.param(QStringLiteral("id_mdfe")).setAsFloat(numero(selecao, "ID_MDFE"));
+            n.open();
+            if (!n.isEmpty()) {
+                messageDlg(u("Atenção! Não foi possível transmitir MDFe: Documento ") + campo(selecao, "NUMERO_MDFE") + kCR
+                               + u("Possui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."),
+                           MsgType::Warning);
+                return;
+            }
+        }
+        if (!verificaSelecaoEnvioMDFe(QStringLiteral("E"))) return;
+        if (selecao.active() && !selecao.isEmpty()) consultarStatusMDFe();
+        RichProgresso->clear();
+        TRetornoManager retorno;
+        enviarLoteMDFe(selecao, retorno);
+        exibirLog(QString(), clBlack);
+        restaurarSelecaoMDFe(selecao);
+    } catch (const plat::SilentAbort&) {
+        restaurarSelecaoMDFe(selecao);
+    } catch (const std::exception& e) {
+        restaurarSelecaoMDFe(selecao);
+        exibirLog(textoDe(e), clRed);
+    }
+}
+
+void TF_eDoc::enviarLoteMDFe(plat::db::DataSet& selecao, TRetornoManager& retorno)
+{
+    try {
+        if (manager().numeracaoAutomatica(QStringLiteral("MDFE")) == u"1")
+            erro(u("Atenção! Operação não permitida!") + kCR + u("    O ducumento MDF-e está com numeração") + kCR
+                 + u("      automática ativa no ManagerEdoc."));
+        TTX2MDFe tx2(contextoTX2MDFe());
+        exibirLog(u("Montando lote de envio MDFe..."), clBlack);
+        const double lote = TTX2MDFe::gerarNumeroLoteMDFe();
+        QStringList texto{QStringLiteral("Formato=tx2")};
+        QString ultimo;
+        for (selecao.first(); !selecao.eof(); selecao.next()) {
+            TMDFe m;
+            m.id_mdfe = int(numero(selecao, "ID_MDFE"));
+            tx2.setarFormaEmissaoMDFe(m);
+            TTX2MDFe::setarMDFeProcessamento(m.id_mdfe);
+            tx2.montarTX2MDFe(m, lote);
+            texto << m.MDFe;
+            ultimo = campo(selecao, "NUMERO_MDFE");
+            exibirLog(u("MDFe ") + ultimo + u(" adicionado ao lote."), clBlack);
+        }
+        exibirLog(u("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+        const QString resposta = manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/envia"),
+                                                    {QStringLiteral("arquivo=") + CodificaURL(texto.join(QStringLiteral("\r\n")))});
+        U_ClienteManager::TClienteManager::Registra_Log_Retorno(
+            QStringLiteral("F_eDoc"), QStringLiteral("insert"), (u("Retorno MDFE - ") + ultimo + u(" - ") + resposta.left(1800)).trimmed());
+        validaException(resposta);
+        const QString d = manager().delimitador.isEmpty() ? QStringLiteral("|") : manager().delimitador;
+        QString consulta;
+        for (QString linha : linhasNaoVazias(resposta)) {
+            if (!linha.contains(QLatin1String("999")) && !linha.toUpper().contains(u("CONTINGÊNCIA"))) {
+                const qsizetype p = linha.indexOf(d);
+                linha = p < 0 ? QString() : linha.mid(p + d.size());
+            }
+            const QString chave = linha.section(d, 0, 0).trimmed();
+            if (chave.isEmpty()) continue;
+            consulta += manager().get(QStringLiteral("/ManagerAPIWeb/mdfe/consulta?Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,"
+                                                     "email,dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtEncerramento,nprotenc,"
+                                                     "nlote&Filtro=chave=")
+                                      + CodificaURL(chave))
+                        + QStringLiteral("\r\n");
+            U_ClienteManager::TClienteManager::Registra_Log_Retorno(
+                QStringLiteral("F_eDoc"), QStringLiteral("insert"), (u("Consulta MDFE - ") + ultimo + u(" - ") + consulta.left(1800)).trimmed());
+        }
+        const QString modo = obterFormaEmissaoMDFe().descricao;
+        for (const QString& linha : linhasNaoVazias(consulta)) {
+            const QString chave = linha.section(d, 1, 1).trimmed();
+            if (chave.isEmpty() || !selecao.locate(QStringLiteral("CHAVE_ACESSO"), plat::Variant(chave))) continue;
+            const double id = numero(selecao, "ID_MDFE");
+            try {
+                retorno = lerRetornoManager(id, chave, linha, modo, false);
+                if (retorno.chaveAcesso.isEmpty()) retorno.chaveAcesso = chave;
+                aplicarRetornoMDFe(retorno, false);
+                exibirRetornoMDFe(retorno);
+            } catch (const std::exception& e) {
+                try {
+                    TMDFe m;
+                    m.id_mdfe = int(id);
+                    tx2.setarFormaEmissaoMDFe(m);
+                } catch (const std::exception&) {
+                }
+                exibirLog(textoDe(e), clRed);
+            }
+        }
+    } catch (const plat::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        erro(textoDe(e));
+    }
+}
+
+TRetornoManager TF_eDoc::consultarMDFeManager(const QString& chave, double id_mdfe)
+{
+    const QString r = manager().get(
+        QStringLiteral("/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,email,"
+                       "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave=")
+        + CodificaURL(chave));
+    TRetornoManager retorno;
+    manager().converterSituacaoManager(linhasNaoVazias(r).value(0), retorno, id_mdfe);
+    if (retorno.chaveAcesso.isEmpty()) retorno.chaveAcesso = chave;
+    return retorno;
+}
+
+// ---- replies ----
+
+void TF_eDoc::aplicarRetornoMDFe(TRetornoManager& r, bool resolvendo)
+{
+    gravarXMLMDFe(r);
+    const QString s = r.situacao;
+    if (s == u"E") setarMDFeEncerrada(r);
+    else if (s == u"A") setarMDFeAutorizada(r);
+    else if (s == u"G") setarSituacaoMDFeDenegado(r.id_documento);
+    else if (s == u"C") setarSituacaoMDFeCancelado(r.id_documento, r.chaveAcesso);
+    else if (s == u"P") TTX2MDFe::setarMDFeProcessamento(r.id_documento);
+    else if (s == u"D" && resolvendo) {
+        setarSituacaoMDFeDigitacao(r.id_documento);
+        descartarMDFe(r.chaveAcesso);
+    }
+}
+
+void TF_eDoc::gravarXMLMDFe(const TRetornoManager& r)
+{
+    QString xml = r.xmlDestinatario;
+    if (xml.isEmpty()) {
+        try {
+            xml = manager().get(QStringLiteral("/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=")
+                                + CodificaURL(r.chaveAcesso));
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    if (U_ClienteManager::TClienteManager::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
+    if (xml.isEmpty()) return;
+    executarMDFe(bloco("update KALVO_fis.mdfe set arquivo_mdfe = :xml where id_mdfe = :id_mdfe;"), r.id_documento,
+                 [&](plat::db::Query& q) { q.param(QStringLiteral("xml")).setAsMemo(xml); }, u("Problemas ao setar o XML no MDFe!"));
+}
+
+void TF_eDoc::setarMDFeAutorizada(const TRetornoManager& r)
+{
+    if (r.situacao != u"A") return;
+    executarMDFe(bloco("update KALVO_fis.mdfe set situacao = 'A', data_autorizacao = to_date(:data, 'dd/MM/YYYY HH24:MI:ss'),"
+                       " numero_protocolo = :protocolo where id_mdfe = :id_mdfe;"),
+                 r.id_documento,
+                 [&](plat::db::Query& q) {
+                     q.param(QStringLiteral("data")).setAsString(r.dataAutorizacao);
+                     q.param(QStringLiteral("protocolo")).setAsString(r.protocolo);
+                 },
+                 u("Problemas ao setar a MDFe para Autorizada"));
+}
+
+void TF_eDoc::setarMDFeEncerrada(const TRetornoManager& r)
+{
+    if (r.situacao != u"E") return;
+    executarMDFe(bloco("update KALVO_fis.mdfe set situacao = 'E', data_encerramento = to_date(:data, 'dd/MM/YYYY HH24:MI:ss'),"
+                       " numero_protocolo_encerramento = :protocolo, usuario_encerramento = user where id_mdfe = :id_mdfe;"),
+                 r.id_documento,
+                 [&](plat::db::Query& q) {
+                     q.param(QStringLiteral("data")).setAsString(r.dataEncerramento);
+                     q.param(QStringLiteral("protocolo")).setAsString(r.protocoloEncerramento);
+                 },
+                 u("Problemas ao setar a MDFe para Encerrada"));
+}
+
+void TF_eDoc::setarSituacaoMDFeDigitacao(double id_mdfe)
+{
+    executarMDFe(bloco("update KALVO_fis.mdfe set situacao = 'D', forma_emissao = 1 where id_mdfe = :id_mdfe;"), id_mdfe, {},
+                 u("Problemas ao setar a MDFe em digitação"));
+}
+
+void TF_eDoc::setarSituacaoMDFeDenegado(double id_mdfe)
+{
+    executarMDFe(blocoReplicacao("update KALVO_fis.mdfe set situacao = 'G' where id_mdfe = :id_mdfe;"), id_mdfe, {}, QString());
+}
+
+void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave)
+{
+    const TRetornoManager consultado = consultarMDFeManager(chave, id_mdfe);
+    const QString xml = extrairXMLCancelamentoMDFe(chave);
+    executarMDFe(blocoReplicacao("update KALVO_fis.mdfe set situacao = 'C', usuario_cancelamento = user, xml_cancelamento = :xml,"
+                                 " data_cancelamento = to_date(:data, 'DD/MM/YYYY HH24:MI:SS') where id_mdfe = :id_mdfe;"),
+                 id_mdfe,
+                 [&](plat::db::Query& q) {
+                     q.param(QStringLiteral("xml")).setAsMemo(xml);
+                     q.param(QStringLiteral("data")).setAsString(consultado.dataCancelamento);
+                 },
+                 u("Problemas ao setar a MDFe Cancelado"));
+}
+
+QString TF_eDoc::extrairXMLCancelamentoMDFe(const QString& chave)
+{
+    try {
+        const QString r = manager().get(
+            QStringLiteral("/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=") + CodificaURL(chave));
+        validaException(r);
+        const QString t = r.mid(9);
+        const QString fim = QStringLiteral("</procCancMDFe>");
+        const qsizetype p = t.indexOf(fim);
+        return p < 0 ? QString() : t.left(p + fim.size());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TF_eDoc::exibirRetornoMDFe(const TRetornoManager& r)
+{
+    const QString base = u("MDFe: ") + r.numero_documento + u(" : Resultado: ");
+    const QString comCodigo = base + r.codigoRetorno.trimmed() + QStringLiteral("  ") + r.descricaoRetorno;
+    const QString s = r.situacao;
+    if (s == u"C" || (s == u"P" && r.descricaoFormaEmissao == u"CONTINGENCIA")) exibirLog(base + r.descricaoRetorno, clGreen);
+    else if (s == u"P" || s == u"D" || s == u"G") exibirLog(comCodigo, clRed);
+    else if (s == u"A" || s == u"E") exibirLog(comCodigo, clGreen);
+    else exibirLog(comCodigo, clBlack);
+}
+
+// ---- resolve and discard ----
+
+void TF_eDoc::resolverMDFeFacade(plat::db::DataSet& selecao)
+{
+    RichProgresso->clear();
+    if (obterFormaEmissaoMDFe().codigo != 1) {
+        messageDlg(u("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), MsgType::Warning);
+        return;
+    }
+    if (!verificaSelecaoEnvioMDFe(QStringLiteral("R"))) return;
+    try {
+        if (selecao.active() && !selecao.isEmpty()) consultarStatusMDFe();
+        for (selecao.first(); !selecao.eof(); selecao.next()) {
+            TRetornoManager r;
+            resolverMDFe(numero(selecao, "ID_MDFE"), campo(selecao, "CHAVE_ACESSO"), r);
+            exibirLog(QString(), clBlack);
+        }
+        restaurarSelecaoMDFe(selecao);
+    } catch (const plat::SilentAbort&) {
+        restaurarSelecaoMDFe(selecao);
+    } catch (const std::exception& e) {
+        restaurarSelecaoMDFe(selecao);
+        exibirLog(textoDe(e), clRed);
+    }
+}
+
+void TF_eDoc::resolverMDFe(double id_mdfe, const QString& chave, TRetornoManager& retorno)
+{
+    try {
+        exibirLog(u("Consultando MDFe ..."), clBlack);
+        const TRetornoManager consultado = consultarMDFeManager(chave, id_mdfe);
+        const QString s = consultado.situacao.toUpper();
+        if (s == u"P" || s.isEmpty() || s == u"REGISTRADA" || s == u"ENVIADA" || s == u"REJEITADA") {
+            exibirLog(u("Setando parâmetros ..."), clBlack);
+            exibirLog(u("Resolvendo MDFe..."), clBlack);
+            QString r;
+            try {
+                r = manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/resolve"), {QStringLiteral("chaveNota=") + CodificaURL(chave)});
+                U_ClienteManager::TClienteManager::Registra_Log_Retorno(
+                    QStringLiteral("F_eDoc"), QStringLiteral("insert"),
+                    (u("Resolve MDFE - ") + consultado.numero_documento + u(" - ") + r.left(1800)).trimmed());
+                validaException(r);
+            } catch (const std::exception& e) {
+                const QString msg = dynamic_cast<const plat::SilentAbort*>(&e) ? QString() : textoDe(e);
+                setarSituacaoMDFeDigitacao(id_mdfe);
+                // The server no longer holds the manifest: nothing to discard.
+                if (!msg.contains(QLatin1String("EspdManCTeHandleNotFoundException"))
+                    && !msg.contains(QLatin1String("EspdManMDFeHandleNotFoundException")))
+                    descartarMDFe(chave);
+                throw;
+            }
+            retorno = lerRetornoManager(id_mdfe, chave, r.trimmed(), QString(), true);
+        } else {
+            retorno = consultado;
+            if (retorno.descricaoRetorno.isEmpty()) retorno.descricaoRetorno = u("MDFe Resolvido, faça as correções e transmita novamente");
+        }
+        if (retorno.chaveAcesso.isEmpty()) retorno.chaveAcesso = chave;
+        exibirLog(u("Processando retorno..."), clBlack);
+        aplicarRetornoMDFe(retorno, true);
+        exibirRetornoMDFe(retorno);
+    } catch (const plat::SilentAbort&) {
+    } catch (const std::exception& e) {
+        exibirLog(textoDe(e), clRed);
+    }
+}
+
+void TF_eDoc::descartarMDFe(const QString& chave)
+{
+    try {
+        validaException(manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/descarta"), {QStringLiteral("chaveNota=") + CodificaURL(chave)}));
+    } catch (const std::exception& e) {
+        erro(u("Problemas ao descartar MDFe do Manager e-Doc!") + textoDe(e));
+    }
+}
+
+} // namespace U_eDoc

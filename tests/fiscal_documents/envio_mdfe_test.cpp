@@ -1,0 +1,220 @@
+// The MDF-e through the Manager on the demo database with the manager simulator, from the MDF-e
+// tab: the checks before a send, the batch send in normal and contingency mode, the automatic
+// numbering, and the resolve paths.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+#include <QUrl>
+#include "fiscal_documents/U_eDoc.h"
+#include "platform/db/Field.h"
+#include "platform/ui/Controls.h"
+#include "tests/fiscal_documents/EDocFixture.h"
+
+namespace {
+
+using plat::ui::MsgType;
+using U_eDoc::TF_eDoc;
+
+QString texto(const char* s) { return QString::fromUtf8(s); }
+
+class EnvioMDFe : public edoctest::EDocTest {
+protected:
+    EnvioMDFe()
+    {
+        for (int id : {611, 612, 613, 614, 615, 616})
+            host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, :id)", {id});
+    }
+
+    // Runs the checks on the MDF-e tab of the screen, then closes it.
+    void naAba(const std::function<void(TF_eDoc&)>& checar)
+    {
+        TF_eDoc* t = dynamic_cast<TF_eDoc*>(cria(1));
+        tela_ = t;
+        bool mostrada = false;
+        modal->then([&](plat::ui::Form& f) {
+            mostrada = true;
+            checar(*t);
+            f.close();
+        }, QStringLiteral("F_eDoc"));
+        t->gerenciarMDFe();
+        EXPECT_TRUE(mostrada);
+    }
+    // Marks exactly these manifests of the grid, as the user ticks and unticks them.
+    static void marcar(TF_eDoc& t, std::initializer_list<int> ids)
+    {
+        const std::vector<int> alvo(ids);
+        plat::db::DataSet& ds = *t.Q_MDFe;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            const int id = ds.field(QStringLiteral("ID_MDFE")).asInteger();
+            const int valor = std::find(alvo.begin(), alvo.end(), id) != alvo.end() ? 1 : 0;
+            if (ds.field(QStringLiteral("SEL")).asInteger() == valor) continue;
+            ds.edit();
+            ds.field(QStringLiteral("SEL")).setAsInteger(valor);
+            ds.post();
+        }
+    }
+    std::string coluna(int id, const char* c)
+    {
+        const engine::Value v = host->scalar(std::string("SELECT ") + c + " FROM KALVO_FIS.MDFE WHERE ID_MDFE = :id", {id});
+        return v.isNull() ? "<null>" : v.asText();
+    }
+    std::string situacao(int id) { return coluna(id, "SITUACAO"); }
+    std::string chave(int id) { return coluna(id, "CHAVE_ACESSO"); }
+    std::vector<edocsim::LoggedRequest> pedidos(const std::string& caminho)
+    {
+        std::vector<edocsim::LoggedRequest> out;
+        for (const edocsim::LoggedRequest& r : sim.log())
+            if (r.path == caminho) out.push_back(r);
+        return out;
+    }
+    // The manifest as the server holds it.
+    void documento(int id, const std::string& situacaoManager)
+    {
+        edocsim::Document d;
+        d.kind = "mdfe";
+        d.key = chave(id);
+        d.numero = coluna(id, "NUMERO_MDFE");
+        d.serie = "1";
+        d.situacao = situacaoManager;
+        d.cstat = situacaoManager == "AUTORIZADA" ? "100" : situacaoManager == "CANCELADA" ? "135" : "999";
+        d.motivo = situacaoManager == "AUTORIZADA" ? "Autorizado o uso do MDF-e" : "MDF-e " + situacaoManager;
+        d.protocolo = "15026000099" + std::to_string(id);
+        d.dtAutorizacao = "17/12/2026 10:00:00";
+        d.dtCancelamento = "17/12/2026 11:30:00";
+        d.nprotcanc = "15026000077" + std::to_string(id);
+        sim.putDocument(d);
+    }
+    void script(const std::string& json) { sim.applyScript(json); }
+    void set(const std::string& sql) { host->execute(sql); }
+    QStringList log() const { return tela_->RichProgresso->lines(); }
+    TF_eDoc* tela_ = nullptr;
+};
+
+// ---- send ----
+
+TEST_F(EnvioMDFe, ShipmentInvoiceInTypingIsRefusedBeforeAnyOtherCheck)
+{
+    set("UPDATE KALVO_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 4001 WHERE ID_MDFE = 613");
+    set("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (101, 102, 103)");
+    set("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 102");
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {613});
+        // 613 is authorized, yet only the invoice warning shows.
+        dialogs->expect(MsgType::Warning, texto("Atenção! Não foi possível transmitir MDFe: Documento 83\rPossui nota(s) em que a "
+                                                "situação não está Autorizada, Cancelada ou Contingência."));
+        t.btnEnvia->click();
+        // An invoice in typing issued in contingency (form 2) lets the other checks run.
+        set("UPDATE KALVO_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 2 WHERE ID_NOTA_FISCAL = 102");
+        dialogs->expect(MsgType::Warning, texto("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver"));
+        t.btnEnvia->click();
+    });
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/mdfe/envia").empty());
+}
+
+TEST_F(EnvioMDFe, NormalBatchAuthorizesAndStoresProtocolAndXml)
+{
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {611, 612});
+        t.btnEnvia->click();
+        EXPECT_TRUE(log().contains(texto("MDFe: 82 : Resultado: 100  Autorizado o uso do MDF-e"))) << log().join(u'\n').toStdString();
+    });
+    for (int id : {611, 612}) {
+        EXPECT_EQ(situacao(id), "A") << id;
+        EXPECT_NE(coluna(id, "NUMERO_PROTOCOLO"), "<null>");
+        EXPECT_NE(coluna(id, "ARQUIVO_MDFE").find("<mdfeProc"), std::string::npos);
+        EXPECT_EQ(coluna(id, "FORMA_EMISSAO"), "1");
+    }
+    const auto envios = pedidos("/ManagerAPIWeb/mdfe/envia");
+    ASSERT_EQ(envios.size(), 1u);
+    const std::string lote = QUrl::fromPercentEncoding(QByteArray::fromStdString(envios[0].body)).toStdString();
+    EXPECT_EQ(lote.rfind("arquivo=Formato=tx2\r\nincluirenviMDFe\r\nidLote=", 0), 0u) << lote.substr(0, 80);
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/mdfe/consulta").size(), 2u + 2u) << "a consult per key, then the XML of each";
+}
+
+TEST_F(EnvioMDFe, ContingencyNeedsItsReasonAndKeepsTheKeyOfTheContingencyLine)
+{
+    script(R"({"modes": {"mdfe": "CONTINGENCIA"}})");
+    naAba([&](TF_eDoc& t) {
+        t.comboModo->setCurrentIndex(1);
+        t.ComboBoxMotivoContingencia->setCurrentText(QString());
+        marcar(t, {614});
+        dialogs->expect(MsgType::Warning, texto("Atenção! Informe o motivo da Contingência para prosseguir! "));
+        t.btnEnvia->click();
+        EXPECT_EQ(situacao(614), "D");
+        t.ComboBoxMotivoContingencia->setCurrentText(texto("Falha de comunicação com a SEFAZ"));
+        t.btnEnvia->click();
+    });
+    EXPECT_EQ(coluna(614, "FORMA_EMISSAO"), "2");
+    EXPECT_EQ(coluna(614, "CONTINGENCIA_JUSTIFICATIVA"), "Falha de comunicação com a SEFAZ");
+    EXPECT_NE(coluna(614, "CONTINGENCIA_DATA"), "<null>");
+    // The reply line "key|999|CONTINGÊNCIA ..." gives its first field as the key: the consult follows.
+    const auto consultas = pedidos("/ManagerAPIWeb/mdfe/consulta");
+    ASSERT_FALSE(consultas.empty());
+    EXPECT_NE(consultas[0].query.find(chave(614)), std::string::npos);
+    EXPECT_EQ(situacao(614), "P");
+}
+
+TEST_F(EnvioMDFe, AutomaticNumberingLeavesEveryManifestAsItWas)
+{
+    script(R"({"config": {"mdfe": {"NumeroAutomatico": "1"}}})");
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {611, 612});
+        t.btnEnvia->click();
+        EXPECT_TRUE(log().join(u'\n').contains(texto("automática ativa no ManagerEdoc."))) << log().join(u'\n').toStdString();
+    });
+    EXPECT_EQ(situacao(611), "D");
+    EXPECT_EQ(situacao(612), "D");
+    EXPECT_EQ(coluna(611, "ARQUIVO_TX2"), "<null>");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/mdfe/envia").empty());
+}
+
+// ---- resolve ----
+
+struct CasoResolve {
+    const char* nome;
+    const char* servidor;      // the manifest on the server ("" none)
+    const char* situacao;      // in the database afterwards
+    size_t resolves, descartes;
+};
+void PrintTo(const CasoResolve& c, std::ostream* os) { *os << c.nome; }
+
+class ResolveMDFe : public EnvioMDFe, public ::testing::WithParamInterface<CasoResolve> {};
+
+TEST_P(ResolveMDFe, ProcessingManifestTakesTheServersState)
+{
+    const CasoResolve& c = GetParam();
+    set("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = 612");
+    if (*c.servidor) documento(612, c.servidor);
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {612});
+        t.btnResolve->click();
+    });
+    EXPECT_EQ(situacao(612), c.situacao);
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/mdfe/resolve").size(), c.resolves);
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/mdfe/descarta").size(), c.descartes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ResolveMDFe,
+                         ::testing::Values(CasoResolve{"AutorizadaAppliedWithoutResolve", "AUTORIZADA", "A", 0, 0},
+                                           CasoResolve{"HandleNotFoundGoesToTypingWithoutDiscard", "", "D", 1, 0},
+                                           CasoResolve{"RegisteredIsResolvedAndAuthorized", "REGISTRADA", "A", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(EnvioMDFe, CancelledOnTheServerStoresTheConsultDateAndTheEventXml)
+{
+    set("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = 612");
+    documento(612, "CANCELADA");
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {612});
+        t.btnResolve->click();
+    });
+    EXPECT_EQ(situacao(612), "C");
+    EXPECT_EQ(coluna(612, "TO_CHAR(DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS')"), "17/12/2026 11:30:00");
+    const std::string xml = coluna(612, "XML_CANCELAMENTO");
+    EXPECT_EQ(xml.rfind("<procCancMDFe", 0), 0u) << xml;
+    EXPECT_EQ(xml.substr(xml.size() - 15), "</procCancMDFe>");
+}
+
+} // namespace
