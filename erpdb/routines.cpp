@@ -126,6 +126,7 @@ void registerNfseFollowupRoutines();
 void registerTripMonitoringRoutines();
 // The CT-e of the manager screen.
 void registerCteManagerRoutines();
+void registerFreightInsuranceRoutines();
 
 void registerRoutines()
 {
@@ -156,6 +157,7 @@ void registerRoutines()
         registerNfseFollowupRoutines();
         registerTripMonitoringRoutines();
         registerCteManagerRoutines();
+        registerFreightInsuranceRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

@@ -242,7 +242,11 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // The service items of an NFS-e and the paper invoice layouts.
         "KALVO_MAT.ITEM_NOTA_SERVICO", "KALVO_FIS.LAYOUT_NOTA_FISCAL",
         // Trip monitoring: the integration log and the customers' delivery places.
-        "KALVO_MAT.INTEGRACAO_LOG", "KALVO_FIN.LOCAL_ENTREGA"};
+        "KALVO_MAT.INTEGRACAO_LOG", "KALVO_FIN.LOCAL_ENTREGA",
+        // Freight letters with their print log and second-copy users; the insurance of trip
+        // orders and of MDF-e with its endorsement numbers.
+        "KALVO_FIS.CTE_CARTA_FRETE", "KALVO_FIS.CTE_CARTA_FRETE_EMISSAO", "KALVO_FIS.PARAMETROS_USUARIO_2VIA",
+        "KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO", "KALVO_FIS.MDFE_SEGURO", "KALVO_FIS.MDFE_SEGURO_AVERBACAO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
