@@ -61,6 +61,7 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
     ligarBotoesNFe();
     ligarCTe();
     ligarPosFaturamento();
+    ligarAverbacao();
 }
 
 TF_eDoc::~TF_eDoc()
