@@ -132,6 +132,7 @@ void registerCteManagerRoutines();
 void registerPosEmissionModeRoutines();
 // The MDF-e of the manager screen.
 void registerMdfeManagerRoutines();
+void registerFreightInsuranceRoutines();
 
 void registerRoutines()
 {
@@ -165,6 +166,7 @@ void registerRoutines()
         registerCteManagerRoutines();
         registerPosEmissionModeRoutines();
         registerMdfeManagerRoutines();
+        registerFreightInsuranceRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

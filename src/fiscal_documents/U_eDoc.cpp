@@ -63,6 +63,7 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
     ligarMDFe();
     ligarPosFaturamento();
     ligarDocumentos();
+    ligarAverbacao();
 }
 
 TF_eDoc::~TF_eDoc()

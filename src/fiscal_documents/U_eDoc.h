@@ -7,6 +7,7 @@
 #include <optional>
 #include <memory>
 #include <vector>
+#include "fiscal_dialogs/api/AverbacaoCTe.h"
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/U_eDoc_NFCe.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
@@ -411,6 +412,30 @@ public:
     // The conference and paper reports with their queries (U_eDoc_Relatorios.h).
     struct TRelatorios;
 
+    // Freight letters of the selected CT-e (printer or preview) with their print log and the
+    // reprint question; the conference prints of the CT-e without an authorized DACTE (key 5
+    // electronic, key 25 manual). Queries and reports in U_eDoc_CartaFrete.cpp.
+    void imprimeCartaFrete(bool p_imprimir);
+    void reimprimirCartaFrete(bool p_imprimir);
+    void imprimirCartaFreteImpressa(bool p_imprimir);
+    void registrarImpressaoCartaFrete(double letter);
+    void imprimirConferenciaCTe(bool manual);
+    struct TCartaFrete;
+    TCartaFrete& cartaFrete();
+
+    // Cargo-insurance endorsement of CT-e and the freight follow-ups of the trip tab: the
+    // "Averbar Seguro" buttons, the run after a send, resolve or cancellation, the recording of
+    // the insurer's answer, the undo of a trip's invoicing and the freight letters' incoming
+    // invoices.
+    void btnAverbarSeguroClick();
+    void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
+    void averbarListaCTe(plat::db::DataSet& lista);
+    void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);
+    plat::db::DataSet* selecionarCTeAverbacaoPendente();
+    void btnDesfazerFaturamentoCTeClick();
+    void desfaturarCTe(double id_cte_viagem, double id_cte);
+    void geraNotaEntradaCartaFrete();
+
 protected:
     void abrirParametros(int codigoEmpresa) override;
     void prepararModosAoMostrar() override;
@@ -502,6 +527,9 @@ private:
     // The reports of the follow-ups and the paper forms, made when first used.
     std::unique_ptr<TRelatorios, void (*)(TRelatorios*)> relatorios_{nullptr, nullptr};
     TRelatorios& relatorios();
+    std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
+    void ligarAverbacao();
+    std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
 };
 
 // The newest Manager screen the factory made; empty once it is freed.

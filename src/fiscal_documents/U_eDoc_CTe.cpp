@@ -891,9 +891,13 @@ void TF_eDoc::previewCTe()
     } catch (const std::exception&) {
     }
     habilitarBotoes(true, false);
-    // The DACTE conference reports (automatic and manual CT-e) join here when installed.
-    if (conferencia) indisponivel("Relatório de conferência do DACTE");
-    if (conferenciaManual) indisponivel("Relatório de conferência do DACTE manual");
+    // The conference prints of the CT-e without an authorized DACTE (electronic, then manual).
+    try {
+        if (conferencia) imprimirConferenciaCTe(false);
+        if (conferenciaManual) imprimirConferenciaCTe(true);
+    } catch (const std::exception& e) {
+        exibirLog(textoDe(e), clRed);
+    }
 }
 
 } // namespace U_eDoc

@@ -253,7 +253,11 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // The route-planning provider: the client types and the orders handed to it.
         "KALVO_FIN.TIPO_CLIENTE", "KALVO_VEN.PEDIDO_INTEGRACAO",
         // Papers after invoicing: returned receipt stubs and the pallets of an order.
-        "KALVO_MAT.NOTA_SAIDA_CANHOTO", "KALVO_VEN.CONTROLE_PALLET"};
+        "KALVO_MAT.NOTA_SAIDA_CANHOTO", "KALVO_VEN.CONTROLE_PALLET",
+        // Freight letters with their print log and second-copy users; the insurance of trip
+        // orders and of MDF-e with its endorsement numbers.
+        "KALVO_FIS.CTE_CARTA_FRETE", "KALVO_FIS.CTE_CARTA_FRETE_EMISSAO", "KALVO_FIS.PARAMETROS_USUARIO_2VIA",
+        "KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

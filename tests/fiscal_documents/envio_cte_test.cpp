@@ -12,10 +12,12 @@
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/U_eDoc.h"
 #include "frame/U_KALVO_Interface.h"
+#include "frame/U_Preview.h"
 #include "platform/core/Files.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 
@@ -433,8 +435,17 @@ TEST_F(EnvioCTe, PreviewMergesTheAuthorizedDactesAndSendsTheTypingOneToTheConfer
     });
     naAba([&](TF_eDoc& t) {
         marcar(t, {211, 212, 213});
+        // The typing CT-e shows in the DACTE conference print, numbered on its page.
+        QStringList conferencia;
+        modal->then([&conferencia](plat::ui::Form& f) {
+            auto& p = dynamic_cast<U_Preview::TF_Preview&>(f);
+            for (int i = 0; i < p.ppViewer1->pageCount(); ++i) conferencia << p.ppViewer1->document().texts(i);
+            f.close();
+        }, QStringLiteral("F_Preview"));
         t.btnPreview->click();
-        EXPECT_TRUE(log().join(u'\n').contains(texto("Relatório de conferência do DACTE")));
+        EXPECT_TRUE(conferencia.contains(texto("DACTE"))) << conferencia.join(u'|').toStdString();
+        EXPECT_TRUE(conferencia.contains(QStringLiteral("811")));
+        EXPECT_TRUE(conferencia.contains(QStringLiteral("1/1")));
         EXPECT_TRUE(t.btnPreview->isEnabled());
     });
     U_KALVO::setMesclador({});
