@@ -1025,6 +1025,34 @@ TripMonitoringSendsAndCancelsTheDemoTrip)
     grep -q '^dialog Confirmation "Atenção! Confirma o cancelamento?!" -> Yes' "$work/out" || fail "no cancel question"
     [ "$(value CANCELADO)" = 3 ] || fail "status after the cancellation '$(value CANCELADO)'"
     ;;
+EdocVoidsAnNFeRangeThroughTheManager)
+    # The manager screen's voiding dialog sends the range to the simulator and records it.
+    start_sim
+    cp "$(dirname "$0")/inutiliza_nfe.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value FAIXA)" = "1/130-131/1" ] || fail "range '$(value FAIXA)'"
+    [ "$(value F_Inutilizacao_eDoc.Q_Inutilizacoes.NUMERO_INICIAL)" = 130 ] || fail "the new range is not listed first"
+    [ -n "$(value PROTOCOLO)" ] || fail "no protocol"
+    grep -q 'Faixa 130 a 131 da serie 1' "$work/out" || fail "the manager's reply was not shown"
+    ;;
+EdocReceiptOptionsNeedABox)
+    # The receipt options opened by name: with both boxes cleared the print is refused.
+    cat >"$work/script" <<'SCRIPT'
+open F_eDoc_Impressao_Comprovantes
+click F_eDoc_Impressao_Comprovantes.cbxComprovanteEntrega
+click F_eDoc_Impressao_Comprovantes.cbxRelacaoCanhotos
+answer OK
+click F_eDoc_Impressao_Comprovantes.B_Imprime
+print F_eDoc_Impressao_Comprovantes.cbxRelacaoCanhotos
+click F_eDoc_Impressao_Comprovantes.B_Sair
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    grep -q '^dialog Warning "Não foi selecionado uma opção para impressão!"' "$work/out" || fail "no warning"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
