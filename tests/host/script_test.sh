@@ -1053,6 +1053,17 @@ SCRIPT
     [ "$rc" = 0 ] || fail "exit code $rc"
     grep -q '^dialog Warning "Não foi selecionado uma opção para impressão!"' "$work/out" || fail "no warning"
     ;;
+EdocVoidsACTeRangeThroughTheManager)
+    # The CT-e tab's voiding dialog: the company's own fleet as the issuer, the range recorded.
+    start_sim
+    cp "$(dirname "$0")/inutiliza_cte.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Inutilizacao_CTe.lblEmitente)" = "Rio Clarete Frota Própria" ] || fail "issuer '$(value F_Inutilizacao_CTe.lblEmitente)'"
+    [ "$(value FAIXA)" = "1/80-81/8841/1" ] || fail "range '$(value FAIXA)'"
+    [ -n "$(value PROTOCOLO)" ] || fail "no protocol"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
