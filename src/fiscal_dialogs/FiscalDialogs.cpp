@@ -3,9 +3,14 @@
 #include "fiscal_dialogs/U_AverbacaoSeguro.h"
 #include "fiscal_dialogs/U_AverbacaoSeguroATM.h"
 #include "fiscal_dialogs/U_CartaCorrecaoEletronica.h"
+#include "fiscal_dialogs/U_Inutilizacao_CTe.h"
+#include "fiscal_dialogs/U_Inutilizacao_eDoc.h"
 #include "fiscal_dialogs/U_SAT.h"
 #include "fiscal_dialogs/U_eDocCancelamento.h"
 #include "fiscal_dialogs/U_eDocObservacao.h"
+#include "fiscal_dialogs/U_eDocSetaChaveNFSe.h"
+#include "fiscal_dialogs/U_eDocValidaNumeroNota.h"
+#include "fiscal_dialogs/U_eDoc_Impressao_Comprovantes.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 
 namespace fiscal_dialogs {
@@ -17,6 +22,11 @@ void registerDialogs()
     U_eDocCancelamento::registrar();
     U_eDocObservacao::registrar();
     U_CartaCorrecaoEletronica::registrar();
+    U_Inutilizacao_eDoc::registrar();
+    U_Inutilizacao_CTe::registrar();
+    U_eDocValidaNumeroNota::registrar();
+    U_eDocSetaChaveNFSe::registrar();
+    U_eDoc_Impressao_Comprovantes::registrar();
     api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
                                                                                 api::TXMLAverbacao& retorno, double idCte) {
                                  U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);

@@ -424,8 +424,17 @@ TEST_F(Despacho, VoidingAndObservationDialogsByTheirGlobalNames)
     host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4001)");
     int tipo = -1, mostrado = 0;
     QString situacao, tipoObs;
+    // The installed dialog is put back at the end.
+    const QString nomeInutilizacao = QString::fromLatin1(api::ITF_Inutilizacao_eDoc::kNome);
+    const auto* instalada = reg::get<api::ITF_Inutilizacao_eDoc::Fabrica>(nomeInutilizacao);
+    struct Devolve {
+        QString nome;
+        api::ITF_Inutilizacao_eDoc::Fabrica f;
+        ~Devolve() { reg::add(nome, f); }
+    } devolve{nomeInutilizacao, instalada ? *instalada : api::ITF_Inutilizacao_eDoc::Fabrica{}};
+    reg::add(nomeInutilizacao, api::ITF_Inutilizacao_eDoc::Fabrica{});
     naTela([](ctd_t& e) { e.gerenciarRomaneio(); }, [&](TF_eDoc& t) {
-        // Not part of this installation yet: said, nothing else.
+        // Not installed: said, nothing else.
         dialogs->expect(MsgType::Warning, texto("\"TF_Inutilizacao_eDoc\" não está disponível"));
         t.btnInutiliza->click();
         reg::add(QString::fromLatin1(api::ITF_Inutilizacao_eDoc::kNome),

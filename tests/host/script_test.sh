@@ -1103,6 +1103,45 @@ RoutePlanningSendsTheDemoOrder)
     [ "$(value ITENS)" = 3 ] || fail "items '$(value ITENS)'"
     [ "$(value SITUACAO)" = E ] || fail "integration state '$(value SITUACAO)'"
     ;;
+EdocVoidsAnNFeRangeThroughTheManager)
+    # The manager screen's voiding dialog sends the range to the simulator and records it.
+    start_sim
+    cp "$(dirname "$0")/inutiliza_nfe.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value FAIXA)" = "1/130-131/1" ] || fail "range '$(value FAIXA)'"
+    [ "$(value F_Inutilizacao_eDoc.Q_Inutilizacoes.NUMERO_INICIAL)" = 130 ] || fail "the new range is not listed first"
+    [ -n "$(value PROTOCOLO)" ] || fail "no protocol"
+    grep -q 'Faixa 130 a 131 da serie 1' "$work/out" || fail "the manager's reply was not shown"
+    ;;
+EdocReceiptOptionsNeedABox)
+    # The receipt options opened by name: with both boxes cleared the print is refused.
+    cat >"$work/script" <<'SCRIPT'
+open F_eDoc_Impressao_Comprovantes
+click F_eDoc_Impressao_Comprovantes.cbxComprovanteEntrega
+click F_eDoc_Impressao_Comprovantes.cbxRelacaoCanhotos
+answer OK
+click F_eDoc_Impressao_Comprovantes.B_Imprime
+print F_eDoc_Impressao_Comprovantes.cbxRelacaoCanhotos
+click F_eDoc_Impressao_Comprovantes.B_Sair
+quit
+SCRIPT
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    grep -q '^dialog Warning "Não foi selecionado uma opção para impressão!"' "$work/out" || fail "no warning"
+    ;;
+EdocVoidsACTeRangeThroughTheManager)
+    # The CT-e tab's voiding dialog: the company's own fleet as the issuer, the range recorded.
+    start_sim
+    cp "$(dirname "$0")/inutiliza_cte.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_Inutilizacao_CTe.lblEmitente)" = "Rio Clarete Frota Própria" ] || fail "issuer '$(value F_Inutilizacao_CTe.lblEmitente)'"
+    [ "$(value FAIXA)" = "1/80-81/8841/1" ] || fail "range '$(value FAIXA)'"
+    [ -n "$(value PROTOCOLO)" ] || fail "no protocol"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

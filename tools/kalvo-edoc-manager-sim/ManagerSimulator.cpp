@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
@@ -275,6 +276,12 @@ struct ManagerSimulator::Impl {
     std::map<std::string, Document> documents;  // by kind + ":" + key
     std::multimap<std::string, Event> events;   // by key
     std::vector<Outcome> outcomes;
+    // Voided number ranges: kind, CNPJ, series, first and last number.
+    struct Faixa {
+        std::string kind, cnpj, serie;
+        long inicial = 0, final_ = 0;
+    };
+    std::vector<Faixa> faixas;
     std::map<std::string, PathFailure> failures;
     std::vector<LoggedRequest> requests;
     long handles = 0;
@@ -349,6 +356,9 @@ struct ManagerSimulator::Impl {
             {"POST", "/ManagerAPIWeb/mdfe/cancela", &Impl::cancelaMDFe},
             {"POST", "/ManagerAPIWeb/mdfe/encerra", &Impl::encerraMDFe},
             {"POST", "/ManagerAPIWeb/mdfe/inccond", &Impl::incluiCondutorMDFe},
+            {"POST", "/ManagerAPIWeb/nfe/inutiliza", &Impl::inutiliza},
+            {"POST", "/ManagerAPIWeb/nfse/inutiliza", &Impl::inutiliza},
+            {"POST", "/ManagerAPIWeb/cte/inutiliza", &Impl::inutiliza},
         };
         return table;
     }
@@ -878,6 +888,42 @@ struct ManagerSimulator::Impl {
         for (auto& item : form.items) item.second = formDecode(item.second);
         if (form.get("NumRPS").empty()) return error("EspdManNFSeException", "RPS não informado");
         return {200, "OK" + delimiter + "CANCELADA" + delimiter + "Cancelamento do RPS " + form.get("NumRPS") + " registrado"};
+    }
+
+    // The voiding of a number range: NF-e and NFS-e name it Grupo, CNPJ, Ano, Serie, NFIni, NFFin,
+    // Justificativa; a CT-e Ano, cnpj, Serie, CTIni, CTFin, Justificativa and arquivo. Accepted:
+    // protocol D "102" D text; a range that overlaps one already voided, a last number below the
+    // first or a justification under 15 characters: D cstat D "Rejeição: ...".
+    Reply inutiliza(const Call& c)
+    {
+        const Params form = parsePairs(c.body);
+        const bool cte = c.kind == "cte";
+        const std::string ini = form.get(cte ? "CTIni" : "NFIni");
+        const std::string fin = form.get(cte ? "CTFin" : "NFFin");
+        const std::string serie = form.get("Serie");
+        const std::string cnpj = form.get("CNPJ");
+        const std::string justificativa = form.get("Justificativa");
+        if (ini.empty() || fin.empty() || serie.empty() || cnpj.empty() || form.get("Ano").empty())
+            return error("EspdManInutilizacaoException", "Campos obrigatórios da inutilização não informados");
+        if (cte && form.get("arquivo").empty()) return error("EspdManCTeTx2Exception", "Campo arquivo não informado");
+        char* fim = nullptr;
+        const long a = std::strtol(ini.c_str(), &fim, 10);
+        const bool aOk = *fim == '\0';
+        const long b = std::strtol(fin.c_str(), &fim, 10);
+        if (!aOk || *fim != '\0') return error("EspdManInutilizacaoException", "Faixa de numeração inválida");
+        const auto rejeicao = [&](const char* cstat, const std::string& motivo) {
+            return Reply{200, delimiter + cstat + delimiter + "Rejeição: " + motivo};
+        };
+        if (b < a) return rejeicao("241", "Número final menor que o número inicial");
+        size_t letras = 0;
+        for (unsigned char ch : justificativa) letras += (ch & 0xC0) != 0x80;
+        if (letras < 15) return rejeicao("252", "Justificativa com menos de 15 caracteres");
+        for (const Faixa& f : faixas)
+            if (f.kind == c.kind && f.cnpj == cnpj && f.serie == serie && a <= f.final_ && f.inicial <= b)
+                return rejeicao("256", "Um número da faixa já está inutilizado na base de dados da SEFAZ");
+        faixas.push_back({c.kind, cnpj, serie, a, b});
+        return {200, newProtocol() + delimiter + "102" + delimiter + "Inutilizacao de numero homologado, Faixa " + ini + " a " + fin
+                         + " da serie " + serie};
     }
 
     Reply email(const Call& c)
@@ -1584,6 +1630,7 @@ struct ManagerSimulator::Impl {
     void resetLocked()
     {
         documents.clear();
+        faixas.clear();
         events.clear();
         outcomes.clear();
         failures.clear();

@@ -136,6 +136,14 @@
 //                                                                 manifest becomes ENCERRADA
 //  POST mdfe/inccond            "ChaveNota=..&DHEvento=..&NumProtocolo=..&SequenciaEvento=1&Documento=ICO
 //                               &NomeCondutor=..&CPFCondutor=.."   protocol D "135" D motivo, kept as an event
+//  POST {nfe,nfse}/inutiliza     Grupo, CNPJ, Ano, Serie, NFIni, NFFin, Justificativa (form-encoded values)
+//  POST cte/inutiliza           Ano, cnpj, Serie, CTIni, CTFin, Justificativa, arquivo (form-encoded values)
+//                                                                 protocol D "102" D "Inutilizacao de numero
+//                                                                 homologado, Faixa I a F da serie S"; a range
+//                                                                 overlapping a voided one (per kind, CNPJ and
+//                                                                 series), a last number below the first or a
+//                                                                 justification under 15 characters: D cstat D
+//                                                                 "Rejeição: ..."; missing fields: EXCEPTION
 //  A paused tax service is a scripted resolve outcome with cstat 108 or 109 and a motivo naming it
 //  ("Serviço Paralisado Momentaneamente"); the resolve answers the key's line with it.
 //  /_sim/ (no cookie): GET pdf/<key>.pdf, GET xml/<key>.xml, POST script (the JSON script below; "OK" or HTTP 400 with the reason),
