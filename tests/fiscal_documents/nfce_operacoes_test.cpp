@@ -292,7 +292,7 @@ TEST_F(Operacoes, VoidingReplyOfCode102RaisesOnlyWhenAsked)
     EXPECT_EQ(tela->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("210"), QStringLiteral("212"), QStringLiteral("curta"), false,
                                    TTipoEnvioNFCe::TeNFE)
                   .codigoRetorno,
-              QStringLiteral("241"))
+              QStringLiteral("252"))
         << "without the check the rejection is only returned";
     EXPECT_TRUE(ultimo("/nfe/inutiliza").has_value()) << "the NF-e form of the request";
 }

@@ -97,7 +97,7 @@ protected:
             ins.param("ativa").setAsInteger(i % 3 ? 1 : 0);
             ins.execSql();
         }
-        abre(q, "WHERE ID_ENTIDADE > 8000");
+        abre(q, "WHERE ID_ENTIDADE BETWEEN 8001 AND 8070");   // the generated ones only
         fonte.setDataSet(&q);
         g.setDataSource(&fonte);
     }

@@ -177,7 +177,7 @@ TEST_F(SearchDialogs, CallersQueryKeepsTheAcceptedRowAndCancelReturnsNull)
     modal->then([&](Form&) {
         EXPECT_TRUE(dlg->Word_Search->text().isEmpty());
         EXPECT_TRUE(dlg->Pesquisar1->isEnabled());
-        EXPECT_EQ(dlg->Query->recordCount(), 16);
+        EXPECT_EQ(dlg->Query->recordCount(), 22);
         dlg->RadioButton2->setChecked(true);
         plat::ui::typeText(dlg->Word_Search, " avila");
         plat::ui::pressEnter(dlg->Word_Search);   // searches and moves to the grid
@@ -233,9 +233,9 @@ TEST_F(SearchDialogs, TitleClicksToggleAscendingAndDescendingKeepingTheParameter
         clickTitle(dlg->DBGrid1, 1);
         EXPECT_TRUE(dlg->Query->sql.text().contains("order by \"NOME\" ASC /* ORDER ASC */"));
         EXPECT_EQ(coluna(*dlg->Query, "NOME"),
-                  QStringList({"Casa de Carnes D'Oeste Ltda", "Frigorifico D'Avila Ltda", "Frio Pantaneiro Transportes Ltda",
-                               "Hotel Serra Azul Ltda",
-                               "Supermercados Pantanal Ltda",
+                  QStringList({"Agropecuária Boa Vista Ltda", "Casa de Carnes D'Oeste Ltda", "Frigorifico D'Avila Ltda",
+                               "Frio Pantaneiro Transportes Ltda", "Hotel Serra Azul Ltda", "Mercado Bom Jardim Ltda",
+                               "Supermercados Pantanal Ltda", "Transportes Agregados Ribeiro Ltda",
                                "Transportes Frio Sul Ltda"}));
         clickTitle(dlg->DBGrid1, 1);
         EXPECT_TRUE(dlg->Query->sql.text().contains("order by \"NOME\" DESC /* ORDER DESC */"));
@@ -258,7 +258,7 @@ TEST_F(SearchDialogs, FailedOrderingSaysSoAndPutsTheQueryBack)
         clickTitle(dlg->DBGrid1, 0);
         EXPECT_EQ(dlg->Query->sql.text(), sql);
         EXPECT_TRUE(dlg->Query->active());
-        EXPECT_EQ(dlg->Query->recordCount(), 16);
+        EXPECT_EQ(dlg->Query->recordCount(), 22);
         dlg->B_Cancela->click();
     });
     dialogs->expect(plat::ui::MsgType::Error, "Erro no filtro!");
@@ -381,15 +381,15 @@ TEST_F(SearchDialogs, TwoHitsStayOnTheFirstRowAndSearchesAndTitlesKeepOneWhereBl
         dlg->Pesquisar1->click();             // F3
         EXPECT_EQ(contaLinhas(*dlg->Query, MarcadorWhere), 1);
         EXPECT_EQ(contaLinhas(*dlg->Query, "WHERE "), 1);
-        EXPECT_EQ(dlg->Query->recordCount(), 6);
+        EXPECT_EQ(dlg->Query->recordCount(), 9);
         clickTitle(dlg->DBGrid1, dlg->DBGrid1->columnOf("Nome"));
         EXPECT_EQ(dlg->Query->sql.lines().mid(dlg->Query->sql.count() - 2),
                   QStringList({MarcadorOrderBy, "ORDER BY \"Nome\""}));
         EXPECT_EQ(contaLinhas(*dlg->Query, "WHERE \"Nome\" LIKE"), 1);
         EXPECT_EQ(coluna(*dlg->Query, "Nome"),
-                  QStringList({"Casa de Carnes D'Oeste Ltda", "Frigorifico D'Avila Ltda", "Frio Pantaneiro Transportes Ltda",
-                               "Hotel Serra Azul Ltda",
-                               "Supermercados Pantanal Ltda",
+                  QStringList({"Agropecuária Boa Vista Ltda", "Casa de Carnes D'Oeste Ltda", "Frigorifico D'Avila Ltda",
+                               "Frio Pantaneiro Transportes Ltda", "Hotel Serra Azul Ltda", "Mercado Bom Jardim Ltda",
+                               "Supermercados Pantanal Ltda", "Transportes Agregados Ribeiro Ltda",
                                "Transportes Frio Sul Ltda"}));
         dlg->Query->last();
         plat::ui::pressEnter(dlg->DBGrid1->view());
@@ -491,7 +491,7 @@ TEST_F(MultiSelect, ReturnsTheTickedCodesInRowOrder)
         EXPECT_EQ(dlg()->cxGrid1->model().caption(TF_PesquisaGlobal5Report::ColunaSelecao), "");
         EXPECT_EQ(dlg()->ComboBox1->currentText(), "NOME");
         EXPECT_EQ(dlg()->cxGrid1->column(1).fieldName, "CODIGO");
-        ASSERT_EQ(dlg()->Query->recordCount(), 9);
+        ASSERT_EQ(dlg()->Query->recordCount(), 12);
         tick(7);
         tick(1);
         dlg()->B_OK->click();
@@ -528,9 +528,9 @@ TEST_P(SelectionButtons, MarkEveryRowAndKeepTheCurrentOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SelectionButtons, ::testing::Values(
-    MarkCase{"SelectAll", "b_SelecionarTodos", {"1001", "1002", "1003", "1101", "1102", "1103", "5001", "5002", "5201"}},
+    MarkCase{"SelectAll", "b_SelecionarTodos", {"1001", "1002", "1003", "1101", "1102", "1103", "5001", "5002", "5201", "6101", "6102", "7790"}},
     MarkCase{"UnselectAll", "b_DesmarcarTodos", {}},
-    MarkCase{"Invert", "b_InverterSelecao", {"1002", "1003", "1101", "1102", "1103", "5001", "5002", "5201"}}));
+    MarkCase{"Invert", "b_InverterSelecao", {"1002", "1003", "1101", "1102", "1103", "5001", "5002", "5201", "6101", "6102", "7790"}}));
 
 TEST_F(MultiSelect, DoubleClickTicksTheRowAndAccepts)
 {
@@ -628,7 +628,7 @@ TEST_F(MultiSelect, MentioningAtivoTurnsTheFilterOnOnlyWhenTheQueryHasTheColumn)
     p.Sql = "SELECT ID_ENTIDADE CODIGO, NOME FROM KALVO_VEN.ENTIDADE WHERE NOME <> 'ATIVO'";
     modal->then([&](Form&) {
         EXPECT_FALSE(dlg()->pnlAtivo->isVisible());
-        EXPECT_EQ(dlg()->Query->recordCount(), 16);
+        EXPECT_EQ(dlg()->Query->recordCount(), 22);
         dlg()->B_Cancela->click();
     });
     EXPECT_FALSE(dlg()->Open().has_value());

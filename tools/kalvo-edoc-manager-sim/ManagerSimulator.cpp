@@ -332,8 +332,7 @@ struct ManagerSimulator::Impl {
             {"GET", "/ManagerAPIWeb/nfce/imprime", &Impl::imprime},
             {"POST", "/ManagerAPIWeb/nfce/cancela", &Impl::cancela},
             {"POST", "/ManagerAPIWeb/nfce/email", &Impl::email},
-            {"POST", "/ManagerAPIWeb/nfce/inutiliza", &Impl::inutiliza},
-            {"POST", "/ManagerAPIWeb/nfe/inutiliza", &Impl::inutiliza},
+            {"POST", "/ManagerAPIWeb/nfce/inutiliza", &Impl::inutilizaCupom},
             {"POST", "/ManagerAPIWeb/printmanager", &Impl::printManager},
             {"POST", "/ManagerAPIWeb/nfse/envia", &Impl::enviaNFSe},
             {"GET", "/ManagerAPIWeb/nfse/consulta", &Impl::consultaNFSe},
@@ -660,10 +659,11 @@ struct ManagerSimulator::Impl {
         return std::nullopt;
     }
 
-    // The voiding of a number range: Ano, Serie, NFIni, NFFin, CNPJ, Justificativa (form-encoded
-    // values). Answers protocol D "102" D "Inutilizacao de numero homologado"; a justification
-    // under 15 characters: "" D "241" D "Rejeicao: Justificativa invalida"; no range: EXCEPTION.
-    Reply inutiliza(const Call& c)
+    // The voiding of a coupons' number range: Ano, Serie, NFIni, NFFin, CNPJ, Justificativa
+    // (form-encoded values). Answers protocol D "102" D "Inutilizacao de numero homologado"; a
+    // justification under 15 characters: "" D "241" D "Rejeicao: Justificativa invalida"; no
+    // range: EXCEPTION.
+    Reply inutilizaCupom(const Call& c)
     {
         Params form = parsePairs(c.body);
         if (form.get("NFIni").empty() || form.get("NFFin").empty())

@@ -77,7 +77,7 @@
 //  POST nfce/cancela, nfce/email as nfe/cancela and nfe/email; the cancel answers nprotcanc D "135" D motivo
 //  GET  nfce/modo               modo=1|FSDA|10 (Normal, FSDA, Offline; another: EXCEPTION); no parameter:
 //                               "ModoOperacao=<mode>"; GetConfig=1 as the other kinds
-//  POST {nfce,nfe}/inutiliza    Ano, Serie, NFIni, NFFin, CNPJ, Justificativa (form-encoded values)
+//  POST nfce/inutiliza          Ano, Serie, NFIni, NFFin, CNPJ, Justificativa (form-encoded values)
 //                                                                 protocol D "102" D "Inutilizacao de numero
 //                                                                 homologado"; a justification under 15
 //                                                                 characters: D "241" D "Rejeicao: ..."; no
