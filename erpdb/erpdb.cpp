@@ -284,6 +284,24 @@ void loadDemo(engine::Connection& conn)
         if (const char* port = std::getenv("KALVO_ROUTE_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 20",
                          {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
+        // The card checkout service's and the webhook service's consoles at the demo's
+        // simulators: their base addresses (http or https only) and the accounts' secrets,
+        // settings of the installation.
+        const auto endereco = [](const char* nome) {
+            const char* url = std::getenv(nome);
+            const std::string u = url ? url : "";
+            return u.rfind("http://", 0) == 0 || u.rfind("https://", 0) == 0 ? u : std::string();
+        };
+        const auto consola = [&](int api, const char* url, const char* segredo) {
+            if (const std::string u = endereco(url); !u.empty())
+                conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = :api",
+                             {engine::Value(u), api});
+            if (const char* s = std::getenv(segredo); s && *s)
+                conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API = :api",
+                             {engine::Value(std::string(s)), api});
+        };
+        consola(53, "KALVO_CHECKOUT_SIM_URL", "KALVO_CHECKOUT_SIM_SECRET");
+        consola(51, "KALVO_WEBHOOK_SIM_URL", "KALVO_WEBHOOK_SIM_PASSWORD");
     });
 }
 

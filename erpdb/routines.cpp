@@ -133,6 +133,8 @@ void registerPosEmissionModeRoutines();
 // The MDF-e of the manager screen.
 void registerMdfeManagerRoutines();
 void registerFreightInsuranceRoutines();
+// The order package's routines of the card payment link.
+void registerCardLinkRoutines();
 
 void registerRoutines()
 {
@@ -167,6 +169,7 @@ void registerRoutines()
         registerPosEmissionModeRoutines();
         registerMdfeManagerRoutines();
         registerFreightInsuranceRoutines();
+        registerCardLinkRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

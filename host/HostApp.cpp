@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <sqlite3.h>
 #include "engine/connection.h"
 #include "erpdb/erpdb.h"
 
@@ -175,8 +176,14 @@ std::shared_ptr<engine::Connection> openDatabase(const QString& path, bool& crea
     erpdb::registerRoutines();
     erpdb::registerAccountingRoutines();
     created = !QFileInfo::exists(path);
-    if (created) return erpdb::createDatabase(QFile::encodeName(path).toStdString(), true);
-    return engine::Connection::open(QFile::encodeName(path).toStdString());
+    auto conn = created ? erpdb::createDatabase(QFile::encodeName(path).toStdString(), true)
+                        : engine::Connection::open(QFile::encodeName(path).toStdString());
+    // The company file is shared with the library's own sessions (its integration clients write
+    // their log while the host's session reads): the write-ahead journal, kept by the file, and a
+    // wait for a session that is writing, as a database server lets them.
+    sqlite3_exec(conn->handle(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(conn->handle(), 15000);
+    return conn;
 }
 
 namespace {

@@ -23,7 +23,20 @@ if [ ! -s "$trip_password" ]; then
   mkdir -p "$trip_cfg"
   ( umask 077; head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$trip_password"; echo >>"$trip_password" )
 fi
-[ -f "$db" ] || KALVO_TRIP_SIM_PASSWORD="$(head -n 1 "$trip_password")" "$build/erpdb/kalvo-erpdb" demo "$db"
+# The card checkout service's and the webhook service's simulators (https on 127.0.0.1, ports
+# 47123 and 47122 unless KALVO_CHECKOUT_SIM_PORT / KALVO_WEBHOOK_SIM_PORT), their accounts'
+# secrets made once beside the trip provider's; a new demo database points the consoles at them.
+checkout_secret="$trip_cfg/checkout-sim-secret"
+webhook_password="$trip_cfg/webhook-sim-password"
+for f in "$checkout_secret" "$webhook_password"; do
+  [ -s "$f" ] || ( mkdir -p "$trip_cfg"; umask 077; head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$f"; echo >>"$f" )
+done
+checkout_port="${KALVO_CHECKOUT_SIM_PORT:-47123}"
+webhook_port="${KALVO_WEBHOOK_SIM_PORT:-47122}"
+[ -f "$db" ] || KALVO_TRIP_SIM_PASSWORD="$(head -n 1 "$trip_password")" \
+  KALVO_CHECKOUT_SIM_URL="https://127.0.0.1:$checkout_port/api/public/" KALVO_CHECKOUT_SIM_SECRET="$(head -n 1 "$checkout_secret")" \
+  KALVO_WEBHOOK_SIM_URL="https://127.0.0.1:$webhook_port/" KALVO_WEBHOOK_SIM_PASSWORD="$(head -n 1 "$webhook_password")" \
+  "$build/erpdb/kalvo-erpdb" demo "$db"
 
 # The e-document manager simulator, on 127.0.0.1 and the demo port, runs while the host runs.
 # Its account's password is the setting KALVO_EDOC_SIM_PASSWORD, else the installation's file.
@@ -179,6 +192,29 @@ export KALVO_BOLETO_IMPRESSAO_URL_HOMOLOGACAO="127.0.0.1:$slip_port/homologacao"
 export KALVO_BOLETO_REGISTRO_CNPJ_SH=11222333000181 KALVO_BOLETO_REGISTRO_CNPJ_CEDENTE=11222333000181
 export KALVO_BOLETO_REGISTRO_TOKEN_SH_FILE="$token_file"
 
+# The checkout and webhook simulators over TLS with the demo's certificate; the checkout one
+# answers as the service does (a capture is accepted).
+checkout_log="${KALVO_CHECKOUT_SIM_LOG:-$build/kalvo-sim-checkout.log}"
+webhook_log="${KALVO_WEBHOOK_SIM_LOG:-$build/kalvo-sim-webhook.log}"
+: >"$checkout_log"; : >"$webhook_log"
+"$build/tools/kalvo-sim-checkout" --port "$checkout_port" --cert "$tls/servidor.pem" --key "$tls/servidor.key" \
+  --client-id kalvo.cartao --secret-file "$checkout_secret" --answer >>"$checkout_log" 2>&1 &
+checkout_pid=$!
+"$build/tools/kalvo-sim-webhook" --port "$webhook_port" --cert "$tls/servidor.pem" --key "$tls/servidor.key" \
+  --user kalvo.webhooks --password-file "$webhook_password" >>"$webhook_log" 2>&1 &
+webhook_pid=$!
+stop_integrations() {
+  for p in "$checkout_pid" "$webhook_pid"; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  stop_slip
+}
+trap stop_integrations EXIT
+checkout_port="$(wait_listening kalvo-sim-checkout "$checkout_log" "$checkout_pid")"
+webhook_port="$(wait_listening kalvo-sim-webhook "$webhook_log" "$webhook_pid")"
+echo "demo: checkout simulator on 127.0.0.1:$checkout_port (pid $checkout_pid), webhook simulator on 127.0.0.1:$webhook_port (pid $webhook_pid)"
+
 # The trip provider's simulator (layout "T") on the demo port of the console (47120,
 # KALVO_TRIP_SIM_PORT for a database made with another), plain http on loopback; the
 # installation's application code is 101 unless KALVO_TRAFEGUS_APP_CODE says otherwise.
@@ -191,7 +227,7 @@ trip_pid=$!
 stop_trip() {
   kill "$trip_pid" 2>/dev/null || true
   wait "$trip_pid" 2>/dev/null || true
-  stop_slip
+  stop_integrations
 }
 trap stop_trip EXIT
 trip_port="$(wait_listening kalvo-sim-trip-t "$trip_log" "$trip_pid")"

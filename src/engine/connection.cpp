@@ -16,6 +16,7 @@
 #include "lexer.h"
 #include "plsql.h"
 #include "registry.h"
+#include "write_lock.h"
 
 namespace engine {
 
@@ -674,6 +675,17 @@ void Connection::rollback()
 
 bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+void takeWriteLock(sqlite3* db)
+{
+    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ) return;
+    const char* const nada = "UPDATE ORA_SEQUENCES SET LAST_VALUE = LAST_VALUE WHERE 0";
+    if (sqlite3_exec(db, nada, nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    if (sqlite3_extended_errcode(db) != SQLITE_BUSY_SNAPSHOT) return;
+    if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, nada, nullptr, nullptr, nullptr);
+}
+
 // Resolves a sequence name as written to the stored name ("SQ_X" finds "KALVO.SQ_X").
 static std::string resolveSequence(sqlite3* db, const std::string& upper)
 {
@@ -820,6 +832,8 @@ void Statement::bindAll()
 long long Statement::execute()
 {
     if (tr_->kind != StatementKind::Select) conn_.readPending();
+    if (tr_->kind != StatementKind::Select && tr_->kind != StatementKind::Commit && tr_->kind != StatementKind::Rollback)
+        takeWriteLock(conn_.db_);
     switch (tr_->kind) {
     case StatementKind::Block: {
         if (!block_) unsupported("block without parse");

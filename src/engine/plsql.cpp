@@ -11,6 +11,7 @@
 #include "error.h"
 #include "registry.h"
 #include "translator.h"
+#include "write_lock.h"
 
 // Anonymous blocks are parsed once into a small tree and run by walking it. Cursors read their
 // rows when they are opened; records are one local per field. Every SQL statement
@@ -713,6 +714,7 @@ private:
     void open()
     {
         startedTransaction_ = !conn_.inTransaction();
+        takeWriteLock(conn_.handle());
         std::string sql = "SAVEPOINT " + name_;
         open_ = sqlite3_exec(conn_.handle(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }

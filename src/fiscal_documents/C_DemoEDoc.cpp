@@ -69,6 +69,11 @@ public:
             preencher(14, {4009});
             e.gerenciarRomaneio();
         });
+        // The shipment of a sale in typing paid on a card through the checkout payment link.
+        entrada("btnDemoRomaneioCartao", "Romaneio Venda Cartão", [](IImplementsEdoc& e) {
+            preencher(14, {4111});
+            e.gerenciarRomaneio();
+        });
         entrada("btnDemoCTe", "CTe", [](IImplementsEdoc& e) {
             preencher(15, {201, 202, 203, 204, 205, 211, 212, 213, 214, 215, 216, 217, 218, 219});
             e.gerenciarCTe();

@@ -18,6 +18,7 @@
 #include "bank_slips/AlternativeSlipRenderer.h"
 #include "bank_slips/BankSlipScreens.h"
 #include "trip_monitoring/TripMonitoringScreens.h"
+#include "integrations/Cielo.API.Checkout.h"
 #include "integrations/Webhooks.API.Reclassificacao.h"
 #include "fiscal_components/ComponentScreens.h"
 #include "fiscal_dialogs/FiscalDialogs.h"
@@ -118,6 +119,7 @@ void CarregaBiblioteca()
     bank_slips::registerScreens();
     trip_monitoring::registerScreens();
     Webhooks::API::Reclassificacao::registrar();
+    Cielo::API::Checkout::registrar();
     // Accounts flagged for the alternative slip renderer: no component on this platform, so the
     // default renderer tells the user so and ends the run.
     bank_slips::registerAlternativeSlipRenderer(std::make_unique<bank_slips::DefaultAlternativeSlipRenderer>());

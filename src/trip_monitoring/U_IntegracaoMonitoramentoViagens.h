@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include "platform/net/JsonCampos.h"
 #include "platform/net/RestExchange.h"
 #include "platform/ui/Form.h"
 
@@ -33,11 +34,8 @@ unsigned clHighlight();
 // The clock of the screen (log times, token window, planned trip times); tests fix it.
 extern std::function<QDateTime()> agora;
 
-// The JSON member search of the provider replies: the text as 7-bit ASCII, parsed as an object,
-// searched depth-first (objects recursively, arrays through their first element only); the
-// first leaf whose trimmed name equals `value` (any case) gives its value as text. Empty when
-// nothing matches, the text is no JSON object, or an array's first element is no object.
-QString getCamposJsonString(const QString& json, const QString& value);
+// The JSON member search of the provider replies (shared with the other REST clients).
+using plat::net::getCamposJsonString;
 
 class TF_IntegracaoMonitoramentoViagens : public plat::ui::Form {
 public:

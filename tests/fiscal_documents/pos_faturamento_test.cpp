@@ -837,19 +837,11 @@ TEST_F(DesfazerFaturamento, WebhookWithdrawalOnlyForReclassifiedShipments)
                             return std::unique_ptr<api_int::ITReclassificacao>(std::move(w));
                         }));
     TF_eDoc& t = romaneio();
-    // Without reclassified items nothing is posted.
-    t.enviarReclassificacaoWebhook(QStringLiteral("4001"), QStringLiteral("D"));
+    // Without reclassified items nothing is posted (the card shipment 4101); the demo shipment
+    // 4001's order left products under another code.
+    t.enviarReclassificacaoWebhook(QStringLiteral("4101"), QStringLiteral("D"));
     EXPECT_TRUE(chamadas.empty());
-    EXPECT_FALSE(TF_eDoc::romaneioPossuiReclassificacao(4001));
-    host->execute("INSERT INTO KALVO_FIS.TIPO_ITEM_EFD (ID_TIPO_ITEM_EFD, DESCRICAO) VALUES (4, 'PRODUTO ACABADO')");
-    host->execute("UPDATE KALVO_MAT.MATERIAL SET ID_TIPO_ITEM_EFD = 4 WHERE CODIGO_MATERIAL = "
-                  "(SELECT MIN(CODIGO_MATERIAL) FROM KALVO_VEN.PRODUTO WHERE CODIGO_MATERIAL IS NOT NULL)");
-    host->execute("INSERT INTO KALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO) "
-                  "SELECT 1, MIN(SEQUENCIAL_PRODUTO) FROM KALVO_VEN.PRODUTO WHERE CODIGO_MATERIAL = "
-                  "(SELECT MIN(CODIGO_MATERIAL) FROM KALVO_VEN.PRODUTO WHERE CODIGO_MATERIAL IS NOT NULL)");
-    host->execute("INSERT INTO KALVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQ_CONTA_CORRENTE_ENTRADA) VALUES (1, 5101, 1)");
-    host->execute("INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO) "
-                  "SELECT 1, 1, MIN(SEQUENCIAL_PRODUTO) FROM KALVO_VEN.PRODUTO");
+    EXPECT_FALSE(TF_eDoc::romaneioPossuiReclassificacao(4101));
     EXPECT_TRUE(TF_eDoc::romaneioPossuiReclassificacao(4001));
     t.enviarReclassificacaoWebhook(QStringLiteral("4001"), QStringLiteral("D"));
     EXPECT_TRUE(chamadas.empty()) << "without the webhook resource";

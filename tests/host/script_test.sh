@@ -815,6 +815,30 @@ SCRIPT
     [ "$(value F_eDoc.lblAmbiente)" = "Homologação" ] || fail "environment '$(value F_eDoc.lblAmbiente)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocCapturesTheCardSaleAfterItsSend)
+    # The demo card sale in typing on its shipment: the send authorizes it, then the checkout
+    # simulator (its own replies) captures the card transaction for the invoiced 5.361,50 of the 5.500,00 sent.
+    start_sim '{"modes": {"nfe": "Normal"}}'
+    export KALVO_CHECKOUT_SIM_SECRET=script-test-checkout-secret
+    "$(dirname "$host")/../tools/kalvo-sim-checkout" --http-port 0 --client-id kalvo.cartao --answer \
+        >"$work/checkout.log" 2>&1 &
+    checkout_pid=$!
+    checkout_port=$(listening_port kalvo-sim-checkout "$work/checkout.log") || exit 1
+    export KALVO_CHECKOUT_SIM_URL="http://127.0.0.1:$checkout_port/api/public/"
+    cp "$(dirname "$0")/cartao_captura.script" "$work/script"
+    run "$work/script"
+    kill "$checkout_pid" 2>/dev/null; wait "$checkout_pid" 2>/dev/null
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.Q_Romaneio.NUMERO_DOCUMENTO)" = 88011 ] || fail "the demo entry did not open the card sale"
+    [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
+    [ "$(value VALOR)" = 5361.5 ] || fail "captured value '$(value VALOR)'"
+    [ "$(value CARTAO)" = A ] || fail "card situation '$(value CARTAO)'"
+    grep -q "Integração Vendas Cartão - Transação OK" "$work/out" || fail "no capture line"
+    grep -q "^PUT /api/public/v2/orders/ON-9011/capture -> 200" "$work/checkout.log" || fail "the capture was not asked"
+    grep -q "^POST /api/public/v2/token -> 201" "$work/checkout.log" || fail "no token was asked"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 EdocSendsAndRegistersTheSlipsOfTheDemoSale)
     # The demo sale in typing whose titles the account registered at the slip registration
     # service collects: the send authorizes it, then both titles are registered over TLS and
@@ -958,6 +982,26 @@ EdocShipmentInvoicingIsUndone)
     [ "$(value CONTROLES)" = "2:8880" ] || fail "control rows: '$(value CONTROLES)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 3 ] || fail "dialogs other than the two questions and the end"
     grep -q '^dialog Information "Processamento Concluído!"' "$work/out" || fail "no end message"
+    ;;
+EdocShipmentUndoPostsTheReclassification)
+    # The demo shipment's typing note undone with the webhook service configured: the products
+    # its order left under another code are posted to the webhook simulator (its log row on the
+    # library's own session), then the undo runs on the host's.
+    start_sim
+    export KALVO_WEBHOOK_SIM_PASSWORD=script-test-webhook-password
+    "$(dirname "$host")/../tools/kalvo-sim-webhook" --http-port 0 --user kalvo.webhooks >"$work/webhook.log" 2>&1 &
+    webhook_pid=$!
+    webhook_port=$(listening_port kalvo-sim-webhook "$work/webhook.log") || exit 1
+    export KALVO_WEBHOOK_SIM_URL="http://127.0.0.1:$webhook_port/"
+    cp "$(dirname "$0")/webhook_desfaz.script" "$work/script"
+    run "$work/script"
+    kill "$webhook_pid" 2>/dev/null; wait "$webhook_pid" 2>/dev/null
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value SITUACAO)" = "Integração Concluida" ] || fail "log row '$(value SITUACAO)'"
+    [ "$(value CHAMADA)" = "DESFAZER_FATURAMENTO(4001|5101)" ] || fail "package call: '$(value CHAMADA)'"
+    [ "$(grep -c '^POST /webhooks/reclassificacao -> 200' "$work/webhook.log")" = 1 ] || fail "the reclassification was not posted once"
+    [ "$(grep -c '^dialog ' "$work/out")" = 3 ] || fail "dialogs other than the two questions and the end"
     ;;
 ManagerCancelsAReaderShippedInvoiceWithItsReception)
     # The shipment whose invoices left through the reader: the first one ticked and cancelled as

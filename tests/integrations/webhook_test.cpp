@@ -79,6 +79,10 @@ protected:
             r = webhook->Post_Reclassificacao(romaneio, QStringLiteral("D"), QStringLiteral("FAT"), json);
         }
         leitura.close();
+        // The undo then writes in that transaction, after the client's own session committed.
+        plat::db::Query escrita;
+        escrita.sql.add(QStringLiteral("UPDATE KALVO_VEN.PEDIDO SET NUMERO_PEDIDO = NUMERO_PEDIDO WHERE SEQUENCIAL_PEDIDO = 4851"));
+        EXPECT_NO_THROW(escrita.execSql());
         compartilhada->rollback();
         return r;
     }

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
+#include <map>
+#include <optional>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -29,6 +32,8 @@ struct CheckoutSimulator::Impl {
     std::vector<LoggedRequest> requests;
     std::set<std::string> tokens;
     int issued = 0;
+    int links = 0;
+    std::map<std::string, std::string> linkPrices;
 
     static std::string kind(const std::string& a)
     {
@@ -40,7 +45,7 @@ struct CheckoutSimulator::Impl {
     void token(const httplib::Request& req, httplib::Response& res)
     {
         const std::string a = req.get_header_value("Authorization");
-        LoggedRequest l{req.method, req.path, "", req.body, kind(a), false, 0};
+        LoggedRequest l{req.method, req.path, "", req.body, req.target, kind(a), false, 0};
         l.authorized = a == simcommon::basicAuthorization(o.clientId, o.clientSecret);
         if (!l.authorized) {
             res.status = 401;
@@ -61,7 +66,7 @@ struct CheckoutSimulator::Impl {
         const std::string a = req.get_header_value("Authorization");
         std::string query;
         for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + "=" + v;
-        LoggedRequest l{req.method, req.path, query, req.body, kind(a), false, 0};
+        LoggedRequest l{req.method, req.path, query, req.body, req.target, kind(a), false, 0};
         {
             std::lock_guard<std::mutex> lock(m);
             const std::string t = a.rfind("Bearer ", 0) == 0 ? a.substr(7) : std::string();
@@ -73,13 +78,89 @@ struct CheckoutSimulator::Impl {
             record(l);
             return;
         }
-        const Outcome out = next.pop().value_or(Outcome{"reply", 404, "", 0});
+        std::optional<Outcome> queued = next.pop();
+        if (!queued && o.answers) {
+            answer(req, res);
+            l.status = res.status;
+            record(l);
+            return;
+        }
+        const Outcome out = queued.value_or(Outcome{"reply", 404, "", 0});
         if (!next.answer(out, req, res)) {
             record(l);
             return;
         }
         l.status = res.status;
         record(l);
+    }
+
+    static bool endsWith(const std::string& s, const std::string& e)
+    {
+        return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+    }
+
+    static std::string agoraUtc()
+    {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char b[32];
+        std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%S", &tm);
+        return std::string(b) + ".000Z";
+    }
+
+    // The service's own replies, by the shape of the path.
+    void answer(const httplib::Request& req, httplib::Response& res)
+    {
+        const std::string& p = req.path;
+        const auto json = [&res](int status, const Json& j) {
+            res.status = status;
+            res.set_content(j.dump(), "application/json");
+        };
+        if (req.method == "PUT" && endsWith(p, "/capture")) return json(200, Json{{"status", o.captureStatus}});
+        if (req.method == "PUT" && endsWith(p, "/void")) return json(200, Json{{"status", o.voidStatus}});
+        const std::size_t pedidos = p.find("/orders/");
+        if (req.method == "GET" && pedidos != std::string::npos) {
+            const std::string agora = agoraUtc();
+            return json(200, Json{{"orderNumber", p.substr(pedidos + 8)},
+                                  {"cart", {{"items", Json::array({Json{{"unitPrice", o.orderPrice}}})}}},
+                                  {"payment", {{"createdDate", agora}, {"finishedDate", agora}, {"status", "AUTHORIZED"},
+                                               {"authorizationCode", "483920"}, {"brand", "Visa"}}}});
+        }
+        const std::size_t produtos = p.find("/products");
+        if (produtos == std::string::npos) {
+            res.status = 404;
+            return;
+        }
+        std::string resto = p.substr(produtos + 9);
+        if (!resto.empty() && resto[0] == '/') resto.erase(0, 1);
+        if (endsWith(resto, "/payments")) {
+            const std::string id = resto.substr(0, resto.size() - 9);
+            return json(200, Json{{"productId", id},
+                                  {"orders", Json::array({Json{{"orderNumber", "ON-" + id},
+                                                               {"payment", {{"createdDate", agoraUtc()}, {"status", "Authorized"},
+                                                                            {"price", o.orderPrice}}}}})}});
+        }
+        std::string preco = "0";
+        if (const Json b = Json::parse(req.body, nullptr, false); b.is_object() && b.contains("price") && b["price"].is_string())
+            preco = b["price"].get<std::string>();
+        std::lock_guard<std::mutex> lock(m);
+        if (req.method == "POST" && resto.empty()) {
+            const std::string id = "L-" + std::to_string(++links);
+            linkPrices[id] = preco;
+            return json(201, Json{{"id", id}, {"shortUrl", "https://127.0.0.1/l/" + id}, {"price", preco}});
+        }
+        if (resto.empty() || !linkPrices.count(resto)) {
+            res.status = 404;
+            return;
+        }
+        if (req.method == "DELETE") {
+            linkPrices.erase(resto);
+            res.status = 204;
+            return;
+        }
+        if (req.method == "PUT") linkPrices[resto] = preco;
+        json(200, Json{{"id", resto}, {"shortUrl", "https://127.0.0.1/l/" + resto}, {"price", linkPrices[resto]}});
     }
 
     void record(const LoggedRequest& l)

@@ -5,7 +5,17 @@
 //                                    "token_type": "bearer", "expires_in": S}; else 401
 //   any method on /api/public/...    bearer authorization of the last token issued (or of the
 //                                    token given in the options), else 401; then the queued
-//                                    outcome, by default 404 with an empty body
+//                                    outcome; with nothing queued, 404 with an empty body, or
+//                                    with `answers` the service's own replies by path:
+//     POST .../products               201 a new link {"id", "shortUrl", "price" (the body's)}
+//     PUT|GET .../products/ID         200 that link; DELETE 204 empty
+//     GET .../products/ID/payments    200 {"orders": [one order "ON-ID", payment "Authorized"
+//                                    at orderPrice]}
+//     GET .../orders/N                200 {"cart": {"items": [{"unitPrice": orderPrice}]},
+//                                    "payment": {"createdDate", "finishedDate" (now, UTC),
+//                                    "status": "AUTHORIZED", "authorizationCode", "brand"}}
+//     PUT .../orders/N/capture[?amount=C]  200 {"status": captureStatus}
+//     PUT .../orders/N/void[?amount=C]     200 {"status": voidStatus}
 // Outcomes: refuse (closes the connection unanswered), hang (answers after ms, or when
 // released or stopped), garbage (200, bytes of no JSON), reply (the text with the status).
 // /_sim/ (no credentials): POST script {"reset": true, "next": [{"reply", "status", "text", "ms"}]},
@@ -25,6 +35,10 @@ struct Options {
     std::string clientSecret;  // required
     std::string token;         // accepted besides the issued ones (empty: none)
     int expiresIn = 1200;
+    bool answers = false;
+    std::string orderPrice = "1000000";  // cents
+    int captureStatus = 2;
+    int voidStatus = 5;
     bool console = false;
 };
 
@@ -32,6 +46,7 @@ using Outcome = simcommon::Outcome;
 
 struct LoggedRequest {
     std::string method, path, query, body;
+    std::string target;          // the request line's path and query as sent (not decoded)
     std::string authorization;  // "basic", "bearer" or "none"; never the secret
     bool authorized = false;
     int status = 0;

@@ -41,9 +41,15 @@ int main(int argc, char** argv)
         else if (a == "--client-id" && v) o.clientId = argv[++i];
         else if (a == "--secret-file" && v) passwordFile = argv[++i];
         else if (a == "--script" && v) script = argv[++i];
+        else if (a == "--answer") o.answers = true;
+        else if (a == "--order-price" && v) o.orderPrice = argv[++i];
+        else if (a == "--capture-status" && v) o.captureStatus = std::atoi(argv[++i]);
+        else if (a == "--void-status" && v) o.voidStatus = std::atoi(argv[++i]);
         else {
             std::cerr << "usage: kalvo-sim-checkout [--port N --cert PEM --key PEM] [--http-port N] [--client-id ID]\n"
                          "                         [--secret-file FILE] [--script FILE] [--quiet]\n"
+                         "                         [--answer [--order-price CENTS] [--capture-status N] [--void-status N]]\n"
+                         "  --answer: with nothing scripted, the service's own replies by path (else 404 empty).\n"
                          "  The client secret comes from --secret-file (first line) or KALVO_CHECKOUT_SIM_SECRET.\n";
             return 2;
         }

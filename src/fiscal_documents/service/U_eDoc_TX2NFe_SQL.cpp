@@ -494,13 +494,13 @@ QStringList sqlPagamentoCartao(const char* const* bandeiras, int n)
             // transaction knows no state of the acquirer, and a CNPJ alone is refused by the layout.
             QStringLiteral("       CASE WHEN ") + v2023 + QStringLiteral(" THEN CASE WHEN (SELECT MAX(CK.CODIGO_PAIS_EMPRESA) FROM KALVO.CONFIG_KALVO CK) = 5860 THEN ") + cnpjEmpresa +
                 QStringLiteral(" WHEN E.TIPO_PESSOA = 'F' THEN NULL ELSE LPAD(") + cnpjEmpresa + QStringLiteral(", 14, '0') END END \"CNPJReceb_YA07a\","),
-            QStringLiteral("       H.ID_HISTORICO_TRANSACAO \"id\""),
+            QStringLiteral("       H.ID_HISTORICO_TRANSACAO_CARTAO \"id\""),
             QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL N"),
             QStringLiteral("  JOIN KALVO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
             QStringLiteral("  JOIN KALVO_VEN.HISTORICO_TRANSACAO_CARTAO H ON H.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO"),
             QStringLiteral("  LEFT JOIN KALVO_FIN.CREDENCIADORA_CARTAO CC ON CC.ID_CREDENCIADORA = H.ID_CREDENCIADORA"),
             QStringLiteral(" WHERE N.ID_NOTA_FISCAL = :id_nota AND H.TIPO_ESPECIE_COBRANCA = 'CT'"),
-            QStringLiteral("   AND H.ID_HISTORICO_TRANSACAO = (SELECT MAX(H2.ID_HISTORICO_TRANSACAO) FROM KALVO_VEN.HISTORICO_TRANSACAO_CARTAO H2"),
+            QStringLiteral("   AND H.ID_HISTORICO_TRANSACAO_CARTAO = (SELECT MAX(H2.ID_HISTORICO_TRANSACAO_CARTAO) FROM KALVO_VEN.HISTORICO_TRANSACAO_CARTAO H2"),
             QStringLiteral("                                    WHERE H2.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO AND H2.TIPO_ESPECIE_COBRANCA = 'CT')")};
 }
 

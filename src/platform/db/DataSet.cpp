@@ -1,9 +1,11 @@
 #include "platform/db/DataSet.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <sqlite3.h>
 #include "engine/connection.h"
+#include "engine/write_lock.h"
 #include "platform/core/Formats.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
@@ -24,6 +26,7 @@ double textNumber(const char* p, std::uint32_t len)
 // caller's transaction).
 void savepoint(engine::Connection& c, const char* sql)
 {
+    if (std::strncmp(sql, "SAVEPOINT", 9) == 0) engine::takeWriteLock(c.handle());
     char* err = nullptr;
     if (sqlite3_exec(c.handle(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string m = err ? err : "savepoint failed";
