@@ -208,6 +208,70 @@ TEST_F(Webhook, ReclassificationBodyAndRequest)
     EXPECT_EQ(Json::parse(texto("SELECT JSON_ENVIO FROM KALVO_MAT.INTEGRACAO_LOG")).dump(), esperado);
 }
 
+TEST_F(Webhook, OtherDocumentsHaveTheirOwnBranch)
+{
+    for (const char* sql : {
+             "INSERT INTO KALVO_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, ATIVO) VALUES (4852, 'Costela', 1)",
+             "INSERT INTO KALVO_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (4854, 'COST-01', 'Costela', 4852, 5)",
+             // A reclassification table: PIC-01's production order into PIC-RES (two batches) and
+             // into PIC-01 itself (dropped).
+             "INSERT INTO KALVO_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, OPERACAO, DATA_CRIACAO) VALUES (7001, 1, 'C', TO_DATE('10/12/2026', 'DD/MM/YYYY'))",
+             "INSERT INTO KALVO_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (7001, 7001, 4851)",
+             "INSERT INTO KALVO_PCP.ITEM_ORDEM_PRODUCAO (ID_ITEM_ORDEM_PRODUCAO, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO) VALUES (70011, 7001, 4852)",
+             "INSERT INTO KALVO_PCP.ITEM_ORDEM_PRODUCAO (ID_ITEM_ORDEM_PRODUCAO, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO) VALUES (70012, 7001, 4851)",
+             "INSERT INTO KALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_ORDEM_PRODUCAO, PESO, CODIGO_ALMOXARIFADO) VALUES (700111, 70011, 10.5, 3)",
+             "INSERT INTO KALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_ORDEM_PRODUCAO, PESO, CODIGO_ALMOXARIFADO) VALUES (700112, 70011, 11, 3)",
+             "INSERT INTO KALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_ORDEM_PRODUCAO, PESO, CODIGO_ALMOXARIFADO) VALUES (700121, 70012, 9, 3)",
+             // An incoming invoice of Picanha whose reception holds COST-01, a component of PIC-01.
+             "INSERT INTO KALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, DATA_ENTRADA, CODIGO_FORNECEDOR) "
+             "VALUES (7101, 1, 5566, '1', TO_DATE('11/12/2026', 'DD/MM/YYYY'), 300)",
+             "INSERT INTO KALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL) VALUES (71011, 7101, 4851)",
+             "INSERT INTO KALVO_VEN.COMPOSICAO (ID_COMPOSICAO, SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_COMPONENTE, QUANTIDADE) VALUES (1, 4851, 4854, 2)",
+             "INSERT INTO KALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NOTA_FISCAL, SERIE, CODIGO_FORNECEDOR) VALUES (7101, 1, 5566, '1', 300)",
+             "INSERT INTO KALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, CODIGO_ALMOXARIFADO) "
+             "VALUES (71011, 7101, 4854, 3, 30.2, 2)",
+             // A boning table: ACEM-01's order weighed PIC-01 twice, whose component left by reclassification.
+             "INSERT INTO KALVO_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, DATA_CRIACAO) VALUES (7201, 1, TO_DATE('12/12/2026', 'DD/MM/YYYY'))",
+             "INSERT INTO KALVO_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (7201, 7201, 4853)",
+             "INSERT INTO KALVO_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, PESO) VALUES (720101, 7201, 4851, 8)",
+             "INSERT INTO KALVO_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, PESO) VALUES (720102, 7201, 4851, 9.5)",
+             "INSERT INTO KALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, TIPO_MOVIMENTO, CLASSIFICACAO, QUANTIDADE, DOCUMENTO) "
+             "VALUES (7201, 4854, 'S', 'R', 2, 7201)"})
+        exec(sql);
+    struct Caso {
+        const char* tipo;
+        const char* id;
+        const char* dados;   // the body's "dados"
+    };
+    const auto item = [](const char* o, int ao, const char* d, int q, const char* peso) {
+        return std::string(R"({"codigo_produto_origem":")") + o + R"(","codigo_almoxarifado_origem":)" + std::to_string(ao)
+             + R"(,"id_endereco_origem":" ","codigo_produto_destino":")" + d + R"(","codigo_almoxarifado_destino":)"
+             + std::to_string(ao) + R"(,"id_endereco_destino":" ","quantidade":)" + std::to_string(q) + R"(,"peso":)" + peso + "}";
+    };
+    const std::vector<std::pair<Caso, std::string>> casos = {
+        {{"OP", "7001", nullptr}, R"({"codigo_empresa":1,"data":"2026-12-10 00:00:00","documento":"OP7001","itens":[)" + item("PIC-01", 3, "PIC-RES", 2, "21.5") + "]}"},
+        {{"NF", "7101", nullptr}, R"({"codigo_empresa":1,"data":"2026-12-11 00:00:00","documento":"NE7101","itens":[)" + item("4851", 2, "4852", 1, "30.2") + "]}"},
+        {{"EP", "7201", nullptr}, R"({"codigo_empresa":1,"data":"2026-12-12 00:00:00","documento":"EP7201","itens":[)" + item("4852", 5, "ACEM-01", 2, "17.5") + "]}"},
+    };
+    const auto* fabrica = GlobalRegistry::callable<ITReclassificacao::Fabrica>(QString::fromLatin1(ITReclassificacao::kNome));
+    ASSERT_NE(fabrica, nullptr);
+    for (const auto& [c, dados] : casos) {
+        SCOPED_TRACE(c.tipo);
+        sim->reset();
+        QObject dono;
+        QString json = QStringLiteral("N");
+        EXPECT_EQ((*fabrica)(&dono)->Post_Reclassificacao(QString::fromLatin1(c.id), QStringLiteral("I"), QString::fromLatin1(c.tipo), json),
+                  QStringLiteral("OK"));
+        ASSERT_EQ(sim->log().size(), 1u);
+        EXPECT_EQ(Json::parse(sim->log()[0].body)["dados"].dump(), dados);
+        // The same id under another type is not that document.
+        sim->reset();
+        EXPECT_EQ((*fabrica)(&dono)->Post_Reclassificacao(QString::fromLatin1(c.id), QStringLiteral("I"), QStringLiteral("FAT"), json),
+                  QStringLiteral("OK"));
+        EXPECT_TRUE(sim->log().empty());
+    }
+}
+
 TEST_F(Webhook, ServerThatDoesNotAnswerInTimeIsAFailure)
 {
     using Webhooks::API::Reclassificacao::TReclassificacao;
