@@ -21,6 +21,43 @@ QString texto(const char* s) { return QString::fromUtf8(s); }
 
 using EnvioMDFe = mdfetest::AbaMDFe;
 
+// ---- the entry ----
+
+TEST_F(EnvioMDFe, EntryShowsTheManifestButtonsAndChecksTheCertificate)
+{
+    naAba([&](TF_eDoc& t) {
+        for (QWidget* b : {static_cast<QWidget*>(t.btnEncerra), static_cast<QWidget*>(t.btnPreview),
+                           static_cast<QWidget*>(t.btnExporta), static_cast<QWidget*>(t.Panel4)})
+            EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+        for (QWidget* b : {static_cast<QWidget*>(t.btnInserirCondutor), static_cast<QWidget*>(t.btnComprovante),
+                           static_cast<QWidget*>(t.btnInutiliza), static_cast<QWidget*>(t.btnDocumentos),
+                           static_cast<QWidget*>(t.btnTermoCompromisso), static_cast<QWidget*>(t.BtnCertificados)})
+            EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+        EXPECT_EQ(t.LblDanfeDacte->text(), QStringLiteral("DAMDFE"));
+        EXPECT_EQ(t.comboModo->count(), 2);
+    });
+    bool certificado = false;
+    for (const edocsim::LoggedRequest& r : sim.log())
+        certificado = certificado || (r.path == "/ManagerAPIWeb/mdfe/modo" && r.query.find("GETVENCIMENTOCERTIFICADO") == 0);
+    EXPECT_TRUE(certificado);
+}
+
+// Two series may share a manifest number: the marks find each manifest by its id.
+TEST_F(EnvioMDFe, MarksFindManifestsOfTheSameNumberByTheirId)
+{
+    set("UPDATE KALVO_FIS.MDFE SET NUMERO_MDFE = 81, SERIE = '2' WHERE ID_MDFE = 612");
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {611});
+        t.b_InverterSelecao->click();
+        plat::db::DataSet& sel = *t.selecionarMDFe();
+        std::vector<int> ids;
+        for (sel.first(); !sel.eof(); sel.next()) ids.push_back(sel.field(QStringLiteral("ID_MDFE")).asInteger());
+        EXPECT_EQ(ids, (std::vector<int>{612, 613, 614, 615, 616}));
+        t.b_DesmarcarTodos->click();
+        EXPECT_TRUE(t.selecionarMDFe()->isEmpty());
+    });
+}
+
 // ---- send ----
 
 TEST_F(EnvioMDFe, ShipmentInvoiceInTypingIsRefusedBeforeAnyOtherCheck)

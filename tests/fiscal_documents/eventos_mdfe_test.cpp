@@ -374,4 +374,21 @@ TEST_F(EventosMDFe, DriverNotFoundIsLoggedAndNothingIsPosted)
     EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO_FIS.MDFE_MOTORISTA WHERE ID_MDFE = 613").asInteger(), 1);
 }
 
+// ---- observations ----
+
+TEST_F(EventosMDFe, ObservationsAreOnlyForManifestsInTyping)
+{
+    const std::pair<std::vector<int>, const char*> casos[] = {
+        {{}, "Selecione um mdfe para prosseguir!"},
+        {{611, 613}, "Somente é permitido alterar observações de MDFe em digitaçao!"},
+    };
+    naAba([&](TF_eDoc& t) {
+        for (const auto& [marcadas, aviso] : casos) {
+            marcar(t, marcadas);
+            dialogs->expect(MsgType::Warning, texto(aviso));
+            t.btnObservacoesMDFe->click();
+        }
+    });
+}
+
 } // namespace

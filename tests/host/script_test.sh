@@ -1156,6 +1156,18 @@ EdocClosesTheDemoMDFe)
     [ "$(value OUTROS)" = "D:D:E" ] || fail "the other manifests: '$(value OUTROS)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the question"
     ;;
+EdocMDFeObservationsAreSaved)
+    # The MDF-e tab's observations editor on the typing manifest 82 alone; the text is saved as
+    # the manifest's complementary information, the other manifest keeps none.
+    start_sim
+    cp "$(dirname "$0")/observacoes_mdfe.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value OBS)" = "Descarga agendada para as 6h na doca 2" ] || fail "observations: '$(value OBS)'"
+    [ "$(value OUTRO)" = "-" ] || fail "the other manifest: '$(value OUTRO)'"
+    ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"
