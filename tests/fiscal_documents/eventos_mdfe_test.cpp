@@ -146,21 +146,38 @@ TEST_F(EventosMDFe, ExportedXmlIsWrittenInTheEncodingItDeclares)
 
 TEST_F(EventosMDFe, PreviewMergesTheIssuedAndNamesTheTypingOne)
 {
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;   // manifest 614
+    };
+    const Caso casos[] = {
+        {"authorized", [this] { autorizada(614); }},
+        {"in typing issued in contingency", [this] {
+             set("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'D', FORMA_EMISSAO = 2 WHERE ID_MDFE = 614");
+             documento(614, "REGISTRADA");
+         }},
+    };
     autorizada(613);
-    autorizada(614);
-    naAba([&](TF_eDoc& t) {
-        marcar(t, {611, 613, 614});
-        dialogs->expect(MsgType::Warning, texto("Os Documentos 81 não serão impressos pois não se encontram Autorizados, Cancelados ou "
-                                                "Denegados!\rOS outros Documentos Selecionados foram impressos!"));
-        t.btnPreview->click();
-        EXPECT_TRUE(t.btnPreview->isEnabled());
-    });
-    ASSERT_EQ(mesclados.size(), 2) << mesclados.join(u' ').toStdString();
-    EXPECT_EQ(QFileInfo(mesclados[0]).fileName().toStdString(), chave(613) + ".pdf");
-    EXPECT_EQ(QFileInfo(mesclados[1]).fileName().toStdString(), chave(614) + ".pdf");
-    EXPECT_EQ(pedidos("/ManagerAPIWeb/mdfe/imprime").size(), 2u);
-    ASSERT_EQ(abertos.size(), 1);
-    EXPECT_TRUE(abertos[0].contains(QStringLiteral("MDFe"))) << abertos[0].toStdString();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.preparar();
+        mesclados.clear();
+        abertos.clear();
+        const size_t antes = pedidos("/ManagerAPIWeb/mdfe/imprime").size();
+        naAba([&](TF_eDoc& t) {
+            marcar(t, {611, 613, 614});
+            dialogs->expect(MsgType::Warning, texto("Os Documentos 81 não serão impressos pois não se encontram Autorizados, Cancelados "
+                                                    "ou Denegados!\rOS outros Documentos Selecionados foram impressos!"));
+            t.btnPreview->click();
+            EXPECT_TRUE(t.btnPreview->isEnabled());
+        });
+        ASSERT_EQ(mesclados.size(), 2) << mesclados.join(u' ').toStdString();
+        EXPECT_EQ(QFileInfo(mesclados[0]).fileName().toStdString(), chave(613) + ".pdf");
+        EXPECT_EQ(QFileInfo(mesclados[1]).fileName().toStdString(), chave(614) + ".pdf");
+        EXPECT_EQ(pedidos("/ManagerAPIWeb/mdfe/imprime").size() - antes, 2u);
+        ASSERT_EQ(abertos.size(), 1);
+        EXPECT_TRUE(abertos[0].contains(QStringLiteral("MDFe"))) << abertos[0].toStdString();
+    }
 }
 
 TEST_F(EventosMDFe, FailedDamdfeIsLeftOutOfTheMerge)
