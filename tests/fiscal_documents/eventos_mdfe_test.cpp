@@ -331,6 +331,39 @@ TEST_F(EventosMDFe, TwoClosingsPostTheirOwnKeysAndProtocolsEachFollowedByAConsul
     }
 }
 
+TEST_F(EventosMDFe, RefusedClosingIsShownAndLeavesTheManifestAuthorized)
+{
+    autorizada(613);
+    script(R"({"failures": [{"path": "/ManagerAPIWeb/mdfe/encerra", "failure": "exception", "class": "EspdManMDFeEventoException",
+                "text": "Rejeição: Encerramento de MDF-e com data inválida"}]})");
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {613});
+        dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Encerrar esta(s) MDFe(s)?"), Result::Yes);
+        dialogs->expect(MsgType::Error, texto("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
+                                              "vermelho no campo \"Progresso\" !"));
+        t.btnEncerra->click();
+        EXPECT_TRUE(log().join(u'\n').contains(texto("Encerramento de MDF-e com data inválida"))) << log().join(u'\n').toStdString();
+    });
+    EXPECT_EQ(situacao(613), "A");
+    EXPECT_EQ(coluna(613, "NUMERO_PROTOCOLO_ENCERRAMENTO"), "<null>");
+}
+
+TEST_F(EventosMDFe, PrintSendsTheIssuedToThePrinterAndNamesTheTypingOne)
+{
+    autorizada(613);
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {611, 613});
+        dialogs->expect(MsgType::Warning, texto("Os Documentos 81 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                                                "Denegados!\rOS outros Documentos Selecionados foram impressos!"));
+        t.btnImprime->click();
+    });
+    const auto impressoes = pedidos("/ManagerAPIWeb/mdfe/imprime");
+    ASSERT_EQ(impressoes.size(), 1u);
+    EXPECT_NE(impressoes[0].query.find("ChaveNota=" + chave(613) + "&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0"),
+              std::string::npos)
+        << impressoes[0].query;
+}
+
 // ---- a further driver ----
 
 TEST_F(EventosMDFe, DriverOfTwoManifestsInsertsTwoRowsAndAnotherSituationStopsTheLoop)
