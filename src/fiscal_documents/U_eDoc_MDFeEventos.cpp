@@ -148,6 +148,23 @@ QStringList recusados(plat::db::DataSet& selecao, int& linhasSelecao, const std:
     return r;
 }
 
+// Ends the action silently after its warning when a selected manifest fails the test (their
+// numbers between the two texts) or when none is selected.
+void exigirSelecao(plat::db::DataSet& selecao, const std::function<bool(const QString&)>& aceita, const QString& antes,
+                   const QString& depois)
+{
+    int n = 0;
+    const QStringList r = recusados(selecao, n, aceita);
+    if (!r.isEmpty()) {
+        messageDlg(antes + r.join(u',') + depois, MsgType::Warning);
+        plat::abortSilently();
+    }
+    if (n == 0) {
+        messageDlg(u("Atenção! Selecione uma MDFe para prosseguir! "), MsgType::Warning);
+        plat::abortSilently();
+    }
+}
+
 // The encoding an XML text declares (UTF-8 when it declares none or one this system does not know).
 QStringConverter::Encoding codificacaoDeclarada(const QString& xml)
 {
@@ -185,19 +202,9 @@ void TF_eDoc::consultarStatusServicoMDFe()
 
 void TF_eDoc::verificaSelecaoExportaXMLMDFe(plat::db::DataSet& selecao)
 {
-    int n = 0;
-    const QStringList r = recusados(selecao, n, [](const QString& s) { return s.startsWith(u'A') || s.startsWith(u'C'); });
-    if (!r.isEmpty()) {
-        messageDlg(u("O(s) MDFe(s) ") + r.join(u',')
-                       + u(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes Autorizados ou "
-                           "Cancelados! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (n == 0) {
-        messageDlg(u("Atenção! Selecione uma MDFe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
+    exigirSelecao(selecao, [](const QString& s) { return s.startsWith(u'A') || s.startsWith(u'C'); }, u("O(s) MDFe(s) "),
+                  u(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes Autorizados ou "
+                    "Cancelados! "));
 }
 
 void TF_eDoc::exportarXMLMDFe(const QString& chave, const QString& pasta)
@@ -324,19 +331,9 @@ void TF_eDoc::imprimeMDFe()
 
 void TF_eDoc::verificaSelecaoReenviarEmailMDFe(plat::db::DataSet& selecao)
 {
-    int n = 0;
-    const QStringList r = recusados(selecao, n, [](const QString& s) { return s == u"A" || s == u"C"; });
-    if (!r.isEmpty()) {
-        messageDlg(u("Para a(s) mdfe(s) ") + r.join(u',')
-                       + u(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de MDFes "
-                           "Autorizadas ou Canceladas! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (n == 0) {
-        messageDlg(u("Atenção! Selecione uma MDFe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
+    exigirSelecao(selecao, [](const QString& s) { return s == u"A" || s == u"C"; }, u("Para a(s) mdfe(s) "),
+                  u(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de MDFes Autorizadas ou "
+                    "Canceladas! "));
 }
 
 void TF_eDoc::gerenciaReenvioEmailsMDFe(plat::db::DataSet& selecao)
@@ -397,18 +394,9 @@ void TF_eDoc::reenviarEmailMDFe()
 void TF_eDoc::verificaSelecaoCancelamentoMDFe(plat::db::DataSet& selecao)
 {
     tipoCancelamento = QStringLiteral("0");
-    int n = 0;
-    const QStringList r = recusados(selecao, n, [](const QString& s) { return s.startsWith(u'A') || s.startsWith(u'E'); });
-    if (!r.isEmpty()) {
-        messageDlg(u("Não é permitido o cancelamento da(s) MDFe(s) ") + r.join(u',')
-                       + u(" pois somente é permitido o cancelamento de MDFe Autorizadas! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (n == 0) {
-        messageDlg(u("Atenção! Selecione uma MDFe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
+    exigirSelecao(selecao, [](const QString& s) { return s.startsWith(u'A') || s.startsWith(u'E'); },
+                  u("Não é permitido o cancelamento da(s) MDFe(s) "),
+                  u(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
 }
 
 void TF_eDoc::gerenciaCancelamentoMDFe(plat::db::DataSet& selecao)
