@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
+#include <ctime>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -1547,6 +1549,19 @@ void fnUser(Ctx* ctx, int, Val**)
     resultText(ctx, user);
 }
 
+// The session's time zone as Oracle shows an offset: the local time's distance from UTC, "+HH:MM".
+void fnSessionTimeZone(Ctx* ctx, int, Val**)
+{
+    const std::time_t agora = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&agora, &local);
+    const long segundos = local.tm_gmtoff;
+    const long minutos = (segundos < 0 ? -segundos : segundos) / 60;
+    char texto[24];
+    std::snprintf(texto, sizeof texto, "%c%02ld:%02ld", segundos < 0 ? '-' : '+', minutos / 60, minutos % 60);
+    resultText(ctx, texto);
+}
+
 void fnUid(Ctx* ctx, int, Val**)
 {
     Connection* c = connOf(ctx);
@@ -1664,6 +1679,7 @@ const Def kFunctions[] = {
     {"ORA_SYSDATE", 0, guarded<fnSysdate>, false},
     {"ORA_USER", 0, guarded<fnUser>, false},
     {"ORA_UID", 0, guarded<fnUid>, false},
+    {"ORA_SESSIONTIMEZONE", 0, guarded<fnSessionTimeZone>, false},
     {"ORA_CONCAT", -1, guarded<fnConcat>, true},
     {"ORA_NEXTVAL", 1, guarded<fnNextval>, false},
     {"ORA_CURRVAL", 1, guarded<fnCurrval>, false},

@@ -913,6 +913,11 @@ bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
                 out.hint = "VARCHAR2";
                 return true;
             }
+            if (u == "SESSIONTIMEZONE") {
+                out.text = "ORA_SESSIONTIMEZONE()";
+                out.hint = "VARCHAR2";
+                return true;
+            }
             if (u == "UID") {
                 out.text = "ORA_UID()";
                 out.hint = "NUMBER";

@@ -313,12 +313,21 @@ void TF_eDocBase::gerenciarMDFe()
     mostrarSomente({TabSheetMDFe});
     PageControl1->setActivePage(TabSheetMDFe);
     Panel4->setVisible(true);
+    for (QWidget* w : {static_cast<QWidget*>(btnEncerra), static_cast<QWidget*>(btnPreview), static_cast<QWidget*>(btnExporta)})
+        w->setVisible(true);
+    for (QWidget* w : {static_cast<QWidget*>(btnInserirCondutor), static_cast<QWidget*>(btnComprovante),
+                       static_cast<QWidget*>(btnInutiliza), static_cast<QWidget*>(btnDocumentos),
+                       static_cast<QWidget*>(btnTermoCompromisso), static_cast<QWidget*>(BtnCertificados)})
+        w->setVisible(false);
+    posicionarImpressao("DAMDFE", 350);
     reabrir(*Q_MDFe);
     if (!temLinhas(Q_MDFe)) {
         avisar("Nenhum documento eletrônico (Próprio) a ser gerenciado");
         return;
     }
-    configurarAbaAtiva();
+    Q_MDFe->first();
+    configuracaoManager(QStringLiteral("mdfe"), Q_MDFe->field(QStringLiteral("EMITENTE_CNPJ")).value());
+    carregarModosMDFe();
     showModal();
 }
 

@@ -187,6 +187,40 @@ public:
     void descartarMDFe(const QString& chave_acesso);
     QString extrairXMLCancelamentoMDFe(const QString& chave_acesso);
     plat::db::Query* Q_MDFeSelecionado = nullptr;
+    // The MDF-e follow-ups and events: the XML export, the DAMDFE preview and the e-mail of
+    // issued manifests; the cancellation, the closing and a further driver of authorized ones,
+    // each request inside a transaction of the shared connection; the observations of a
+    // manifest in typing. The selection checks end in a silent abort after their warning.
+    void verificaSelecaoExportaXMLMDFe(plat::db::DataSet& selecao);
+    void exportarXMLMDFe(const QString& chave_acesso, const QString& pasta);
+    void previewMDFe();
+    void verificaSelecaoReenviarEmailMDFe(plat::db::DataSet& selecao);
+    void gerenciaReenvioEmailsMDFe(plat::db::DataSet& selecao);
+    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, const QString& numero);
+    void verificaSelecaoCancelamentoMDFe(plat::db::DataSet& selecao);
+    void gerenciaCancelamentoMDFe(plat::db::DataSet& selecao);
+    void cancelarMDFeManager(double id_mdfe);
+    // Checks and records the cancel reply (protocol, status code, message); returns the code.
+    QString validaRetornoCancelamentoMDFe(const QString& retorno, double id_mdfe);
+    void btnEncerraClick() { encerrarFacade(); }
+    void encerrarFacade();
+    void encerrarSelecaoMDFe(plat::db::DataSet& selecao);
+    void encerrarMDFe(double id_mdfe);
+    void btnInserirCondutorClick();
+    void incluirCondutorMDFe();
+    // The chosen driver's employee code; null when none was chosen.
+    plat::Variant pesquisarMotorista();
+    void gravarMotoristaMDFe(plat::db::DataSet& condutor, double id_mdfe);
+    void btnObservacaoMDFeClick();
+    void verificaSelecaoObservacaoMDFe(plat::db::DataSet& selecao);
+    // The MDF-e buttons of the cancel, e-mail, export and print.
+    void btnCancelaMDFe();
+    void reenviarEmailMDFe();
+    void exportarXmlMDFe();
+    void imprimeMDFe();
+    // The MDF-e service status before a send, resolve, cancellation or closing: only while
+    // "Atualiza" is enabled, which the status timer enables again.
+    void consultarStatusServicoMDFe();
     void verificaSelecaoObservacoes(plat::db::DataSet& selecao);
     void verificaSelecaoAutorizada(plat::db::DataSet& selecao);
     void certificados();

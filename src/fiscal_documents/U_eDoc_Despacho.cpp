@@ -207,6 +207,15 @@ void TF_eDoc::imprimeFacade()
         acaoImportada("Imprimir");
         return;
     }
+    if (abaMDFeAtiva()) {
+        try {
+            imprimeMDFe();
+        } catch (const plat::SilentAbort&) {
+        } catch (const std::exception& e) {
+            exibirLog(textoDe(e), clRed);
+        }
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva()) {
         indisponivel("Impressão");
         return;

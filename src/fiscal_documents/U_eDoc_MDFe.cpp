@@ -14,6 +14,7 @@
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
 
@@ -110,6 +111,21 @@ void TF_eDoc::ligarMDFe()
     manager().lerConsultaMDFe = [this](const QString& chave, TRetornoManager& retorno, double id) {
         retorno = consultarMDFeManager(chave, id);
     };
+    for (QWidget* b : {static_cast<QWidget*>(btnEncerra), static_cast<QWidget*>(btnInserirCondutor),
+                       static_cast<QWidget*>(btnObservacoesMDFe)}) {
+        b->setProperty("kalvo_indisponivel", QVariant());
+        b->setToolTip(QString());
+        // Offered from the start unless an operation already asked otherwise.
+        const QVariant pedido = b->property("kalvo_habilitado");
+        b->setEnabled(!pedido.isValid() || pedido.toBool());
+    }
+    Q_MDFe->afterOpen = [](plat::db::DataSet& ds) {
+        for (const auto& [nome, formato] : {std::pair{"TOTAL_VALOR_MERCADORIA_TRANSP", "#,0.00"}, std::pair{"TOTAL_QUANTIDADE_DOC", "#,0"}})
+            if (plat::db::Field* f = ds.findField(QString::fromLatin1(nome))) f->displayFormat = QString::fromLatin1(formato);
+    };
+    events(btnEncerra).onClick = [this](QWidget*) { btnEncerraClick(); };
+    events(btnInserirCondutor).onClick = [this](QWidget*) { btnInserirCondutorClick(); };
+    events(btnObservacoesMDFe).onClick = [this](QWidget*) { btnObservacaoMDFeClick(); };
 }
 
 // ---- selection ----
@@ -208,7 +224,7 @@ void TF_eDoc::enviarMDFeFacade(plat::db::DataSet& selecao)
             }
         }
         if (!verificaSelecaoEnvioMDFe(QStringLiteral("E"))) return;
-        if (selecao.active() && !selecao.isEmpty()) consultarStatusMDFe();
+        if (selecao.active() && !selecao.isEmpty()) consultarStatusServicoMDFe();
         RichProgresso->clear();
         TRetornoManager retorno;
         enviarLoteMDFe(selecao, retorno);
@@ -427,7 +443,7 @@ void TF_eDoc::resolverMDFeFacade(plat::db::DataSet& selecao)
     }
     if (!verificaSelecaoEnvioMDFe(QStringLiteral("R"))) return;
     try {
-        if (selecao.active() && !selecao.isEmpty()) consultarStatusMDFe();
+        if (selecao.active() && !selecao.isEmpty()) consultarStatusServicoMDFe();
         for (selecao.first(); !selecao.eof(); selecao.next()) {
             TRetornoManager r;
             resolverMDFe(numero(selecao, "ID_MDFE"), campo(selecao, "CHAVE_ACESSO"), r);

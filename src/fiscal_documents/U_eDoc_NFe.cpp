@@ -163,6 +163,10 @@ void TF_eDoc::btnCancelaClick()
         btnCancelaCTe();
         return;
     }
+    if (abaMDFeAtiva()) {
+        btnCancelaMDFe();
+        return;
+    }
     if (abaMDFeAtiva() || abaCTeAtiva()) {
         escreverLog(u("Cancelamento: ") + u(C_eDoc::kIndisponivel), clRed);
         return;

@@ -327,7 +327,7 @@ void TF_eDoc::reenviarEmailFacade()
         return;
     }
     if (abaMDFeAtiva()) {
-        indisponivel("Reenvio de e-mail");
+        reenviarEmailMDFe();
         return;
     }
     if (abaNFSeAtiva()) {
@@ -430,7 +430,7 @@ void TF_eDoc::exportarXmlFacade()
         return;
     }
     if (abaMDFeAtiva()) {
-        indisponivel("Exportação de XML");
+        exportarXmlMDFe();
         return;
     }
     try {
@@ -460,7 +460,7 @@ void TF_eDoc::previewFacade()
         return;
     }
     try {
-        if (abaMDFeAtiva()) indisponivel("Visualização");
+        if (abaMDFeAtiva()) previewMDFe();
         else if (abaCTeAtiva()) previewCTe();
         else if (abaNFSeAtiva()) visualizarNFSe();
         else visualizarNFe();

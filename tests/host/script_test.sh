@@ -1186,6 +1186,32 @@ EdocVoidsACTeRangeThroughTheManager)
     [ "$(value FAIXA)" = "1/80-81/8841/1" ] || fail "range '$(value FAIXA)'"
     [ -n "$(value PROTOCOLO)" ] || fail "no protocol"
     ;;
+EdocClosesTheDemoMDFe)
+    # The demo MDF-e entry: the authorized manifest 83 alone ticked and closed; the consult after
+    # the closing brings its closed state and protocol back, the other manifests keep theirs.
+    start_sim '{"documents": [{"kind": "mdfe", "key": "50261247318625000160580010000000831000006139", "numero": "83", "serie": "1", "situacao": "AUTORIZADA", "cstat": "100", "motivo": "Autorizado o uso do MDF-e", "protocolo": "950260000006130"}]}'
+    cp "$(dirname "$0")/encerra_mdfe.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.Q_MDFe.NUMERO_MDFE)" = 83 ] || fail "the ticked row is '$(value F_eDoc.Q_MDFe.NUMERO_MDFE)'"
+    [ "$(value SITUACAO_MDFE)" = E ] || fail "situation '$(value SITUACAO_MDFE)'"
+    [ -n "$(value PROTOCOLO)" ] || fail "no closing protocol"
+    [ "$(value OUTROS)" = "D:D:E" ] || fail "the other manifests: '$(value OUTROS)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the question"
+    ;;
+EdocMDFeObservationsAreSaved)
+    # The MDF-e tab's observations editor on the typing manifest 82 alone; the text is saved as
+    # the manifest's complementary information, the other manifest keeps none.
+    start_sim
+    cp "$(dirname "$0")/observacoes_mdfe.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value OBS)" = "Descarga agendada para as 6h na doca 2" ] || fail "observations: '$(value OBS)'"
+    [ "$(value OUTRO)" = "-" ] || fail "the other manifest: '$(value OUTRO)'"
+    ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

@@ -355,6 +355,8 @@ struct ManagerSimulator::Impl {
             {"POST", "/ManagerAPIWeb/mdfe/cancela", &Impl::cancelaMDFe},
             {"POST", "/ManagerAPIWeb/mdfe/encerra", &Impl::encerraMDFe},
             {"POST", "/ManagerAPIWeb/mdfe/inccond", &Impl::incluiCondutorMDFe},
+            {"GET", "/ManagerAPIWeb/mdfe/xml", &Impl::xml},
+            {"POST", "/ManagerAPIWeb/mdfe/email", &Impl::email},
             {"POST", "/ManagerAPIWeb/nfe/inutiliza", &Impl::inutiliza},
             {"POST", "/ManagerAPIWeb/nfse/inutiliza", &Impl::inutiliza},
             {"POST", "/ManagerAPIWeb/cte/inutiliza", &Impl::inutiliza},

@@ -136,6 +136,8 @@
 //                                                                 manifest becomes ENCERRADA
 //  POST mdfe/inccond            "ChaveNota=..&DHEvento=..&NumProtocolo=..&SequenciaEvento=1&Documento=ICO
 //                               &NomeCondutor=..&CPFCondutor=.."   protocol D "135" D motivo, kept as an event
+//  GET  mdfe/xml, POST mdfe/email   as the nfe ones, for MDF-e (the mdfeProc XML of an authorized or
+//                               cancelled manifest)
 //  POST {nfe,nfse}/inutiliza     Grupo, CNPJ, Ano, Serie, NFIni, NFFin, Justificativa (form-encoded values)
 //  POST cte/inutiliza           Ano, cnpj, Serie, CTIni, CTFin, Justificativa, arquivo (form-encoded values)
 //                                                                 protocol D "102" D "Inutilizacao de numero

@@ -169,8 +169,9 @@ void TClienteManager::converterSituacaoManager(const QString& linha, TRetornoMan
         r.serie_documento = c.proximoOuResto();
         r.protocoloCancelamento = c.proximoOuResto();
         if (tipo == TAbaDocumento::MDFe) {
-            r.dataEncerramento = c.proximo();
-            r.protocoloEncerramento = c.proximo();
+            // The closing protocol ends the consult by key: the last field has no delimiter after it.
+            r.dataEncerramento = c.proximoOuResto();
+            r.protocoloEncerramento = c.proximoOuResto();
         } else if (!c.resto().trimmed().isEmpty()) {
             r.xmlDestinatario = fecharTagsXml(c.resto());
         }
