@@ -457,11 +457,9 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     btnEventos = botao("btnEventos", QStringLiteral("E&ventos"));
     btnExportar = botao("btnExportar", QStringLiteral("E&xportar"));
     btnVisualizar = botao("btnVisualizar", QStringLiteral("Vi&sualizar"));
-    // Their screens come with the e-document subsystems.
-    for (ToolButton* b : {btnCartaCorrecao, btnEventos, btnExportar, btnVisualizar}) {
-        b->setEnabled(false);
-        b->setHint(QString::fromUtf8("Indisponível"));
-    }
+    // The correction letters' screens come with the fiscal document dialogs.
+    btnCartaCorrecao->setEnabled(false);
+    btnCartaCorrecao->setHint(QString::fromUtf8("Indisponível"));
     btnHistorico->setEnabled(false);
     ToolBar1->addSeparator();
     btnSelecionarTodos = botao("btnSelecionarTodos", QStringLiteral("Todos"));
