@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include "engine/connection.h"
 #include "frame/U_KALVO.h"
 #include "invoices/U_Consultar_Eventos_NFe.h"
@@ -13,6 +14,7 @@
 #include "invoices/U_HistoricoAlteracaoNFEntrada.h"
 #include "invoices/U_NotasEntrada.h"
 #include "platform/core/Files.h"
+#include "platform/edoc/XmlConverter.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
@@ -294,6 +296,32 @@ TEST_F(DocumentosListaTest, TwoSelectedXmlsAreArchivedInTheTypedFolder)
     tela->btnExportar->click();
     EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/ArquivosCompactados - XML.zip")));
     EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.CLAUSULA_IN WHERE CHAVE = 25").asInteger(), 2) << "kept after the run";
+}
+
+// The golden card sale as an authorized NF-e, which the DANFE can be drawn from.
+QString nfeAutorizada()
+{
+    QFile f(QDir::cleanPath(QStringLiteral(KALVO_TEST_DATA_DIR "/../../golden/nfe_tx2/saida_v4_cartao.tx2")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const auto docs = plat::edoc::convertTx2(plat::edoc::DocumentKind::NFe, QString::fromUtf8(f.readAll()));
+    if (docs.isEmpty()) return {};
+    return QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + QString::fromUtf8(docs[0].xml) +
+           QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>") + docs[0].key +
+           QStringLiteral("</chNFe><nProt>150260000046011</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>");
+}
+
+TEST_F(DocumentosListaTest, SelectedDanfesAreViewedAsOneMergedFile)
+{
+    const QString xml = nfeAutorizada();
+    ASSERT_FALSE(xml.isEmpty());
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET ARQUIVO_NFE = :x WHERE ID_NOTA_FISCAL IN (1, 2)", {xml.toStdString()});
+    kalvotest::EnvVar tmp("TMPDIR", scratch.file(""));
+    marca({1, 2});
+    dialogs->expect(MsgType::Information, u("Donwload realizado com sucesso, abrindo arquivo ..."));
+    tela->btnVisualizar->click();
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_TRUE(abertos[0].contains(QRegularExpression(QStringLiteral("^xdg-open .*/Danfe\\d{14}\\.pdf$")))) << abertos[0].toStdString();
+    EXPECT_TRUE(modal->shown().isEmpty()) << "no export dialog when viewing";
 }
 
 } // namespace
