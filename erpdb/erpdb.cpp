@@ -253,10 +253,16 @@ void loadDemo(engine::Connection& conn)
         if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
                          {std::atoi(port)});
+        // The events query reaches the same simulator through its own settings.
+        if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
+                         {std::atoi(port)});
         Secret pw;
         readManagerPassword(pw);
         if (!pw.text.empty()) {
             conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
+                         {engine::Value(pw.text)});
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
                          {engine::Value(pw.text)});
             // The point of sale's session at the same simulator (its retail coupons).
             conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",

@@ -1,6 +1,9 @@
 #include "invoices/InvoiceScreens.h"
 
 #include "frame/ScreenRegistry.h"
+#include "invoices/U_Consultar_Eventos_NFe.h"
+#include "invoices/U_ExportarDocumentos.h"
+#include "invoices/U_HistoricoAlteracaoNFEntrada.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalheCusto.h"
@@ -40,6 +43,13 @@ void registerScreens()
         if (F_NotasEntradaDetalheCusto) return F_NotasEntradaDetalheCusto;
         return plat::ui::createForm(F_NotasEntradaDetalheCusto);
     });
+    // The list's NF-e events, change history and export dialogs, opened empty by name.
+    ScreenRegistry::add(QStringLiteral("F_Consultar_Eventos_NFe"),
+                        [] { return plat::ui::createForm(U_Consultar_Eventos_NFe::F_Consultar_Eventos_NFe); });
+    ScreenRegistry::add(QStringLiteral("F_HistoricoAlteracaoNFEntrada"),
+                        [] { return plat::ui::createForm(U_HistoricoAlteracaoNFEntrada::F_HistoricoAlteracaoNFEntrada); });
+    ScreenRegistry::add(QStringLiteral("F_ExportarDocumentos"),
+                        [] { return plat::ui::createForm(U_ExportarDocumentos::F_ExportarDocumentos); });
 }
 
 } // namespace invoices

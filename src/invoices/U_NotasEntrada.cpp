@@ -457,11 +457,9 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     btnEventos = botao("btnEventos", QStringLiteral("E&ventos"));
     btnExportar = botao("btnExportar", QStringLiteral("E&xportar"));
     btnVisualizar = botao("btnVisualizar", QStringLiteral("Vi&sualizar"));
-    // Their screens come with the e-document subsystems.
-    for (ToolButton* b : {btnCartaCorrecao, btnEventos, btnExportar, btnVisualizar}) {
-        b->setEnabled(false);
-        b->setHint(QString::fromUtf8("Indisponível"));
-    }
+    // The correction letters' screens come with the fiscal document dialogs.
+    btnCartaCorrecao->setEnabled(false);
+    btnCartaCorrecao->setHint(QString::fromUtf8("Indisponível"));
     btnHistorico->setEnabled(false);
     ToolBar1->addSeparator();
     btnSelecionarTodos = botao("btnSelecionarTodos", QStringLiteral("Todos"));
@@ -479,6 +477,7 @@ TF_NotasEntrada::TF_NotasEntrada(QWidget* owner, const QString& name) : TF_Entry
     for (MenuItem* m : {CartaCorreo1, Histrico1}) m->setEnabled(false);
     eDoc1->onClick = [this](MenuItem&) { BtneDoc->click(); };
     habilitaCartaCorrecao();
+    habilitaDocumentos();
     // F9 runs the query only while its button is enabled.
     ExecutaConsulta1->onClick = [this](MenuItem&) { if (b_executa->isEnabled()) b_executa->click(); };
 
@@ -729,9 +728,9 @@ void TF_NotasEntrada::aposRolarNota()
             Q_Nota_Entrada->post();
         }
     }
-    // The change-history dialog comes later: the button stays disabled until then.
-    btnHistorico->setEnabled(false);
-    Histrico1->setEnabled(false);
+    const bool possuiHistorico = historico->asInteger() == 1;
+    btnHistorico->setEnabled(possuiHistorico);
+    Histrico1->setEnabled(possuiHistorico);
 }
 
 void TF_NotasEntrada::MarcaNotas(int modo)

@@ -136,6 +136,16 @@ public:
     void btnCartaCorrecaoClick();
     // Offers the correction letters when their screens are part of this installation.
     void habilitaCartaCorrecao();
+    // The NF-e events, change history, export and view buttons (U_NotasEntrada_Documentos.cpp).
+    void habilitaDocumentos();
+    void btnEventosClick();
+    void btnHistoricoClick();
+    void btnExportarClick();
+    void btnVisualizarClick();
+    // The selected invoices' NF-e under key 25 of the IN-list, then the export dialog or, to view
+    // them, their DANFEs merged and opened.
+    void ExportaNotasSelecionadas(bool visualiza);
+    plat::db::Query* Q_ParametrosNFe = nullptr;
     void b_executaClick();
     // Moves Q_Nota_Entrada to the grid's invoice; false when it is not there.
     bool LocalizaNotaDoGrid();

@@ -1212,6 +1212,41 @@ EdocMDFeObservationsAreSaved)
     [ "$(value OUTRO)" = "-" ] || fail "the other manifest: '$(value OUTRO)'"
     ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
     ;;
+InvoiceListExportsTwoNFe)
+    # Two NF-e of the day ticked in the list and exported as XML: the typed folder holds only
+    # their archive, with one file a key.
+    mkdir -p "$work/exportados"
+    sed -e "s|DIA|$(date +%d/%m/%Y)|g" -e "s|PASTA|$work/exportados|" "$(dirname "$0")/exporta_nfe.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.gridNotas.SELECAO)" = 2 ] || fail "ticked '$(value F_NotasEntrada.gridNotas.SELECAO)'"
+    grep -q '^dialog Information "XML(s) exportado(s) com sucesso!"' "$work/out" || fail "no success message"
+    [ "$(ls "$work/exportados")" = "ArquivosCompactados - XML.zip" ] || fail "folder holds: $(ls "$work/exportados")"
+    entradas=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' \
+        "$work/exportados/ArquivosCompactados - XML.zip") || fail "no readable archive"
+    echo "$entradas"
+    [ "$(echo "$entradas" | grep -c '^[0-9]\{44\}\.xml$')" = 2 ] || fail "entries: $entradas"
+    [ "$(value SELECIONADAS)" = 2 ] || fail "selection '$(value SELECIONADAS)'"
+    ;;
+InvoiceListFindsNFeEvents)
+    # The own NF-e 302 of the day: its two events at the manager simulator are stored by one
+    # search from the events screen.
+    start_sim '{"events": [{"key": "50261147318625000160550010000003021100000040", "handle": 11,
+                "datahora": "2026-11-20 14:05:00", "tipo": "Carta de Correção", "protocolo": "150260000000077",
+                "situacao": "135", "motivo": "Evento registrado e vinculado a NF-e", "xml": "<procEventoNFe/>"},
+               {"key": "50261147318625000160550010000003021100000040", "handle": 12,
+                "datahora": "2026-11-21 09:00:00", "tipo": "Cancelamento", "protocolo": "150260000000078",
+                "situacao": "135", "motivo": "Evento registrado e vinculado a NF-e", "xml": "<procEventoNFe/>"}]}'
+    sed -e "s|DIA|$(date +%d/%m/%Y)|g" -e "s|LINHA|1|" "$(dirname "$0")/eventos_nfe.script" >"$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_NotasEntrada.Q_Nota_Entrada.ID_NOTA_FISCAL)" = 4 ] || fail "not the NF-e 302"
+    [ "$(value F_Consultar_Eventos_NFe.DBTextChave)" = 50261147318625000160550010000003021100000040 ] || fail "key not shown"
+    [ "$(value EVENTOS)" = 2 ] || fail "events stored: '$(value EVENTOS)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    grep -q 'script-test-password' "$work/out" "$work/err" && fail "the password was written out"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

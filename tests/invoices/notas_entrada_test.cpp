@@ -88,10 +88,11 @@ TEST_F(NotasEntradaTest, OpensOnTheCurrentCompanyWithSituationCaptionsAndAnEmpty
     EXPECT_TRUE(tela->btnCartaCorrecao->isEnabled());
     for (auto* b : {tela->btnEventos, tela->btnExportar, tela->btnVisualizar}) {
         EXPECT_TRUE(b->isVisibleTo(tela)) << b->objectName().toStdString();
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-        EXPECT_EQ(b->hint(), QString::fromUtf8("Indisponível"));
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_NE(b->hint(), QString::fromUtf8("Indisponível"));
     }
-    EXPECT_FALSE(tela->btnHistorico->isEnabled());
+    // The history button follows the invoice dataset's row, which is open behind the empty grid.
+    EXPECT_EQ(tela->btnHistorico->isEnabled(), tela->Q_Nota_Entrada->field("HISTORICO").asInteger() == 1);
     EXPECT_FALSE(tela->B_Novo->isVisibleTo(tela));
     EXPECT_FALSE(tela->B_Exclui->isVisibleTo(tela));
 }
