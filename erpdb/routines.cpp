@@ -133,6 +133,8 @@ void registerPosEmissionModeRoutines();
 // The MDF-e of the manager screen.
 void registerMdfeManagerRoutines();
 void registerFreightInsuranceRoutines();
+// The regeneration of an NF-e and of its items from the source document.
+void registerEpecContingencyRoutines();
 
 void registerRoutines()
 {
@@ -167,6 +169,7 @@ void registerRoutines()
         registerPosEmissionModeRoutines();
         registerMdfeManagerRoutines();
         registerFreightInsuranceRoutines();
+        registerEpecContingencyRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
