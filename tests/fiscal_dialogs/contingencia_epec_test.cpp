@@ -18,6 +18,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DataSetModel.h"
@@ -183,6 +184,17 @@ TEST_F(ContingenciaEPECTest, ListsTheEpecDocumentsToAuthoriseWithTheirCounters)
         EXPECT_FALSE(t.B_Novo->isVisible());
         EXPECT_FALSE(t.B_Sair->isEnabled());
         EXPECT_TRUE(t.cxGridNFeTB->column(t.cxGridNFeTB->columnOf(QStringLiteral("ID_NOTA_FISCAL"))).readOnly);
+    });
+}
+
+TEST_F(ContingenciaEPECTest, TheSaveShortcutTransmitsAndEscCloses)
+{
+    abrir([&](TF_eDocContingenciaEPEC& t) {
+        plat::ui::pressKey(t.cxGridNFeTB, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(tela.resolvidas, QStringList({"12", "13", "11"}));
+        EXPECT_EQ(chave(1), QStringList({"11", "12", "13"}));
+        plat::ui::pressKey(t.cxGridNFeTB, Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_FALSE(t.isVisible());
     });
 }
 
