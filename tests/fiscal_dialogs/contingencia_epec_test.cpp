@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTextCursor>
 #include <QWidget>
 #include "fiscal_components/U_eDoc_Nativo.h"
 #include "fiscal_dialogs/U_eDocContingenciaEPEC.h"
@@ -234,9 +235,14 @@ TEST_F(ContingenciaEPECTest, MarksAreSetClearedAndInvertedRowByRowInTheGrid)
 TEST_F(ContingenciaEPECTest, ARunWithNoMarksRegeneratesNothingAndStillResolvesTheWholeList)
 {
     for (int k : {1, 10}) host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (" + std::to_string(k) + ", 99)");
+    QStringList duranteResolve;
+    tela.aoResolver = [&](plat::db::DataSet&) {
+        if (duranteResolve.isEmpty()) duranteResolve = F_eDocContingenciaEPEC->RichProgresso->lines();
+    };
     abrir([&](TF_eDocContingenciaEPEC& t) {
         t.b_DesmarcarTodos->click();
         t.b_Resolver->click();
+        EXPECT_EQ(duranteResolve, QStringList({"Aguarde o processamento em vermelho"}));
         EXPECT_EQ(tela.resolvidas, QStringList({"12", "13", "11"}));
         EXPECT_TRUE(tela.selecionadas.isEmpty());
         EXPECT_TRUE(chave(1).isEmpty());
@@ -246,6 +252,14 @@ TEST_F(ContingenciaEPECTest, ARunWithNoMarksRegeneratesNothingAndStillResolvesTh
         // The manager's log, copied after the waiting line, then the end of the run.
         EXPECT_EQ(t.RichProgresso->lines(), QStringList({"NFe 12 consultada", "NFe 13 consultada", "NFe 11 consultada",
                                                          u("Resolve concluído"), u("Processo Concluído")}));
+        // The copy takes the colour and weight the manager's log has at its insertion point.
+        QTextCursor copia(t.RichProgresso->document());
+        copia.setPosition(1);
+        EXPECT_EQ(copia.charFormat().foreground().color(), QColor(Qt::blue));
+        EXPECT_EQ(copia.charFormat().fontWeight(), QFont::Bold);
+        copia.movePosition(QTextCursor::End);
+        EXPECT_EQ(copia.charFormat().foreground().color(), QColor(Qt::black));
+        EXPECT_EQ(copia.charFormat().fontWeight(), QFont::Normal);
         EXPECT_TRUE(t.B_Grava->isEnabled());
         EXPECT_TRUE(t.b_Resolver->isEnabled());
         EXPECT_FALSE(t.vEnviandoSefaz);
