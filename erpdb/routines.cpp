@@ -135,6 +135,8 @@ void registerMdfeManagerRoutines();
 void registerFreightInsuranceRoutines();
 // The order package's routines of the card payment link.
 void registerCardLinkRoutines();
+// The regeneration of an NF-e and of its items from the source document.
+void registerEpecContingencyRoutines();
 
 void registerRoutines()
 {
@@ -170,6 +172,7 @@ void registerRoutines()
         registerMdfeManagerRoutines();
         registerFreightInsuranceRoutines();
         registerCardLinkRoutines();
+        registerEpecContingencyRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

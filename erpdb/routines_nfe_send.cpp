@@ -15,6 +15,8 @@ void registerNfeSendRoutines();
 // <recepcao>|<pedido>)", "enable_replication_mode", "disable_replication_mode".
 std::vector<std::string> nfeSendCalls();
 void clearNfeSendCalls();
+// Adds a call of another stand-in to the same record, so that the order of both shows.
+void recordNfeSendCall(const std::string& chamada);
 
 namespace {
 
@@ -46,6 +48,8 @@ void clearNfeSendCalls()
     std::lock_guard<std::mutex> l(trava);
     chamadas.clear();
 }
+
+void recordNfeSendCall(const std::string& chamada) { registrar(chamada); }
 
 void registerNfeSendRoutines()
 {

@@ -123,6 +123,8 @@ public:
     void consultarStatusMDFe() override { consultarStatusMDFeComponente(); }
     void VerificaVencimentoCertificado(const QString& tipo) override;
     void HabilitarControleContingenciaEPEC(bool Habilitar);
+    // The EPEC list of documents still to be authorised, which this screen's resolve transmits.
+    void btnContingenciaClick() override { abrirContingenciaEPEC(); }
 
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }

@@ -6,6 +6,7 @@
 #include "fiscal_dialogs/U_Inutilizacao_CTe.h"
 #include "fiscal_dialogs/U_Inutilizacao_eDoc.h"
 #include "fiscal_dialogs/U_SAT.h"
+#include "fiscal_dialogs/U_eDocContingenciaEPEC.h"
 #include "fiscal_dialogs/U_eDocCancelamento.h"
 #include "fiscal_dialogs/U_eDocObservacao.h"
 #include "fiscal_dialogs/U_eDocSetaChaveNFSe.h"
@@ -27,6 +28,7 @@ void registerDialogs()
     U_eDocValidaNumeroNota::registrar();
     U_eDocSetaChaveNFSe::registrar();
     U_eDoc_Impressao_Comprovantes::registrar();
+    U_eDocContingenciaEPEC::registrar();
     api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
                                                                                 api::TXMLAverbacao& retorno, double idCte) {
                                  U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);

@@ -382,6 +382,9 @@ protected:
     virtual void TimerStandByTimer() {}
     virtual void btnAtualizaStatusClick() {}
     virtual void btnContingenciaClick() {}
+    // The EPEC list of documents still to be authorised, shown modally for this screen to resolve
+    // them; only while the NF-e emission mode is normal.
+    void abrirContingenciaEPEC();
     virtual bool modoNormal() { return true; }
     // Hide (the Manager screen) or free (the component screen) when closed.
     virtual plat::ui::CloseAction acaoAoFechar() const = 0;

@@ -519,23 +519,7 @@ void TF_eDoc::HabilitarControleContingenciaEPEC(bool Habilitar)
     TimerStandBy->setEnabled(Habilitar);
 }
 
-void TF_eDoc::btnContingenciaClick()
-{
-    if (obterFormaEmissaoNFe().descricao.toUpper() != u"NORMAL") {
-        messageDlg(u("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique"),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    namespace reg = fiscal_dialogs::api::DialogRegistry;
-    using Lista = fiscal_dialogs::api::ITF_eDocContingenciaEPEC;
-    const auto* fabrica = reg::get<Lista::Fabrica>(QString::fromLatin1(Lista::kNome));
-    if (!fabrica) {
-        messageDlg(reg::unavailableText(QString::fromLatin1(Lista::kNome)), MsgType::Warning);
-        return;
-    }
-    std::unique_ptr<Lista> lista = (*fabrica)(*this);
-    if (lista) lista->ShowModal();
-}
+void TF_eDoc::btnContingenciaClick() { abrirContingenciaEPEC(); }
 
 bool TF_eDoc::servicoSefazParalisado(const QString& retorno)
 {

@@ -524,6 +524,8 @@ TEST_F(TelaEDoc, EpecIndicatorRefreshesEveryConfiguredInterval)
 {
     C_eDoc::TRelogioPasso relogio;
     host->execute("UPDATE KALVO_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = 15 WHERE CODIGO_EMPRESA = 1");
+    // The demo's EPEC documents authorised: nothing is pending at first.
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE FORMA_EMISSAO = 4");
     TF_eDoc& t = telaNaNFe();
     t.HabilitarControleContingenciaEPEC(true);
     EXPECT_TRUE(t.TimerStandBy->enabled());
@@ -542,10 +544,15 @@ TEST_F(TelaEDoc, EpecIndicatorRefreshesEveryConfiguredInterval)
     t.comboModo->setCurrentIndex(3);
     dialogs->expect(MsgType::Warning, texto("A forma de emissão deve estar no Modo Normal para realizar as transmissões."));
     t.btnContingencia->click();
-    // In the normal mode, without the list installed, the button says so and changes nothing.
+    // In the normal mode the button opens the list.
     t.comboModo->setCurrentIndex(0);
-    dialogs->expect(MsgType::Warning, texto("\"TF_eDocContingenciaEPEC\" não está disponível"));
+    bool lista = false;
+    modal->then([&](plat::ui::Form& f) {
+        lista = true;
+        f.close();
+    }, "F_eDocContingenciaEPEC");
     t.btnContingencia->click();
+    EXPECT_TRUE(lista);
 
     host->execute("UPDATE KALVO_NFE.PARAMETROS SET CONTROLE_EPEC_INTERVALO = 0 WHERE CODIGO_EMPRESA = 1");
     t.setarParametrosEDoc(plat::Variant::null());

@@ -1159,6 +1159,29 @@ EdocVoidsAnNFeRangeThroughTheManager)
     [ -n "$(value PROTOCOLO)" ] || fail "no protocol"
     grep -q 'Faixa 130 a 131 da serie 1' "$work/out" || fail "the manager's reply was not shown"
     ;;
+EdocTransmitsTheEpecListFromItsButton)
+    # The manager simulator holds the three EPEC NF-e as authorised.
+    start_sim '{"modes": {"nfe": "Normal"},
+ "documents": [{"kind": "nfe", "key": "50261147318625000160550010000031814900031819", "numero": "3181", "serie": "1",
+                "situacao": "AUTORIZADA", "cstat": "100", "motivo": "Autorizado o uso da NF-e", "protocolo": "150260000318100"},
+               {"kind": "nfe", "key": "50261147318625000160550010000031824900031824", "numero": "3182", "serie": "1",
+                "situacao": "AUTORIZADA", "cstat": "100", "motivo": "Autorizado o uso da NF-e", "protocolo": "150260000318200"},
+               {"kind": "nfe", "key": "50261147318625000160550010000031834900031830", "numero": "3183", "serie": "1",
+                "situacao": "AUTORIZADA", "cstat": "100", "motivo": "Autorizado o uso da NF-e", "protocolo": "150260000318300"}]}'
+    cp "$(dirname "$0")/contingencia_epec.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value F_eDoc.lblTextoDocumentosPendentes)" = "Documentos em Contingência não Autorizados: 3 (Transmitir)" ] \
+        || fail "pending '$(value F_eDoc.lblTextoDocumentosPendentes)'"
+    [ "$(value F_eDocContingenciaEPEC.lblTransmQTD | head -1)" = "0 / 3" ] || fail "sent before the run"
+    [ "$(value F_eDocContingenciaEPEC.lblTransmQTD | tail -1)" = "3 / 3" ] || fail "sent '$(value F_eDocContingenciaEPEC.lblTransmQTD)'"
+    [ "$(value F_eDocContingenciaEPEC.lblAutorizadosQTD)" = 3 ] || fail "authorised '$(value F_eDocContingenciaEPEC.lblAutorizadosQTD)'"
+    [ "$(value F_eDocContingenciaEPEC.lblErrosQTD)" = 0 ] || fail "with error '$(value F_eDocContingenciaEPEC.lblErrosQTD)'"
+    [ "$(value AUTORIZADAS)" = 3 ] || fail "authorised in the database: $(value AUTORIZADAS)"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 EdocReceiptOptionsNeedABox)
     # The receipt options opened by name: with both boxes cleared the print is refused.
     cat >"$work/script" <<'SCRIPT'

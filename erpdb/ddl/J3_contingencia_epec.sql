@@ -1,0 +1,35 @@
+-- What the regeneration of an NF-e issued in EPEC contingency reads: the items of its source
+-- document, by the document's origin.
+
+-- The document an NF-e was issued from: F outgoing invoice, A service invoice, ES incoming
+-- invoice, FE incoming cattle invoice (FEA its species items only, FEM its description items
+-- only), DS customer return, DE return note to a supplier.
+ALTER TABLE KALVO_NFE.NOTA_FISCAL MODIFY (ORIGEM VARCHAR2(3));
+
+-- An outgoing service invoice's items.
+ALTER TABLE KALVO_MAT.ITEM_NOTA_SERVICO ADD (SEQUENCIAL_NOTA_SAIDA NUMBER(10));
+CREATE INDEX KALVO_MAT.IX_ITEM_NOTA_SERVICO_SAIDA ON KALVO_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_NOTA_SAIDA);
+
+-- A return note sent to a supplier is issued as an outgoing invoice; its entries are the
+-- incoming invoices it returns, and its items are the returned ones of each entry.
+ALTER TABLE KALVO_MAT.NOTA_DEVOLUCAO ADD (
+  ID_NOTA_DEVOLUCAO      NUMBER(10),
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(10)
+);
+CREATE TABLE KALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (
+  ID_ENTRADA_NOTA_DEVOLUCAO  NUMBER(10) NOT NULL,
+  ID_NOTA_DEVOLUCAO          NUMBER(10) NOT NULL,
+  SEQUENCIAL_NOTA_ENTRADA    NUMBER(10),
+  CONSTRAINT PK_ENTRADA_NOTA_DEVOLUCAO PRIMARY KEY (ID_ENTRADA_NOTA_DEVOLUCAO)
+);
+CREATE INDEX KALVO_MAT.IX_ENTRADA_NOTA_DEVOLUCAO ON KALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO);
+CREATE TABLE KALVO_PEC.ITEM_NOTA_DEVOLUCAO (
+  ID_ITEM_NOTA_DEVOLUCAO     NUMBER(10) NOT NULL,
+  ID_ENTRADA_NOTA_DEVOLUCAO  NUMBER(10) NOT NULL,
+  SEQUENCIAL_PRODUTO         NUMBER(10),
+  QUANTIDADE                 NUMBER(15,4),
+  PESO                       NUMBER(15,3),
+  VALOR_UNITARIO             NUMBER(18,7),
+  CONSTRAINT PK_ITEM_NOTA_DEVOLUCAO PRIMARY KEY (ID_ITEM_NOTA_DEVOLUCAO)
+);
+CREATE INDEX KALVO_PEC.IX_ITEM_NOTA_DEVOLUCAO ON KALVO_PEC.ITEM_NOTA_DEVOLUCAO (ID_ENTRADA_NOTA_DEVOLUCAO);
