@@ -11,6 +11,8 @@
 #include "fiscal_dialogs/U_eDocSetaChaveNFSe.h"
 #include "fiscal_dialogs/U_eDocValidaNumeroNota.h"
 #include "fiscal_dialogs/U_eDoc_Impressao_Comprovantes.h"
+#include "fiscal_dialogs/U_ImprimeDocumento.h"
+#include "fiscal_dialogs/U_eDocImpressaoDocumentos.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 
 namespace fiscal_dialogs {
@@ -27,6 +29,8 @@ void registerDialogs()
     U_eDocValidaNumeroNota::registrar();
     U_eDocSetaChaveNFSe::registrar();
     U_eDoc_Impressao_Comprovantes::registrar();
+    U_ImprimeDocumento::registrar();
+    U_eDocImpressaoDocumentos::registrar();
     api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
                                                                                 api::TXMLAverbacao& retorno, double idCte) {
                                  U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);

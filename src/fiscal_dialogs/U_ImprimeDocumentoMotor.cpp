@@ -102,6 +102,16 @@ QString NomeArquivoSimples(const QString& nome)
     return n;
 }
 
+void PreencheListas(QWidget* painel)
+{
+    for (QPlainTextEdit* m : painel->findChildren<QPlainTextEdit*>()) {
+        const int chave = m->property("kalvo_tag").toInt();
+        U_KALVO::LimpaClausulaIn(chave);
+        for (const QString& linha : m->toPlainText().split(u'\n'))
+            if (!linha.trimmed().isEmpty()) U_KALVO::InsereClausulaIn(chave, Variant(QString(linha).remove(u'\r')));
+    }
+}
+
 TMotorModelo::TMotorModelo(plat::ui::Form& tela, TConfiguracao configuracao) : tela_(tela), cfg_(configuracao)
 {
     DiretorioTemp = plat::files::tempFolder();
@@ -245,13 +255,7 @@ void TMotorModelo::AtualizaParametros(const QString& tipo, double id)
             }
         }
     }
-    // Each list fills the IN-list under its key (its parameter's ORDEM).
-    for (QPlainTextEdit* m : Painel->findChildren<QPlainTextEdit*>()) {
-        const int chave = m->property("kalvo_tag").toInt();
-        U_KALVO::LimpaClausulaIn(chave);
-        for (const QString& linha : m->toPlainText().split(u'\n'))
-            if (!linha.trimmed().isEmpty()) U_KALVO::InsereClausulaIn(chave, Variant(QString(linha).remove(u'\r')));
-    }
+    PreencheListas(Painel);
 }
 
 void TMotorModelo::abreDetalhe(Query& q)

@@ -94,6 +94,9 @@ private:
 // A model's stored SQL, checked to be a single SELECT (administrators write it; it runs as
 // stored, every value bound): throws when it holds another statement.
 QString ConsultaUnica(const QString& sql, const QString& nome);
+// Every list control of the panel (one value per line) into the IN-list table under its key (its
+// parameter's ORDEM), each value as text.
+void PreencheListas(QWidget* painel);
 // A file name from a model row: a plain name inside its folder (no separators, no ".."); throws.
 QString NomeArquivoSimples(const QString& nome);
 
