@@ -1146,8 +1146,10 @@ EdocSubcontractedCTeDocumentsArePreviewed)
     # The CT-e tab's documents dialog over the two subcontracted CT-e: a contract and a
     # declaration each, filled into the temporary folder and shown (started by nobody here).
     mkdir -p "$work/tmp"
+    start_sim
     cp "$(dirname "$0")/documentos_cte.script" "$work/script"
     TMPDIR="$work/tmp" KALVO_OFFICE_SOFTWARE=DOCX run "$work/script"
+    stop_sim
     [ "$rc" = 0 ] || fail "exit code $rc"
     [ "$(value F_eDocImpressaoDocumentos.chkContrato)" = 1 ] || fail "contract not ticked"
     grep -q '^dialog Information "Processo Concluído!"' "$work/out" || fail "no end message"
