@@ -238,6 +238,9 @@ void createSchema(engine::Connection& conn)
     });
 }
 
+// The stored files of the demo's document models (demo_document_models.cpp).
+void loadDocumentModelDemo(engine::Connection& conn);
+
 void loadDemo(engine::Connection& conn)
 {
     inTransaction(conn, [&] {
@@ -245,6 +248,7 @@ void loadDemo(engine::Connection& conn)
         const char* logo = "UPDATE KALVO_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = :empresa";
         conn.execute(logo, {demoLogo(150, 20, 30), 1});
         conn.execute(logo, {demoLogo(120, 60, 20), 2});
+        loadDocumentModelDemo(conn);
         // The head office's session with the demo's e-document manager simulator: the port
         // scripts/demo.sh gives it and the account's password, both settings of the installation.
         if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)

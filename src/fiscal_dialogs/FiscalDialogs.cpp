@@ -12,6 +12,8 @@
 #include "fiscal_dialogs/U_eDocSetaChaveNFSe.h"
 #include "fiscal_dialogs/U_eDocValidaNumeroNota.h"
 #include "fiscal_dialogs/U_eDoc_Impressao_Comprovantes.h"
+#include "fiscal_dialogs/U_ImprimeDocumento.h"
+#include "fiscal_dialogs/U_eDocImpressaoDocumentos.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 
 namespace fiscal_dialogs {
@@ -29,6 +31,8 @@ void registerDialogs()
     U_eDocSetaChaveNFSe::registrar();
     U_eDoc_Impressao_Comprovantes::registrar();
     U_eDocContingenciaEPEC::registrar();
+    U_ImprimeDocumento::registrar();
+    U_eDocImpressaoDocumentos::registrar();
     api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
                                                                                 api::TXMLAverbacao& retorno, double idCte) {
                                  U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);

@@ -78,6 +78,12 @@ public:
             preencher(15, {201, 202, 203, 204, 205, 211, 212, 213, 214, 215, 216, 217, 218, 219});
             e.gerenciarCTe();
         });
+        // The two authorized CT-e of the trip handed to an outside carrier: their contract and
+        // declaration come from the document models.
+        entrada("btnDemoCTeSubcontratado", "CTe Subcontratado", [](IImplementsEdoc& e) {
+            preencher(15, {4701, 4702});
+            e.gerenciarCTe();
+        });
         // The cargo manifests: in typing, authorized, closed and cancelled.
         entrada("btnDemoMDFe", "MDFe", [](IImplementsEdoc& e) {
             preencher(16, {611, 612, 613, 614, 615, 616});

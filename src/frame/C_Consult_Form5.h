@@ -15,6 +15,7 @@ class TPrintDialog {
 public:
     QString title;
     QString printerName;      // the printer chosen by the last execute
+    int copies = 1;           // the copy count the print takes
     bool execute();           // false when cancelled
 };
 

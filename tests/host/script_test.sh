@@ -1270,6 +1270,43 @@ InvoiceListFindsNFeEvents)
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     grep -q 'script-test-password' "$work/out" "$work/err" && fail "the password was written out"
     ;;
+EdocSubcontractedCTeDocumentsArePreviewed)
+    # The CT-e tab's documents dialog over the two subcontracted CT-e: a contract and a
+    # declaration each, filled into the temporary folder and shown (started by nobody here).
+    mkdir -p "$work/tmp"
+    start_sim
+    cp "$(dirname "$0")/documentos_cte.script" "$work/script"
+    TMPDIR="$work/tmp" KALVO_OFFICE_SOFTWARE=DOCX run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDocImpressaoDocumentos.chkContrato)" = 1 ] || fail "contract not ticked"
+    grep -q '^dialog Information "Processo Concluído!"' "$work/out" || fail "no end message"
+    for f in contrato-47010 declaracao-47011 contrato-47022 declaracao-47023; do
+        [ -s "$work/tmp/$f.doc" ] || fail "no $f.doc"
+        grep -q "not started in a scripted run: xdg-open .*$f.doc" "$work/err" || fail "$f.doc not shown"
+    done
+    for f in contrato-47010 declaracao-47011; do
+        unzip -p "$work/tmp/$f.doc" word/document.xml | grep -q 9701 || fail "$f.doc without 9701"
+    done
+    for f in contrato-47022 declaracao-47023; do
+        unzip -p "$work/tmp/$f.doc" word/document.xml | grep -q 9702 || fail "$f.doc without 9702"
+    done
+    unzip -p "$work/tmp/contrato-47010.doc" word/document.xml | grep -q "Transportes Agregados Ribeiro Ltda" || fail "no carrier"
+    ;;
+DocumentModelWithParametersPreviewsToPdf)
+    # The parameter model typed by its code: the carrier's description found, one CT-e number
+    # listed, the report previewed and written to a PDF that lists that CT-e only.
+    sed -e "s|ARQUIVO|$work/modelo.pdf|" "$(dirname "$0")/modelo_parametros.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value lblDocumento)" = "CT-e por Emissão e Cliente" ] || fail "model '$(value lblDocumento)'"
+    [ "$(value lblPsqTITULO)" = "28.447.103/0001-90" ] || fail "description '$(value lblPsqTITULO)'"
+    grep -q "^$work/modelo.pdf=1 pages" "$work/out" || fail "no PDF"
+    texto=$(pdftotext "$work/modelo.pdf" - 2>/dev/null)
+    echo "$texto" | grep -q 9701 || fail "CT-e 9701 not listed"
+    echo "$texto" | grep -q "Transportes Agregados Ribeiro Ltda" || fail "no title value"
+    echo "$texto" | grep -q 9702 && fail "CT-e 9702 listed"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

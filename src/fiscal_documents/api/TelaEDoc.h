@@ -36,6 +36,11 @@ public:
     virtual void resolverNFeFacade(plat::db::DataSet& Q_Notas) = 0;
     // The MDF-e ticked on the MDF-e tab (id_mdfe, situacao); null where the screen offers none.
     virtual plat::db::DataSet* selecionarMDFe() { return nullptr; }
+    // The freight letters and the trip-fuelling report of the screen's CT-e selection, printed or
+    // previewed (the CT-e documents dialog has the screen produce them); nothing where the
+    // screen offers none.
+    virtual void imprimeCartaFrete(bool p_imprimir) {}
+    virtual void previewAbastecimentoViagem(bool p_imprimir) {}
 
 protected:
     ~ITelaEDoc() = default;
