@@ -74,6 +74,11 @@ public:
             preencher(14, {4111});
             e.gerenciarRomaneio();
         });
+        // The shipment of two authorized sales whose slips the documents button builds.
+        entrada("btnDemoRomaneioBoletos", "Romaneio Boletos", [](IImplementsEdoc& e) {
+            preencher(14, {4029});
+            e.gerenciarRomaneio();
+        });
         entrada("btnDemoCTe", "CTe", [](IImplementsEdoc& e) {
             preencher(15, {201, 202, 203, 204, 205, 211, 212, 213, 214, 215, 216, 217, 218, 219});
             e.gerenciarCTe();

@@ -469,6 +469,8 @@ public:
     void btnDesfazerFaturamentoCTeClick();
     void desfaturarCTe(double id_cte_viagem, double id_cte);
     void geraNotaEntradaCartaFrete();
+    // The fuelling orders of the trips of the selected CT-e (printer or preview).
+    void previewAbastecimentoViagem(bool p_imprimir);
 
 protected:
     void abrirParametros(int codigoEmpresa) override;
@@ -564,6 +566,7 @@ private:
     std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
     void ligarAverbacao();
     std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
+    int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
 };
 
 // The newest Manager screen the factory made; empty once it is freed.

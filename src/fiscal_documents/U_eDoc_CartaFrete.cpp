@@ -64,10 +64,11 @@ rep::Printable texto(const QString& nome, double x, double y, double w, const QS
     return p;
 }
 
-void caixa(rep::Band& b, double x, double y, double w, const char* rotulo, const char* nomeCampo, const QString& formato = {})
+void caixa(rep::Band& b, double x, double y, double w, const char* rotulo, const char* nomeCampo, const QString& formato = {},
+           const QString& nome = {})
 {
-    b.add(texto(QString(), x, y, w, u(rotulo), false, 5.5));
-    rep::Printable v = texto(QString(), x, y + 3, w, QString::fromLatin1(nomeCampo), true, 7);
+    b.add(texto(nome.isEmpty() ? QString() : QStringLiteral("ppLbl") + nome, x, y, w, u(rotulo), false, 5.5));
+    rep::Printable v = texto(nome.isEmpty() ? QString() : QStringLiteral("ppDB") + nome, x, y + 3, w, QString::fromLatin1(nomeCampo), true, 7);
     v.format = formato;
     b.add(v);
 }
@@ -110,10 +111,33 @@ const char* const kSqlCartaFrete[] = {
     "       NVL(CF.TOTAL_SUBCONTRATACAO, 0) - NVL(CF.VALOR_INSS, 0) - NVL(CF.VALOR_SISTSENAT, 0)",
     "         - NVL(CF.SUBCONTRATADO_ADIANTAMENTO, 0) - NVL(CF.VALOR_PEDAGIO, 0) - NVL(CF.VALOR_IRRF, 0)",
     "         - NVL(CF.VALOR_SEGURO, 0) SALDO_RECEBER,",
+    "       (SELECT MAX(F.NOME) FROM KALVO_RH.FUNCIONARIO F WHERE F.USERNAME = USER) FUNCINARIO,",
     "       E.RAZAO_SOCIAL EMITENTE_NOME, E.NOME_FANTASIA EMITENTE_FANTASIA, E.CGC EMITENTE_CNPJ,",
-    "       E.INSCRICAO_ESTADUAL EMITENTE_IE, E.ENDERECO || ', ' || E.NUMERO EMITENTE_ENDERECO,",
-    "       C.DESTINATARIO_RAZAO_SOCIAL, CF.MOTORISTA_NOME, CF.MOTORISTA_CPF,",
-    "       T.NOME SUBCONTRATADO_NOME, T.CNPJ_CPF SUBCONTRATADO_CPF_CNPJ",
+    "       E.INSCRICAO_ESTADUAL EMITENTE_IE, E.ENDERECO || ', ' || E.NUMERO EMITENTE_ENDERECO, E.CEP EMITENTE_CEP,",
+    "       E.CIDADE EMITENTE_CIDADE, E.UF EMITENTE_UF,",
+    "       E.ENDERECO || ', ' || E.NUMERO || ' - ' || E.BAIRRO EMITENTE_ENDERECO_COMPLETO,",
+    "       E.CEP || ' - ' || E.CIDADE || '/' || E.UF EMITENTE_CEP_COMPLETO,",
+    "       C.TOMADOR_RAZAO_SOCIAL TOMADOR_NOME, C.REMETENTE_RAZAO_SOCIAL REMETENTE_NOME,",
+    "       C.DESTINATARIO_RAZAO_SOCIAL, C.DESTINATARIO_RAZAO_SOCIAL DESTINATARIO_NOME,",
+    "       CF.MOTORISTA_NOME, CF.MOTORISTA_CPF, CF.MOTORISTA_RG, CF.MOTORISTA_FONE, CF.MOTORISTA_CIDADE, CF.MOTORISTA_UF,",
+    "       CF.MOTORISTA_CNH, CF.MOTORISTA_VALIDADE_CNH, CF.MOTORISTA_PIS,",
+    "       T.ID_ENTIDADE SUBCONTRATADO_ID_ENTIDADE, T.NOME SUBCONTRATADO_NOME, T.ENDERECO SUBCONTRATADO_ENDERECO,",
+    "       T.CIDADE SUBCONTRATADO_CIDADE, T.UF SUBCONTRATADO_UF, T.TELEFONE SUBCONTRATADO_FONE,",
+    "       T.CNPJ_CPF SUBCONTRATADO_CPF_CNPJ, T.INSCRICAO_ESTADUAL SUBCONTRATADO_IE,",
+    "       C.PRODUTO_PREDOMINANTE, C.VALOR_TOTAL_CARGA,",
+    "       (SELECT MAX(TO_CHAR(G.QUANTIDADE) || ' ' || G.TIPO_MEDIDA) FROM KALVO_FIS.CTE_CARGA G",
+    "         WHERE G.ID_CTE = C.ID_CTE",
+    "           AND G.ID_CTE_CARGA = (SELECT MIN(G2.ID_CTE_CARGA) FROM KALVO_FIS.CTE_CARGA G2 WHERE G2.ID_CTE = C.ID_CTE)) QUANTIDADE_CARGA,",
+    "       (SELECT LISTAGG(NVL(SUBSTR(D.NFE_CHAVE_ACESSO, 26, 9), D.NUMERO), ',') WITHIN GROUP (ORDER BY D.ID_CTE_DOCUMENTO)",
+    "          FROM KALVO_FIS.CTE_DOCUMENTO D WHERE D.ID_CTE = C.ID_CTE) NOTAS_FISCAIS,",
+    "       C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_SERVICO, CF.VALOR_ACORDADO, CF.QUANTIDADE_ENTREGUE,",
+    "       CF.PERCENTUAL_TOLERANCIA, CF.TIPO_TOLERANCIA,",
+    "       (SELECT LISTAGG(V.CODIGO_EQUIPAMENTO || ' ' || V.PLACA || '/' || V.UF, ' - ') WITHIN GROUP (ORDER BY V.ID_CTE_VEICULO)",
+    "          FROM KALVO_FIS.CTE_VEICULO V WHERE V.ID_CTE = C.ID_CTE",
+    "           AND (SELECT COUNT(*) FROM KALVO_FIS.CTE_VEICULO V2",
+    "                 WHERE V2.ID_CTE = V.ID_CTE AND V2.ID_CTE_VEICULO < V.ID_CTE_VEICULO) < 4) VEICULOS,",
+    "       (SELECT MAX(NVL(PV.RETIRAR_CABECALHO_CARTA_FRETE, 0)) FROM KALVO_VEN.PARAMETROS PV",
+    "         WHERE PV.SEQUENCIAL_TRANSPORTADORA = C.EMITENTE_ID_ENTIDADE) RETIRAR_CABECALHO",
     "  FROM KALVO_FIS.CTE_CARTA_FRETE CF, KALVO_FIS.CTE C, KALVO_FIS.EMPRESA E, KALVO_VEN.ENTIDADE T",
     " WHERE C.ID_CTE = CF.ID_CTE",
     "   AND C.ID_CTE IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)",
@@ -150,6 +174,28 @@ void avisosCarta(rep::Band& b, const QString& ciot)
     if (rep::Printable* p = b.find(QStringLiteral("ppLabel278"))) p->text = comCiot ? u("RODOVIÁRIO DE BENS") : QString();
 }
 
+// The issuer's header of the three copies: logo, name, CNPJ, registration, address and CEP, and
+// the labels "ADIANTAMENTO DE FRETE", "MOTORISTA" and "RODOVIARIO DE BENS".
+QStringList itensCabecalho()
+{
+    QStringList nomes{QStringLiteral("ppLabel278"), QStringLiteral("ppLogoEmpresa"), QStringLiteral("ppLogoEmpresa1"),
+                      QStringLiteral("ppLogoEmpresa2")};
+    for (int via = 1; via <= 3; ++via)
+        for (const char* base : {"ppNomeEmitente", "ppLblCnpj", "ppDBCnpj", "ppLblIe", "ppDBIe", "ppLblEndereco",
+                                 "ppDBEndereco", "ppLblCep", "ppDBCep", "ppLblAdiantamento", "ppLblMotorista"})
+            nomes << QString::fromLatin1(base) + QString::number(via);
+    return nomes;
+}
+
+// A carrier whose letters go without the issuer's header shows it only on the letters with a
+// CIOT, and never the title; any other letter keeps the header as designed.
+void cabecalhoCarta(rep::Band& b, bool retirar, bool comCiot)
+{
+    for (const QString& n : itensCabecalho())
+        if (rep::Printable* p = b.find(n)) p->visible = !retirar || comCiot;
+    if (rep::Printable* p = b.find(QStringLiteral("pplblcontrato"))) p->visible = !retirar;
+}
+
 void montarCartaFrete(TF_eDoc::TCartaFrete& d)
 {
     rep::Report& r = d.ppCartaFrete;
@@ -161,45 +207,78 @@ void montarCartaFrete(TF_eDoc::TCartaFrete& d)
     r.beforePrint = [&d](rep::Report& rel) { carregarLogo(rel, d.logoTag, {"ppLogoEmpresa", "ppLogoEmpresa1", "ppLogoEmpresa2"}); };
     rep::Band& det = r.addBand(rep::BandKind::Detail, 282, QStringLiteral("ppDetailBand7"));
     det.newPageAfter = true;
-    const char* const logos[] = {"ppLogoEmpresa", "ppLogoEmpresa1", "ppLogoEmpresa2"};
     const char* const memos[] = {"ppMemo1", "ppMemo2", "ppMemo3"};
+    const QString moeda = QStringLiteral("#,0.00");
     for (int via = 0; via < 3; ++via) {
         const double y = via * 94.0;
-        det.add(imagem(QString::fromLatin1(logos[via]), 0, y));
-        det.add(texto(QString(), 28, y, 110, QStringLiteral("EMITENTE_NOME"), true, 9, true));
-        caixa(det, 28, y + 5, 40, "CNPJ", "EMITENTE_CNPJ");
-        caixa(det, 70, y + 5, 40, "Inscrição Estadual", "EMITENTE_IE");
-        caixa(det, 112, y + 5, 70, "Endereço", "EMITENTE_ENDERECO");
-        if (via == 0) det.add(texto(QStringLiteral("pplblcontrato"), 140, y, 58, u("CARTA FRETE"), false, 11, true));
-        if (via == 0) det.add(texto(QStringLiteral("ppLabel278"), 140, y + 12, 58, QString(), false, 7, true));
+        const QString n = QString::number(via + 1);
+        det.add(imagem(via == 0 ? QStringLiteral("ppLogoEmpresa") : QStringLiteral("ppLogoEmpresa%1").arg(via), 0, y));
+        det.add(texto(QStringLiteral("ppNomeEmitente") + n, 28, y, 110, QStringLiteral("EMITENTE_NOME"), true, 9, true));
+        caixa(det, 28, y + 5, 32, "CNPJ", "EMITENTE_CNPJ", {}, QStringLiteral("Cnpj") + n);
+        caixa(det, 62, y + 5, 28, "Inscrição Estadual", "EMITENTE_IE", {}, QStringLiteral("Ie") + n);
+        caixa(det, 92, y + 5, 60, "Endereço", "EMITENTE_ENDERECO_COMPLETO", {}, QStringLiteral("Endereco") + n);
+        caixa(det, 154, y + 5, 44, "CEP", "EMITENTE_CEP_COMPLETO", {}, QStringLiteral("Cep") + n);
+        if (via == 0) {
+            rep::Printable titulo = texto(QStringLiteral("pplblcontrato"), 118, y, 80, u("CARTA FRETE"), false, 11, true);
+            titulo.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            det.add(titulo);
+        }
+        if (via == 0) det.add(texto(QStringLiteral("ppLabel278"), 110, y + 12, 58, QString(), false, 7, true));
         caixa(det, 0, y + 16, 40, "Nº Carta Frete", "NUMERO_CARTA_FRETE");
-        caixa(det, 42, y + 16, 30, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/mm/yyyy"));
+        caixa(det, 42, y + 16, 30, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/MM/yyyy"));
         caixa(det, 74, y + 16, 118, "Chave de Acesso do CT-e", "CHAVE_ACESSO");
         caixa(det, 0, y + 24, 95, "Cliente Pagador", "DESTINATARIO_RAZAO_SOCIAL");
-        caixa(det, 97, y + 24, 70, "MOTORISTA", "MOTORISTA_NOME");
+        caixa(det, 97, y + 24, 70, "MOTORISTA", "MOTORISTA_NOME", {}, QStringLiteral("Motorista") + n);
         caixa(det, 169, y + 24, 28, "CPF", "MOTORISTA_CPF");
-        caixa(det, 0, y + 32, 95, "Proprietário do Veículo", "SUBCONTRATADO_NOME");
-        caixa(det, 97, y + 32, 40, "CPF / CNPJ", "SUBCONTRATADO_CPF_CNPJ");
-        caixa(det, 139, y + 32, 58, "CIOT", "REGISTRO_CIOT");
-        caixa(det, 0, y + 40, 30, "Frete Ajustado", "TOTAL_SUBCONTRATACAO", QStringLiteral("#,0.00"));
-        caixa(det, 32, y + 40, 30, "ADIANTAMENTO DE FRETE", "SUBCONTRATADO_ADIANTAMENTO", QStringLiteral("#,0.00"));
-        caixa(det, 64, y + 40, 22, "Seguro", "VALOR_SEGURO", QStringLiteral("#,0.00"));
-        caixa(det, 88, y + 40, 22, "INSS", "VALOR_INSS", QStringLiteral("#,0.00"));
-        caixa(det, 112, y + 40, 22, "SEST/SENAT", "VALOR_SISTSENAT", QStringLiteral("#,0.00"));
-        caixa(det, 136, y + 40, 20, "Pedágio", "VALOR_PEDAGIO", QStringLiteral("#,0.00"));
-        caixa(det, 158, y + 40, 18, "IRRF", "VALOR_IRRF", QStringLiteral("#,0.00"));
-        caixa(det, 178, y + 40, 20, "Outros", "OUTROS_DESCONTOS", QStringLiteral("#,0.00"));
-        caixa(det, 0, y + 48, 40, "Saldo a Receber", "SALDO_RECEBER", QStringLiteral("#,0.00"));
+        caixa(det, 0, y + 32, 60, "Proprietário do Veículo", "SUBCONTRATADO_NOME");
+        caixa(det, 62, y + 32, 30, "CPF / CNPJ", "SUBCONTRATADO_CPF_CNPJ");
+        caixa(det, 94, y + 32, 22, "Inscrição", "SUBCONTRATADO_IE");
+        caixa(det, 118, y + 32, 50, "Endereço", "SUBCONTRATADO_ENDERECO");
+        caixa(det, 170, y + 32, 28, "Fone", "SUBCONTRATADO_FONE");
+        caixa(det, 0, y + 40, 30, "Frete Ajustado", "TOTAL_SUBCONTRATACAO", moeda);
+        caixa(det, 32, y + 40, 30, "ADIANTAMENTO DE FRETE", "SUBCONTRATADO_ADIANTAMENTO", moeda, QStringLiteral("Adiantamento") + n);
+        caixa(det, 64, y + 40, 22, "Seguro", "VALOR_SEGURO", moeda);
+        caixa(det, 88, y + 40, 22, "INSS", "VALOR_INSS", moeda);
+        caixa(det, 112, y + 40, 22, "SEST/SENAT", "VALOR_SISTSENAT", moeda);
+        caixa(det, 136, y + 40, 20, "Pedágio", "VALOR_PEDAGIO", moeda);
+        caixa(det, 158, y + 40, 18, "IRRF", "VALOR_IRRF", moeda);
+        caixa(det, 178, y + 40, 20, "Outros", "OUTROS_DESCONTOS", moeda);
+        caixa(det, 0, y + 48, 40, "Saldo a Receber", "SALDO_RECEBER", moeda);
         rep::Printable memo = texto(QString::fromLatin1(memos[via]), 44, y + 48, 100, QString(), false, 7, true);
         memo.rect.setHeight(14);
         memo.wordWrap = true;
         det.add(memo);
+        caixa(det, 146, y + 48, 52, "CIOT", "REGISTRO_CIOT");
+        caixa(det, 0, y + 62, 40, "Natureza da Carga", "PRODUTO_PREDOMINANTE");
+        caixa(det, 42, y + 62, 26, "Valor da Carga", "VALOR_TOTAL_CARGA", moeda);
+        caixa(det, 70, y + 62, 30, "Quantidade", "QUANTIDADE_CARGA");
+        caixa(det, 102, y + 62, 96, "Notas Fiscais", "NOTAS_FISCAIS");
+        caixa(det, 0, y + 70, 64, "Remetente (Coleta)", "REMETENTE_NOME");
+        caixa(det, 66, y + 70, 64, "Destinatário (Entrega)", "DESTINATARIO_NOME");
+        caixa(det, 132, y + 70, 66, "Tomador", "TOMADOR_NOME");
+        caixa(det, 0, y + 78, 80, "Veículos", "VEICULOS");
+        caixa(det, 82, y + 78, 26, "Valor do Serviço", "VALOR_SERVICO", moeda);
+        caixa(det, 110, y + 78, 26, "Valor Acordado", "VALOR_ACORDADO", moeda);
+        caixa(det, 138, y + 78, 26, "Peso Chegada", "QUANTIDADE_ENTREGUE", QStringLiteral("#,0.000"));
+        caixa(det, 166, y + 78, 16, "Tolerância %", "PERCENTUAL_TOLERANCIA", QStringLiteral("#,0.00"));
+        caixa(det, 184, y + 78, 14, "Tipo", "TIPO_TOLERANCIA");
+        caixa(det, 0, y + 86, 22, "RG", "MOTORISTA_RG");
+        caixa(det, 24, y + 86, 26, "CNH", "MOTORISTA_CNH");
+        caixa(det, 52, y + 86, 20, "Validade CNH", "MOTORISTA_VALIDADE_CNH", QStringLiteral("dd/MM/yyyy"));
+        caixa(det, 74, y + 86, 24, "PIS", "MOTORISTA_PIS");
+        caixa(det, 100, y + 86, 24, "Fone", "MOTORISTA_FONE");
+        caixa(det, 126, y + 86, 36, "Cidade", "MOTORISTA_CIDADE");
+        caixa(det, 164, y + 86, 34, "Emitido por", "FUNCINARIO");
         rep::Printable marca = texto(QStringLiteral("ppLblSemValor%1").arg(via + 1), 60, y + 64, 80, u("Sem Valor"), false, 28, true);
         marca.rect.setHeight(14);
         marca.color = QColor(190, 190, 190);
         det.add(marca);
     }
-    det.beforePrint = [](rep::Band& b, const rep::PrintContext& c) { avisosCarta(b, valorDe(c, "REGISTRO_CIOT")); };
+    det.beforePrint = [](rep::Band& b, const rep::PrintContext& c) {
+        const QString ciot = valorDe(c, "REGISTRO_CIOT");
+        avisosCarta(b, ciot);
+        cabecalhoCarta(b, valorDe(c, "RETIRAR_CABECALHO").toInt() == 1, !ciot.trimmed().isEmpty());
+    };
 }
 
 void marcasSemValor(TF_eDoc::TCartaFrete& d, bool visiveis)
@@ -329,7 +408,7 @@ void montarConferenciaCTe(TF_eDoc::TCartaFrete& d, rep::Report& r, bool manual)
     caixa(cab, 0, 16, 20, "Modelo", "MODELO");
     caixa(cab, 22, 16, 15, "Série", "SERIE");
     caixa(cab, 39, 16, 25, "Número", "NUMERO_DOCUMENTO");
-    caixa(cab, 66, 16, 35, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/mm/yyyy hh:nn:ss"));
+    caixa(cab, 66, 16, 35, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     if (!manual) {
         caixa(cab, 103, 16, 95, "Chave de Acesso", "CHAVE_ACESSO");
         cab.add(texto(QString(), 103, 23, 95, u("Consulta de autenticidade no portal nacional do CT-e"), false, 5.5));

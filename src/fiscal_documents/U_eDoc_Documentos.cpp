@@ -196,7 +196,8 @@ void TF_eDoc::btnDocumentosClick()
         } else {
             exibirLog(reg::unavailableText(nome), U_ClienteManager::clRed);
         }
-        // The freight letters' incoming notes follow the CT-e documents here.
+        // The freight letters the dialog printed get their incoming invoices.
+        geraNotaEntradaCartaFrete();
         return;
     }
     documentosNFe();

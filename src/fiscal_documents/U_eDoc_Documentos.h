@@ -4,6 +4,8 @@
 // the candidate SQL texts of a duplicata. Private to the Manager screen's units.
 #include <functional>
 #include <memory>
+#include <vector>
+#include <QStringList>
 #include "fiscal_documents/U_eDoc.h"
 #include "frame/U_Relatorio_Default.h"
 #include "platform/db/Query.h"
@@ -18,6 +20,7 @@ using TRotinaImpressaoDuplicata = std::function<void(TF_eDoc*& tela)>;
 struct TF_eDoc::TDocumentos {
     plat::db::Query QVoucher, Q_Relatorio, Q_ValePallet, Q_Canhotos, Q_VerificaMarchant;
     plat::db::Query Q_ComprovanteQuebra, Q_Comprovante, Q_ComprovanteTotal, Q_ComprovanteTitulos;
+    plat::db::Query Q_ComprovanteRastreabilidade;
     U_Relatorio_Default::TDataSetPipeline ppDBVoucher, ppDBRelatorio, ppDBValePallet, ppDBCanhotos;
     U_Relatorio_Default::TDataSetPipeline ppDBQuebra, ppDBComprovante, ppDBTitulos;
     plat::report::Report ppVoucher, ppRelatorio, ValePallet, ppComprovante, ppCanhotos;
@@ -28,6 +31,11 @@ struct TF_eDoc::TDocumentos {
     bool detalheImpresso = false;
     bool ultimaPeca = false;
     bool imprimeRecibo = false;
+    // The receipt's page footer shows the receiver's lines; the traceability logo was loaded.
+    bool rodapeVisivel = true;
+    int tagRastreabilidade = 0;
+    QImage logoRastreabilidade;
+    std::vector<QStringList> rastreabilidade;   // the summary's rows as printed
     // The logo was loaded into ppImage3, ppImage9, ppImage7.
     int tagRelatorio = 0, tagValePallet = 0, tagVoucher = 0;
 };

@@ -1,6 +1,9 @@
 // The reports of the papers after invoicing and their queries (U_eDoc_Documentos.h).
 #include "fiscal_documents/U_eDoc_Documentos.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "frame/U_KALVO.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Utf8.h"
@@ -179,6 +182,22 @@ void prepararConsultas(TF_eDoc::TDocumentos& d)
         QStringLiteral("   AND TR.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER"),
         QStringLiteral(" ORDER BY TR.DATA_VENCIMENTO, TR.NUMERO_TITULO")});
 
+    // The slaughter traceability of the receipt's orders (key 13), for the companies that print it.
+    preparar(d.Q_ComprovanteRastreabilidade, "Q_ComprovanteRastreabilidade", {
+        QStringLiteral("SELECT C.RAZAO_SOCIAL CLIENTE, LA.ESPECIE, LA.SEQUENCIA_ABATE, TO_CHAR(LA.DATA, 'DD/MM/YYYY') DATA_ABATE,"),
+        QStringLiteral("       PR.DESCRICAO PRODUTO, IPL.PESO, IPL.VALOR_UNITARIO,"),
+        QStringLiteral("       ROUND(NVL(IPL.PESO, 0) * NVL(IPL.VALOR_UNITARIO, 0), 2) VALOR"),
+        QStringLiteral("  FROM KALVO_VEN.ITEM_PEDIDO IP, KALVO_VEN.ITEM_PEDIDO_LOTE IPL, KALVO_PEC.LOTE_ABATE LA, KALVO_VEN.PRODUTO PR,"),
+        QStringLiteral("       KALVO_MAT.NOTA_SAIDA NS, KALVO_FIN.CLIENTE C, KALVO_VEN.PARAMETROS PV"),
+        QStringLiteral(" WHERE IP.SEQUENCIAL_PEDIDO IN ") + chave(13),
+        QStringLiteral("   AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO"),
+        QStringLiteral("   AND LA.ID_LOTE_ABATE = IPL.ID_LOTE_ABATE"),
+        QStringLiteral("   AND PR.SEQUENCIAL_PRODUTO = NVL(IPL.SEQUENCIAL_PRODUTO, IP.SEQUENCIAL_PRODUTO)"),
+        QStringLiteral("   AND NS.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("   AND C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE"),
+        QStringLiteral("   AND PV.CODIGO_EMPRESA = NS.CODIGO_EMPRESA AND PV.IMP_RASTREAB_COMPROV_ENTREGA = 1"),
+        QStringLiteral(" ORDER BY C.RAZAO_SOCIAL, LA.SEQUENCIA_ABATE, IPL.ID_ITEM_PEDIDO_LOTE")});
+
     // The duplicata candidates a configured print routine reads (no note filter: the routine
     // adds its own).
     d.Q_Impressao_Duplicata = QStringLiteral(
@@ -339,6 +358,70 @@ void montarCanhotos(TF_eDoc::TDocumentos& d)
     det.add(rotulo(55, 12, 130, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", 6));
 }
 
+// The traceability summary (ppSummaryBand5 and the bands that continue it): its rows under the
+// logo and the column titles, a page's worth per band. The page footer's receipt lines follow the
+// summary: after an empty one the last page shows them when the company prints the payment
+// receipt; the traceability pages never show them.
+constexpr int kLinhasRastreabilidadePorPagina = 45;
+constexpr int kPaginasRastreabilidade = 20;
+
+void montarRastreabilidade(TF_eDoc::TDocumentos& d, rep::Band& b, int parte)
+{
+    const std::pair<const char*, double> campos[] = {{"CLIENTE", 0},   {"ESPECIE", 50}, {"SEQUENCIA_ABATE", 72}, {"DATA_ABATE", 90},
+                                                     {"PRODUTO", 110}, {"PESO", 145},   {"VALOR_UNITARIO", 160}, {"VALOR", 175}};
+    if (parte == 0) {
+        plat::db::Query& q = d.Q_ComprovanteRastreabilidade;
+        q.close();
+        q.open();
+        d.rastreabilidade.clear();
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList linha;
+            for (const auto& [c, x] : campos) {
+                const plat::db::Field& f = q.field(QString::fromLatin1(c));
+                linha << (x >= 145 ? plat::formatFloat(QStringLiteral("#,##0.00"), f.asFloat()) : f.asString());
+            }
+            d.rastreabilidade.push_back(linha);
+        }
+        if (d.rastreabilidade.empty()) d.rodapeVisivel = d.imprimeRecibo;
+    }
+    const int inicio = parte * kLinhasRastreabilidadePorPagina;
+    const int fim = std::min(int(d.rastreabilidade.size()), inicio + kLinhasRastreabilidadePorPagina);
+    if (inicio >= fim) {
+        b.visible = false;
+        return;
+    }
+    // ppGroupHeaderBand7BeforePrint: the logo, the first time it prints.
+    rep::Printable imagem = logo("ppImage1SbrCompRast");
+    if (d.tagRastreabilidade == 0) {
+        d.tagRastreabilidade = 1;
+        try {
+            if (auto img = U_KALVO::LogotipoEmpresa()) d.logoRastreabilidade = *img;
+        } catch (const std::exception&) {
+        }
+    }
+    imagem.image = d.logoRastreabilidade;
+    b.add(imagem);
+    rep::Printable titulo = rotulo(30, 2, 160, "Rastreabilidade do Abate", 12, true);
+    titulo.name = QStringLiteral("lblRastreabilidade");
+    // Runs once the summary's page has begun: the pages before it keep their footer.
+    titulo.beforePrint = [&d](rep::Printable&, const rep::PrintContext&) { d.rodapeVisivel = false; };
+    b.add(titulo);
+    const std::pair<const char*, double> colunas[] = {{"Cliente", 0},   {"Espécie", 50}, {"Seq. Abate", 72}, {"Data Abate", 90},
+                                                      {"Produto", 110}, {"Peso", 145},   {"Unitário", 160},  {"Valor", 175}};
+    for (const auto& [t, x] : colunas) b.add(rotulo(x, 16, 20, t, 7, true));
+    double y = 21;
+    for (int l = inicio; l < fim; ++l, y += 4.5)
+        for (size_t c = 0; c < std::size(campos); ++c) {
+            const double x = campos[c].second;
+            const bool numerico = x >= 145;
+            rep::Printable p = item(QString(), x, y, numerico ? 15 : (x == 0 ? 48 : x == 110 ? 34 : 20),
+                                    d.rastreabilidade[size_t(l)][qsizetype(c)], false, 7);
+            if (numerico) p.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            b.add(p);
+        }
+    b.height = y + 2;
+}
+
 // The delivery receipt: one page per piece of a note's item lines; the totals on its last piece.
 void montarComprovante(TF_eDoc::TDocumentos& d)
 {
@@ -383,6 +466,7 @@ void montarComprovante(TF_eDoc::TDocumentos& d)
         }
         reabrir(d.Q_ComprovanteTitulos, {{"ID_NOTA_FISCAL", nota}});
         d.ultimaPeca = quebra == final;
+        d.rodapeVisivel = true;
         b.find(QStringLiteral("lblVia"))->text = d.detalheImpresso ? QStringLiteral("2a. Via") : QStringLiteral("1a. Via");
         d.detalheImpresso = true;
         b.find(QStringLiteral("lblPagina"))->text = QStringLiteral("%1 of %2").arg(quebra).arg(final);
@@ -443,10 +527,18 @@ void montarComprovante(TF_eDoc::TDocumentos& d)
                                                         + total;
     };
 
+    // The slaughter traceability of the receipt's orders, on pages of its own when it has rows.
+    for (int parte = 0; parte < kPaginasRastreabilidade; ++parte) {
+        rep::Band& resumo = r.addBand(rep::BandKind::Summary, 0,
+                                      parte == 0 ? QStringLiteral("ppSummaryBand5") : QStringLiteral("ppSummaryBand5_%1").arg(parte));
+        resumo.newPageAfter = true;
+        resumo.beforePrint = [&d, parte](rep::Band& b, const rep::PrintContext&) { montarRastreabilidade(d, b, parte); };
+    }
+
     rep::Band& pe = r.addBand(rep::BandKind::PageFooter, 12, QStringLiteral("ppFooterBand4"));
     pe.add(rotulo(0, 0, 60, "DATA DE RECEBIMENTO", 6));
     pe.add(rotulo(65, 0, 125, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", 6));
-    pe.beforePrint = [&d](rep::Band& b, const rep::PrintContext&) { b.visible = d.imprimeRecibo; };
+    pe.beforePrint = [&d](rep::Band& b, const rep::PrintContext&) { b.visible = d.rodapeVisivel; };
 }
 
 void liberar(TF_eDoc::TDocumentos* d) { delete d; }

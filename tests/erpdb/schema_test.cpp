@@ -266,7 +266,7 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         // orders and of MDF-e with its endorsement numbers.
         "KALVO_FIS.CTE_CARTA_FRETE", "KALVO_FIS.CTE_CARTA_FRETE_EMISSAO", "KALVO_FIS.PARAMETROS_USUARIO_2VIA",
         // Document models with their queries and parameters, the folders and groups that reach
-        // them, the carriers' declarations and the trips' fuellings.
+        // them, the carriers' declarations and the trips' fuelling orders.
         "KALVO.MODELO_DOCUMENTO", "KALVO.MODELO_DOCUMENTO_QUERY", "KALVO.MODELO_DOCUMENTO_PARAMETRO",
         "KALVO.GRUPO_DOCUMENTO", "KALVO.GRUPO_DOCUMENTO_PASTA", "KALVO.GRUPO_DOCUMENTO_USUARIO",
         "KALVO_VEN.DOCUMENTOS_TRANSPORTADORA", "KALVO_FIS.CTE_VIAGEM_ABASTECIMENTO",

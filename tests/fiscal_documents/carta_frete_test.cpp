@@ -5,13 +5,21 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <QDate>
 #include <QRegularExpression>
+#include "fiscal_dialogs/api/DialogRegistry.h"
+#include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/U_eDoc.h"
 #include "platform/db/Field.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/fiscal_documents/AbaCTeFixture.h"
+
+namespace erpdb {
+std::vector<std::string> freightCalls();
+void clearFreightCalls();
+}
 
 namespace {
 
@@ -141,6 +149,119 @@ TEST_F(CartaFrete, TwoNewLettersPrintOnceThenAskWithBothNumbers)
     ASSERT_EQ(impressos.size(), 2u);
     EXPECT_EQ(impressoes(4401), 1) << "the draft reprint writes no row";
     EXPECT_EQ(impressoes(4403), 1);
+}
+
+// A carrier whose letters go without the issuer's header keeps it only on the letters with a
+// CIOT and never shows the title; other carriers' letters print as designed.
+TEST_F(CartaFrete, CarrierWithoutHeaderKeepsItOnlyOnLettersWithACiot)
+{
+    host->execute("UPDATE KALVO_FIS.CTE SET EMITENTE_ID_ENTIDADE = 7701 WHERE ID_CTE IN (4101, 4103)");
+    struct Caso {
+        const char* nome;
+        int retirar;
+        bool cabecalhoComCiot, cabecalhoSemCiot, titulo;
+    };
+    const Caso casos[] = {
+        {"parameter set", 1, true, false, false},
+        {"parameter cleared", 0, true, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        host->execute("UPDATE KALVO_VEN.PARAMETROS SET SEQUENCIAL_TRANSPORTADORA = 7701, RETIRAR_CABECALHO_CARTA_FRETE = :r "
+                      "WHERE CODIGO_EMPRESA = 1",
+                      {c.retirar});
+        host->execute("DELETE FROM KALVO_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE IN (4401, 4403)");
+        impressos.clear();
+        naAba([&](TF_eDoc& t) {
+            marcar(t, {4101, 4103});
+            t.imprimeCartaFrete(true);
+        });
+        ASSERT_EQ(impressos.size(), 1u);
+        ASSERT_EQ(impressos[0].pages.size(), 2u);
+        const QStringList comCiot = impressos[0].texts(0), semCiot = impressos[0].texts(1);
+        ASSERT_TRUE(comCiot.contains(QStringLiteral("0000000019101")));
+        const QString emitente = texto("Frigorífico Rio Clarete Ltda");
+        EXPECT_EQ(comCiot.count(emitente), c.cabecalhoComCiot ? 3 : 0);
+        EXPECT_EQ(semCiot.count(emitente), c.cabecalhoSemCiot ? 3 : 0);
+        EXPECT_EQ(semCiot.contains(texto("ADIANTAMENTO DE FRETE")), c.cabecalhoSemCiot);
+        EXPECT_EQ(semCiot.contains(texto("MOTORISTA")), c.cabecalhoSemCiot);
+        EXPECT_EQ(comCiot.contains(texto("RODOVIÁRIO DE BENS")), c.cabecalhoComCiot);
+        EXPECT_EQ(comCiot.contains(texto("CONTRATO DE TRANSPORTES")), c.titulo);
+        EXPECT_EQ(semCiot.contains(texto("CARTA FRETE")), c.titulo);
+    }
+}
+
+// The letter names the driver's documents, the cargo with its invoices, the parties, the
+// subcontracted carrier and at most four vehicles of the CT-e.
+TEST_F(CartaFrete, LetterCarriesTheDriverCargoPartiesAndUpToFourVehicles)
+{
+    host->execute("UPDATE KALVO_FIS.CTE_CARTA_FRETE SET MOTORISTA_RG = '1234567 SSP/MS', MOTORISTA_CNH = '04512345678', "
+                  "MOTORISTA_PIS = '12345678919', MOTORISTA_CIDADE = 'Dourados', MOTORISTA_VALIDADE_CNH = DATE '2028-05-31',  VALOR_ACORDADO = 2600, QUANTIDADE_ENTREGUE = 24780 "
+                  "WHERE SEQUENCIAL_CARTA_FRETE = 4401");
+    host->execute("UPDATE KALVO_FIS.CTE SET PRODUTO_PREDOMINANTE = 'CARNE BOVINA RESFRIADA', REMETENTE_RAZAO_SOCIAL = 'Frigorífico Origem', "
+                  "TOMADOR_RAZAO_SOCIAL = 'Atacado Tomador Ltda' WHERE ID_CTE = 4101");
+    host->execute("UPDATE KALVO_VEN.ENTIDADE SET ENDERECO = 'Rua do Porto, 55', TELEFONE = '(67) 3411-2200', "
+                  "INSCRICAO_ESTADUAL = '28.111.222-3' WHERE ID_ENTIDADE = 4190");
+    host->execute("INSERT INTO KALVO_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, MODELO, NFE_CHAVE_ACESSO) "
+                  "VALUES (77001, 4101, 55, '50261247318625000160550010000880211462100211')");
+    host->execute("INSERT INTO KALVO_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, MODELO, SERIE, NUMERO) VALUES (77002, 4101, 1, '1', '4455')");
+    for (int i = 1; i <= 5; ++i)
+        host->execute("INSERT INTO KALVO_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, CODIGO_EQUIPAMENTO, PLACA, UF) VALUES (:id, 4101, :c, :p, 'MS')",
+                      {77100 + i, "V" + std::to_string(i), "ABC1D0" + std::to_string(i)});
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {4101});
+        t.imprimeCartaFrete(true);
+    });
+    ASSERT_EQ(impressos.size(), 1u);
+    const QStringList p = impressos[0].texts(0);
+    const auto tres = [&p](const QString& v) { return p.count(v); };
+    EXPECT_EQ(tres(QStringLiteral("000088021,4455")), 3) << "the NF-e's number from its key, else the document's number";
+    EXPECT_EQ(tres(QStringLiteral("V1 ABC1D01/MS - V2 ABC1D02/MS - V3 ABC1D03/MS - V4 ABC1D04/MS")), 3) << p.join(u'|').toStdString();
+    for (const char* v : {"1234567 SSP/MS", "04512345678", "12345678919", "Dourados", "CARNE BOVINA RESFRIADA", "Atacado Tomador Ltda",
+                          "Rua do Porto, 55", "(67) 3411-2200", "28.111.222-3"})
+        EXPECT_EQ(tres(texto(v)), 3) << v;
+    EXPECT_EQ(p.filter(QRegularExpression(QStringLiteral("^2[.,]?600[,.]00$"))).size(), 3) << "the agreed freight";
+    EXPECT_EQ(tres(QStringLiteral("31/05/2028")), 3) << "the licence's validity as a date";
+    EXPECT_EQ(tres(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))), 3) << "the issue date";
+}
+
+// The CT-e documents dialog prints the letters; the documents button then has the incoming
+// invoice generated of each new letter and of each printed one that has none yet.
+TEST_F(CartaFrete, DocumentsButtonGeneratesTheLettersIncomingInvoices)
+{
+    namespace api = fiscal_dialogs::api;
+    struct Dialogo : api::ITF_eDocImpressaoDocumentos {
+        TF_eDoc* tela = nullptr;
+        int ShowModal() override
+        {
+            tela->imprimeCartaFrete(true);
+            return plat::ui::Result::Ok;
+        }
+    };
+    const QString nome = QString::fromLatin1(api::ITF_eDocImpressaoDocumentos::kNome);
+    for (bool comNota : {false, true}) {
+        SCOPED_TRACE(comNota);
+        if (comNota)
+            host->execute("INSERT INTO KALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, "
+                          "SEQUENCIAL_CARTA_FRETE) VALUES (77301, 1, 9104, '1', 4404)");
+        erpdb::clearFreightCalls();
+        naAba([&](TF_eDoc& t) {
+            api::DialogRegistry::add(nome, api::ITF_eDocImpressaoDocumentos::Fabrica([&t](U_ControleTipoDocumento::ITelaEDoc&) {
+                auto d = std::make_unique<Dialogo>();
+                d->tela = &t;
+                return std::unique_ptr<api::ITF_eDocImpressaoDocumentos>(std::move(d));
+            }));
+            marcar(t, {4101, 4102, 4104});
+            dialogs->expect(MsgType::Warning, texto("O CT-e 9102 Não esta com situação Autorizada! Por favor Verifique."));
+            t.btnDocumentos->click();
+        });
+        // The second time the letter of 4101 is a printed one without its invoice.
+        const std::vector<std::string> esperadas =
+            comNota ? std::vector<std::string>{"gerar_nota_entrada_carta_frete(4101)"}
+                    : std::vector<std::string>{"gerar_nota_entrada_carta_frete(4101)", "gerar_nota_entrada_carta_frete(4104)"};
+        EXPECT_EQ(erpdb::freightCalls(), esperadas);
+    }
+    api::DialogRegistry::remove(nome);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <QRegularExpression>
 #include "bank_slips/api/GeracaoBoletos.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
@@ -245,6 +246,67 @@ TEST_F(Documentos, DeliveryReceiptOfTwentySevenItemsInThreePieces)
     EXPECT_TRUE(contem(paginas[0], QStringLiteral("CORTE 13")));
     EXPECT_FALSE(contem(paginas[0], QStringLiteral("CORTE 14")));
     EXPECT_TRUE(contem(paginas[2], QStringLiteral("CORTE 27")));
+}
+
+// The receipt of a two-piece note ends with the slaughter traceability of its order on a page
+// of its own, without the receiver's lines; without traceability the last page shows those lines
+// when the company prints the payment receipt.
+TEST_F(Documentos, ReceiptEndsWithTheSlaughterTraceabilityOfItsOrder)
+{
+    host->execute("DELETE FROM KALVO_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = 102");
+    for (int i = 1; i <= 14; ++i)
+        host->execute("INSERT INTO KALVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, DESCRICAO, CODIGO_PRODUTO, "
+                      "UNIDADE_MEDIDA, QUANTIDADE, VALOR_UNITARIO) VALUES (:id, 102, :n, 'CORTE', 'P1', 'KG', 2, 10)",
+                      {990000 + i, i});
+    host->execute("INSERT INTO KALVO_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (77501, 5102, 1)");
+    host->execute("INSERT INTO KALVO_PEC.LOTE_ABATE (ID_LOTE_ABATE, DATA, SEQUENCIA_ABATE, ESPECIE) "
+                  "VALUES (77601, DATE '2026-12-10', 14, 'BOVINO')");
+    struct Caso {
+        const char* nome;
+        int rastreabilidade, recibo, lotes;
+        size_t paginas;
+        bool rodapeUltima;
+    };
+    const Caso casos[] = {
+        {"traceability: a page of its own without the receiver's lines", 1, 1, 1, 3, false},
+        {"a longer traceability goes on over the next page", 1, 1, 46, 4, false},
+        {"no traceability, payment receipt: the lines on the last page", 0, 1, 1, 2, true},
+        {"no traceability, no payment receipt: none on the last page", 0, 0, 1, 2, false},
+    };
+    opcoes(true, false);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        host->execute("DELETE FROM KALVO_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = 77501");
+        for (int l = 0; l < c.lotes; ++l)
+            host->execute("INSERT INTO KALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, ID_LOTE_ABATE, PESO, "
+                          "VALOR_UNITARIO) VALUES (:id, 77501, 77601, 245.5, 18.9)",
+                          {77701 + l});
+        host->execute("UPDATE KALVO_VEN.PARAMETROS SET IMP_RASTREAB_COMPROV_ENTREGA = :r, IMPRIME_RECIBO_PGTO_ENTREGA = :p "
+                      "WHERE CODIGO_EMPRESA = 1",
+                      {c.rastreabilidade, c.recibo});
+        std::vector<QStringList> paginas;
+        naTela({102}, [&](TF_eDoc& t) {
+            esperarPreview(paginas);
+            t.btnComprovante->click();
+        });
+        ASSERT_EQ(paginas.size(), c.paginas);
+        const QString recebedor = texto("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR");
+        EXPECT_TRUE(paginas[0].contains(recebedor)) << "a piece's page";
+        EXPECT_EQ(paginas.back().contains(recebedor), c.rodapeUltima);
+        const QStringList& ultima = paginas.back();
+        EXPECT_EQ(ultima.contains(texto("Rastreabilidade do Abate")), c.rastreabilidade == 1);
+        if (c.lotes > 1) {
+            EXPECT_EQ(paginas[2].filter(QRegularExpression(QStringLiteral("^4[.,]639[,.]95$"))).size(), 45);
+            EXPECT_FALSE(paginas[2].contains(recebedor));
+            EXPECT_EQ(ultima.filter(QRegularExpression(QStringLiteral("^4[.,]639[,.]95$"))).size(), 1);
+        } else if (c.rastreabilidade == 1) {
+            for (const char* v : {"BOVINO", "14", "10/12/2026"})
+                EXPECT_TRUE(ultima.contains(texto(v))) << v << " in " << ultima.join(u'|').toStdString();
+            // weight x unit value, rounded to cents
+            EXPECT_EQ(ultima.filter(QRegularExpression(QStringLiteral("^4[.,]639[,.]95$"))).size(), 1)
+                << ultima.join(u'|').toStdString();
+        }
+    }
 }
 
 // After the refusal warning the accepted notes were really printed, the refused one left out.

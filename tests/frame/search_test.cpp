@@ -66,6 +66,8 @@ protected:
         for (auto it = own_.rbegin(); it != own_.rend(); ++it) delete it->data();
     }
     std::vector<QPointer<Form>> own_;
+    // Every entity the query lists: the demo's and the two above.
+    int entidades() { return int(host->scalar("SELECT COUNT(*) FROM KALVO_VEN.ENTIDADE").asReal()); }
     static void clickTitle(plat::ui::grid::DataGrid* g, int column)
     {
         emit g->view()->horizontalHeader()->sectionClicked(column);
@@ -177,7 +179,7 @@ TEST_F(SearchDialogs, CallersQueryKeepsTheAcceptedRowAndCancelReturnsNull)
     modal->then([&](Form&) {
         EXPECT_TRUE(dlg->Word_Search->text().isEmpty());
         EXPECT_TRUE(dlg->Pesquisar1->isEnabled());
-        EXPECT_EQ(dlg->Query->recordCount(), 22);
+        EXPECT_EQ(dlg->Query->recordCount(), entidades());
         dlg->RadioButton2->setChecked(true);
         plat::ui::typeText(dlg->Word_Search, " avila");
         plat::ui::pressEnter(dlg->Word_Search);   // searches and moves to the grid
@@ -258,7 +260,7 @@ TEST_F(SearchDialogs, FailedOrderingSaysSoAndPutsTheQueryBack)
         clickTitle(dlg->DBGrid1, 0);
         EXPECT_EQ(dlg->Query->sql.text(), sql);
         EXPECT_TRUE(dlg->Query->active());
-        EXPECT_EQ(dlg->Query->recordCount(), 22);
+        EXPECT_EQ(dlg->Query->recordCount(), entidades());
         dlg->B_Cancela->click();
     });
     dialogs->expect(plat::ui::MsgType::Error, "Erro no filtro!");
@@ -628,7 +630,7 @@ TEST_F(MultiSelect, MentioningAtivoTurnsTheFilterOnOnlyWhenTheQueryHasTheColumn)
     p.Sql = "SELECT ID_ENTIDADE CODIGO, NOME FROM KALVO_VEN.ENTIDADE WHERE NOME <> 'ATIVO'";
     modal->then([&](Form&) {
         EXPECT_FALSE(dlg()->pnlAtivo->isVisible());
-        EXPECT_EQ(dlg()->Query->recordCount(), 22);
+        EXPECT_EQ(dlg()->Query->recordCount(), entidades());
         dlg()->B_Cancela->click();
     });
     EXPECT_FALSE(dlg()->Open().has_value());

@@ -762,7 +762,8 @@ SCRIPT
     run "$work/script"
     [ "$rc" = 0 ] || fail "exit code $rc"
     [ "$(value F_eDocImpressaoBoleto.b_Sair)" = "&Sair" ] || fail "no exit button"
-    [ "$(value TITULOS)" = 9 ] || fail "demo slip titles '$(value TITULOS)'"
+    # nine titles of the slip demo and the two of the demo shipment 4029
+    [ "$(value TITULOS)" = 11 ] || fail "demo slip titles '$(value TITULOS)'"
     [ "$(value FAIXA)" = 995/1000 ] || fail "range '$(value FAIXA)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
@@ -1306,6 +1307,26 @@ DocumentModelWithParametersPreviewsToPdf)
     echo "$texto" | grep -q 9701 || fail "CT-e 9701 not listed"
     echo "$texto" | grep -q "Transportes Agregados Ribeiro Ltda" || fail "no title value"
     echo "$texto" | grep -q 9702 && fail "CT-e 9702 listed"
+    ;;
+EdocDocumentsButtonBuildsAndMergesTheShipmentsSlips)
+    # The demo shipment 4029: its two authorized sales ticked, the documents button builds both
+    # slips, warns that the Caixa account's range is ending, queues the restaurant's slip e-mail
+    # and hands the merged slips to the desktop (not started in a scripted run).
+    start_sim '{"modes": {"nfe": "Normal"}}'
+    export TMPDIR="$work"
+    cp "$(dirname "$0")/gera_boletos.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.Q_Romaneio.NUMERO_DOCUMENTO)" = 88021 ] || fail "the demo entry did not open the shipment"
+    value F_MensagemNossoNumero.lblMensagem | grep -q "^A faixa de nosso-número atual da conta corrente .* está acabando!!" \
+        || fail "no range warning: '$(value F_MensagemNossoNumero.lblMensagem)'"
+    grep -q "kalvo: not started in a scripted run: xdg-open $work/Merge.pdf" "$work/err" "$work/out" || fail "the merged slips were not handed to the desktop"
+    [ "$(value BOLETOS)" = 2 ] || fail "stored slips $(value BOLETOS)"
+    # the restaurant's slip goes to its two financial addresses in one e-mail; the distributor has none
+    [ "$(value NOTIFICACOES)" = 1 ] || fail "slip e-mails $(value NOTIFICACOES)"
+    grep -q "Grupo Financeiro dos emails da Entidade) para a NFe 88022 série 1" "$work/out" || fail "no missing-address line of 88022"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac

@@ -150,13 +150,13 @@ TEST_F(BancoTest, ANewBankStartsWithItsDefaultsAndStoresTheFirstRemittance)
 TEST_F(BancoTest, AHomologatedBankLocksCodeAndNameDirectlyOrThroughACorrespondentAccount)
 {
     // Bank 1 has the demo's homologated account; bank 341's account is the correspondent of a
-    // homologated account of bank 237; bank 104 has none.
+    // homologated account of bank 237; bank 33 has none.
     host->execute("INSERT INTO KALVO_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA) VALUES (7401, 237, '7401')");
     host->execute("INSERT INTO KALVO_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, NUMERO_CONTA, SEQ_CONTA_CORRESPONDENTE)"
                   " VALUES (7401, 7401, 1, '7401-0', 4)");
     host->execute("INSERT INTO KALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE) VALUES (7401, 12, 7401)");
     struct Caso { int banco; bool travado; };
-    for (const Caso c : {Caso{1, true}, Caso{341, true}, Caso{237, true}, Caso{104, false}}) {
+    for (const Caso c : {Caso{1, true}, Caso{341, true}, Caso{237, true}, Caso{33, false}}) {
         SCOPED_TRACE(c.banco);
         EXPECT_EQ(U_Banco_Detalhe::BancoComBoletoHomologado(plat::Variant(c.banco)), c.travado);
         abre(c.banco, [&](TF_Banco_Detalhe& d) {
