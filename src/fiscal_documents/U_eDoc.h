@@ -454,6 +454,7 @@ public:
     void imprimirCartaFreteImpressa(bool p_imprimir);
     void registrarImpressaoCartaFrete(double letter);
     void imprimirConferenciaCTe(bool manual);
+    void reiniciarContadorConferencia();   // once per preview: the two reports count on
     struct TCartaFrete;
     TCartaFrete& cartaFrete();
 

@@ -287,21 +287,24 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick()
     } catch (const plat::SilentAbort&) {
         return;
     }
-    plat::db::DataSet& selecao = *selecionarCTe();
-    if (!selecao.active() || selecao.isEmpty()) {
-        messageDlg(u("Atenção! Selecione um CTe para prosseguir! "), MsgType::Warning);
+    // The same check as the shipment's undo: only CT-e in typing (or imported, or re-delivered).
+    try {
+        verificaSelecaoFaturamento(*selecionarCTe());
+    } catch (const plat::SilentAbort&) {
         return;
     }
     if (messageDlg(u("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes)
         return;
     habilitarBotoes(false, false);
-    plat::db::DataSet* principal = datasetPrincipal();
     try {
-        const double viagem = Q_Viagem->active() && !Q_Viagem->isEmpty() ? numero(*Q_Viagem, "ID_VIAGEM") : 0;
-        std::vector<double> marcados;
-        for (principal->first(); !principal->eof(); principal->next())
-            if (principal->field(QStringLiteral("SEL")).asInteger() == 1) marcados.push_back(numero(*principal, "ID_CTE"));
-        for (double id : marcados) desfaturarCTe(viagem, id);
+        // The ticked CT-e of the trip grid, each with its own trip: on a shipment's screen the
+        // main dataset is the shipment list, whose rows hold no CT-e.
+        std::vector<std::pair<double, double>> marcados;
+        if (Q_Viagem->active())
+            for (Q_Viagem->first(); !Q_Viagem->eof(); Q_Viagem->next())
+                if (Q_Viagem->field(QStringLiteral("SEL")).asInteger() == 1)
+                    marcados.emplace_back(numero(*Q_Viagem, "ID_VIAGEM"), numero(*Q_Viagem, "ID_CTE"));
+        for (const auto& [viagem, id] : marcados) desfaturarCTe(viagem, id);
     } catch (...) {
         habilitarBotoes(true, false);
         restaurarSelecaoCTe(*selecionarCTe());

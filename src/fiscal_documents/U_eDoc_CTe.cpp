@@ -853,6 +853,7 @@ void TF_eDoc::previewCTe()
     U_KALVO::LimpaClausulaIn(5);
     U_KALVO::LimpaClausulaIn(25);
     habilitarBotoes(false, false);
+    reiniciarContadorConferencia();
     bool conferencia = false, conferenciaManual = false;
     try {
         plat::db::DataSet& sel = *selecionarCTe();

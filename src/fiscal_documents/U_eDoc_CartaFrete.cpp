@@ -606,9 +606,10 @@ void TF_eDoc::imprimirConferenciaCTe(bool manual)
     d.Q_DacteConferencia.param(QStringLiteral("manual")).setAsInteger(manual ? 1 : 0);
     d.Q_DacteConferencia.open();
     if (d.Q_DacteConferencia.isEmpty()) return;
-    d.pagina = 0;
     U_Preview::Visualiza(manual ? d.ppRCT : d.DacteConferencia);
 }
+
+void TF_eDoc::reiniciarContadorConferencia() { cartaFrete().pagina = 0; }
 
 // ---- incoming invoices of the freight letters ----
 

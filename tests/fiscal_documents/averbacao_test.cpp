@@ -176,16 +176,58 @@ TEST_F(AverbacaoManager, TheAnswerIsCommittedAtOnce)
     EXPECT_EQ(averbacoesMDFe("0650532009111"), 1);
 }
 
-TEST_F(AverbacaoManager, UndoOfTheTripInvoicingCallsThePackagePerTickedCte)
+// "Desfazer Manifestação" on the trip tab: the shipment undo's selection check, then the package
+// per ticked CT-e with its own trip, or the shipment's routine when the trip is a shipment's.
+TEST_F(AverbacaoManager, UndoOfTheTripInvoicingChecksTheSelectionAndCallsThePackagePerTickedCte)
 {
-    naAba([&](TF_eDoc& t) {
-        marcar(t, {4111, 4112});
-        dialogs->expect(MsgType::Confirmation, texto("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?"), plat::ui::Result::Yes);
-        dialogs->expect(MsgType::Information, texto("Processamento Concluído!"));
-        t.btnDesfazerManifestacao->click();
-    });
-    const std::vector<std::string> esperadas = {"desfaturar_cte(0|4111)", "desfaturar_cte(0|4112)"};
-    EXPECT_EQ(erpdb::freightCalls(), esperadas);
+    struct Caso {
+        const char* nome;
+        std::vector<int> chave14;   // trips, or the shipment
+        bool romaneio;
+        std::vector<int> marcados;
+        const char* aviso;          // none: asked and done
+        std::vector<std::string> chamadas;
+    };
+    const Caso casos[] = {
+        {"two trips' CT-e in typing, each with its trip", {301, 4301}, false, {201, 4102}, nullptr,
+         {"desfaturar_cte(301|201)", "desfaturar_cte(4301|4102)"}},
+        {"an authorized CT-e stops the undo", {4301}, false, {4102, 4101},
+         "Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!", {}},
+        {"nothing ticked", {4301}, false, {}, "Selecione um CTe para prosseguir!", {}},
+        {"the trip of a shipment", {4001}, true, {201}, nullptr, {"desfaturar_cte_romaneio(0|201)"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 14");
+        for (int n : c.chave14) host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, :n)", {n});
+        erpdb::clearFreightCalls();
+        auto* t = dynamic_cast<TF_eDoc*>(cria(1));
+        bool mostrada = false;
+        modal->then([&](plat::ui::Form& f) {
+            mostrada = true;
+            t->PageControl1->setActivePage(t->TabSheetViagem);
+            plat::db::DataSet& ds = *t->Q_Viagem;
+            for (ds.first(); !ds.eof(); ds.next()) {
+                const int id = ds.field(QStringLiteral("ID_CTE")).asInteger();
+                ds.edit();
+                ds.field(QStringLiteral("SEL")).setAsInteger(std::count(c.marcados.begin(), c.marcados.end(), id) ? 1 : 0);
+                ds.post();
+            }
+            if (c.aviso) {
+                dialogs->expect(MsgType::Warning, texto(c.aviso));
+            } else {
+                dialogs->expect(MsgType::Confirmation, texto("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?"),
+                                plat::ui::Result::Yes);
+                dialogs->expect(MsgType::Information, texto("Processamento Concluído!"));
+            }
+            t->btnDesfazerManifestacao->click();
+            f.close();
+        }, QStringLiteral("F_eDoc"));
+        if (c.romaneio) t->gerenciarRomaneio();
+        else t->gerenciarViagem();
+        EXPECT_TRUE(mostrada);
+        EXPECT_EQ(erpdb::freightCalls(), c.chamadas);
+    }
 }
 
 } // namespace

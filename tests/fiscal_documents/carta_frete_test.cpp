@@ -1,5 +1,6 @@
 // Freight letters of the CT-e tab on the demo database: which CT-e print, the print log, the
-// reprint question with its draft box and the "Sem Valor" watermarks, and the notices by CIOT.
+// reprint question with its draft box and the "Sem Valor" watermarks, the notices by CIOT, and
+// the conference prints of the CT-e without an authorized DACTE.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -10,7 +11,9 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/U_eDoc.h"
+#include "frame/U_Preview.h"
 #include "platform/db/Field.h"
+#include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -262,6 +265,49 @@ TEST_F(CartaFrete, DocumentsButtonGeneratesTheLettersIncomingInvoices)
         EXPECT_EQ(erpdb::freightCalls(), esperadas);
     }
     api::DialogRegistry::remove(nome);
+}
+
+} // namespace
+
+namespace {
+
+// The preview sends the CT-e without an authorized DACTE to the conference prints: the
+// electronic one to the DACTE, the manual one to the CT report; the page counter runs on over
+// both and starts again at the next preview.
+TEST_F(CartaFrete, ConferencePrintsOfTheElectronicAndTheManualCteCountOnOverBoth)
+{
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (15, 205)");
+    std::vector<QStringList> relatorios;
+    const auto esperar = [&] {
+        modal->then([&](plat::ui::Form& f) {
+            auto& p = dynamic_cast<U_Preview::TF_Preview&>(f);
+            QStringList textos;
+            for (int i = 0; i < p.ppViewer1->pageCount(); ++i) textos << p.ppViewer1->document().texts(i);
+            relatorios.push_back(textos);
+            f.close();
+        }, QStringLiteral("F_Preview"));
+    };
+    naAba([&](TF_eDoc& t) {
+        marcar(t, {4102, 205});
+        for (int vez = 0; vez < 2; ++vez) {
+            esperar();
+            esperar();
+            t.btnPreview->click();
+        }
+    });
+    ASSERT_EQ(relatorios.size(), 4u);
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        const QStringList& dacte = relatorios[size_t(2 * vez)];
+        const QStringList& ct = relatorios[size_t(2 * vez + 1)];
+        EXPECT_TRUE(dacte.contains(QStringLiteral("DACTE"))) << dacte.join(u'|').toStdString();
+        EXPECT_TRUE(dacte.contains(QStringLiteral("9102")));
+        EXPECT_TRUE(dacte.contains(QStringLiteral("1/1")));
+        EXPECT_TRUE(ct.contains(QStringLiteral("CT"))) << ct.join(u'|').toStdString();
+        EXPECT_TRUE(ct.contains(QStringLiteral("805")));
+        EXPECT_FALSE(ct.contains(QStringLiteral("9102")));
+        EXPECT_TRUE(ct.contains(QStringLiteral("1/2"))) << "the manual CT-e is the second of the preview";
+    }
 }
 
 } // namespace

@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include "bank_slips/api/GeracaoBoletos.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/U_eDoc.h"
 #include "frame/ScreenRegistry.h"
 #include "frame/U_Preview.h"
+#include "frame/U_Relatorio_Default.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/report/Output.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
@@ -44,8 +47,28 @@ public:
         return true;
     }
     bool ImprimeBoletoGerado(double, bool) override { return false; }
-    plat::db::DataSet* Q_Duplicata() override { return nullptr; }
+    // The standard duplicata: one line per outgoing note under key 8.
+    plat::db::DataSet* Q_Duplicata() override
+    {
+        if (consulta.sql.lines().isEmpty()) {
+            consulta.sql.assign({QStringLiteral("SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 8 ORDER BY NUMERO")});
+            dados.setDataSet(&consulta);
+            duplicata.data = &dados;
+            plat::report::Printable p;
+            p.kind = plat::report::ItemKind::DataText;
+            p.field = QStringLiteral("NUMERO");
+            p.rect = QRectF(10, 0, 40, 5);
+            duplicata.addBand(plat::report::BandKind::Detail, 6, QStringLiteral("Detalhe")).add(p);
+            plat::report::Printable t;
+            t.text = QStringLiteral("DUPLICATA PADRAO");
+            t.rect = QRectF(10, 0, 60, 5);
+            duplicata.addBand(plat::report::BandKind::Title, 6, QStringLiteral("Titulo")).add(t);
+        }
+        return &consulta;
+    }
     plat::report::Report& ppRpDuplicata() override { return duplicata; }
+    plat::db::Query consulta;
+    U_Relatorio_Default::TDataSetPipeline dados;
     plat::report::Report duplicata;
 };
 
@@ -151,10 +174,12 @@ TEST_F(Documentos, DuplicataLayoutThenSlipsAndVoucher)
         MsgType tipo;
         const char* mensagem;   // none: no dialog at all
         bool segue;
+        bool padrao = false;    // the standard duplicata is previewed first
     };
     const char* naoExecutada = "Não foi possível executar a impressão da(s) duplicata(s)!";
     const Caso casos[] = {
         {"", MsgType::Information, nullptr, true},
+        {"padrao", MsgType::Information, nullptr, true, true},
         {"EX_EDOC_IMPRESSAO_DUPLICATA_TRELDOVANE", MsgType::Error, naoExecutada, true},
         {"ex_edoc_impressao_duplicata_murtescal", MsgType::Error, naoExecutada, true},
         {" EX_IMPRESSAO_DUPLICATA_TRELDOVANE ", MsgType::Error, naoExecutada, true},
@@ -165,13 +190,21 @@ TEST_F(Documentos, DuplicataLayoutThenSlipsAndVoucher)
         SCOPED_TRACE(c.layout);
         host->execute("UPDATE KALVO.CONFIG_KALVO SET IMPRIME_DUPLICATA = :l", {std::string(c.layout)});
         TelaBoletos::pedidos.clear();
-        std::vector<QStringList> voucher;
+        std::vector<QStringList> duplicata, voucher;
         naTela({101, 102}, [&](TF_eDoc& t) {
             if (c.mensagem) dialogs->expect(c.tipo, texto(c.mensagem));
+            if (c.padrao) esperarPreview(duplicata);
             if (c.segue) esperarPreview(voucher);
             t.btnDocumentos->click();
             EXPECT_TRUE(t.btnDocumentos->isEnabled());
         });
+        if (c.padrao) {
+            // the note collected by duplicata only
+            ASSERT_EQ(duplicata.size(), 1u);
+            EXPECT_TRUE(duplicata[0].contains(QStringLiteral("DUPLICATA PADRAO"))) << duplicata[0].join(u'|').toStdString();
+            EXPECT_TRUE(duplicata[0].contains(QStringLiteral("6101"))) << duplicata[0].join(u'|').toStdString();
+            EXPECT_FALSE(duplicata[0].contains(QStringLiteral("6102")));
+        }
         const std::vector<std::string> esperado =
             c.segue ? std::vector<std::string>{"apenasSeNaoExistir=0", "gerar(2,1,0)"} : std::vector<std::string>{"apenasSeNaoExistir=0"};
         EXPECT_EQ(TelaBoletos::pedidos, esperado);
@@ -229,23 +262,35 @@ TEST_F(Documentos, DeliveryReceiptOfTwentySevenItemsInThreePieces)
                       "UNIDADE_MEDIDA, QUANTIDADE, VALOR_UNITARIO) VALUES (:id, 102, :n, :d, :c, 'KG', 2, 10)",
                       {990000 + i, i, "CORTE " + std::to_string(i), "P" + std::to_string(i)});
     opcoes(true, false);
-    std::vector<QStringList> paginas;
+    // the previewed receipt written as a PDF, read back page by page
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("comprovante.pdf"));
+    int contagem = 0;
     naTela({102}, [&](TF_eDoc& t) {
-        esperarPreview(paginas);
+        modal->then([&](plat::ui::Form& f) {
+            auto& p = dynamic_cast<U_Preview::TF_Preview&>(f);
+            contagem = p.ppViewer1->pageCount();
+            EXPECT_TRUE(plat::report::writePdf(p.ppViewer1->document(), pdf));
+            f.close();
+        }, QStringLiteral("F_Preview"));
         t.btnComprovante->click();
     });
-    ASSERT_EQ(paginas.size(), 3u);
+    ASSERT_EQ(contagem, 3);
+    std::vector<QString> paginas;
+    for (int p = 1; p <= 3; ++p) paginas.push_back(kalvotest::pdfText(pdf, p));
+    ASSERT_FALSE(paginas[0].isEmpty()) << "pdftotext (poppler-utils) is needed";
     for (int p = 0; p < 3; ++p) {
         SCOPED_TRACE(p + 1);
-        const QStringList& textos = paginas[size_t(p)];
-        EXPECT_TRUE(textos.contains(QStringLiteral("%1 of 3").arg(p + 1))) << textos.join(u'|').toStdString();
-        EXPECT_EQ(contem(textos, texto("Recebemos de ")), p == 2) << textos.join(u'|').toStdString();
-        EXPECT_EQ(contem(textos, QStringLiteral("Itens: 27")), p == 2);
-        EXPECT_EQ(contem(textos, QStringLiteral("..........")), p != 2);
+        const QString& textos = paginas[size_t(p)];
+        EXPECT_TRUE(textos.contains(QStringLiteral("%1 of 3").arg(p + 1))) << textos.toStdString();
+        EXPECT_EQ(textos.contains(texto("Recebemos de ")), p == 2) << textos.toStdString();
+        EXPECT_EQ(textos.contains(QStringLiteral("Itens: 27")), p == 2);
+        EXPECT_EQ(textos.contains(QStringLiteral("..........")), p != 2);
     }
-    EXPECT_TRUE(contem(paginas[0], QStringLiteral("CORTE 13")));
-    EXPECT_FALSE(contem(paginas[0], QStringLiteral("CORTE 14")));
-    EXPECT_TRUE(contem(paginas[2], QStringLiteral("CORTE 27")));
+    EXPECT_TRUE(paginas[0].contains(QStringLiteral("CORTE 13")));
+    EXPECT_FALSE(paginas[0].contains(QStringLiteral("CORTE 14")));
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("CORTE 26")));
+    EXPECT_TRUE(paginas[2].contains(QStringLiteral("CORTE 27")));
 }
 
 // The receipt of a two-piece note ends with the slaughter traceability of its order on a page

@@ -45,10 +45,14 @@ protected:
         antes_ = host->scalar("SELECT NVL(MAX(ID_NOTIFICACAO), 0) FROM KALVO.NOTIFICACAO").asInteger();
         tela_->enviarLayoutExpedicaoEmail(*tela_->Q_NFeSelecionada);
     }
+    // The customer switched to the demo layout of that format (the same fields as layout 1).
     void formato(const char* letra)
     {
-        host->execute("UPDATE KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC SET FORMATO = :f WHERE ID_LAYOUT_ARQUIVO_EXP_REC = 1",
-                      {std::string(letra)});
+        const int layout = host->scalar("SELECT MIN(ID_LAYOUT_ARQUIVO_EXP_REC) FROM KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC "
+                                        "WHERE FORMATO = :f AND ATIVO = 1 AND EXPEDICAO = 1",
+                                        {std::string(letra)})
+                               .asInteger();
+        host->execute("UPDATE KALVO_FIN.CLIENTE SET ID_LAYOUT_ARQUIVO_EXP_REC = :l WHERE CODIGO_CLIENTE = 9002", {layout});
     }
     std::vector<Anexo> anexos() const
     {
@@ -85,27 +89,30 @@ TEST_F(Expedicao, EveryFormatWritesTheFieldsByTheirRules)
         // Fixed width: the product padded or cut to its ten-character mask, 12.5 under 9999,99
         // as 12,5, the fixed text as typed, a null number under 999 as one blank.
         {"F", "EXPEDICAO_NF4601.txt",
-         {"4601PICANHA BO38,9AB;CD12", "4601CONTRAFILÉ32,5AB;CD ", "4601ÓLEO DIESE6,05AB;CD "}},
+         {"4601PICANHA BO12,5AB;CD12", "4601ACÉM      32,5AB;CD ", "4601ÓLEO DIESE6,05AB;CD "}},
         // Semicolons: the whole product, the fixed text's semicolons blanked, an empty field.
         {"P", "EXPEDICAO_NF4601.txt",
-         {"4601;PICANHA BOVINA RESFRIADA;38,9;AB CD;12", "4601;CONTRAFILÉ BOVINO CONGELADO;32,5;AB CD;",
+         {"4601;PICANHA BOVINA RESFRIADA;12,5;AB CD;12", "4601;ACÉM;32,5;AB CD;",
           "4601;ÓLEO DIESEL S10;6,05;AB CD;"}},
         {"I", "EXPEDICAO_NF4601.txt",
-         {"4601|PICANHA BOVINA RESFRIADA|38,9|AB;CD|12", "4601|CONTRAFILÉ BOVINO CONGELADO|32,5|AB;CD|",
+         {"4601|PICANHA BOVINA RESFRIADA|12,5|AB;CD|12", "4601|ACÉM|32,5|AB;CD|",
           "4601|ÓLEO DIESEL S10|6,05|AB;CD|"}},
         // Commas: the decimal comma of a later column becomes a point.
         {"T", "EXPEDICAO_NF4601.txt",
-         {"4601,PICANHA BOVINA RESFRIADA,38.9,AB;CD,12", "4601,CONTRAFILÉ BOVINO CONGELADO,32.5,AB;CD,",
+         {"4601,PICANHA BOVINA RESFRIADA,12.5,AB;CD,12", "4601,ACÉM,32.5,AB;CD,",
           "4601,ÓLEO DIESEL S10,6.05,AB;CD,"}},
         {"E", "EXPEDICAO_NF4601.csv",
-         {"Número da Nota;Descrição do Produto;Valor Unitário;Texto Fixo 1;Caixas", "4601;PICANHA BO;38,9;AB;CD;12",
-          "4601;CONTRAFILÉ;32,5;AB;CD; ", "4601;ÓLEO DIESE;6,05;AB;CD; "}},
+         {"Número da Nota;Descrição do Produto;Valor Unitário;Texto Fixo 1;Caixas", "4601;PICANHA BO;12,5;AB;CD;12",
+          "4601;ACÉM;32,5;AB;CD; ", "4601;ÓLEO DIESE;6,05;AB;CD; "}},
         {"J", "EXPEDICAO_NF4601.json",
-         {"[{\"Número da Nota\":4601,\"Descrição do Produto\":\"PICANHA BOVINA RESFRIADA\",\"Valor Unitário\":38.9,"
-          "\"Texto Fixo 1\":\"AB;CD\",\"Caixas\":12},{\"Número da Nota\":4601,\"Descrição do Produto\":\"CONTRAFILÉ BOVINO "
-          "CONGELADO\",\"Valor Unitário\":32.5,\"Texto Fixo 1\":\"AB;CD\",\"Caixas\":0},{\"Número da Nota\":4601,"
+         {"[{\"Número da Nota\":4601,\"Descrição do Produto\":\"PICANHA BOVINA RESFRIADA\",\"Valor Unitário\":12.5,"
+          "\"Texto Fixo 1\":\"AB;CD\",\"Caixas\":12},{\"Número da Nota\":4601,\"Descrição do Produto\":\"ACÉM\","
+          "\"Valor Unitário\":32.5,\"Texto Fixo 1\":\"AB;CD\",\"Caixas\":0},{\"Número da Nota\":4601,"
           "\"Descrição do Produto\":\"ÓLEO DIESEL S10\",\"Valor Unitário\":6.05,\"Texto Fixo 1\":\"AB;CD\",\"Caixas\":0}]"}},
     };
+    // a product shorter than its mask, and a price of 12.5
+    host->execute("UPDATE KALVO_NFE.ITEM_NOTA SET DESCRICAO = 'ACÉM' WHERE ID_ITEM_NOTA = 460102");
+    host->execute("UPDATE KALVO_NFE.ITEM_NOTA SET VALOR_UNITARIO_COMERCIAL = 12.5 WHERE ID_ITEM_NOTA = 460101");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.formato);
         formato(c.formato);

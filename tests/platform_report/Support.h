@@ -15,21 +15,8 @@ namespace report_test {
 // Widgets and fonts need an application object; one is created for the whole test run.
 using kalvotest::app;
 
-// Output of a program run with an argument list; empty when it failed.
-inline QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The text of one page of a PDF (1-based), in layout order.
-inline QString pdfText(const QString& pdf, int page)
-{
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-}
+using kalvotest::pdfText;
+using kalvotest::run;
 
 // Where reference pictures go when KALVO_UPDATE_REFERENCE is set (the lead commits them).
 inline QString referencePath(const QString& file)

@@ -5,3 +5,4 @@
 #include "tests/support/Dialogs.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Printers.h"
+#include "tests/support/Tools.h"
