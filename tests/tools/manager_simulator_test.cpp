@@ -239,6 +239,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Http500", edocsim::Failure::Http500, Kind::Status, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failure kept to one field list of the consult: the other consults of the path answer, and
+// its count runs down only on the requests it matched.
+TEST_F(ManagerSimulator, FailureWithAQueryTextFailsOnlyThoseRequests)
+{
+    edocsim::PathFailure f = kalvotest::failure(edocsim::Failure::Exception, "Falha simulada");
+    f.query = "Campos=xml&";
+    f.times = 1;
+    edocsim::Document d;
+    d.key = key(7);
+    d.numero = "7";
+    d.serie = "1";
+    d.situacao = "AUTORIZADA";
+    d.cstat = "100";
+    sim.putDocument(d);
+    sim.failPath("/ManagerAPIWeb/nfe/consulta", f);
+    EXPECT_FALSE(consultByKey(key(7)).startsWith("EXCEPTION"));
+    EXPECT_TRUE(http.get(manager("nfe/consulta?limite=1&Campos=xml&Filtro=chave=" + QString::fromStdString(key(7))))
+                    .startsWith("EXCEPTION|EspdManException|Falha simulada"));
+    EXPECT_FALSE(http.get(manager("nfe/consulta?limite=1&Campos=xml&Filtro=chave=" + QString::fromStdString(key(7))))
+                     .startsWith("EXCEPTION"));
+}
+
 struct CookieCase {
     const char* name;
     QString cookie;
