@@ -35,6 +35,18 @@ edocsim::Outcome outcome(const std::string& key, const std::string& number, cons
     return o;
 }
 
+// A document the server holds authorized.
+edocsim::Document authorized(int numero)
+{
+    edocsim::Document d;
+    d.key = key(numero);
+    d.numero = std::to_string(numero);
+    d.serie = "1";
+    d.situacao = "AUTORIZADA";
+    d.cstat = "100";
+    return d;
+}
+
 std::string document(int numero, char tpEmis = '1')
 {
     return "INCLUIR\r\nID_A03=NFe" + key(numero, tpEmis) + "\r\nnatOp_B04=Venda de mercadoria\r\nserie_B07=1\r\nnNF_B08="
@@ -246,13 +258,7 @@ TEST_F(ManagerSimulator, FailureWithAQueryTextFailsOnlyThoseRequests)
     edocsim::PathFailure f = kalvotest::failure(edocsim::Failure::Exception, "Falha simulada");
     f.query = "Campos=xml&";
     f.times = 1;
-    edocsim::Document d;
-    d.key = key(7);
-    d.numero = "7";
-    d.serie = "1";
-    d.situacao = "AUTORIZADA";
-    d.cstat = "100";
-    sim.putDocument(d);
+    sim.putDocument(authorized(7));
     sim.failPath("/ManagerAPIWeb/nfe/consulta", f);
     EXPECT_FALSE(consultByKey(key(7)).startsWith("EXCEPTION"));
     EXPECT_TRUE(http.get(manager("nfe/consulta?limite=1&Campos=xml&Filtro=chave=" + QString::fromStdString(key(7))))
@@ -329,11 +335,7 @@ TEST_F(ManagerSimulator, EventsOfAKeyComeOneLineEachWithALineBetween)
 
 TEST_F(ManagerSimulator, AuthorizedDocumentIsMailedPrintedCancelledAndDiscarded)
 {
-    edocsim::Document d;
-    d.key = key(5001);
-    d.numero = "5001";
-    d.serie = "1";
-    d.situacao = "AUTORIZADA";
+    edocsim::Document d = authorized(5001);
     d.protocolo = "135260000000555";
     sim.putDocument(d);
     const QString k = QString::fromStdString(d.key);

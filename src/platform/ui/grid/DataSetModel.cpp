@@ -279,9 +279,14 @@ void DataSetModel::buildOrder()
 
 void DataSetModel::relink()
 {
-    beginResetModel();
     sqlStale_ = false;
-    bindFields();
+    relayout(true);
+}
+
+void DataSetModel::relayout(bool rebind)
+{
+    beginResetModel();
+    if (rebind) bindFields();
     buildOrder();
     rows_ = computeRows();
     sumsDirty_ = true;
@@ -505,13 +510,8 @@ void DataSetModel::sortBy(int column, SortState state)
         columns_[size_t(column)].sort = state;
         sortColumn_ = column;
     }
-    beginResetModel();
     sqlStale_ = false;
-    buildOrder();
-    rows_ = computeRows();
-    endResetModel();
-    if (onRefreshed) onRefreshed();
-    if (onCurrentMoved) onCurrentMoved();
+    relayout();
 }
 
 void DataSetModel::sort(int column, Qt::SortOrder order)
@@ -533,7 +533,7 @@ void DataSetModel::setColumnFilter(int column, const QStringList& texts)
         if (it != filters_.end() && it->second == picked) return;
         filters_[key] = picked;
     }
-    filterChanged();
+    relayout();
 }
 
 QStringList DataSetModel::columnFilter(int column) const
@@ -550,7 +550,7 @@ void DataSetModel::clearFilter()
 {
     if (filters_.empty()) return;
     filters_.clear();
-    filterChanged();
+    relayout();
 }
 
 QStringList DataSetModel::filterValues(int column) const
@@ -594,17 +594,6 @@ bool DataSetModel::passes(int d, const BoundFilters& filters) const
     for (const auto& [column, picked] : filters)
         if (!picked->contains(filterText(d, column))) return false;
     return true;
-}
-
-void DataSetModel::filterChanged()
-{
-    beginResetModel();
-    buildOrder();
-    rows_ = computeRows();
-    sumsDirty_ = true;
-    endResetModel();
-    if (onRefreshed) onRefreshed();
-    if (onCurrentMoved) onCurrentMoved();
 }
 
 // ---- footer ----------------------------------------------------------------------------------
@@ -862,14 +851,7 @@ void DataSetModel::setGroupColumns(const std::vector<int>& columns)
             fields << columns_[size_t(c)].fieldName;
     if (fields == groupFields_) return;
     groupFields_ = fields;
-    beginResetModel();
-    bindFields();
-    buildOrder();
-    rows_ = computeRows();
-    sumsDirty_ = true;
-    endResetModel();
-    if (onRefreshed) onRefreshed();
-    if (onCurrentMoved) onCurrentMoved();
+    relayout(true);
 }
 
 std::vector<int> DataSetModel::groupColumns() const

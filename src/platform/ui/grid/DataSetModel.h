@@ -179,7 +179,8 @@ private:
     BoundFilters boundFilters() const;
     QString filterText(int dataSetRow, int column) const;
     bool passes(int dataSetRow, const BoundFilters& filters) const;
-    void filterChanged();
+    // Lays every row out again (binding the fields first when asked) and tells the grid.
+    void relayout(bool rebind = false);
     mutable std::vector<Variant> sums_;
     mutable bool sumsDirty_ = true;
     mutable bool laying_ = false;        // inside a reset that counts the rows itself
