@@ -1,7 +1,7 @@
 // The manager screen's marks: the three mark buttons of the selection bar and the selections
-// read from the grids. Rows are taken in the order the grid shows them (its sort applied,
-// grouped rows expanded), and each row's dataset record is found by its document id, so two
-// documents of the same number in different series are both reached.
+// read from the grids. Rows are taken in the order the grid shows them (its filter and sort
+// applied, grouped rows expanded), and each row's dataset record is found by its document id,
+// so two documents of the same number in different series are both reached.
 #include "fiscal_documents/C_eDoc.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"

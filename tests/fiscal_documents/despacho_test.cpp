@@ -122,11 +122,11 @@ protected:
         return n;
     }
     QStringList log() const { return tela_->RichProgresso->lines(); }
-    static void marcar(plat::db::DataSet& ds, const QString& campoId, int id)
+    static void marcar(plat::db::DataSet& ds, const QString& campoId, int id, int valor = 1)
     {
         ASSERT_TRUE(ds.locate(campoId, plat::Variant(id)));
         ds.edit();
-        ds.field(QStringLiteral("SEL")).setAsInteger(1);
+        ds.field(QStringLiteral("SEL")).setAsInteger(valor);
         ds.post();
     }
     // Marks exactly these invoices of the shipment list, as the user ticks them.
@@ -224,6 +224,81 @@ TEST_F(Despacho, TwoCteOfOneNumberInTwoSeriesAreBothMarked)
         t.b_InverterSelecao->click();
         EXPECT_EQ(marcadas(*t.Q_Cte, "ID_CTE"), 0);
     });
+}
+
+// The shipment's grid filtered by the user to two of its four invoices: unmarking reopens the
+// list, so the shown rows are cleared and the hidden ones get their default mark back (typing
+// marked); marking and the selection reach only the rows shown, inverting keeps the hidden ones.
+TEST_F(Despacho, FilteredGridUnmarksOnlyItsShownRowsAndTheHiddenOnesGetTheirDefault)
+{
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4001)");
+    naTela([](ctd_t& e) { e.gerenciarRomaneio(); }, [&](TF_eDoc& t) {
+        plat::db::DataSet& ds = *t.Q_Romaneio;
+        const QString id = QStringLiteral("ID_NOTA_FISCAL");
+        using M = std::map<long long, int>;
+        ASSERT_EQ(marcas(ds, "ID_NOTA_FISCAL"), (M{{101, 1}, {102, 1}, {103, 0}, {104, 0}}));
+        // The user's own ticks before filtering: the typing 3102 unticked, the cancelled 3104 ticked.
+        marcar(ds, id, 102, 0);
+        marcar(ds, id, 104, 1);
+        plat::ui::grid::DataGrid& g = *t.DBTVRomaneio;
+        g.setColumnFilter(g.columnOf(QStringLiteral("NUMERO_DOCUMENTO")), {QStringLiteral("3101"), QStringLiteral("3103")});
+        ASSERT_EQ(g.rowCount(), 2);
+
+        t.b_DesmarcarTodos->click();
+        EXPECT_EQ(marcas(ds, "ID_NOTA_FISCAL"), (M{{101, 0}, {102, 1}, {103, 0}, {104, 0}}));
+        EXPECT_EQ(g.rowCount(), 2) << "the reopened list is still filtered";
+
+        t.b_SelecionarTodos->click();
+        EXPECT_EQ(marcas(ds, "ID_NOTA_FISCAL"), (M{{101, 1}, {102, 1}, {103, 1}, {104, 0}}));
+        t.selecionarNFe();
+        EXPECT_EQ(chaveIn(1), (std::vector<long long>{101, 103})) << "the marked 3102 is not shown";
+
+        marcar(ds, id, 104, 1);
+        t.b_InverterSelecao->click();
+        EXPECT_EQ(marcas(ds, "ID_NOTA_FISCAL"), (M{{101, 0}, {102, 1}, {103, 0}, {104, 1}}));
+    });
+}
+
+// The NFS-e selection starts from an empty key 1 and takes the marked rows of the NFS-e grid
+// in the order it shows them.
+TEST_F(Despacho, NfseSelectionTakesTheMarkedRowsAsTheGridShowsThem)
+{
+    for (int id : {111, 161, 162}) host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (17, :id)", {id});
+    naTela([](ctd_t& e) { e.gerenciarNFSe(17); }, [&](TF_eDoc& t) {
+        plat::db::DataSet& ds = *t.Q_NFSe;
+        for (const auto& [id, valor] : {std::pair{111, 1}, std::pair{161, 0}, std::pair{162, 1}})
+            marcar(ds, QStringLiteral("ID_NOTA_FISCAL"), id, valor);
+        t.cxGridNFSeDBTb->sortBy(t.cxGridNFSeDBTb->columnOf(QStringLiteral("NUMERO_DOCUMENTO")),
+                                 plat::ui::grid::SortState::Descending);
+        host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 4601)");
+        plat::db::DataSet* sel = t.selecionarNFSe();
+        EXPECT_EQ(sel, static_cast<plat::db::DataSet*>(t.Q_NFeSelecionada));
+        EXPECT_EQ(chaveIn(1), (std::vector<long long>{162, 111}));
+        EXPECT_EQ(sel->recordCount(), 2);
+    });
+}
+
+// Without the Manager's control the three transmitting buttons only warn.
+TEST_F(Despacho, WithoutTheManagersControlSendResolveAndCancelOnlyWarn)
+{
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 4601");
+    naTela([](ctd_t& e) { e.gerenciarNFe(4601); }, [&](TF_eDoc& t) {
+        t.FSemControle = true;
+        const std::pair<std::function<void()>, const char*> casos[] = {
+            {[&] { t.btnEnviaClick(); }, "Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."},
+            {[&] { t.btnResolveClick(); }, "Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle."},
+            {[&] { t.btnCancelaClick(); },
+             "Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! Processo sem Controle."},
+        };
+        for (const auto& [clique, aviso] : casos) {
+            SCOPED_TRACE(aviso);
+            dialogs->expect(MsgType::Warning, texto(aviso));
+            EXPECT_THROW(clique(), plat::SilentAbort);
+        }
+    });
+    for (const char* p : {"/ManagerAPIWeb/nfe/envia", "/ManagerAPIWeb/nfe/resolve", "/ManagerAPIWeb/nfe/cancela"})
+        EXPECT_TRUE(pedidos(p).empty()) << p;
+    EXPECT_EQ(host->scalar("SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4601").asText(), "D");
 }
 
 // ---- print ----

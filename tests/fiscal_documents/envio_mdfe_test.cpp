@@ -143,6 +143,7 @@ struct CasoResolve {
     const char* servidor;      // the manifest on the server ("" none)
     const char* situacao;      // in the database afterwards
     size_t resolves, descartes;
+    const char* falha = "";    // the exception class the resolve call answers ("" none)
 };
 void PrintTo(const CasoResolve& c, std::ostream* os) { *os << c.nome; }
 
@@ -153,6 +154,9 @@ TEST_P(ResolveMDFe, ProcessingManifestTakesTheServersState)
     const CasoResolve& c = GetParam();
     set("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = 612");
     if (*c.servidor) documento(612, c.servidor);
+    if (*c.falha)
+        script(std::string(R"({"failures": [{"path": "/ManagerAPIWeb/mdfe/resolve", "failure": "exception", "class": ")") + c.falha
+               + R"(", "text": "Falha no resolve"}]})");
     naAba([&](TF_eDoc& t) {
         marcar(t, {612});
         t.btnResolve->click();
@@ -165,22 +169,39 @@ TEST_P(ResolveMDFe, ProcessingManifestTakesTheServersState)
 INSTANTIATE_TEST_SUITE_P(Casos, ResolveMDFe,
                          ::testing::Values(CasoResolve{"AutorizadaAppliedWithoutResolve", "AUTORIZADA", "A", 0, 0},
                                            CasoResolve{"HandleNotFoundGoesToTypingWithoutDiscard", "", "D", 1, 0},
+                                           CasoResolve{"HandleNotFoundInTheCTeTextAlsoKeepsIt", "REGISTRADA", "D", 1, 0,
+                                                       "EspdManCTeHandleNotFoundException"},
+                                           CasoResolve{"OtherFailureGoesToTypingAndIsDiscarded", "REGISTRADA", "D", 1, 1,
+                                                       "EspdManException"},
                                            CasoResolve{"RegisteredIsResolvedAndAuthorized", "REGISTRADA", "A", 1, 0}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// A manifest the server holds cancelled is set to "C" with the consult's date and the event XML,
+// and still with an empty XML when the event cannot be read.
 TEST_F(EnvioMDFe, CancelledOnTheServerStoresTheConsultDateAndTheEventXml)
 {
-    set("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = 612");
-    documento(612, "CANCELADA");
-    naAba([&](TF_eDoc& t) {
-        marcar(t, {612});
-        t.btnResolve->click();
-    });
-    EXPECT_EQ(situacao(612), "C");
-    EXPECT_EQ(coluna(612, "TO_CHAR(DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS')"), "17/12/2026 11:30:00");
-    const std::string xml = coluna(612, "XML_CANCELAMENTO");
-    EXPECT_EQ(xml.rfind("<procCancMDFe", 0), 0u) << xml;
-    EXPECT_EQ(xml.substr(xml.size() - 15), "</procCancMDFe>");
+    for (const bool legivel : {true, false}) {
+        SCOPED_TRACE(legivel ? "event XML read" : "event XML unreadable");
+        sim.applyScript(R"({"reset": true})");
+        set("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P', XML_CANCELAMENTO = NULL, DATA_CANCELAMENTO = NULL WHERE ID_MDFE = 612");
+        documento(612, "CANCELADA");
+        if (!legivel)
+            script(R"({"failures": [{"path": "/ManagerAPIWeb/mdfe/consulta", "failure": "exception",
+                       "query": "Campos=xmlcancdestinatario&", "text": "Evento nao encontrado"}]})");
+        naAba([&](TF_eDoc& t) {
+            marcar(t, {612});
+            t.btnResolve->click();
+        });
+        EXPECT_EQ(situacao(612), "C");
+        EXPECT_EQ(coluna(612, "TO_CHAR(DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS')"), "17/12/2026 11:30:00");
+        const std::string xml = coluna(612, "XML_CANCELAMENTO");
+        if (legivel) {
+            EXPECT_EQ(xml.rfind("<procCancMDFe", 0), 0u) << xml;
+            EXPECT_EQ(xml.substr(xml.size() - 15), "</procCancMDFe>");
+        } else {
+            EXPECT_TRUE(xml == "<null>" || xml.empty()) << xml;
+        }
+    }
 }
 
 } // namespace

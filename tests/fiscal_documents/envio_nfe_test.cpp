@@ -47,7 +47,10 @@ struct DialogoCancelamento : ITF_eDocCancelamento {
 class EnvioNFe : public edoctest::EDocTest {
 protected:
     // The head office issues its invoices as NF-e.
-    EnvioNFe() { host->execute("UPDATE KALVO_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 1"); }
+    explicit EnvioNFe(const std::string& delimitador = "|") : EDocTest(delimitador)
+    {
+        host->execute("UPDATE KALVO_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 1");
+    }
     ~EnvioNFe() override { reg::remove(QString::fromLatin1(ITF_eDocCancelamento::kNome)); }
 
     // The screen on the invoice with its company's session.
@@ -204,6 +207,25 @@ TEST_F(EnvioNFe, BatchReplyWithoutTheKeyLeavesTheInvoiceInProcessing)
     EXPECT_EQ(situacao(4601), "P");
 }
 
+// The company's Manager answers with another delimiter: the batch consult finds each key by it,
+// as the line's reader does.
+class EnvioNFePontoEVirgula : public EnvioNFe {
+protected:
+    EnvioNFePontoEVirgula() : EnvioNFe(";") {}
+};
+
+TEST_F(EnvioNFePontoEVirgula, BatchConsultFindsTheKeysByTheConfiguredDelimiter)
+{
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL IN (4601, 4603)");
+    sim.applyScript(R"({"next": [{"op": "send", "key": ")" + chave(4603)
+                    + R"(", "situacao": "REJEITADA", "cstat": "539", "motivo": "Rejeicao: IE do destinatario nao cadastrada"}]})");
+    TF_eDoc& t = tela(4601);
+    t.enviarNFeFacade(selecionar({4601, 4603}));
+    EXPECT_EQ(situacao(4601), "A") << t.RichProgresso->lines().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(situacao(4603), "D");
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/descarta").size(), 1u);
+}
+
 // ---- resolve ----
 
 TEST_F(EnvioNFe, ResolveOfAnAuthorizedInvoiceAppliesTheConsult)
@@ -313,6 +335,27 @@ TEST_F(EnvioNFe, CancellationRefusalsAndRejection)
     dialogs->expect(MsgType::Warning, texto("ligada a um MDFe que está com a situação \""));
     t.cancelarNFeManager(QString::fromStdString(chave(103)), 103);
     EXPECT_EQ(situacao(103), "A");
+}
+
+// The server answers the cancellation with an exception: the error box, the package's write
+// rolled back, the invoice left in processing and the message raised again.
+TEST_F(EnvioNFe, CancellationExceptionRollsBackAndLeavesTheInvoiceInProcessing)
+{
+    registrarDialogo(QStringLiteral("Pedido cancelado pelo cliente"), true);
+    documento(103, "AUTORIZADA");
+    sim.applyScript(R"({"failures": [{"path": "/ManagerAPIWeb/nfe/cancela", "failure": "exception", "class": "EspdManNFeException",
+                        "text": "Servico de cancelamento indisponivel"}]})");
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = NULL WHERE ID_NOTA_FISCAL = 103");
+    erpdb::clearNfeSendCalls();
+    TF_eDoc& t = tela(103);
+    C_eDoc::respostaCancelamento.justificativa = QStringLiteral("Pedido cancelado pelo cliente");
+    C_eDoc::respostaCancelamento.cancelamento_nota = true;
+    dialogs->expect(MsgType::Error, texto("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem destacada em "
+                                          "vermelho no campo \"Progresso\" !"));
+    EXPECT_THROW(t.cancelarNFeManager(QString::fromStdString(chave(103)), 103), std::exception);
+    EXPECT_EQ(situacao(103), "P");
+    EXPECT_TRUE(host->scalar("SELECT JUSTIFICATIVA_CANCELAMENTO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 103").isNull());
+    EXPECT_EQ(erpdb::nfeSendCalls().size(), 1u) << "the package ran once, before the server's answer";
 }
 
 } // namespace

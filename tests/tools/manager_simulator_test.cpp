@@ -35,6 +35,18 @@ edocsim::Outcome outcome(const std::string& key, const std::string& number, cons
     return o;
 }
 
+// A document the server holds authorized.
+edocsim::Document authorized(int numero)
+{
+    edocsim::Document d;
+    d.key = key(numero);
+    d.numero = std::to_string(numero);
+    d.serie = "1";
+    d.situacao = "AUTORIZADA";
+    d.cstat = "100";
+    return d;
+}
+
 std::string document(int numero, char tpEmis = '1')
 {
     return "INCLUIR\r\nID_A03=NFe" + key(numero, tpEmis) + "\r\nnatOp_B04=Venda de mercadoria\r\nserie_B07=1\r\nnNF_B08="
@@ -239,6 +251,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Http500", edocsim::Failure::Http500, Kind::Status, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failure kept to one field list of the consult: the other consults of the path answer, and
+// its count runs down only on the requests it matched.
+TEST_F(ManagerSimulator, FailureWithAQueryTextFailsOnlyThoseRequests)
+{
+    edocsim::PathFailure f = kalvotest::failure(edocsim::Failure::Exception, "Falha simulada");
+    f.query = "Campos=xml&";
+    f.times = 1;
+    sim.putDocument(authorized(7));
+    sim.failPath("/ManagerAPIWeb/nfe/consulta", f);
+    EXPECT_FALSE(consultByKey(key(7)).startsWith("EXCEPTION"));
+    EXPECT_TRUE(http.get(manager("nfe/consulta?limite=1&Campos=xml&Filtro=chave=" + QString::fromStdString(key(7))))
+                    .startsWith("EXCEPTION|EspdManException|Falha simulada"));
+    EXPECT_FALSE(http.get(manager("nfe/consulta?limite=1&Campos=xml&Filtro=chave=" + QString::fromStdString(key(7))))
+                     .startsWith("EXCEPTION"));
+}
+
 struct CookieCase {
     const char* name;
     QString cookie;
@@ -307,11 +335,7 @@ TEST_F(ManagerSimulator, EventsOfAKeyComeOneLineEachWithALineBetween)
 
 TEST_F(ManagerSimulator, AuthorizedDocumentIsMailedPrintedCancelledAndDiscarded)
 {
-    edocsim::Document d;
-    d.key = key(5001);
-    d.numero = "5001";
-    d.serie = "1";
-    d.situacao = "AUTORIZADA";
+    edocsim::Document d = authorized(5001);
     d.protocolo = "135260000000555";
     sim.putDocument(d);
     const QString k = QString::fromStdString(d.key);

@@ -801,9 +801,8 @@ struct ManagerSimulator::Impl {
         for (const std::string& f : fields)
             if (!documentFields().count(lower(f))) return error("EspdManConsultaException", "Campo desconhecido: " + f);
         std::vector<const Document*> found;
-        std::string sep = delimiter;
+        const std::string sep = delimiter;
         if (by == "lote") {
-            sep = "|";
             for (const auto& [id, d] : documents)
                 if (d.kind == c.kind && std::to_string(d.lote) == value) found.push_back(&d);
         } else if (by == "chave") {
@@ -1443,7 +1442,9 @@ struct ManagerSimulator::Impl {
             record(req);
             generation = hangGeneration;
             const auto it = failures.find(req.path);
-            if (it != failures.end()) {
+            const size_t q = req.target.find('?');
+            const std::string query = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+            if (it != failures.end() && query.find(it->second.query) != std::string::npos) {
                 failure = it->second;
                 if (it->second.times > 0 && --it->second.times == 0) failures.erase(it);
             }
@@ -1624,6 +1625,7 @@ struct ManagerSimulator::Impl {
                 f.charset = str(o, "charset", f.charset);
                 f.times = o.value("times", -1);
                 f.hangMs = o.value("ms", -1);
+                f.query = str(o, "query");
                 failures[path] = f;
             }
         }

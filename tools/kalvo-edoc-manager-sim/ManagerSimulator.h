@@ -31,7 +31,7 @@
 //                                                                 AUTORIZADA 100 (Normal, SVC, SCAN), REGISTRADA 999
 //                                                                 (FSDA), RECEBIDA 124 "EPEC recebido" (EPEC, DPEC)
 //  GET  nfe/consulta            Campos=<names>&Visao=TspdNFe&Filtro=lote=N   one line per document of the batch,
-//                                                                 the named fields joined by "|" (always "|")
+//                                                                 the named fields joined by D
 //                               [limite=1&]Campos=<names>&Filtro=chave=<key>   one line, fields joined by D; nothing
 //                                                                 when the key is not held
 //                               Campos=handle,datahoraevento,tipo,protocolo,situacao,motivo,xmldestinatario
@@ -166,14 +166,15 @@
 //                "situacao": ..., "motivo": ..., "xml": ...}],
 //    "failures": [{"path": "/ManagerAPIWeb/nfe/envia", "failure": "refuse"|"hang"|"garbage"|"exception"|
 //                  "http500"|"reply"|"cut", "class": ..., "text": ..., "charset": "iso-8859-1", "times": 1,
-//                  "ms": 500}]}
+//                  "ms": 500, "query": "Campos=xml&"}]}
 // Failures: refuse closes the connection without a reply; hang answers normally only when released,
 // after "ms", or not at all when the simulator stops; garbage answers bytes of no reply shape;
 // exception answers "EXCEPTION" D class D text; http500 answers HTTP 500; reply answers the text in
 // the charset ("" declares none); cut announces the whole reply and closes after half of it.
-// "times" limits a failure to that many requests as they arrive (default: every one); an HTTP
-// client may repeat a request whose connection closed unanswered, so a refusal meant to be seen
-// is best left on until cleared.
+// "query" keeps a failure to the requests of its path whose query holds that text (one field
+// list of the consult, say); "times" limits a failure to that many requests as they arrive
+// (default: every one); an HTTP client may repeat a request whose connection closed unanswered,
+// so a refusal meant to be seen is best left on until cleared.
 #include <functional>
 #include <map>
 #include <memory>
@@ -246,6 +247,7 @@ struct PathFailure {
     std::string charset = "utf-8";
     int times = -1;   // requests it applies to; -1 every one
     int hangMs = -1;  // hang: -1 until released
+    std::string query;  // only requests whose query (as it came) holds this text; "" every one
 };
 
 struct Event {

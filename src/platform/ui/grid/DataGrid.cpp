@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -357,6 +358,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         if (model_->isGroupRow(i.row())) runHandler(this, [&] { setExpanded(i.row(), !model_->isExpanded(i.row())); });
         else if (onCellClick) runHandler(this, [&] { onCellClick(*this, i.column()); });
     });
+    view_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QHeaderView* h = view_->horizontalHeader();
+        const int section = h->logicalIndexAt(pos);
+        if (!filterOnTitleMenu || section < 0) return;
+        QMenu* menu = filterMenu(section, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(h->viewport()->mapToGlobal(pos));
+    });
     auto repaintBars = [this] { updateBars(); };
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, repaintBars);
     connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, repaintBars);
@@ -556,6 +566,32 @@ void DataGrid::setSelectedColumn(int column)
     if (row < 0) row = model_->currentRow();
     if (row < 0) return;
     view_->selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+}
+
+QMenu* DataGrid::filterMenu(int column, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("FilterMenu"));
+    const QStringList picked = columnFilter(column);
+    QAction* all = menu->addAction(QStringLiteral("(Todos)"));
+    all->setCheckable(true);
+    all->setChecked(picked.isEmpty());
+    connect(all, &QAction::triggered, this, [this, column] { runHandler(this, [&] { setColumnFilter(column, {}); }); });
+    menu->addSeparator();
+    for (const QString& value : model_->filterValues(column)) {
+        QAction* a = menu->addAction(value.isEmpty() ? QStringLiteral("(Vazios)") : value);
+        a->setCheckable(true);
+        a->setChecked(picked.contains(value));
+        connect(a, &QAction::triggered, this, [this, column, value] {
+            runHandler(this, [&] {
+                QStringList now = columnFilter(column);
+                if (now.contains(value)) now.removeAll(value);
+                else now << value;
+                setColumnFilter(column, now);
+            });
+        });
+    }
+    return menu;
 }
 
 void DataGrid::sortBy(int column, SortState state)

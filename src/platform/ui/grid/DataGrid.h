@@ -9,6 +9,7 @@
 #include "platform/ui/grid/DataSetModel.h"
 
 class QLabel;
+class QMenu;
 class QTableView;
 
 namespace plat::ui::grid {
@@ -82,6 +83,17 @@ public:
     // Sorting of the view.
     void sortBy(int column, SortState state);
     SortState sortState(int column) const { return model_->column(column).sort; }
+
+    // The user's filter of the view (a right click on a column's title opens the menu of its
+    // values): a filtered column shows only the records whose text is one of its picked texts.
+    void setColumnFilter(int column, const QStringList& texts) { model_->setColumnFilter(column, texts); }
+    QStringList columnFilter(int column) const { return model_->columnFilter(column); }
+    void clearFilter() { model_->clearFilter(); }
+    bool filtered() const { return model_->filtered(); }
+    bool filterOnTitleMenu = true;
+    // The filter menu of a column, made for the caller: "(Todos)" shows every value again, each
+    // value's entry adds it to the shown ones or takes it away.
+    QMenu* filterMenu(int column, QWidget* parent = nullptr);
 
     QString footerText(int column) const { return model_->footerText(column); }
     CellStyle cellStyle(int row, int column, bool selected = false) const

@@ -1,6 +1,5 @@
 #include "platform/ui/grid/DataSetModel.h"
 #include <algorithm>
-#include <numeric>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
@@ -189,7 +188,9 @@ int DataSetModel::computeRows() const
 {
     DataSet* ds = dataSet();
     if (!ds || !ds->active() || !dataSource()->enabled) return 0;
-    const int records = grouped() ? int(items_.size()) : ds->fetchedCount();
+    // A view sort holds every record; a filter only those it let through when last laid out (a
+    // filtered view is laid out again on every change before its rows are counted).
+    const int records = grouped() ? int(items_.size()) : mapped_ && filtered() ? int(order_.size()) : ds->fetchedCount();
     return records + (ds->insertRow() >= 0 ? 1 : 0);
 }
 
@@ -197,7 +198,7 @@ int DataSetModel::insertViewRow() const
 {
     DataSet* ds = dataSet();
     if (!ds || ds->insertRow() < 0 || rows_ == 0) return -1;
-    if (viewSorted() || grouped()) return rows_ - 1;
+    if (mapped_ || grouped()) return rows_ - 1;
     return std::clamp(ds->insertRow(), 0, rows_ - 1);
 }
 
@@ -235,11 +236,12 @@ void DataSetModel::buildOrder()
 {
     order_.clear();
     inverse_.clear();
+    mapped_ = false;
     DataSet* ds = dataSet();
     orderDataSet();
     const bool wasLaying = laying_;
     laying_ = true;
-    if ((grouped() || viewSorted()) && ds && ds->active() && dataSource()->enabled) readAll();
+    if ((grouped() || viewSorted() || filtered()) && ds && ds->active() && dataSource()->enabled) readAll();
     laying_ = wasLaying;
     if (grouped()) {
         groups_.clear();
@@ -252,29 +254,39 @@ void DataSetModel::buildOrder()
         buildItems();
         return;
     }
-    if (!viewSorted() || sortColumn_ >= int(fieldIdx_.size()) || !ds || !ds->active()) return;
-    const int fi = fieldIdx_[size_t(sortColumn_)];
-    if (fi < 0) return;
+    if (!ds || !ds->active() || !dataSource()->enabled) return;
+    const int fi = viewSorted() && sortColumn_ < int(fieldIdx_.size()) ? fieldIdx_[size_t(sortColumn_)] : -1;
+    const BoundFilters filters = boundFilters();
+    if (fi < 0 && filters.empty()) return;
     const int n = ds->recordCount();
-    std::vector<Variant> keys(static_cast<size_t>(n));
-    const bool calc = ds->field(fi).isCalculated();
-    for (int i = 0; i < n; ++i) keys[size_t(i)] = calc ? Variant::null() : ds->valueAt(i, fi);
-    order_.resize(size_t(n));
-    std::iota(order_.begin(), order_.end(), 0);
-    const bool desc = columns_[size_t(sortColumn_)].sort == SortState::Descending;
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const int c = compareValues(keys[size_t(a)], keys[size_t(b)]);
-        return desc ? c > 0 : c < 0;
-    });
-    inverse_.resize(size_t(n));
-    for (int v = 0; v < n; ++v) inverse_[size_t(order_[size_t(v)])] = v;
+    order_.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (passes(i, filters)) order_.push_back(i);
+    if (fi >= 0) {
+        std::vector<Variant> keys(static_cast<size_t>(n));
+        const bool calc = ds->field(fi).isCalculated();
+        for (int i : order_) keys[size_t(i)] = calc ? Variant::null() : ds->valueAt(i, fi);
+        const bool desc = columns_[size_t(sortColumn_)].sort == SortState::Descending;
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            const int c = compareValues(keys[size_t(a)], keys[size_t(b)]);
+            return desc ? c > 0 : c < 0;
+        });
+    }
+    inverse_.assign(size_t(n), -1);
+    for (size_t v = 0; v < order_.size(); ++v) inverse_[size_t(order_[v])] = int(v);
+    mapped_ = true;
 }
 
 void DataSetModel::relink()
 {
-    beginResetModel();
     sqlStale_ = false;
-    bindFields();
+    relayout(true);
+}
+
+void DataSetModel::relayout(bool rebind)
+{
+    beginResetModel();
+    if (rebind) bindFields();
     buildOrder();
     rows_ = computeRows();
     sumsDirty_ = true;
@@ -287,15 +299,16 @@ void DataSetModel::refresh()
 {
     DataSet* ds = dataSet();
     if (ds && ds->active() && fieldIdx_.size() != columns_.size()) { relink(); return; }
-    if (grouped() || sortColumn_ >= 0) {
+    if (grouped() || sortColumn_ >= 0 || filtered()) {
         if (sqlStale_) sqlSorted_ = false;
         const bool wasLaying = laying_;
         laying_ = true;
         readAll();
         laying_ = wasLaying;
     }
-    if (grouped()) {
-        // Groups, counts and positions may all change: the rows are laid out again.
+    if (grouped() || filtered()) {
+        // Groups, counts, the records a filter lets through and positions may all change: the
+        // rows are laid out again.
         beginResetModel();
         buildOrder();
         rows_ = computeRows();
@@ -340,7 +353,7 @@ void DataSetModel::rowsFetched()
     if (laying_) return;
     DataSet* ds = dataSet();
     if (!ds || !ds->active()) return;
-    if (grouped() || viewSorted() || insertViewRow() >= 0) {
+    if (grouped() || mapped_ || filtered() || insertViewRow() >= 0) {
         refresh();
         return;
     }
@@ -390,7 +403,7 @@ int DataSetModel::dataSetRow(int v) const
         if (v >= int(items_.size())) return -2;
         return items_[size_t(v)] >= 0 ? items_[size_t(v)] : -2;
     }
-    if (!order_.empty()) return v < int(order_.size()) ? order_[size_t(v)] : -2;
+    if (mapped_) return v < int(order_.size()) ? order_[size_t(v)] : -2;
     return v;
 }
 
@@ -399,8 +412,8 @@ int DataSetModel::viewRow(int d) const
     if (d < 0) return -1;
     if (grouped()) return d < int(recView_.size()) ? recView_[size_t(d)] : -1;
     int v = d;
-    if (!order_.empty()) {
-        if (d >= int(inverse_.size())) return -1;
+    if (mapped_) {
+        if (d >= int(inverse_.size()) || inverse_[size_t(d)] < 0) return -1;
         v = inverse_[size_t(d)];
     }
     const int ins = insertViewRow();
@@ -497,18 +510,90 @@ void DataSetModel::sortBy(int column, SortState state)
         columns_[size_t(column)].sort = state;
         sortColumn_ = column;
     }
-    beginResetModel();
     sqlStale_ = false;
-    buildOrder();
-    rows_ = computeRows();
-    endResetModel();
-    if (onRefreshed) onRefreshed();
-    if (onCurrentMoved) onCurrentMoved();
+    relayout();
 }
 
 void DataSetModel::sort(int column, Qt::SortOrder order)
 {
     sortBy(column, order == Qt::AscendingOrder ? SortState::Ascending : SortState::Descending);
+}
+
+// ---- filter ----------------------------------------------------------------------------------
+
+void DataSetModel::setColumnFilter(int column, const QStringList& texts)
+{
+    if (column < 0 || column >= int(columns_.size())) return;
+    const QString key = columns_[size_t(column)].fieldName.toUpper();
+    if (texts.isEmpty()) {
+        if (!filters_.erase(key)) return;
+    } else {
+        const QSet<QString> picked(texts.begin(), texts.end());
+        auto it = filters_.find(key);
+        if (it != filters_.end() && it->second == picked) return;
+        filters_[key] = picked;
+    }
+    relayout();
+}
+
+QStringList DataSetModel::columnFilter(int column) const
+{
+    if (column < 0 || column >= int(columns_.size())) return {};
+    const auto it = filters_.find(columns_[size_t(column)].fieldName.toUpper());
+    if (it == filters_.end()) return {};
+    QStringList out(it->second.begin(), it->second.end());
+    out.sort();
+    return out;
+}
+
+void DataSetModel::clearFilter()
+{
+    if (filters_.empty()) return;
+    filters_.clear();
+    relayout();
+}
+
+QStringList DataSetModel::filterValues(int column) const
+{
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active() || column < 0 || column >= int(columns_.size())) return {};
+    readAll();
+    QSet<QString> seen;
+    QStringList out;
+    for (int d = 0; d < ds->recordCount(); ++d) {
+        const QString t = filterText(d, column);
+        if (!seen.contains(t)) {
+            seen.insert(t);
+            out << t;
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+DataSetModel::BoundFilters DataSetModel::boundFilters() const
+{
+    BoundFilters out;
+    for (const auto& [fieldName, picked] : filters_)
+        if (const int c = columnOf(fieldName); c >= 0 && c < int(fieldIdx_.size()) && fieldIdx_[size_t(c)] >= 0)
+            out.emplace_back(c, &picked);
+    return out;
+}
+
+QString DataSetModel::filterText(int d, int column) const
+{
+    // A check-box column filters by its stored value; any other by the text the grid shows.
+    if (columns_[size_t(column)].checkBox) return recordValue(d, column).toString();
+    return recordText(d, column);
+}
+
+bool DataSetModel::passes(int d, const BoundFilters& filters) const
+{
+    for (const auto& [column, picked] : filters)
+        if (!picked->contains(filterText(d, column))) return false;
+    return true;
 }
 
 // ---- footer ----------------------------------------------------------------------------------
@@ -560,10 +645,10 @@ Variant DataSetModel::summary(int column) const
                     for (int v = 0; v < rows_; ++v) add(valueOf(v, fi));
                 });
             } else {
-                // Collapsed groups hide rows, not records: every record counts.
+                // Collapsed groups hide rows, not records: every record the filter shows counts.
                 sums_[c] = summarize(kind, [&](auto&& add) {
                     if (rows_ == 0) return;
-                    for (int d = 0; d < ds->recordCount(); ++d) add(recValue(d, fi));
+                    for (int d : grouped_) add(recValue(d, fi));
                     if (ds->insertRow() >= 0) add(recValue(-1, fi));
                 });
             }
@@ -736,6 +821,16 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
 {
     if (o != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
     if (role == Qt::DisplayRole) return caption(section);
+    // A filtered column's title stands out and names what it shows.
+    if (role == Qt::FontRole || role == Qt::ToolTipRole) {
+        const QStringList picked = columnFilter(section);
+        if (picked.isEmpty()) return {};
+        if (role == Qt::ToolTipRole) return QStringLiteral("Filtro: ") + picked.join(QStringLiteral(", "));
+        QFont f = QGuiApplication::font();
+        f.setBold(true);
+        f.setItalic(true);
+        return f;
+    }
     if (role == Qt::TextAlignmentRole) {
         const auto& a = columns_[size_t(section)].headerAlignment;
         if (!a) return {};
@@ -756,14 +851,7 @@ void DataSetModel::setGroupColumns(const std::vector<int>& columns)
             fields << columns_[size_t(c)].fieldName;
     if (fields == groupFields_) return;
     groupFields_ = fields;
-    beginResetModel();
-    bindFields();
-    buildOrder();
-    rows_ = computeRows();
-    sumsDirty_ = true;
-    endResetModel();
-    if (onRefreshed) onRefreshed();
-    if (onCurrentMoved) onCurrentMoved();
+    relayout(true);
 }
 
 std::vector<int> DataSetModel::groupColumns() const
@@ -813,8 +901,11 @@ void DataSetModel::buildGroups(std::vector<std::vector<Variant>>& keys)
     const bool sorted = sortColumn_ >= 0 && sortColumn_ < int(fieldIdx_.size()) && fieldIdx_[size_t(sortColumn_)] >= 0;
     if (sorted) read(fieldIdx_[size_t(sortColumn_)], keys[levels]);
     const bool desc = sorted && columns_[size_t(sortColumn_)].sort == SortState::Descending;
-    grouped_.resize(size_t(n));
-    std::iota(grouped_.begin(), grouped_.end(), 0);
+    const BoundFilters filters = boundFilters();
+    grouped_.clear();
+    grouped_.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (passes(i, filters)) grouped_.push_back(i);
     std::stable_sort(grouped_.begin(), grouped_.end(), [&](int a, int b) {
         for (size_t l = 0; l < levels; ++l)
             if (const int c = compareValues(keys[l][size_t(a)], keys[l][size_t(b)]); c != 0) return c < 0;
@@ -842,13 +933,13 @@ void DataSetModel::buildGroups(std::vector<std::vector<Variant>>& keys)
             i = j;
         }
     };
-    if (levels > 0) split(0, 0, n, -1, QString());
+    if (levels > 0) split(0, 0, int(grouped_.size()), -1, QString());
 }
 
 void DataSetModel::buildItems()
 {
     items_.clear();
-    recView_.assign(grouped_.size(), -1);
+    recView_.assign(leafOf_.size(), -1);
     groupView_.assign(groups_.size(), -1);
     const int last = int(groupFieldIdx_.size()) - 1;
     for (size_t g = 0; g < groups_.size();) {
@@ -970,7 +1061,7 @@ void DataSetModel::collapseAll()
 
 bool DataSetModel::ensureVisible(int d)
 {
-    if (!grouped() || d < 0 || d >= int(leafOf_.size()) || recView_[size_t(d)] >= 0) return false;
+    if (!grouped() || d < 0 || d >= int(leafOf_.size()) || leafOf_[size_t(d)] < 0 || recView_[size_t(d)] >= 0) return false;
     for (int g = leafOf_[size_t(d)]; g >= 0; g = groups_[size_t(g)].parent) expanded_.insert(groups_[size_t(g)].key);
     regroup();
     return true;

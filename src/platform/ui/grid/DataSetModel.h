@@ -3,9 +3,12 @@
 // view asks for them (nothing is copied per row), the row being inserted shows its edit buffer,
 // and the model follows the dataset through a data link (DisableControls holds it still).
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 #include <QAbstractTableModel>
+#include <QSet>
+#include <QStringList>
 #include "platform/db/DataSource.h"
 #include "platform/ui/grid/GridColumn.h"
 
@@ -62,6 +65,17 @@ public:
     void sort(int column, Qt::SortOrder order) override;
     int sortColumn() const { return sortColumn_; }
     bool sortedByDataSet() const { return sqlSorted_; }
+
+    // The user's filter of the view: a filtered column shows only the records whose text in it
+    // (as the grid shows it) is one of the texts picked for it, every filtered column at once.
+    // The filter belongs to the view: the dataset keeps every record, a reopened or refreshed
+    // dataset is filtered again, and the summaries, groups and exports see the shown records.
+    void setColumnFilter(int column, const QStringList& texts);   // empty: the column unfiltered
+    QStringList columnFilter(int column) const;
+    void clearFilter();
+    bool filtered() const { return !filters_.empty(); }
+    // The distinct texts of a column over every record, sorted: what the user picks from.
+    QStringList filterValues(int column) const;
 
     // Footer summaries over every row (recomputed lazily after a change).
     Variant summary(int column) const;
@@ -156,8 +170,17 @@ private:
     bool ordering_ = false;              // the dataset is reading its rows again for the sort
     bool viewSorted() const { return sortColumn_ >= 0 && !sqlSorted_; }
     void orderDataSet();
-    std::vector<int> order_;             // view row -> dataset row when sorted
-    std::vector<int> inverse_;
+    bool mapped_ = false;                // view rows go through order_ (sorted by the view, filtered)
+    std::vector<int> order_;             // view row -> dataset row when mapped
+    std::vector<int> inverse_;           // dataset row -> view row, -1 filtered out
+    std::map<QString, QSet<QString>> filters_;   // by upper-case field name
+    // The filtered columns that the grid shows, with their picked texts.
+    using BoundFilters = std::vector<std::pair<int, const QSet<QString>*>>;
+    BoundFilters boundFilters() const;
+    QString filterText(int dataSetRow, int column) const;
+    bool passes(int dataSetRow, const BoundFilters& filters) const;
+    // Lays every row out again (binding the fields first when asked) and tells the grid.
+    void relayout(bool rebind = false);
     mutable std::vector<Variant> sums_;
     mutable bool sumsDirty_ = true;
     mutable bool laying_ = false;        // inside a reset that counts the rows itself
