@@ -266,7 +266,7 @@ TEST_F(TelaNativa, RemittanceOnBehalfWithoutTheBuyersKeyIsNotSent)
 {
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
     TF_eDoc_Nativo& t = tela(4601);
-    EXPECT_FALSE(t.verificarRemessaContaOrdem(0));
+    EXPECT_FALSE(t.romaneioPendenteChaveAdquirente(0));
     EXPECT_EQ(pedidos("NFeAutorizacao4"), 0);
 }
 
