@@ -61,6 +61,8 @@ void TF_eDoc_Nativo::montarConfiguracao()
             .setValue(temLinha ? Q_Romaneio->field(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).value() : plat::Variant::null());
     };
     montarColunasBotoes();
+    // The user's printing preferences are read here, never written: the Manager screen keeps them.
+    onCloseQuery = [](Form&, bool& podeFechar) { podeFechar = true; };
 }
 
 // ---- company parameters and the emission-mode combo ----

@@ -170,6 +170,33 @@ TEST_F(AbasNativo, RetainedStControlQueryReadsTheCurrentShippingListsInvoice)
     EXPECT_EQ(t.Q_VerificaControle->field(0).asInteger(), 1) << "the control row of invoice 6101";
 }
 
+TEST_F(AbasNativo, ClosingWritesNoPrintingPreferences)
+{
+    struct Caso {
+        const char* nome;
+        int entidade;
+        int preferencia;   // what the screen reads
+    };
+    for (const Caso& c : {Caso{"StoredRow", 9501, 1}, Caso{"NoRow", 9503, 0}}) {
+        SCOPED_TRACE(c.nome);
+        host->execute("UPDATE KALVO_RH.FUNCIONARIO SET ID_ENTIDADE = :e WHERE USERNAME = USER", {c.entidade});
+        listasDeRomaneio({4052});
+        TF_eDoc_Nativo& t = nova();
+        int lida = -1;
+        modal->then(
+            [&](plat::ui::Form& f) {
+                lida = t.Q_UsuarioPreferencias->field(QStringLiteral("UTILIZA_IMPRESSAO_EDOC")).asInteger();
+                f.close();
+            },
+            QStringLiteral("F_eDoc_Nativo"));
+        t.gerenciarRomaneio();
+        EXPECT_EQ(lida, c.preferencia) << "read for the printing";
+        EXPECT_EQ(host->scalar("SELECT COUNT(*) FROM KALVO.USUARIO_PREFERENCIAS").asInteger(), 1) << "no row added";
+        EXPECT_EQ(texto1("SELECT UTILIZA_IMPRESSAO_EDOC || '|' || IMPRESSORA FROM KALVO.USUARIO_PREFERENCIAS"),
+                  texto("1|Expedição Laser").toStdString());
+    }
+}
+
 // ---- failure panel and certificate ----
 
 TEST_F(AbasNativo, FailureTextOfUpTo99CharactersIsLargeAndCentred)
