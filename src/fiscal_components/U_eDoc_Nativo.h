@@ -192,6 +192,9 @@ public:
     void setarSituacaoCupomNaoTransmitido(double id_cupom);
     static void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
     void enviar_nfeEpec_completo(plat::db::DataSet& q_notas);
+    // One protocol of a batch's receipt on its invoice: the receipt, the XML file, the situation
+    // and the result line.
+    TRetornoManager aplicarProtocoloNFe(double id_nota, const QString& recibo, TRetornoManager elemento);
 
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }

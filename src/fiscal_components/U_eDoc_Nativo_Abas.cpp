@@ -4,9 +4,6 @@
 #include "fiscal_components/U_eDoc_Nativo.h"
 
 #include <QLayout>
-#include "platform/db/DataSet.h"
-#include "platform/db/Params.h"
-#include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 
 namespace U_eDoc_Nativo {
@@ -22,8 +19,6 @@ constexpr int kColunaExtras = 440;
 constexpr int kLarguraBotao = 75;
 constexpr int kAlturaBotao = 25;
 constexpr int kLinha = 27;
-
-bool temLinhas(const plat::db::DataSet* ds) { return ds && ds->active() && !ds->isEmpty(); }
 
 void mostrar(std::initializer_list<QWidget*> ws, bool visivel)
 {
@@ -79,12 +74,7 @@ void TF_eDoc_Nativo::configurarAbaAtiva()
 {
     TabSheet* aba = PageControl1->activePage();
     if (aba == TabSheetViagem) {
-        if (v_sequencial_romaneio_viagem != 0) {
-            Q_Viagem->close();
-            Q_Viagem->param(QStringLiteral("sequencial_romaneio")).setAsInteger(v_sequencial_romaneio_viagem);
-            Q_Viagem->open();
-        }
-        if (!temLinhas(Q_Viagem)) return;
+        if (!reabrirViagemRomaneio()) return;
         mostrar({btnDocumentos, btnPreview, btnExporta, btnInutiliza}, true);
         mostrar({btnComprovante, btnTermoCompromisso, btnEncerra, BtnCertificados}, false);
         posicionarImpressao("DACTE", kColunaImpressao);

@@ -25,7 +25,6 @@ namespace U_eDoc_Nativo {
 
 using namespace plat::ui;
 using plat::u;
-using U_ClienteManager::TColor;
 
 namespace {
 
@@ -36,13 +35,7 @@ QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
 
 void TF_eDoc_Nativo::montarConfiguracao()
 {
-    U_ClienteManager::TTelaManager tela;
-    tela.abaAtiva = [this] { return abaAtiva(); };
-    tela.codigoEmpresa = [this] { return plat::Variant(codigoEmpresaPrincipal()); };
-    tela.log = [this](const QString& texto, TColor cor) { escreverLog(texto, cor); };
-    tela.erro = [this](const QString& texto) { messageBox(texto, caption(), Btn::Ok, MsgType::Error); };
-    tela.aviso = [](const QString& texto) { messageDlg(texto, MsgType::Warning); };
-    manager_ = std::make_unique<U_ClienteManager::TClienteManager>(std::move(tela));
+    manager_ = std::make_unique<U_ClienteManager::TClienteManager>(telaManager());
     // This screen's notices end their lines with a carriage return and name the mode as asked.
     U_eDoc_ManagerNFCe::TEstiloNFCe estilo;
     estilo.quebra = QStringLiteral("\r");
@@ -216,19 +209,9 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(plat::db::DataSet& q_notas)
         if (envio.situacao != u"103") return;
         const TRetornoRecibo recibo =
             U_ControleTipoDocumento::lerRetornoAutorizacao(c.consultarRecibo(envio.recibo), int(notas.size()));
-        const QString forma = obterFormaEmissaoNFe().descricao;
-        for (TRetornoManager elemento : recibo.protNFe) {
-            for (const auto& [chave, id] : notas) {
-                if (chave.isEmpty() || chave != elemento.chaveAcesso) continue;
-                setarReciboNFe(id, envio.recibo);
-                const QStringList xml = lerArquivoXml(chave, QStringLiteral("-nfe.xml"));
-                if (!xml.isEmpty()) gravarXMLNFe(id, xml);
-                elemento.XML = xml;
-                TRetornoManager retorno = lerRetornoManager(id, elemento, forma);
-                aplicarRetornoNFe(retorno, false);
-                exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
-            }
-        }
+        for (const TRetornoManager& elemento : recibo.protNFe)
+            for (const auto& [chave, id] : notas)
+                if (!chave.isEmpty() && chave == elemento.chaveAcesso) aplicarProtocoloNFe(id, envio.recibo, elemento);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {

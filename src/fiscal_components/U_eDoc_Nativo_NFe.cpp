@@ -279,22 +279,26 @@ void TF_eDoc_Nativo::enviarNFe(double id_nota, const QString& chave_acesso, TRet
             return;
         }
         const TRetornoRecibo recibo = ctd::lerRetornoAutorizacao(c.consultarRecibo(envio.recibo), 1);
-        for (TRetornoManager elemento : recibo.protNFe) {
-            if (!envio.recibo.isEmpty()) setarReciboNFe(id_nota, envio.recibo);
-            const QStringList xml = lerArquivoXml(elemento.chaveAcesso, QStringLiteral("-nfe.xml"));
-            if (!xml.isEmpty()) gravarXMLNFe(id_nota, xml);
-            elemento.XML = xml;
-            retorno = lerRetornoManager(id_nota, elemento, obterFormaEmissaoNFe().descricao);
-            // Applied without a further resend: an EPEC invoice answered again in processing
-            // waits for the resolve instead of being sent over and over.
-            aplicarRetornoNFe(retorno, false);
-            exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
-        }
+        for (const TRetornoManager& elemento : recibo.protNFe) retorno = aplicarProtocoloNFe(id_nota, envio.recibo, elemento);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
         erro(textoDe(e));
     }
+}
+
+TRetornoManager TF_eDoc_Nativo::aplicarProtocoloNFe(double id_nota, const QString& recibo, TRetornoManager elemento)
+{
+    if (!recibo.isEmpty()) setarReciboNFe(id_nota, recibo);
+    const QStringList xml = lerArquivoXml(elemento.chaveAcesso, QStringLiteral("-nfe.xml"));
+    if (!xml.isEmpty()) gravarXMLNFe(id_nota, xml);
+    elemento.XML = xml;
+    TRetornoManager retorno = lerRetornoManager(id_nota, elemento, obterFormaEmissaoNFe().descricao);
+    // Applied without a further resend: an EPEC invoice answered again in processing waits for
+    // the resolve instead of being sent over and over.
+    aplicarRetornoNFe(retorno, false);
+    exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
+    return retorno;
 }
 
 // ---- replies ----

@@ -13,6 +13,7 @@
 #include "fiscal_documents/api/TelaEDoc.h"
 #include "fiscal_documents/api/TelaEDocBoletos.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
+#include "fiscal_documents/service/U_ClienteManager.h"
 #include "frame/C_Form5.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -263,6 +264,12 @@ public:
     void escreverLog(const QString& texto, unsigned corBgr);
     // The company of the main dataset (0 when none).
     int codigoEmpresaPrincipal();
+    // What a Manager client of this screen is told: the active tab, the company, the log and the
+    // error and warning boxes.
+    U_ClienteManager::TTelaManager telaManager();
+    // The trip tab's list re-opened for the shipping list whose trip it shows (when one is);
+    // whether it has rows.
+    bool reabrirViagemRomaneio();
 
     // The mark buttons on the active tab's grid (purchase order, shipment, trip, CT-e; any other
     // tab: nothing): select all and none reopen the list first; invert keeps it open.

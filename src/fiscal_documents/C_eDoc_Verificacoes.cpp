@@ -1,5 +1,6 @@
-// Checks both manager screens share: the expired-certificate panel of a status reply, the
-// certificate banner with the days left, and the technical notes in force for an MDF-e.
+// What both manager screens share beside their tabs: the screen a Manager client reports to, the
+// trip list of a shipping list, the expired-certificate panel of a status reply, the certificate
+// banner with the days left, and the technical notes in force for an MDF-e.
 #include "fiscal_documents/C_eDoc.h"
 
 #include "frame/U_KALVO.h"
@@ -8,10 +9,34 @@
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialogs.h"
 
 namespace C_eDoc {
 
 using plat::u;
+
+U_ClienteManager::TTelaManager TF_eDocBase::telaManager()
+{
+    U_ClienteManager::TTelaManager tela;
+    tela.abaAtiva = [this] { return abaAtiva(); };
+    tela.codigoEmpresa = [this] { return plat::Variant(codigoEmpresaPrincipal()); };
+    tela.log = [this](const QString& texto, U_ClienteManager::TColor cor) { escreverLog(texto, cor); };
+    tela.erro = [this](const QString& texto) {
+        plat::ui::messageBox(texto, caption(), plat::ui::Btn::Ok, plat::ui::MsgType::Error);
+    };
+    tela.aviso = [](const QString& texto) { plat::ui::messageDlg(texto, plat::ui::MsgType::Warning); };
+    return tela;
+}
+
+bool TF_eDocBase::reabrirViagemRomaneio()
+{
+    if (v_sequencial_romaneio_viagem != 0) {
+        Q_Viagem->close();
+        Q_Viagem->param(QStringLiteral("sequencial_romaneio")).setAsInteger(v_sequencial_romaneio_viagem);
+        Q_Viagem->open();
+    }
+    return Q_Viagem->active() && !Q_Viagem->isEmpty();
+}
 
 bool TF_eDocBase::verificarCertificadoVencido(const QString& texto)
 {

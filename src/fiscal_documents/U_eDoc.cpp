@@ -51,13 +51,7 @@ QString semQuebras(QString t) { return t.replace(u'\r', u' ').replace(u'\n', u' 
 
 TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
 {
-    U_ClienteManager::TTelaManager tela;
-    tela.abaAtiva = [this] { return abaAtiva(); };
-    tela.codigoEmpresa = [this] { return plat::Variant(codigoEmpresaPrincipal()); };
-    tela.log = [this](const QString& texto, TColor cor) { escreverLog(texto, cor); };
-    tela.erro = [this](const QString& texto) { messageBox(texto, caption(), Btn::Ok, MsgType::Error); };
-    tela.aviso = [](const QString& texto) { messageDlg(texto, MsgType::Warning); };
-    manager_ = std::make_unique<U_ClienteManager::TClienteManager>(std::move(tela));
+    manager_ = std::make_unique<U_ClienteManager::TClienteManager>(telaManager());
     managerNFCe_ = std::make_unique<U_eDoc_ManagerNFCe::TManagerNFCe>(*this, *manager_, nfce_, manager_->Q_Parametros);
     U_ControleTipoDocumento::telaManagerAberta() = this;
     U_ControleTipoDocumento::telaManagerBoletos() = &telaBoletos();

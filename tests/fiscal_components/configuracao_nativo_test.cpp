@@ -60,7 +60,9 @@ TEST_F(ConfiguracaoNativa, ConsultSettingsComeFromTheFileOrTheirDefaults)
         QTemporaryDir exe;
         U_Datamodule_Library::DefinePastaExecutavel(exe.path());
         const QString ini = QDir(exe.path()).filePath(QStringLiteral("nfeConfig.ini"));
-        if (c.arquivo) ASSERT_TRUE(escrever(ini, c.arquivo));
+        if (c.arquivo) {
+            ASSERT_TRUE(escrever(ini, c.arquivo));
+        }
         TF_eDoc_Nativo& t = nova();
         EXPECT_EQ(t.FIntervaloConsultaSefaz, c.intervalo);
         EXPECT_EQ(t.FNumeroTentativas, c.tentativas);
@@ -135,7 +137,9 @@ TEST_F(ConfiguracaoNativa, EpecTimerFollowsTheCompanysControl)
             t.HabilitarControleContingenciaEPEC(c.habilitar);
         }
         EXPECT_EQ(t.TimerStandBy->enabled(), c.ligado);
-        if (c.ligado) EXPECT_EQ(t.TimerStandBy->interval(), c.ms);
+        if (c.ligado) {
+            EXPECT_EQ(t.TimerStandBy->interval(), c.ms);
+        }
         relogio.avancar(c.ms ? c.ms : 900000);
         EXPECT_EQ(disparos, c.ligado ? 1 : 0);
     }
