@@ -1,5 +1,8 @@
 #include "fiscal_components/U_eDoc_Nativo.h"
 
+#include "fiscal_documents/U_eDoc_ManagerNFCe.h"
+#include "fiscal_documents/service/U_ClienteManager.h"
+
 namespace U_eDoc_Nativo {
 
 TF_eDoc_Nativo* F_eDoc_Nativo = nullptr;
@@ -14,6 +17,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     U_ControleTipoDocumento::telaComponentesBoletos() = &telaBoletos();
     montarRegistros();
     montarTelaNativa();
+    montarConfiguracao();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

@@ -4,11 +4,14 @@
 #include <functional>
 #include <memory>
 #include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/U_eDoc_NFCe.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Componentes.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
 
 namespace fiscal_dialogs::api { class ITF_eDocNFeCancelamento; }
+namespace U_ClienteManager { class TClienteManager; }
+namespace U_eDoc_ManagerNFCe { class TManagerNFCe; }
 
 namespace U_eDoc_Nativo {
 
@@ -91,8 +94,9 @@ public:
     void descartarNFe(const QString&) {}
     // The component's XML file of the key ("-nfe.xml", "-caneve.xml"); empty when it is not there.
     QStringList lerArquivoXml(const QString& chave, const QString& sufixo) const;
-    // The shipment has a buyer-remittance order still lacking the buyer's key or the closing.
-    bool verificarRemessaContaOrdem(int sequencial_romaneio);
+    // The shipment has a buyer-remittance order whose acquirer's sales note still lacks its key,
+    // or the shipment its remittance closing; a database error is logged in red and gives false.
+    bool romaneioPendenteChaveAdquirente(int sequencial_romaneio);
 
     // ---- cancellation and e-mail ----
     bool verificaSelecaoCancelamento(plat::db::DataSet& selecao);
@@ -126,12 +130,80 @@ public:
     // The EPEC list of documents still to be authorised, which this screen's resolve transmits.
     void btnContingenciaClick() override { abrirContingenciaEPEC(); }
 
+    // ---- set-up, tabs and state, coupon manager settings and small checks ----
+    // Creation and the company parameters: Caminho_RTM after Q_Parametros opens (the company's
+    // arquivo_rtm, else the NF-e component's DANFE template); the FS-DA mark of an emission-mode
+    // entry (the combo's, only while FS-DA is not permitted, once); the CT-e issuer of the caller.
+    void Q_ParametrosAfterOpen(plat::db::DataSet& DataSet);
+    using TF_eDocBase::permiteContingenciaFSDA;
+    void desabilitarItemCombo(C_eDoc::TComboModo* combo, int index, bool apply);
+    void parametroControleCTe(double vEmitente_CTe) { vEmitenteCTe = vEmitente_CTe; }
+    plat::db::Query& Q_Parametros() { return *Q_ParametrosNFe_; }
+    // Helpers: the system's temporary folder (with its separator); the billing-date check of the
+    // shipping list's normal-mode invoices; whether its orders have batch items; an MDF-e's
+    // company and model ("58" when empty); the print dispatch's preparation, which does nothing.
+    static QString GetNomeDiretorioTemp();
+    void validarDataFaturamentoRomaneio() { verificarDataFaturamento(); }
+    static bool romaneioPossuiItensLote(double sequencial_romaneio);
+    static bool empresaModeloMDFe(double& empresa, QString& modelo, double id_mdfe);
+    void prepararImpressao() {}
+    // The retail-coupon set-up and the e-document manager server's status and modes (the
+    // published operations of a point-of-sale caller; conexaoPDV: the point of sale's connection
+    // for tcDBE). Through the screen's Manager client (ServerURL, IdHTTP1's cookie, delimiter).
+    U_ClienteManager::TClienteManager& manager() { return *manager_; }
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 U_eDoc::TOrigemEnvio_Log Origem_Envio_log, plat::db::Database* conexaoPDV = nullptr);
+    TTipoConexao FtipoConexao() const { return nfce_.FtipoConexao; }
+    U_eDoc::TOrigemEnvio_Log fOrigemEnvioNota() const { return nfce_.fOrigemEnvioNota; }
+    void RegistrarLogNFCe(const QString& Ocorrencia, plat::ui::RichLog* mmFita, double idCupom);
+    TStatusNFCe ConsultarStatusNFCe(plat::ui::RichLog* mmFita);
+    TStatusNFCe ConsultarStatusNFe(plat::ui::RichLog* mmFita);
+    QString ConsultarStatusNFeParametros();
+    static TStatusNFCe ValidarStatusNFCe(const QString& retorno);
+    static TStatusNFCe ValidarStatusNFeParametros(const QString& retorno);
+    bool verificarManagerAtivoNFCe();
+    QString ConsultaFormaEmissaoNFCE();
+    QString ConsultaFormaEmissaoNFE();
+    void SetarModoManagerNFCe(const QString& modo);
+    void AlterarModoNFeParametros(const QString& modo);
+    void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                  const QString& Motivo_Contingencia, plat::DateTime Data_Contingencia);
+    void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                               const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                               TTipoConexao TipoConexao);
+    // The tabs: the buttons, the print label and its column by the active page (the trip and
+    // shipping-list pages here; the MDF-e page's documents come with its own operations).
+    void configurarAbaAtiva() override;
+    // The print column: the label and the preview button at its left edge, the print button 5
+    // pixels right of a visible preview, else in its place.
+    void posicionarImpressao(const char* rotulo, int esquerda) override;
+    // The MDF-e page's part of configurarAbaAtiva (its buttons, label, documents and modes come
+    // with the MDF-e operations).
+    void configurarAbaMDFe() {}
+    plat::db::Query* Q_VerificaControle;   // the retained-ST rows of the current shipping list's invoice
+    // Checks of the document operations: the retained-ST control after an undone invoicing; the
+    // server's automatic numbering per kind ("NFCE", "NFE", "MDFE", "CTE"; any other: empty, no
+    // request); the closed slaughter of a cattle purchase order; the coupon back to not
+    // transmitted (point-of-sale connection); the audit row of a reply; the stored XML of the
+    // query's rows from the current one on as one NF-e batch.
+    void recalcularControleICMSSTRetido(const QString& sequencialNotaSaida);
+    void obterNumeracaoAutomatica(const QString& tipo, QString& valor);
+    bool possuiApuracaoAbateFechada(int id_ordem_compra) { return apuracaoAbateFechada(id_ordem_compra); }
+    void setarSituacaoCupomNaoTransmitido(double id_cupom);
+    static void Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs);
+    void enviar_nfeEpec_completo(plat::db::DataSet& q_notas);
+    // One protocol of a batch's receipt on its invoice: the receipt, the XML file, the situation
+    // and the result line.
+    TRetornoManager aplicarProtocoloNFe(double id_nota, const QString& recibo, TRetornoManager elemento);
+
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }
     void abrirParametros(int codigoEmpresa) override;
     void btnAtualizaStatusClick() override { consultarStatusAbaAtiva(); }
     bool modoNormal() override { return obterFormaEmissaoNFe().codigo == 1; }
     void prepararComponentesAoGerenciar() override;
+    // The show's EPEC control (an abort ends the show).
+    void prepararModosAoMostrar() override { HabilitarControleContingenciaEPEC(true); }
 
 private:
     void montarRegistros();
@@ -150,6 +222,12 @@ private:
     std::unique_ptr<plat::edoc::NFeComponent> spdNFe_;
     std::unique_ptr<plat::edoc::CTeComponent> spdCTe_;
     std::unique_ptr<plat::edoc::MDFeComponent> spdMDFe_;
+    // Set-up, tabs and coupon manager settings.
+    void montarConfiguracao();
+    void montarColunasBotoes();
+    std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
+    U_eDoc::TEstadoNFCe nfce_;
+    std::unique_ptr<U_eDoc_ManagerNFCe::TManagerNFCe> managerNFCe_;
 };
 
 // The newest component screen the factory made; empty once it is freed.

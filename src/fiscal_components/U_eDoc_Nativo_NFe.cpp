@@ -103,17 +103,20 @@ U_eDoc_TX2NFe::TContextoTX2NFe TF_eDoc_Nativo::contextoTX2()
     return c;
 }
 
-bool TF_eDoc_Nativo::verificarRemessaContaOrdem(int sequencial_romaneio)
+bool TF_eDoc_Nativo::romaneioPendenteChaveAdquirente(int sequencial_romaneio)
 {
     try {
         plat::db::Query q;
-        q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_VEN.ROMANEIO R, KALVO_VEN.ROMANEIO_PEDIDO RP, KALVO_VEN.PEDIDO P,"),
-                      QStringLiteral("       KALVO_VEN.CATEGORIA_PEDIDO CP"),
-                      QStringLiteral(" WHERE R.SEQUENCIAL_ROMANEIO = :romaneio AND RP.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
-                      QStringLiteral("   AND P.SEQUENCIAL_PEDIDO = RP.SEQUENCIAL_PEDIDO AND P.SITUACAO NOT IN ('C', 'R')"),
-                      QStringLiteral("   AND CP.ID_CATEGORIA_PEDIDO = P.ID_CATEGORIA_PEDIDO AND CP.EXIGIR_CHAVE_ADIQUIRENTE_ROMAN = 1"),
-                      QStringLiteral("   AND (R.DATA_FECHAMENTO_REMESSA IS NULL OR NOT EXISTS (SELECT 1 FROM KALVO_VEN.NOTA_VENDA_ADQUIRENTE A"),
-                      QStringLiteral("        WHERE A.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO AND A.CHAVE_ACESSO_NOTA_VENDA IS NOT NULL))")});
+        q.sql.assign({QStringLiteral("SELECT COUNT(*)"),
+                      QStringLiteral("  FROM KALVO_VEN.PEDIDO PE, KALVO_VEN.CATEGORIA_PEDIDO C, KALVO_VEN.NOTA_VENDA_ADQUIRENTE NVA,"),
+                      QStringLiteral("       KALVO_VEN.ROMANEIO R"),
+                      QStringLiteral(" WHERE PE.SEQUENCIAL_ROMANEIO = :romaneio"),
+                      QStringLiteral("   AND C.SEQUENCIAL_CATEGORIA_PEDIDO = PE.SEQUENCIAL_CATEGORIA_PEDIDO"),
+                      QStringLiteral("   AND NVL(C.EXIGIR_CHAVE_ADIQUIRENTE_ROMAN, 0) = 1"),
+                      QStringLiteral("   AND NVL(PE.SITUACAO, ' ') NOT IN ('C', 'R')"),
+                      QStringLiteral("   AND NVA.SEQUENCIAL_PEDIDO = PE.SEQUENCIAL_PEDIDO"),
+                      QStringLiteral("   AND R.SEQUENCIAL_ROMANEIO = PE.SEQUENCIAL_ROMANEIO"),
+                      QStringLiteral("   AND (NVA.CHAVE_ACESSO_NOTA_VENDA IS NULL OR R.DATA_FECHAMENTO_REMESSA IS NULL)")});
         q.param(QStringLiteral("romaneio")).setAsInteger(sequencial_romaneio);
         q.open();
         return q.field(0).asInteger() > 0;
@@ -154,7 +157,7 @@ void TF_eDoc_Nativo::enviarLoteNFe(plat::db::DataSet& selecao, TRetornoManager& 
 {
     try {
         if (PageControl1->tabVisible(TabSheetRomaneio) && Q_Romaneio->active() && !Q_Romaneio->isEmpty()
-            && verificarRemessaContaOrdem(inteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO"))) {
+            && romaneioPendenteChaveAdquirente(inteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO"))) {
             exibirLog(U_KALVO::TraduzMensagemErro(
                           u("Não foi possível transmitir a nota. Para faturamentos do tipo Remessa por Conta e Ordem é "
                             "necessário informar a Chave de Acesso da Nota de Venda do Adquirente no Fechamento do "
@@ -276,22 +279,26 @@ void TF_eDoc_Nativo::enviarNFe(double id_nota, const QString& chave_acesso, TRet
             return;
         }
         const TRetornoRecibo recibo = ctd::lerRetornoAutorizacao(c.consultarRecibo(envio.recibo), 1);
-        for (TRetornoManager elemento : recibo.protNFe) {
-            if (!envio.recibo.isEmpty()) setarReciboNFe(id_nota, envio.recibo);
-            const QStringList xml = lerArquivoXml(elemento.chaveAcesso, QStringLiteral("-nfe.xml"));
-            if (!xml.isEmpty()) gravarXMLNFe(id_nota, xml);
-            elemento.XML = xml;
-            retorno = lerRetornoManager(id_nota, elemento, obterFormaEmissaoNFe().descricao);
-            // Applied without a further resend: an EPEC invoice answered again in processing
-            // waits for the resolve instead of being sent over and over.
-            aplicarRetornoNFe(retorno, false);
-            exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
-        }
+        for (const TRetornoManager& elemento : recibo.protNFe) retorno = aplicarProtocoloNFe(id_nota, envio.recibo, elemento);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
         erro(textoDe(e));
     }
+}
+
+TRetornoManager TF_eDoc_Nativo::aplicarProtocoloNFe(double id_nota, const QString& recibo, TRetornoManager elemento)
+{
+    if (!recibo.isEmpty()) setarReciboNFe(id_nota, recibo);
+    const QStringList xml = lerArquivoXml(elemento.chaveAcesso, QStringLiteral("-nfe.xml"));
+    if (!xml.isEmpty()) gravarXMLNFe(id_nota, xml);
+    elemento.XML = xml;
+    TRetornoManager retorno = lerRetornoManager(id_nota, elemento, obterFormaEmissaoNFe().descricao);
+    // Applied without a further resend: an EPEC invoice answered again in processing waits for
+    // the resolve instead of being sent over and over.
+    aplicarRetornoNFe(retorno, false);
+    exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
+    return retorno;
 }
 
 // ---- replies ----

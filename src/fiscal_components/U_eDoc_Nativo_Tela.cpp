@@ -4,6 +4,7 @@
 // components.
 #include "fiscal_components/U_eDoc_Nativo.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -108,7 +109,10 @@ void TF_eDoc_Nativo::montarTelaNativa()
     };
     Q_ParametrosNFe_ = new plat::db::Query(this);
     Q_ParametrosNFe_->setObjectName(QStringLiteral("Q_Parametros"));
-    Q_ParametrosNFe_->sql.assign({QStringLiteral("SELECT * FROM KALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :codigo_empresa")});
+    // The company's NF-e parameters with its CNPJ digits and city.
+    Q_ParametrosNFe_->sql.assign({QStringLiteral("SELECT P.*, KALVO.SO_NUMERO(E.CGC) CNPJ, E.CIDADE"),
+                                  QStringLiteral("  FROM KALVO_NFE.PARAMETROS P LEFT JOIN KALVO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA"),
+                                  QStringLiteral(" WHERE P.CODIGO_EMPRESA = :codigo_empresa")});
     // The addresses of type "FA" of an entity with the company's SMTP settings.
     Q_email = new plat::db::Query(this);
     Q_email->setObjectName(QStringLiteral("Q_email"));
@@ -129,13 +133,18 @@ int TF_eDoc_Nativo::lerConfiguracao(const QString& chave, int padrao)
     // Read as data: the file's values are numbers or the default, never anything else.
     QSettings ini(arquivo, QSettings::IniFormat);
     const QString valor = ini.value(QStringLiteral("NFe/") + chave).toString().trimmed();
-    bool ok = false;
-    const int n = valor.toInt(&ok);
     if (valor.isEmpty()) {
         ini.setValue(QStringLiteral("NFe/") + chave, QString::number(padrao));
         ini.sync();
+        // A folder the user cannot write to keeps the file as it is; the default still holds.
+        if (ini.status() != QSettings::NoError)
+            qWarning().noquote() << "nfeConfig.ini:" << chave << "not written back to" << arquivo;
         return padrao;
     }
+    bool ok = false;
+    const int n = valor.toInt(&ok);
+    // A value that is no number does not stop the screen: the default holds and the log says so.
+    if (!ok) qWarning().noquote() << "nfeConfig.ini:" << chave << "=" << valor << "is not a number; using" << padrao;
     return ok ? n : padrao;
 }
 
@@ -495,33 +504,7 @@ void TF_eDoc_Nativo::consultarStatusNFe()
     }
 }
 
-// ---- certificate and EPEC control ----
-
-void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo)
-{
-    lblInfoCertificado->clear();
-    plat::edoc::Component* c = &spdNFe();
-    if (tipo == u"cte") c = &spdCTe();
-    else if (tipo == u"mdfe") c = &spdMDFe();
-    QDateTime vencimento;
-    try {
-        vencimento = c->vencimentoCertificado();
-    } catch (const std::exception&) {
-        lblInfoCertificado->setText(u("Data de Validade do Certificado não encontrada!"));
-        return;
-    }
-    lblInfoDataCertificado->setText(vencimento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    if (!Q_ParametrosNFe_->active()) abrirParametros(codigoEmpresaPrincipal());
-    const plat::db::Field* f = Q_ParametrosNFe_->isEmpty() ? nullptr : Q_ParametrosNFe_->findField(QStringLiteral("QTD_DIAS_NOTIFICACAO"));
-    const int notificacao = f && !f->isNull() ? f->asInteger() : 50;
-    const qint64 d = U_KALVO::DataHoraServidor().toQt().date().daysTo(vencimento.date());
-    QString texto;
-    if (d > 0 && d < notificacao) texto = u("Faltam ") + QString::number(d) + u(" Dia(s) para vencer o Certificado Digital!");
-    else if (d == 0) texto = u("O Certificado Digital Vence Hoje!");
-    else if (d < 0) texto = u("O Certificado Digital expirou!");
-    lblInfoCertificado->setText(texto);
-    lblInfoDataCertificado->setStyleSheet(texto.isEmpty() ? QString() : QStringLiteral("color: red;"));
-}
+// ---- EPEC control ----
 
 void TF_eDoc_Nativo::HabilitarControleContingenciaEPEC(bool Habilitar)
 {

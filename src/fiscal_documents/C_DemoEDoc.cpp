@@ -64,6 +64,14 @@ public:
                 e.gerenciarRomaneio();
             },
             kEmpresaComponentes);
+        // The branch's shipment carried by a trip with its CT-e, on the component screen.
+        entrada(
+            "btnDemoRomaneioViagemComponentes", "Romaneio Viagem (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(14, {4052});
+                e.gerenciarRomaneio();
+            },
+            kEmpresaComponentes);
         // The butcher chain's shipment: its sale in typing, whose customer takes the expedition file.
         entrada("btnDemoRomaneioExpedicao", "Romaneio Expedição", [](IImplementsEdoc& e) {
             preencher(14, {4009});

@@ -804,7 +804,8 @@ bool TF_eDocBase::permiteContingenciaFSDA(int codigoEmpresa)
                   QStringLiteral(" WHERE CODIGO_EMPRESA = :codigo_empresa")});
     q.param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresa);
     q.open();
-    return q.isEmpty() || q.field(0).asInteger() == 1;
+    // A company without sales parameters does not allow it.
+    return !q.isEmpty() && q.field(0).asInteger() == 1;
 }
 
 // ---- mode combo ----

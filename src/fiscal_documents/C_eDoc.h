@@ -13,7 +13,9 @@
 #include "fiscal_documents/api/TelaEDoc.h"
 #include "fiscal_documents/api/TelaEDocBoletos.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
+#include "fiscal_documents/service/U_ClienteManager.h"
 #include "frame/C_Form5.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/ui/Controls.h"
 
@@ -236,6 +238,25 @@ public:
     // Whether the operation asked a button to be enabled (an unavailable button stays disabled).
     static bool habilitacaoPedida(const QWidget* botao);
     void exibirFalhaComunicacao(bool visivel, const QString& texto);
+    // A status reply announcing the certificate's expiry ("CERTIFICADO VENCIDO EM" in any case)
+    // shows the failure panel with "Atenção! " and the 43 characters from there (true); any
+    // other text hides the panel (false).
+    bool verificarCertificadoVencido(const QString& texto);
+    // The certificate banner for an expiry date ("dd/mm/yyyy", optionally with the time): the
+    // days left by the database; below diasNotificacao, on the day and after it a warning, and
+    // the date in red.
+    void exibirAvisoCertificado(const QString& vencimento, int diasNotificacao);
+    // An MDF-e's company and model ("58" when empty); false, company 0 and no model when it
+    // does not exist.
+    static bool dadosMDFe(int idMdfe, int& codigoEmpresa, QString& modelo);
+    // The technical notes in force: the date a note applies from (KALVO_PDV.DATAVIGENCIANOTATECNICA;
+    // for an MDF-e by its company, model and the environment label, 01/01/2021 for an unknown
+    // MDF-e), in force when after 01/01/2021 and not after the server's date.
+    static plat::DateTime dataVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente,
+                                                  double versao, int codigoEmpresa);
+    plat::DateTime dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int idMdfe);
+    bool notaTecnicaVigente(const QString& nota, double versao, int idMdfe);
+    bool notaTecnica2021001Vigente(int idMdfe);
     void carregarMotivosContingencia(const QString& motivos);
     void carregarImpressorasEdoc(const QString& lista, const QString& salva);
     QString impressoraEdocSelecionada() const;
@@ -243,6 +264,12 @@ public:
     void escreverLog(const QString& texto, unsigned corBgr);
     // The company of the main dataset (0 when none).
     int codigoEmpresaPrincipal();
+    // What a Manager client of this screen is told: the active tab, the company, the log and the
+    // error and warning boxes.
+    U_ClienteManager::TTelaManager telaManager();
+    // The trip tab's list re-opened for the shipping list whose trip it shows (when one is);
+    // whether it has rows.
+    bool reabrirViagemRomaneio();
 
     // The mark buttons on the active tab's grid (purchase order, shipment, trip, CT-e; any other
     // tab: nothing): select all and none reopen the list first; invert keeps it open.
@@ -259,8 +286,8 @@ public:
     void selecionarCTeAvulso();
     void selecionarCTeViagem();
 
-    // Tabs and look-ups.
-    void configurarAbaAtiva();
+    // Tabs and look-ups. The component back-end sets its tabs up its own way.
+    virtual void configurarAbaAtiva();
     void verificarViagemRomaneio(int sequencialRomaneio);
     void verificarMDFeRomaneioViagem(int sequencialRomaneio, int idViagem);
     void habilitaEdoc_Nfe_Cte(int sequencialRomaneio);
@@ -388,8 +415,11 @@ protected:
     virtual bool modoNormal() { return true; }
     // Hide (the Manager screen) or free (the component screen) when closed.
     virtual plat::ui::CloseAction acaoAoFechar() const = 0;
+    // The print label's text and its column's left edge (the component screen places the
+    // column; the Manager's panel lays it out itself).
+    virtual void posicionarImpressao(const char* rotulo, int esquerda);
 
-    // The FS-DA permission of a company (KALVO_VEN.PARAMETROS, 1 when Null).
+    // The FS-DA permission of a company (KALVO_VEN.PARAMETROS, 1 when Null; no row: none).
     static bool permiteContingenciaFSDA(int codigoEmpresa);
     // The company's e-document parameter text (KALVO_NFE.PARAMETROS), empty when none.
     static QString parametroEDoc(const char* coluna, int codigoEmpresa);
@@ -417,7 +447,6 @@ private:
     void abrirParametrosVendas(int codigoEmpresa);
     void configuracaoManager(const QString& tipo, const plat::Variant& cnpj);
     bool verificarEmissorNFe(bool comCertificado);
-    void posicionarImpressao(const char* rotulo, int esquerda);
     void aoMarcarSelecao(plat::db::DataSet& ds, bool gradeViagem);
 
     int idEntidadeUsuario_ = 0;

@@ -411,12 +411,7 @@ void TF_eDocBase::configurarAbaAtiva()
 {
     TabSheet* aba = PageControl1->activePage();
     if (aba == TabSheetViagem) {
-        if (v_sequencial_romaneio_viagem != 0) {
-            Q_Viagem->close();
-            Q_Viagem->param(QStringLiteral("sequencial_romaneio")).setAsInteger(v_sequencial_romaneio_viagem);
-            Q_Viagem->open();
-        }
-        if (!temLinhas(Q_Viagem)) return;
+        if (!reabrirViagemRomaneio()) return;
         for (QWidget* w : {static_cast<QWidget*>(btnComprovante), static_cast<QWidget*>(btnTermoCompromisso),
                            static_cast<QWidget*>(btnEncerra), static_cast<QWidget*>(BtnCertificados)})
             w->setVisible(false);

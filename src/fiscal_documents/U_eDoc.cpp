@@ -6,6 +6,8 @@
 #include <QUrl>
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
+#include "fiscal_documents/U_eDoc_ManagerNFCe.h"
+#include "fiscal_documents/service/U_eDoc_TX2NFCe.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
@@ -49,13 +51,8 @@ QString semQuebras(QString t) { return t.replace(u'\r', u' ').replace(u'\n', u' 
 
 TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
 {
-    U_ClienteManager::TTelaManager tela;
-    tela.abaAtiva = [this] { return abaAtiva(); };
-    tela.codigoEmpresa = [this] { return plat::Variant(codigoEmpresaPrincipal()); };
-    tela.log = [this](const QString& texto, TColor cor) { escreverLog(texto, cor); };
-    tela.erro = [this](const QString& texto) { messageBox(texto, caption(), Btn::Ok, MsgType::Error); };
-    tela.aviso = [](const QString& texto) { messageDlg(texto, MsgType::Warning); };
-    manager_ = std::make_unique<U_ClienteManager::TClienteManager>(std::move(tela));
+    manager_ = std::make_unique<U_ClienteManager::TClienteManager>(telaManager());
+    managerNFCe_ = std::make_unique<U_eDoc_ManagerNFCe::TManagerNFCe>(*this, *manager_, nfce_, manager_->Q_Parametros);
     U_ControleTipoDocumento::telaManagerAberta() = this;
     U_ControleTipoDocumento::telaManagerBoletos() = &telaBoletos();
     ligarBotoesNFe();
@@ -426,17 +423,6 @@ void TF_eDoc::validarStatusMDFe(const QString& retorno)
     lblSefaz->setText(antes(t, u("[Estatística]")));
 }
 
-bool TF_eDoc::certificadoVencidoManager(const QString& retorno)
-{
-    const qsizetype p = retorno.toUpper().indexOf(QLatin1String("CERTIFICADO VENCIDO EM"));
-    if (p >= 0) {
-        exibirFalhaComunicacao(true, u("Atenção! ") + retorno.mid(p, 43));
-        return true;
-    }
-    exibirFalhaComunicacao(false, QString());
-    return false;
-}
-
 void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
 {
     lblInfoCertificado->clear();
@@ -458,18 +444,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo)
             lblInfoCertificado->setText(u("Data de Validade do Certificado não encontrada!"));
             return;
         }
-        lblInfoDataCertificado->setText(r);
-        plat::db::Query dias;
-        dias.sql.assign({QStringLiteral("SELECT TRUNC(TO_DATE(:vencimento, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS FROM DUAL")});
-        dias.param(QStringLiteral("vencimento")).setAsString(r);
-        dias.open();
-        const int d = dias.isEmpty() ? 0 : dias.field(0).asInteger();
-        QString texto;
-        if (d > 0 && d < notificacao) texto = u("Faltam ") + QString::number(d) + u(" Dia(s) para vencer o Certificado Digital!");
-        else if (d == 0) texto = u("O Certificado Digital Vence Hoje!");
-        else if (d < 0) texto = u("O Certificado Digital expirou!");
-        lblInfoCertificado->setText(texto);
-        lblInfoDataCertificado->setStyleSheet(texto.isEmpty() ? QString() : QStringLiteral("color: red;"));
+        exibirAvisoCertificado(r, notificacao);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -538,97 +513,13 @@ bool TF_eDoc::servicoSefazParalisado(const QString& retorno)
 
 // ---- point-of-sale variants ----
 
-void TF_eDoc::AlterarModoNFeParametros(const QString& modo)
-{
-    if (modo.isEmpty()) return;
-    const QString nome = modo == u"FS-DA" ? QStringLiteral("FSDA") : modo;
-    try {
-        const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/nfe/modo?Modo=") + QString::fromLatin1(QUrl::toPercentEncoding(nome)));
-        manager_->validaException(r);
-        if (nome.toUpper() != u"NORMAL")
-            messageDlg(u("Modo de Emissão alterado com sucesso para Contingência ") + nome + QStringLiteral("\n"),
-                       MsgType::Information);
-        else
-            messageDlg(u("Modo de Emissão alterado com sucesso para ") + nome, MsgType::Information);
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        messageDlg(u("Problemas ao alterar Modo!") + QStringLiteral("\n") + textoDe(e), MsgType::Error);
-    }
-}
+void TF_eDoc::AlterarModoNFeParametros(const QString& modo) { managerNFCe_->AlterarModoNFeParametros(modo); }
 
-QString TF_eDoc::ConsultarStatusNFeParametros()
-{
-    const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
-    if (!certificadoVencidoManager(r)) manager_->validaException(r);
-    return r;
-}
+QString TF_eDoc::ConsultarStatusNFeParametros() { return managerNFCe_->ConsultarStatusNFeParametros(); }
 
 TStatusNFCe TF_eDoc::ValidarStatusNFeParametros(const QString& retorno) const
 {
-    TStatusNFCe s;
-    QString t = depois(semQuebras(retorno), QStringLiteral("AMBIENTE="));
-    s.Ambiente = antes(t, QStringLiteral("MODOATUAL"));
-    t = depois(t, QStringLiteral("MODOATUAL="));
-    const QString modo = antes(t, QStringLiteral("SCAN="));
-    if (modo == u"Normal") s.Modo = 0;
-    else if (modo == u"FSDA" || modo == u"FS") s.Modo = 1;
-    else if (modo == u"DPEC") s.Modo = 2;
-    else if (modo == u"SCAN") s.Modo = 3;
-    else if (modo == u"SVCAN" || modo == u"EPEC") s.Modo = 4;
-    else if (modo == u"SVCRS") s.Modo = 5;
-    t = depois(t, QStringLiteral("SCAN="), 13);
-    s.SitScan = antes(t, QStringLiteral("NORMAL="));
-    t = depois(t, QStringLiteral("NORMAL="), 13);
-    s.SitSefaz = antes(t, u("[Estatística]"));
-    return s;
+    return U_eDoc_TX2NFCe::ValidarStatusNFeParametros(retorno);
 }
-
-// ---- technical notes ----
-
-bool TF_eDoc::dadosMDFe(int idMdfe, int& codigoEmpresa, QString& modelo)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO FROM KALVO_FIS.MDFE"),
-                  QStringLiteral(" WHERE ID_MDFE = :id_mdfe")});
-    q.param(QStringLiteral("id_mdfe")).setAsInteger(idMdfe);
-    q.open();
-    if (q.isEmpty()) return false;
-    codigoEmpresa = q.field(0).asInteger();
-    modelo = q.field(1).asString();
-    return true;
-}
-
-plat::DateTime TF_eDoc::dataVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente,
-                                                double versao, int codigoEmpresa)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT KALVO_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, :AMBIENTE)"),
-                  QStringLiteral("       DATA_VIGENCIA FROM DUAL")});
-    q.param(QStringLiteral("CODTECNICO")).setAsString(nota);
-    q.param(QStringLiteral("EMPRESA")).setAsInteger(codigoEmpresa);
-    q.param(QStringLiteral("MODELO_DOCUMENTO")).setAsString(modelo);
-    q.param(QStringLiteral("VERSAO")).setAsFloat(versao);
-    q.param(QStringLiteral("AMBIENTE")).setAsString(ambiente);
-    q.open();
-    return q.field(0).asDateTime();
-}
-
-plat::DateTime TF_eDoc::dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int idMdfe)
-{
-    int empresa = 0;
-    QString modelo;
-    if (!dadosMDFe(idMdfe, empresa, modelo)) return plat::DateTime::encode(2021, 1, 1);
-    const QString ambiente = lblAmbiente->text().isEmpty() ? QStringLiteral("P") : lblAmbiente->text().left(1);
-    return dataVigenciaNotaTecnica(nota, modelo, ambiente, versao, empresa);
-}
-
-bool TF_eDoc::notaTecnicaVigente(const QString& nota, double versao, int idMdfe)
-{
-    const plat::DateTime d = dataVigenciaNotaTecnicaMDFe(nota, versao, idMdfe);
-    return d.days() > plat::DateTime::encode(2021, 1, 1).days() && d.days() <= U_KALVO::DataHoraServidor().days();
-}
-
-bool TF_eDoc::notaTecnica2021001Vigente(int idMdfe) { return notaTecnicaVigente(QStringLiteral("2021.001"), 1.01, idMdfe); }
 
 } // namespace U_eDoc

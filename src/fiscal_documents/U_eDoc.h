@@ -20,6 +20,7 @@
 
 class QComboBox;
 namespace fiscal_dialogs::api { class TSAT; }
+namespace U_eDoc_ManagerNFCe { class TManagerNFCe; }
 
 namespace U_eDoc {
 
@@ -70,7 +71,7 @@ public:
     void validarStatusCTe(const QString& retorno);
     void validarStatusMDFe(const QString& retorno);
     QString validarModo(const QString& retorno) const;
-    bool certificadoVencidoManager(const QString& retorno);
+    bool certificadoVencidoManager(const QString& retorno) { return verificarCertificadoVencido(retorno); }
     void VerificaVencimentoCertificado(const QString& tipo) override;
 
     // Contingency.
@@ -292,7 +293,7 @@ public:
     void verificaSelecaoFaturamento(plat::db::DataSet& documentos);
     void enviarReclassificacaoWebhook(const QString& idReclassificacao, const QString& operacao);
     static bool romaneioPossuiReclassificacao(double romaneio);
-    void restaurarControleICMSSTRetido(const QString& notaSaida);
+    static void restaurarControleICMSSTRetido(const QString& notaSaida);
     static void excluirControleICMSSTRetido(double notaSaida);
 
     // The point-of-sale variants of the NF-e mode and status.
@@ -300,13 +301,6 @@ public:
     QString ConsultarStatusNFeParametros();
     TStatusNFCe ValidarStatusNFeParametros(const QString& retorno) const;
 
-    // Technical notes in force.
-    bool dadosMDFe(int idMdfe, int& codigoEmpresa, QString& modelo);
-    plat::DateTime dataVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente,
-                                           double versao, int codigoEmpresa);
-    plat::DateTime dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int idMdfe);
-    bool notaTecnicaVigente(const QString& nota, double versao, int idMdfe);
-    bool notaTecnica2021001Vigente(int idMdfe);
 
     // Retail coupons of a point of sale issued through the Manager as NFC-e or as NF-e: the
     // public interface for point-of-sale callers (no screen of this library calls it). The
@@ -532,6 +526,8 @@ private:
     std::unique_ptr<plat::db::Query> Q_cancelamento_;
     // The retail coupons' set-up and rows; the helpers of their log and requests.
     TEstadoNFCe nfce_;
+    // The coupon operations both manager screens share, over manager_ and nfce_.
+    std::unique_ptr<U_eDoc_ManagerNFCe::TManagerNFCe> managerNFCe_;
     plat::db::Database* conexaoNFCe() const;
     void exigirParametrosNFCe() const;
     void corFitaNFCe(const QColor& cor, bool negrito);

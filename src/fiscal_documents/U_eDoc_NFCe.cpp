@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
+#include "fiscal_documents/U_eDoc_ManagerNFCe.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe.h"
 #include "frame/Rotinas.h"
 #include "platform/core/Files.h"
@@ -58,85 +59,16 @@ bool contemSemCaixa(const QString& texto, const char* parte)
 
 // ---------------------------------------------------------------- set-up and helpers
 
-plat::db::Database* TF_eDoc::conexaoNFCe() const
-{
-    if (nfce_.FtipoConexao == TTipoConexao::tcDBE && nfce_.conexaoPDV) return nfce_.conexaoPDV;
-    return plat::db::Database::find(QStringLiteral("Data_Base"));
-}
+plat::db::Database* TF_eDoc::conexaoNFCe() const { return managerNFCe_->conexao(); }
 
-void TF_eDoc::exigirParametrosNFCe() const
-{
-    if (!nfce_.configurado)
-        falha(u("Atenção! Os parâmetros do Manager eDoc do PDV não foram configurados "
-                "(setarParametrosEDocNFCe) ou a empresa não possui parâmetros."));
-}
+void TF_eDoc::exigirParametrosNFCe() const { managerNFCe_->exigirParametros(); }
 
-QString TF_eDoc::parametroNFCe(const char* coluna) const
-{
-    const plat::db::DataSet& q = nfce_.FtipoConexao == TTipoConexao::tcDBE
-                                     ? static_cast<const plat::db::DataSet&>(nfce_.Q_Parametros_NFCe_DBE)
-                                     : static_cast<const plat::db::DataSet&>(manager_->Q_Parametros);
-    if (!q.active() || q.isEmpty()) return {};
-    const plat::db::Field* f = q.findField(QLatin1String(coluna));
-    return !f || f->isNull() ? QString() : f->asString();
-}
+QString TF_eDoc::parametroNFCe(const char* coluna) const { return managerNFCe_->parametro(coluna); }
 
 void TF_eDoc::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
                                       TOrigemEnvio_Log Origem_Envio_log, plat::db::Database* conexaoPDV)
 {
-    nfce_.FtipoConexao = tipoConexao;
-    if (tipoConexao == TTipoConexao::tcDBE && !conexaoPDV)
-        falha(u("A conexão do PDV não foi informada."));
-    nfce_.conexaoPDV = tipoConexao == TTipoConexao::tcDBE ? conexaoPDV : nullptr;
-    plat::db::Query* q = nullptr;
-    if (tipoConexao == TTipoConexao::tcDBE) {
-        q = &nfce_.Q_Parametros_NFCe_DBE;
-        q->close();
-        q->setDatabase(conexaoPDV);
-        q->sql.assign({
-            QStringLiteral("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_SERIE_SCAN,"),
-            QStringLiteral("       P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, P.VERSAO_XML_NFCE, P.VERSAO_XML,"),
-            QStringLiteral("       P.IMPRESSORAS_EDOC, KALVO_PDV.SO_NUMERO(E.CGC) CNPJ, PV.SERIE_NFE,"),
-            QStringLiteral("       PDV.NFCE_IMPRESSORA, PDV.FORMA_IMPRESSAO, PDV.SERIE_NOTA, PDV.CONTINGENCIA_FORMA,"),
-            QStringLiteral("       CASE WHEN NVL(PDV.TIPO_EMISSAO_CONTINGENCIA, 0) = 0 THEN 9"),
-            QStringLiteral("            ELSE PDV.TIPO_EMISSAO_CONTINGENCIA END TIPO_EMISSAO_CONTINGENCIA,"),
-            u("       NVL(PDV.CONTINGENCIA_MOTIVO, 'Contingência OFFLINE configurada automaticamente pelo sistema')"),
-            QStringLiteral("       CONTINGENCIA_MOTIVO"),
-            QStringLiteral("  FROM KALVO_PDV.PARAMETROS P"),
-            QStringLiteral("  JOIN KALVO_PDV.PDV PDV ON PDV.CODIGO_EMPRESA = P.CODIGO_EMPRESA"),
-            QStringLiteral("                        AND (PDV.SEQUENCIAL_PDV = :SEQUENCIAL_PDV OR :SEQUENCIAL_PDV = 0)"),
-            QStringLiteral("  LEFT JOIN KALVO_PDV.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA"),
-            QStringLiteral("  LEFT JOIN KALVO_PDV.PARAMETROS_VENDA PV ON PV.CODIGO_EMPRESA = P.CODIGO_EMPRESA"),
-            QStringLiteral(" WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-            QStringLiteral(" ORDER BY PDV.SEQUENCIAL_PDV")});
-        q->param(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(empresa);
-        q->param(QStringLiteral("SEQUENCIAL_PDV")).setAsFloat(Sequencial_PDV);
-        q->open();
-    } else {
-        q = &manager_->Q_Parametros;
-        q->close();
-        q->param(QStringLiteral("codigo_empresa")).setAsInteger(empresa);
-        q->open();
-    }
-    if (q->isEmpty()) return;
-    auto valor = [&](const char* nome) {
-        const plat::db::Field& f = q->field(QLatin1String(nome));
-        return f.isNull() ? QString() : f.asString();
-    };
-    const std::pair<const char*, const char*> exigidos[] = {
-        {"EDOC_HOST", "Atenção! Host não configurado!"},       {"EDOC_PORTA", "Atenção! Porta não configurada!"},
-        {"EDOC_GRUPO", "Atenção! Grupo não configurado!"},     {"EDOC_USUARIO", "Atenção! Usuario não configurado!"},
-        {"EDOC_SENHA", "Atenção! Senha não configurada!"},     {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"},
-    };
-    for (const auto& [nome, mensagem] : exigidos)
-        if (valor(nome).trimmed().isEmpty()) falha(u(mensagem));
-    manager_->ServerURL = QStringLiteral("http://") + valor("EDOC_HOST") + u':' + valor("EDOC_PORTA");
-    manager_->IdHTTP1.setCustomHeaders(QStringLiteral("Cookie: ManagerAPIWeb=cnpj=") + valor("CNPJ") + QStringLiteral("&grupo=")
-                                       + valor("EDOC_GRUPO") + QStringLiteral("&usuario=") + valor("EDOC_USUARIO")
-                                       + QStringLiteral("&senha=") + valor("EDOC_SENHA") + u';');
-    manager_->delimitador = valor("EDOC_DELIMITADOR");
-    nfce_.fOrigemEnvioNota = Origem_Envio_log;
-    nfce_.configurado = true;
+    managerNFCe_->setarParametrosEDocNFCe(empresa, tipoConexao, Sequencial_PDV, Origem_Envio_log, conexaoPDV);
 }
 
 void TF_eDoc::corFitaNFCe(const QColor& cor, bool negrito)
@@ -153,53 +85,7 @@ void TF_eDoc::linhaNFCe(RichLog* mmFita, const QString& texto, double idCupom, c
 
 void TF_eDoc::RegistrarLogNFCe(const QString& Ocorrencia, RichLog* mmFita, double idCupom)
 {
-    // A reply may quote a request: the Manager password never reaches the log.
-    const QString ocorrencia = U_ClienteManager::mascararSenha(Ocorrencia);
-    const bool gravar = ocorrencia == u"Gravar";
-    const TOrigemEnvio_Log origem = nfce_.fOrigemEnvioNota;
-    if (origem == TOrigemEnvio_Log::oePDV || origem == TOrigemEnvio_Log::oeThreadEnvio || gravar) {
-        QString conteudo = mmFita ? mmFita->toHtml() : QStringLiteral("   ");
-        if (idCupom > 0) {
-            try {
-                plat::db::Query q(conexaoNFCe());
-                if (origem == TOrigemEnvio_Log::oeGerenciadoreDOC && gravar) {
-                    q.sql.setText(QStringLiteral(" SELECT LOG_OPERACAO_VENDA    FROM KALVO_PDV.CUPOM      WHERE ID_CUPOM = :P_ID_CUPOM "));
-                    q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(idCupom);
-                    q.open();
-                    const QString guardado = q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
-                    q.close();
-                    QTextEdit oculto;   // never shown
-                    if (!guardado.isEmpty()) oculto.setHtml(guardado);
-                    QTextCursor c(oculto.document());
-                    c.movePosition(QTextCursor::End);
-                    if (!guardado.isEmpty()) c.insertBlock();
-                    c.insertFragment(mmFita ? QTextDocumentFragment::fromHtml(conteudo)
-                                            : QTextDocumentFragment::fromPlainText(conteudo));
-                    conteudo = oculto.toHtml();
-                }
-                if (mmFita) {
-                    q.sql.setText(QStringLiteral(" UPDATE KALVO_PDV.CUPOM     SET LOG_OPERACAO_VENDA = :P_DESCRICAO_LOG   WHERE KALVO_PDV.CUPOM.ID_CUPOM = :P_ID_CUPOM "));
-                    q.param(QStringLiteral("P_DESCRICAO_LOG")).setAsMemo(conteudo);
-                } else {
-                    q.sql.setText(QStringLiteral(" UPDATE KALVO_PDV.CUPOM     SET LOG_OPERACAO_ENVIO = :P_DESCRICAO_LOG   WHERE KALVO_PDV.CUPOM.ID_CUPOM = :P_ID_CUPOM "));
-                    q.param(QStringLiteral("P_DESCRICAO_LOG")).setAsString(ocorrencia);
-                }
-                q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(idCupom);
-                q.execSql();
-            } catch (const std::exception& e) {
-                falha(u("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") + textoDe(e));
-            }
-        }
-    }
-    if (mmFita && !gravar) {
-        QTextCursor c(mmFita->document());
-        c.movePosition(QTextCursor::End);
-        if (!mmFita->document()->isEmpty()) c.insertBlock();
-        QTextCharFormat f;
-        f.setForeground(nfce_.cor);
-        f.setFontWeight(nfce_.negrito ? QFont::Bold : QFont::Normal);
-        c.insertText(QStringLiteral("   ") + ocorrencia, f);
-    }
+    managerNFCe_->RegistrarLogNFCe(Ocorrencia, mmFita, idCupom);
 }
 
 void TF_eDoc::abrirCupomNFCe(double idCupom)
@@ -311,14 +197,7 @@ void TF_eDoc::tratarSituacaoNFCe(const TRetornoManager& r, RichLog* mmFita, TTip
 
 void TF_eDoc::executarNFCe(const QString& sql, const QString& prefixoErro, double idCupom)
 {
-    try {
-        plat::db::Query q(conexaoNFCe());
-        q.sql.setText(sql);
-        q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(idCupom);
-        q.execSql();
-    } catch (const std::exception& e) {
-        falha(prefixoErro + textoDe(e));
-    }
+    managerNFCe_->executar(sql, prefixoErro, idCupom);
 }
 
 void TF_eDoc::setarSituacaoNFCeAutorizada(const TRetornoManager& r)
@@ -369,10 +248,7 @@ void TF_eDoc::setarSituacaoNFCeProcessamento(double id)
     executarNFCe(blocoSituacao("P"), u("Problemas ao setar a situação da NFCe para Em Processamento!") + u'\n', id);
 }
 
-void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double id)
-{
-    executarNFCe(blocoSituacao("B"), u("Problemas ao setar a situação da NFCe para Não Transmitido") + u'\n', id);
-}
+void TF_eDoc::setarSituacaoNFCeNaoTransmitida(double id) { managerNFCe_->setarSituacaoNaoTransmitida(id); }
 
 void TF_eDoc::cancelarCupomBanco(const QString& data, const QString& motivo, const QString& usuario, double id)
 {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/SAT.h"
+#include "fiscal_documents/U_eDoc_ManagerNFCe.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe_SQL.h"
 #include "frame/Rotinas.h"
 #include "platform/core/Files.h"
@@ -55,50 +56,13 @@ void tresCampos(const QString& retorno, const QString& delimitador, QString& pri
     resto = partes.size() > 2 ? partes.mid(2).join(delimitador) : QString();
 }
 
-// The status queries raise any failure again as an error of the same message.
-template <class F>
-TStatusNFCe mesmaMensagem(F consulta)
-{
-    try {
-        return consulta();
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        erro(mensagem(e));
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- service status and consult
 
-TStatusNFCe TF_eDoc::ConsultarStatusNFCe(RichLog* mmFita)
-{
-    exigirParametrosNFCe();
-    return mesmaMensagem([&] {
-        RegistrarLogNFCe(u("Consultando Status do Serviço..."), mmFita, 0);
-        const QString retorno = manager_->get(QStringLiteral("/ManagerAPIWeb/nfce/status"));
-        const TStatusNFCe status = ValidarStatusNFCe(retorno);
-        RegistrarLogNFCe(QStringLiteral("   ") + retorno, mmFita, 0);
-        return status;
-    });
-}
+TStatusNFCe TF_eDoc::ConsultarStatusNFCe(RichLog* mmFita) { return managerNFCe_->ConsultarStatusNFCe(mmFita); }
 
-TStatusNFCe TF_eDoc::ConsultarStatusNFe(RichLog* mmFita)
-{
-    exigirParametrosNFCe();
-    return mesmaMensagem([&] {
-        TStatusNFCe status;
-        const QString retorno = manager_->get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
-        // An expired certificate shows its own warning; nothing is read from the reply.
-        if (!certificadoVencidoManager(retorno)) {
-            validaException(retorno);
-            status = ValidarStatusNFeParametros(retorno);
-        }
-        RegistrarLogNFCe(QStringLiteral("   ") + retorno, mmFita, 0);
-        return status;
-    });
-}
+TStatusNFCe TF_eDoc::ConsultarStatusNFe(RichLog* mmFita) { return managerNFCe_->ConsultarStatusNFe(mmFita); }
 
 TRetornoManager TF_eDoc::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, RichLog* mmFita, TTipoEnvioNFCe TipoEnvio)
 {
@@ -318,96 +282,33 @@ TRetornoManager TF_eDoc::InutilizarNFCe(const QString& Serie, const QString& Not
     return r;
 }
 
-bool TF_eDoc::verificarManagerAtivoNFCe()
-{
-    exigirParametrosNFCe();
-    return !U_ClienteManager::TClienteManager::validaExceptionSemRetornarExcecao(manager_->get(QStringLiteral("/ManagerAPIWeb/nfce/modo")));
-}
+bool TF_eDoc::verificarManagerAtivoNFCe() { return managerNFCe_->verificarManagerAtivoNFCe(); }
 
-QString TF_eDoc::ConsultaFormaEmissaoNFCE()
-{
-    exigirParametrosNFCe();
-    return manager_->get(QStringLiteral("/ManagerAPIWeb/nfce/modo?GetConfig=1"));
-}
+QString TF_eDoc::ConsultaFormaEmissaoNFCE() { return managerNFCe_->ConsultaFormaEmissaoNFCE(); }
 
-QString TF_eDoc::ConsultaFormaEmissaoNFE()
-{
-    exigirParametrosNFCe();
-    return manager_->get(QStringLiteral("/ManagerAPIWeb/nfe/modo?GetConfig=1"));
-}
+QString TF_eDoc::ConsultaFormaEmissaoNFE() { return managerNFCe_->ConsultaFormaEmissaoNFE(); }
 
-void TF_eDoc::SetarModoManagerNFCe(const QString& modo)
-{
-    QString codigo;
-    if (modo == u"1") codigo = QStringLiteral("1");
-    else if (modo == u"5") codigo = QStringLiteral("FSDA");
-    else if (modo == u"9") codigo = QStringLiteral("10");
-    try {
-        exigirParametrosNFCe();
-        manager_->get(QStringLiteral("/ManagerAPIWeb/nfce/modo?modo=") + CodificaURL(codigo));
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        messageDlg(u("Problemas ao alterar Modo!") + u'\n' + mensagem(e), MsgType::Error);
-    }
-}
+void TF_eDoc::SetarModoManagerNFCe(const QString& modo) { managerNFCe_->SetarModoManagerNFCe(modo); }
 
 // ---------------------------------------------------------------- points of sale and server date
 
 plat::db::Database* TF_eDoc::conexaoPorTipoNFCe(TTipoConexao tipoConexao) const
 {
-    if (tipoConexao == TTipoConexao::tcDBE) {
-        if (!nfce_.conexaoPDV) erro(u("A conexão do PDV não foi informada."));
-        return nfce_.conexaoPDV;
-    }
-    return plat::db::Database::find(QStringLiteral("Data_Base"));
+    return managerNFCe_->conexaoPorTipo(tipoConexao);
 }
 
 void TF_eDoc::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
                                        const QString& Motivo_Contingencia, plat::DateTime Data_Contingencia)
 {
-    // The values are bound, never written into the statement.
-    const bool semData = Data_Contingencia.days() <= 0;
-    plat::db::Query q(conexaoPorTipoNFCe(TipoConexao));
-    q.sql.setText(QStringLiteral("BEGIN                     UPDATE KALVO_PDV.PDV       SET TIPO_EMISSAO = :TIPO_EMISSAO,")
-                  + (semData ? QStringLiteral(" CONTINGENCIA_DATA   = NULL, ")
-                             : QStringLiteral(" CONTINGENCIA_DATA   = KALVO_PDV.FORMAT_DATE_PDV(:CONTINGENCIA_DATA),"))
-                  + QStringLiteral("   CONTINGENCIA_MOTIVO = :CONTINGENCIA_MOTIVO WHERE CODIGO_EMPRESA  = :CODIGO_EMPRESA"
-                                   "   AND ATIVO = 1;   COMMIT; END; "));
-    q.param(QStringLiteral("TIPO_EMISSAO")).setAsString(TipoEmissao);
-    if (!semData) q.param(QStringLiteral("CONTINGENCIA_DATA")).setAsString(dataHora(Data_Contingencia));
-    q.param(QStringLiteral("CONTINGENCIA_MOTIVO")).setAsString(Motivo_Contingencia);
-    q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(Codigo_Empresa);
-    q.execSql();
+    managerNFCe_->AtualizarTipoEmissaoPDVs(TipoEmissao, TipoConexao, Codigo_Empresa, Motivo_Contingencia, Data_Contingencia);
 }
 
 void TF_eDoc::InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
                                     const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
                                     TTipoConexao TipoConexao)
 {
-    plat::db::Query q(conexaoPorTipoNFCe(TipoConexao));
-    q.sql.assign({QStringLiteral("BEGIN"),
-                  QStringLiteral("  INSERT INTO KALVO_PDV.PDV_LOG_TIPO_EMISSAO (ID_PDV_LOG_TIPO_EMISSAO, SEQUENCIAL_PDV, DATA, MOTIVO,"),
-                  QStringLiteral("         TIPO_EMISSAO, USUARIO, ID_USUARIO, CONTINGENCIA_FORMA)"),
-                  QStringLiteral("  SELECT KALVO_PDV.SQ_PDV_LOG_TIPO_EMISSAO, P.SEQUENCIAL_PDV, NVL(P.CONTINGENCIA_DATA, CURRENT_TIMESTAMP),"),
-                  QStringLiteral("         CASE WHEN P.SEQUENCIAL_PDV = :SEQUENCIAL_PDV THEN :MOTIVO"),
-                  u("              ELSE SUBSTR('Tipo Emissão Alterado pelo PDV:  ' || :PDV_ALTERACAO || ' Motivo: ' || :MOTIVO, 1, 256) END,"),
-                  QStringLiteral("         :TIPO_EMISSAO, :USUARIO, :ID_USUARIO, :CONTINGENCIA_FORMA"),
-                  QStringLiteral("    FROM KALVO_PDV.PDV P"),
-                  QStringLiteral("   WHERE P.ATIVO = 1"),
-                  QStringLiteral("     AND P.MODO_INTEGRACAO = 'ONLINE'"),
-                  QStringLiteral("     AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA;"),
-                  QStringLiteral("  COMMIT;"),
-                  QStringLiteral("END;")});
-    q.param(QStringLiteral("SEQUENCIAL_PDV")).setAsFloat(SequencialPDV);
-    q.param(QStringLiteral("PDV_ALTERACAO")).setAsString(numero(SequencialPDV));
-    q.param(QStringLiteral("MOTIVO")).setAsString(Motivo);
-    q.param(QStringLiteral("TIPO_EMISSAO")).setAsFloat(TipoEmissao);
-    q.param(QStringLiteral("USUARIO")).setAsString(Usuario);
-    q.param(QStringLiteral("ID_USUARIO")).setAsFloat(IdUsuario);
-    q.param(QStringLiteral("CONTINGENCIA_FORMA")).setAsString(ContingenciaForma);
-    q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(CodigoEmpresa);
-    q.execSql();
+    managerNFCe_->InserirLogTipoEmissao(SequencialPDV, TipoEmissao, IdUsuario, CodigoEmpresa, Motivo, Usuario,
+                                        ContingenciaForma, TipoConexao);
 }
 
 plat::DateTime TF_eDoc::ServerDate()

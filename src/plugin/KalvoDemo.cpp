@@ -415,6 +415,10 @@ extern "C" KALVO_EXPORT const char* KalvoDemo_Valor(void* control, const char* p
             }
         } else if (auto* g = gradeDe(f)) {
             texto = textoDaColuna(*g, campo, tem);
+        } else if (auto* w = qobject_cast<QWidget*>(f); w && campo == u"Visible") {
+            // Whether the control shows on its screen: 1 or 0.
+            tem = true;
+            texto = w->isVisibleTo(w->window()) ? QStringLiteral("1") : QStringLiteral("0");
         }
     }
     if (!tem) return nullptr;

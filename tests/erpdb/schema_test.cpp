@@ -270,7 +270,9 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO.MODELO_DOCUMENTO", "KALVO.MODELO_DOCUMENTO_QUERY", "KALVO.MODELO_DOCUMENTO_PARAMETRO",
         "KALVO.GRUPO_DOCUMENTO", "KALVO.GRUPO_DOCUMENTO_PASTA", "KALVO.GRUPO_DOCUMENTO_USUARIO",
         "KALVO_VEN.DOCUMENTOS_TRANSPORTADORA", "KALVO_FIS.CTE_VIAGEM_ABASTECIMENTO",
-        "KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO"};
+        "KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO",
+        // The acquirer's sales notes of buyer remittances on a shipping list.
+        "KALVO_VEN.NOTA_VENDA_ADQUIRENTE"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library

@@ -12,6 +12,7 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
+#include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "frame/U_Datamodule_Library.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -266,7 +267,7 @@ TEST_F(TelaNativa, RemittanceOnBehalfWithoutTheBuyersKeyIsNotSent)
 {
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
     TF_eDoc_Nativo& t = tela(4601);
-    EXPECT_FALSE(t.verificarRemessaContaOrdem(0));
+    EXPECT_FALSE(t.romaneioPendenteChaveAdquirente(0));
     EXPECT_EQ(pedidos("NFeAutorizacao4"), 0);
 }
 
@@ -406,6 +407,36 @@ TEST_F(TelaNativa, CteStatusOfAStateWithoutContingencyServerKeepsTheMode)
     t.consultarStatusCTeComponente();
     EXPECT_EQ(t.lblScan->text(), texto("UF não possui servidor de SCAN"));
     EXPECT_EQ(t.spdCTe().modoOperacao(), plat::edoc::ModoOperacao::NFF);
+}
+
+// ---- complete EPEC batch ----
+
+TEST_F(TelaNativa, CompleteEpecBatchSendsTheStoredXmlAndRecordsTheAuthorisation)
+{
+    if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
+    TF_eDoc_Nativo& t = tela(4601);
+    // The invoice as an EPEC issue left it: in processing, its signed XML stored.
+    U_ControleTipoDocumento::TNFe nfe;
+    nfe.id_nota = 4601;
+    U_eDoc_TX2NFe::TContextoTX2NFe ctx;
+    ctx.ambiente = texto("Homologação");
+    U_eDoc_TX2NFe::TTX2NFe(ctx).montarTX2NFe(nfe);
+    const QString xml = t.spdNFe().assinarNota(t.spdNFe().converterLoteParaXml(nfe.NFe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'P', ARQUIVO_NFE = :x, CHAVE_ACESSO = :c WHERE ID_NOTA_FISCAL = 4601",
+                  {xml.toStdString(), nfe.chave_acesso.toStdString()});
+    plat::db::Query notas;
+    notas.sql.setText(QStringLiteral("SELECT ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4601"));
+    notas.open();
+    t.enviar_nfeEpec_completo(notas);
+    EXPECT_EQ(pedidos("NFeAutorizacao4"), 1);
+    EXPECT_EQ(valor("SITUACAO", 4601), "A") << log();
+    EXPECT_FALSE(valor("NUMERO_RECIBO", 4601).empty());
+    EXPECT_FALSE(valor("NUMERO_PROTOCOLO", 4601).empty());
+    notas.first();
+    notas.last();
+    notas.next();
+    t.enviar_nfeEpec_completo(notas);
+    EXPECT_EQ(pedidos("NFeAutorizacao4"), 1) << "past the last row nothing is sent";
 }
 
 } // namespace

@@ -68,7 +68,7 @@ stop_slip_sim() { kill "$slip_pid" 2>/dev/null; wait "$slip_pid" 2>/dev/null; }
 start_sefaz_sim() {
     command -v openssl >/dev/null || { echo "skip: no openssl"; exit 0; }
     (umask 077; openssl rand -hex 16 >"$work/senha-certificado")
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/certificado.key" -out "$work/certificado.pem" -days 2 \
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/certificado.key" -out "$work/certificado.pem" -days "${cert_days:-2}" \
         -subj "/C=BR/O=Demo/CN=FRIGORIFICO DEMO FILIAL:47318625000240" 2>/dev/null || fail "no certificate"
     openssl pkcs12 -export -in "$work/certificado.pem" -inkey "$work/certificado.key" -out "$work/certificado.pfx" \
         -passout "file:$work/senha-certificado" || fail "no PKCS#12 file"
@@ -1066,6 +1066,40 @@ ComponentCancelsAReaderShippedInvoiceWithItsReception)
     [ -n "$(value PROTOCOLO)" ] || fail "no cancellation protocol"
     [ "$(value CANCELAMENTO)" = "4651|0|Cliente desistiu da compra|D|9051|null" ] || fail "recorded '$(value CANCELAMENTO)'"
     [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "dialogs other than the question"
+    ;;
+ComponentTabsSetTheirButtonsAndPrintLabel)
+    # The branch's shipping list carried by a trip with its CT-e, on the component screen, the
+    # branch's certificate ending in 10 days: the banner counts them; the trip tab shows the DACTE
+    # column, the shipping-list tab the DANFE column, neither the MDF-e's close button. On the
+    # screen opened with all its tabs the CT-e tab changes nothing.
+    cert_days=10 start_sefaz_sim
+    cat >"$work/script" <<'SCRIPT'
+open F_DemoEDoc
+click btnDemoRomaneioViagemComponentes
+print F_eDoc_Nativo.lblInfoCertificado
+click TabSheetViagem
+print F_eDoc_Nativo.LblDanfeDacte
+print F_eDoc_Nativo.btnEncerra.Visible
+click TabSheetRomaneio
+print F_eDoc_Nativo.LblDanfeDacte
+print F_eDoc_Nativo.btnEncerra.Visible
+click F_eDoc_Nativo.B_Sair
+open F_eDoc_Nativo
+click TabSheetCTe
+print F_eDoc_Nativo.LblDanfeDacte
+print F_eDoc_Nativo.btnEncerra.Visible
+click F_eDoc_Nativo.B_Sair
+quit
+SCRIPT
+    run_component "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value F_eDoc_Nativo.lblInfoCertificado)" = "Faltam 10 Dia(s) para vencer o Certificado Digital!" ] \
+        || fail "banner '$(value F_eDoc_Nativo.lblInfoCertificado)'"
+    [ "$(value F_eDoc_Nativo.LblDanfeDacte | tr '\n' ' ')" = "DACTE DANFE DANFE " ] \
+        || fail "print labels '$(value F_eDoc_Nativo.LblDanfeDacte | tr '\n' ' ')'"
+    [ "$(value F_eDoc_Nativo.btnEncerra.Visible | tr '\n' ' ')" = "0 0 0 " ] || fail "the close button shows"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
 InvoiceListCorrectionLetterThroughTheManager)
     # The day's NF-e 1201 of the head office: a correction letter from the list's button is

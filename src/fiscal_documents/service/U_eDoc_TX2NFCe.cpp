@@ -23,16 +23,40 @@ namespace {
 bool isNFCe(const TNFCe& n) { return n.TipoEnvio == U_ControleTipoDocumento::TTipoEnvioNFCe::teNFCE; }
 
 // Drops s up to and including the marker (plus `salto` characters) and gives the text before the
-// end marker, "|" and ";" blanked and trimmed. A missing marker gives an empty value and leaves s.
+// end marker, "|" and ";" blanked and trimmed. A missing marker gives an empty value; a missing
+// start marker leaves s as it was.
 QString trecho(QString& s, const QString& marcador, int salto, const QString& fim)
 {
     const qsizetype p = s.indexOf(marcador);
     if (p < 0) return {};
     s = s.mid(p + marcador.size() + salto);
     const qsizetype f = s.indexOf(fim);
-    QString v = f < 0 ? s : s.left(f);
+    if (f < 0) return {};
+    QString v = s.left(f);
     v.replace(u'|', u' ').replace(u';', u' ');
     return v.trimmed();
+}
+
+// The two status replies differ in the marker the mode ends at, in how far the situation texts
+// start past their "=" and in the NF-e's further mode names.
+TStatusNFCe lerStatus(const QString& retorno, int modoAtual, const QString& fimModo, int salto, bool nfe)
+{
+    QString s = retorno;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s = s.trimmed();
+    TStatusNFCe r;
+    r.Modo = modoAtual;
+    r.Ambiente = trecho(s, QStringLiteral("AMBIENTE="), 0, QStringLiteral("MODOATUAL"));
+    const QString modo = trecho(s, QStringLiteral("MODOATUAL="), 0, fimModo);
+    if (modo == u"Normal") r.Modo = 0;
+    else if (modo == u"FSDA" || modo == u"FS") r.Modo = 1;
+    else if (modo == u"DPEC") r.Modo = 2;
+    else if (modo == u"SCAN") r.Modo = 3;
+    else if (nfe && (modo == u"SVCAN" || modo == u"EPEC")) r.Modo = 4;
+    else if (nfe && modo == u"SVCRS") r.Modo = 5;
+    r.SitScan = trecho(s, QStringLiteral("SCAN="), salto, QStringLiteral("NORMAL="));
+    r.SitSefaz = trecho(s, QStringLiteral("NORMAL="), salto, u("[Estatística]"));
+    return r;
 }
 
 double numero(const plat::db::Query& q)
@@ -46,21 +70,12 @@ QString texto(const plat::db::Query& q) { return q.isEmpty() || q.field(0).isNul
 
 TStatusNFCe ValidarStatusNFCe(const QString& retorno, int modoAtual)
 {
-    static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
-    QString s = retorno;
-    s.replace(quebra, QStringLiteral(" "));
-    s = s.trimmed();
-    TStatusNFCe r;
-    r.Modo = modoAtual;
-    r.Ambiente = trecho(s, QStringLiteral("AMBIENTE="), 0, QStringLiteral("MODOATUAL"));
-    const QString modo = trecho(s, QStringLiteral("MODOATUAL="), 0, QStringLiteral("NORMAL="));
-    if (modo == u"Normal") r.Modo = 0;
-    else if (modo == u"FSDA" || modo == u"FS") r.Modo = 1;
-    else if (modo == u"DPEC") r.Modo = 2;
-    else if (modo == u"SCAN") r.Modo = 3;
-    r.SitScan = trecho(s, QStringLiteral("SCAN="), 4, QStringLiteral("NORMAL="));
-    r.SitSefaz = trecho(s, QStringLiteral("NORMAL="), 4, u("[Estatística]"));
-    return r;
+    return lerStatus(retorno, modoAtual, QStringLiteral("NORMAL="), 4, false);
+}
+
+TStatusNFCe ValidarStatusNFeParametros(const QString& retorno, int modoAtual)
+{
+    return lerStatus(retorno, modoAtual, QStringLiteral("SCAN="), 13, true);
 }
 
 TTX2NFCe::TTX2NFCe(TContextoTX2NFCe contexto) : ctx_(std::move(contexto)) {}

@@ -22,6 +22,9 @@ using U_ControleTipoDocumento::TStatusNFCe;
 // text keeps the given mode), SCAN and tax-authority situations. A missing marker gives an empty
 // value.
 TStatusNFCe ValidarStatusNFCe(const QString& retorno, int modoAtual = 0);
+// The NF-e status reply of the point-of-sale operations: the mode ends at "SCAN=" and also knows
+// 4 (SVCAN, EPEC) and 5 (SVCRS); the situation texts start 13 characters past their "=".
+TStatusNFCe ValidarStatusNFeParametros(const QString& retorno, int modoAtual = 0);
 
 // What the screen gives the builder.
 struct TContextoTX2NFCe {
