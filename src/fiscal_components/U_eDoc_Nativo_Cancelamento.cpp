@@ -73,23 +73,7 @@ bool TF_eDoc_Nativo::verificaSelecaoCancelamento(plat::db::DataSet& selecao)
 
 void TF_eDoc_Nativo::gerenciaCancelamento(plat::db::DataSet& selecao)
 {
-    namespace reg = fiscal_dialogs::api::DialogRegistry;
-    using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
-    const auto* fabrica = reg::get<ITF_eDocNFeCancelamento::Fabrica>(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
-    if (!fabrica || !*fabrica) {
-        messageDlg(reg::unavailableText(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome)), MsgType::Warning);
-        return;
-    }
-    Q_ParametrosVendas->close();
-    Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
-    Q_ParametrosVendas->open();
-    std::unique_ptr<ITF_eDocNFeCancelamento> dialogo =
-        (*fabrica)(*this, *Q_NFeSelecionada, *Q_ParametrosVendas, abaRomaneioVisivel(),
-                   [this](ITF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
-    dialogo->limparJustificativa();
-    dialogo->validaReimpressao(QStringLiteral("0"));
-    if (dialogo->ShowModal() != Result::Ok && !C_eDoc::respostaCancelamento.cancelamento_nota) return;
-    if (!C_eDoc::respostaCancelamento.cancelamento_nota) return;
+    if (!mostrarDialogoCancelamento()) return;
     const bool utilizaNFe = !Q_ParametrosVendas->isEmpty() && inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") != 0;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (utilizaNFe) cancelarNFeManager(numero(selecao, "ID_NOTA_FISCAL"));

@@ -6,6 +6,8 @@
 // documents, and the invoicing-date and purchase-order checks. The Manager back-end (TF_eDoc)
 // and the component back-end (TF_eDoc_Nativo) add their transport, modes and status through the
 // virtual steps below.
+#include <functional>
+#include <memory>
 #include <vector>
 #include <QString>
 #include "fiscal_documents/C_eDocTemporizador.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Controls.h"
 
 class QMenu;
+namespace fiscal_dialogs::api { struct TXMLAverbacao; }
 namespace plat::db { class DataSource; class Query; class UpdateSql; }
 namespace plat::ui {
 class Button; class CheckBox; class ComboBox; class DbText; class GroupBox; class Label; class Memo; class PageControl;
@@ -244,6 +247,9 @@ public:
     // The company of the main dataset (0 when none).
     int codigoEmpresaPrincipal();
 
+    // The invoice list opened the screen on an imported incoming document (its preview, print
+    // and export are the imported document's actions).
+    bool modoDocumentoImportado();
     // The mark buttons on the active tab's grid (purchase order, shipment, trip, CT-e; any other
     // tab: nothing): select all and none reopen the list first; invert keeps it open.
     void b_SelecionarTodosClick();
@@ -326,6 +332,22 @@ public:
     // and the capture after it (and on a resolve).
     void consultarPagamentosCartao();
     void capturarVendasCartao();
+
+    // The CT-e steps both back-ends share: the cancellation selection check (the mode read by the
+    // back-end's NF-e mode), the selection marked again in the list, and the cargo-insurance
+    // endorsement after a send, resolve or cancellation: the selection, then the cancelled CT-e
+    // whose endorsement cancellation is still pending at an insurer that retries, each
+    // insurer's answer written to the CT-e's insurance rows, the trip order's and the MDF-e's.
+    void verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao);
+    virtual void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
+    void averbarListaCTe(plat::db::DataSet& lista);
+    void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);
+    plat::db::DataSet* selecionarCTeAverbacaoPendente();
+    // The endorsement run after a send, resolve or cancellation (none until the back-end sets it).
+    std::function<void(plat::db::DataSet& selecao)> averbarSeguroCTe;
+    // The CT-e service status the endorsement may ask before it runs.
+    virtual void consultarStatusServicoCTe() {}
 
     // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
     // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and
@@ -421,6 +443,7 @@ private:
     void aoMarcarSelecao(plat::db::DataSet& ds, bool gradeViagem);
 
     int idEntidadeUsuario_ = 0;
+    std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
 };
 
 } // namespace C_eDoc

@@ -424,25 +424,6 @@ void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r)
     else exibirLog(comCodigo, clBlack);
 }
 
-void TF_eDoc::restaurarSelecaoCTe(plat::db::DataSet& selecao)
-{
-    try {
-        plat::db::DataSet* principal = datasetPrincipal();
-        if (!principal) return;
-        principal->close();
-        principal->open();
-        if (!selecao.active()) return;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            if (!principal->locate(QStringLiteral("ID_CTE"), plat::Variant(numero(selecao, "ID_CTE")))) continue;
-            principal->edit();
-            principal->field(QStringLiteral("SEL")).setValue(plat::Variant(1));
-            principal->post();
-        }
-    } catch (const std::exception& e) {
-        exibirLog(textoDe(e), clBlack);
-    }
-}
-
 // ---- resolve and status ----
 
 void TF_eDoc::resolverCTeFacade(plat::db::DataSet& selecao)
@@ -522,34 +503,6 @@ void TF_eDoc::consultarStatusServicoCTe()
 }
 
 // ---- cancellation ----
-
-void TF_eDoc::verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao)
-{
-    QStringList naoAutorizadas;
-    int linhasSelecao = 0, scan = 0;
-    for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        ++linhasSelecao;
-        if (campo(selecao, "SITUACAO") != u"A") naoAutorizadas << campo(selecao, "NUMERO_DOCUMENTO");
-        if (inteiro(selecao, "FORMA_EMISSAO") == 3) ++scan;
-    }
-    if (!naoAutorizadas.isEmpty()) {
-        messageDlg(u("Não é permitido o cancelamento da(s) CTe(s) ") + naoAutorizadas.join(u',')
-                       + u(" pois somente é permitido o cancelamento de CTe Autorizadas! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (linhasSelecao == 0) {
-        messageDlg(u("Atenção! Selecione uma CTe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
-    // The test reads the NF-e mode, which is never 3: a CT-e sent in SCAN is always refused.
-    if (obterFormaEmissaoNFe().codigo != 3 && scan > 0) {
-        messageDlg(u("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada transmitida em "
-                     "Contigência SCAN "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-}
 
 void TF_eDoc::gerenciaCancelamentoCTe(plat::db::DataSet& selecao)
 {
