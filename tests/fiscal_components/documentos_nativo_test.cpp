@@ -114,6 +114,57 @@ protected:
     QStringList lancados;
 };
 
+// ---- entry points ----
+
+TEST_F(DocumentosNativos, CteAndTripEntriesShowTheCteComponentsModesStatusAndEnvironment)
+{
+    struct Caso {
+        const char* nome;
+        int chave;
+        std::function<void(U_ControleTipoDocumento::IImplementsEdoc&)> abrir;
+    };
+    const Caso casos[] = {
+        {"CT-e", 15, [](U_ControleTipoDocumento::IImplementsEdoc& e) { e.gerenciarCTe(); }},
+        {"trip", 14, [](U_ControleTipoDocumento::IImplementsEdoc& e) { e.gerenciarViagem(); }},
+    };
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (15, 212)");
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 301)");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto* t = dynamic_cast<TF_eDoc_Nativo*>(U_ControleTipoDocumento::criarGerenciadorEDoc(false, 1));
+        ASSERT_NE(t, nullptr);
+        telas << t;
+        t->onCreate(*t);
+        QString modos, sefaz, scan, ambiente;
+        int escolhido = -1;
+        bool grupo = true;
+        const size_t antes = sim->log().size();
+        modal->then(
+            [&](plat::ui::Form& f) {
+                for (int i = 0; i < t->comboModo->count(); ++i) modos += t->comboModo->itemText(i) + QStringLiteral(";");
+                escolhido = t->comboModo->currentIndex();
+                sefaz = t->lblSefaz->text();
+                scan = t->lblScan->text();
+                ambiente = t->lblAmbiente->text();
+                grupo = t->GroupBoxMotivoContingencia->isVisibleTo(t);
+                f.close();
+            },
+            QStringLiteral("F_eDoc_Nativo"));
+        c.abrir(*t);
+        processDeferredDeletes();
+        EXPECT_EQ(modos, QStringLiteral("Normal;FS-DA;SVC-RS;EPEC;NFF;")) << "MS is served by SVC-RS";
+        EXPECT_EQ(escolhido, 0);
+        EXPECT_EQ(sefaz, texto("Serviço em operação"));
+        EXPECT_EQ(scan, texto("Serviço em operação")) << "the SVC-RS status";
+        EXPECT_EQ(ambiente, texto("Homologação"));
+        EXPECT_FALSE(grupo);
+        std::vector<std::string> status;
+        const std::vector<sefazsim::LoggedRequest> pedidosSim = sim->log();
+        for (size_t i = antes; i < pedidosSim.size(); ++i) status.push_back(pedidosSim[i].kind + "/" + pedidosSim[i].authorizer);
+        EXPECT_EQ(status, (std::vector<std::string>{"CTe/MS", "CTe/SVCRS"}));
+    }
+}
+
 // ---- voiding ----
 
 TEST_F(DocumentosNativos, VoidingOpensTheDialogOnlyForNFeAndNFSe)
