@@ -417,4 +417,71 @@ TEST_F(DocumentosNativos, NfePreviewTakesTheComponentsFileAndKeepsItOnTheInvoice
     EXPECT_FALSE(gravado.empty());
 }
 
+TEST_F(DocumentosNativos, CteExportWritesTheStoredXmlAndThePreviewMergesTheDactes)
+{
+    host->execute("UPDATE KALVO_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE IN (212, 213)");
+    xmlDoCTe(212, cteAutorizado());
+    xmlDoCTe(213, cteAutorizado());
+    QTemporaryDir destino;
+    QStringList mesclados;
+    U_KALVO::setMesclador([&](const QString& arquivos, const QString& saida) {
+        mesclados << arquivos;
+        QFile::copy(arquivos.split(u'|').first(), saida);
+    });
+    naAbaCTe({212, 213}, [&](TF_eDoc_Nativo& t) {
+        marcar(*t.Q_Cte, "ID_CTE", {212, 213});
+        dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Exportar o XML?"), Result::Yes);
+        dialogs->answerValue(destino.path());
+        t.btnExporta->click();
+        t.btnPreview->click();
+    });
+    U_KALVO::setMesclador({});
+    for (int id : {212, 213}) {
+        SCOPED_TRACE(id);
+        const QString arquivo = QDir(destino.path()).filePath(QString::fromStdString(cte(id, "CHAVE_ACESSO")) + QStringLiteral(".xml"));
+        EXPECT_EQ(lerArquivo(arquivo), cteAutorizado()) << logAba;
+    }
+    EXPECT_NE(logAba.find("Xml gerado com Sucesso no caminho: " + destino.path().toStdString()), std::string::npos) << logAba;
+    ASSERT_EQ(mesclados.size(), 1) << logAba;
+    EXPECT_EQ(mesclados[0].split(u'|').size(), 2) << "one DACTE per CT-e";
+    ASSERT_EQ(lancados.size(), 1);
+    EXPECT_TRUE(QFileInfo(lancados[0].mid(9)).fileName().startsWith(QStringLiteral("Dactes"))) << lancados[0].toStdString();
+}
+
+TEST_F(DocumentosNativos, ImportedNFeIsPreviewedOnlyWhenItsInvoiceIsClosed)
+{
+    // The imported invoice's delivered XML: an authorized NF-e of the simulator.
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 4601");
+    tela(4601).enviarNFeFacade(selecionar({4601}));
+    ASSERT_EQ(valor("SITUACAO", 4601), "A") << log();
+    host->execute("UPDATE KALVO_FIS.MDE_XMLNFE SET ARQUIVO_XML = (SELECT ARQUIVO_NFE FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 4601)"
+                  " WHERE CHAVE = '35260904512778000130550010000551201100551200'");
+    for (const char* situacao : {"A", "F"}) {
+        SCOPED_TRACE(situacao);
+        host->execute("UPDATE KALVO_MAT.NOTA_ENTRADA SET SITUACAO = :s WHERE ID_NOTA_FISCAL = 131", {std::string(situacao)});
+        lancados.clear();
+        auto* t = dynamic_cast<TF_eDoc_Nativo*>(U_ControleTipoDocumento::criarGerenciadorEDoc(false, 1));
+        ASSERT_NE(t, nullptr);
+        telas << t;
+        t->onCreate(*t);
+        t->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+        QStringList linhas;
+        modal->then(
+            [&](plat::ui::Form& f) {
+                EXPECT_TRUE(t->modoDocumentoImportado());
+                t->btnPreview->click();
+                linhas = t->RichProgresso->lines();
+                f.close();
+            },
+            QStringLiteral("F_eDoc_Nativo"));
+        t->gerenciarNFe(131);
+        processDeferredDeletes();
+        const bool fechada = *situacao == 'F';
+        EXPECT_EQ(lancados.size(), fechada ? 1 : 0) << linhas.join(u'\n').toStdString();
+        EXPECT_EQ(linhas.contains(texto("Realizando download da NF-e 55120 ...")), fechada) << linhas.join(u'\n').toStdString();
+        if (fechada && !lancados.isEmpty())
+            EXPECT_TRUE(QFileInfo(lancados[0].mid(9)).fileName().startsWith(QStringLiteral("Danfe"))) << lancados[0].toStdString();
+    }
+}
+
 } // namespace
