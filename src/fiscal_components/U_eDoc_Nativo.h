@@ -143,6 +143,8 @@ public:
     void gerenciaExportacao(plat::db::DataSet& selecao, const QString& pasta);
     void exportarXMLNFe(const QString& chave_acesso, const QString& pasta, double id_nota);
     void exportarXMLCTe(const QString& chave_acesso, const QString& pasta, const QString& xml);
+    // The XML the reader gives (refused when it holds "EXCEPTION") as folder + key + ".xml".
+    void gravarXmlExportado(const QString& chave_acesso, const QString& pasta, const std::function<QString()>& xml);
     // The CT-e e-mail with the XML and the DACTE the CT-e component exports; with the flag the
     // mail after a send (only authorized CT-e, nothing checked, nothing logged).
     void verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao, bool pEnviandoAposAutorizacao);
@@ -161,11 +163,10 @@ public:
     // The MDF-e ticked on the MDF-e tab with their stored XML (IN-list key 1).
     plat::db::DataSet* selecionarMDFe() override;
     plat::db::Query* Q_MDFeSelecionado = nullptr;
-    // The CT-e cancellation through the CT-e component's event: the cancel button's CT-e branch,
-    // the dialog and the run over the selection, one CT-e, the reply's check and record, and the
+    // The CT-e cancellation through the CT-e component's event (the cancel button's CT-e branch is
+    // the base's): the dialog and the run over the selection, one CT-e, the reply's check and record, and the
     // cancelled state recorded without a consult.
-    void btnCancelaCTe();
-    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao);
+    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) override;
     void cancelarCTe(double id_cte);
     QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
                                          const QString& pDataCancelamento, double id_cte,

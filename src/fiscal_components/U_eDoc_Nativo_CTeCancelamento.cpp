@@ -1,9 +1,9 @@
-// The CT-e cancellation through the CT-e component: the cancel button's CT-e branch with the
+// The CT-e cancellation through the CT-e component: the run over the selection with the
 // component's cancellation dialog, the checks of each CT-e, the database cancellation and the
 // event in one transaction, the reply's check and record, the cancelled state recorded from the
-// reply (no consult), and the insurance endorsement after it; and the CT-e and trip entry points'
-// component steps (modes, status, environment).
+// reply (no consult).
 #include "fiscal_components/U_eDoc_Nativo.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
@@ -31,13 +31,9 @@ using U_ClienteManager::clGreen;
 using U_ClienteManager::clRed;
 using U_eDoc::TF_eDoc;
 namespace ctd = U_ControleTipoDocumento;
+using namespace campos;
 
 namespace {
-
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
 
 bool aceito(const QString& codigo) { return codigo == u"101" || codigo == u"135"; }
 
@@ -66,36 +62,7 @@ bool TF_eDoc_Nativo::mostrarDialogoCancelamento()
     return C_eDoc::respostaCancelamento.cancelamento_nota;
 }
 
-// ---- the cancel button's CT-e branch ----
-
-void TF_eDoc_Nativo::btnCancelaCTe()
-{
-    plat::db::DataSet* selecao = selecionarCTe();
-    try {
-        selecao->first();
-        verificaSelecaoCancelamentoCTe(*selecao);
-        if (messageDlg(u("Deseja realmente Cancelar esta(s) CTe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
-        RichProgresso->clear();
-        C_eDoc::respostaCancelamento.justificativa.clear();
-        C_eDoc::respostaCancelamento.cancelamento_nota = false;
-        habilitarBotoes(false, false);
-        // The endorsement follows the run, also one that failed after the dialog (no status query:
-        // its run clears the log that holds the results).
-        try {
-            gerenciaCancelamentoCTe(*selecao);
-        } catch (...) {
-            if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
-            throw;
-        }
-        if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
-    } catch (const plat::SilentAbort&) {
-        restaurarSelecaoCTe(*selecao);
-    } catch (const std::exception& e) {
-        restaurarSelecaoCTe(*selecao);
-        escreverLog(QString(), clRed);
-        escreverLog(textoDe(e), clRed);
-    }
-}
+// ---- the run ----
 
 void TF_eDoc_Nativo::gerenciaCancelamentoCTe(plat::db::DataSet& selecao)
 {
@@ -113,22 +80,7 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte)
     q.close();
     q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
     q.open();
-    if (q.isEmpty() || campo(q, "SITUACAO") != u"A") {
-        messageDlg(u("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"), MsgType::Warning);
-        return;
-    }
-    if (mdfeAtivoDocumento(int(id_cte), 0)) {
-        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"")
-                       + campo(*Q_MDFeDocumentos, "DESCRICAO_SITUACAO") + u("\"!"),
-                   MsgType::Warning);
-        return;
-    }
-    if (TF_eDoc::tituloReceberBaixadoCTe(id_cte)) {
-        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a baixa do "
-                     "Titulo se quiser continuar o Cancelamento!\""),
-                   MsgType::Warning);
-        return;
-    }
+    if (!podeCancelarCTe(q.isEmpty() ? QString() : campo(q, "SITUACAO"), id_cte)) return;
     const QString chave = campo(q, "CHAVE_ACESSO");
     const QString protocolo = campo(q, "PROTOCOLO");
     const QString fuso = campo(q, "FUSO");

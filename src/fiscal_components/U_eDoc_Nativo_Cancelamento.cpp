@@ -2,6 +2,7 @@
 // the consult that confirms it and the recorded cancelled state) and the e-mail of an authorized
 // NF-e with its DANFE PDF and XML through the company's SMTP settings.
 #include "fiscal_components/U_eDoc_Nativo.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 
 #include <QDir>
 #include <QFile>
@@ -290,16 +291,7 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave_acesso, bool comLog, co
         for (q.first(); !q.eof(); q.next()) {
             if (comLog) exibirLog(u("Enviando email..."), clBlack);
             plat::edoc::EmailSettings& s = spdNFe().emailSettings();
-            s.servidorSmtp = campo(q, "SERVIDOR_SMTP");
-            s.porta = inteiro(q, "PORTA_SMTP");
-            s.emailRemetente = campo(q, "EMAIL_REMETENTE");
-            s.usuario = campo(q, "USUARIO_AUT_SMTP");
-            s.senha = campo(q, "SENHA_EMAIL");
-            s.emailDestinatario = campo(q, "EMAIL");
-            s.cc.clear();
-            s.cco.clear();
-            s.assunto = assunto;
-            s.mensagem = corpo;
+            campos::configurarEmail(s, q, assunto, corpo);
             spdNFe().enviarNotaDestinatarioAnexos(pdf, arquivoXml, {});
             s.senha.clear();   // the password is kept no longer than the send
             if (comLog) {

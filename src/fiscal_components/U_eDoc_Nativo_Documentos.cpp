@@ -5,6 +5,7 @@
 // previews of NF-e and CT-e, and the preview and print of an imported incoming document. The
 // document checks, questions and closing messages are the Manager screen's.
 #include "fiscal_components/U_eDoc_Nativo.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -36,18 +37,10 @@ using U_ClienteManager::clGreen;
 using U_ClienteManager::clRed;
 using U_eDoc::TF_eDoc;
 namespace reg = fiscal_dialogs::api::DialogRegistry;
+using namespace campos;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
 QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
 QString pastaTemporaria() { return U_ClienteManager::TClienteManager::GetNomeDiretorioTemp(); }
 
@@ -216,33 +209,31 @@ void TF_eDoc_Nativo::gerenciaExportacao(plat::db::DataSet& selecao, const QStrin
 
 void TF_eDoc_Nativo::exportarXMLNFe(const QString& chave_acesso, const QString& pasta, double id_nota)
 {
-    try {
+    if (abaNFSeAtiva()) {
         exibirLog(u("Recuperando XML"), clBlack);
-        if (abaNFSeAtiva()) {
-            indisponivel(u("Exportação do XML da NFS-e"));
-            return;
-        }
-        // The invoice of this row only: its stored XML, named by its key inside the folder.
-        const QString xml = xmlNFe(id_nota);
-        validaException(xml);
-        gravarTexto(plat::files::pathInFolder(pasta, chave_acesso + QStringLiteral(".xml")), xml);
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        const QString msg = u("Problemas ao exportar XML!") + "\r" + textoDe(e);
-        messageBox(msg, caption(), Btn::Ok, MsgType::Error);
-        habilitarBotoes(true, false);
-        erro(msg);
+        indisponivel(u("Exportação do XML da NFS-e"));
+        return;
     }
+    // The invoice of this row only: its stored XML.
+    gravarXmlExportado(chave_acesso, pasta, [id_nota] { return xmlNFe(id_nota); });
 }
 
 void TF_eDoc_Nativo::exportarXMLCTe(const QString& chave_acesso, const QString& pasta, const QString& xml)
 {
+    gravarXmlExportado(chave_acesso, pasta, [this, xml] {
+        if (!Q_ParametrosNFe_->active()) abrirParametros(codigoEmpresaPrincipal());
+        return xml;
+    });
+}
+
+void TF_eDoc_Nativo::gravarXmlExportado(const QString& chave_acesso, const QString& pasta, const std::function<QString()>& xml)
+{
     try {
         exibirLog(u("Recuperando XML"), clBlack);
-        if (!Q_ParametrosNFe_->active()) abrirParametros(codigoEmpresaPrincipal());
-        validaException(xml);
-        gravarTexto(plat::files::pathInFolder(pasta, chave_acesso + QStringLiteral(".xml")), xml);
+        const QString texto = xml();
+        validaException(texto);
+        // Named by the key inside the chosen folder.
+        gravarTexto(plat::files::pathInFolder(pasta, chave_acesso + QStringLiteral(".xml")), texto);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -362,16 +353,7 @@ void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, bool comLog, co
         for (q.first(); !q.eof(); q.next()) {
             if (comLog) exibirLog(u("Enviando email..."), clBlack);
             plat::edoc::EmailSettings& s = spdCTe().emailSettings();
-            s.servidorSmtp = campo(q, "SERVIDOR_SMTP");
-            s.porta = inteiro(q, "PORTA_SMTP");
-            s.emailRemetente = campo(q, "EMAIL_REMETENTE");
-            s.usuario = campo(q, "USUARIO_AUT_SMTP");
-            s.senha = campo(q, "SENHA_EMAIL");
-            s.emailDestinatario = campo(q, "EMAIL");
-            s.cc.clear();
-            s.cco.clear();
-            s.assunto = assunto;
-            s.mensagem = corpo;
+            configurarEmail(s, q, assunto, corpo);
             struct Esquece {
                 plat::edoc::EmailSettings& s;
                 ~Esquece() { s.senha.clear(); }   // the password is kept no longer than the send

@@ -339,6 +339,14 @@ public:
     // whose endorsement cancellation is still pending at an insurer that retries, each
     // insurer's answer written to the CT-e's insurance rows, the trip order's and the MDF-e's.
     void verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao);
+    // "Cancela" on the CT-e and trip tabs: the check, the question, the back-end's run of the
+    // selection (gerenciaCancelamentoCTe) and the endorsement after it, also after a failed run.
+    void btnCancelaCTe();
+    // One CT-e's checks before its cancellation, each with its warning (the CT-e is then skipped):
+    // authorized, on no MDF-e in use, no receivable title paid.
+    bool podeCancelarCTe(const QString& situacao, double id_cte);
+    static bool tituloReceberBaixadoCTe(double id_cte);
+    virtual void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) = 0;
     virtual void restaurarSelecaoCTe(plat::db::DataSet& selecao);
     void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
     void averbarListaCTe(plat::db::DataSet& lista);

@@ -1,5 +1,6 @@
-// The CT-e steps both manager back-ends share: the cancellation selection check, the selection
-// marked again in the list after an operation, and the cargo-insurance endorsement after a send,
+// The CT-e steps both manager back-ends share: the cancellation selection check, the cancel
+// button's CT-e branch (the run itself is the back-end's), the selection marked again in the list
+// after an operation, and the cargo-insurance endorsement after a send,
 // resolve or cancellation (the selection, then the cancelled CT-e whose endorsement cancellation
 // is still pending at an insurer that retries), with the insurer's answer written to the CT-e's
 // insurance rows, the trip order's and the MDF-e's.
@@ -121,6 +122,70 @@ void TF_eDocBase::restaurarSelecaoCTe(plat::db::DataSet& selecao)
         }
     } catch (const std::exception& e) {
         exibirLog(textoDe(e), clBlack);
+    }
+}
+
+bool TF_eDocBase::tituloReceberBaixadoCTe(double id_cte)
+{
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.CTE_TITULO_RECEBER T"),
+                  QStringLiteral(" WHERE T.ID_CTE = :id_cte"),
+                  QStringLiteral("   AND KALVO_fin.pkg_titulo_receber.valor_recebido_todos(T.SEQUENCIAL_TITULO_RECEBER) > 0")});
+    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
+    q.open();
+    return q.field(0).asInteger() > 0;
+}
+
+bool TF_eDocBase::podeCancelarCTe(const QString& situacao, double id_cte)
+{
+    if (situacao != u"A") {
+        messageDlg(u("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"), MsgType::Warning);
+        return false;
+    }
+    if (mdfeAtivoDocumento(int(id_cte), 0)) {
+        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"")
+                       + campo(*Q_MDFeDocumentos, "DESCRICAO_SITUACAO") + u("\"!"),
+                   MsgType::Warning);
+        return false;
+    }
+    if (tituloReceberBaixadoCTe(id_cte)) {
+        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a baixa do "
+                     "Titulo se quiser continuar o Cancelamento!\""),
+                   MsgType::Warning);
+        return false;
+    }
+    return true;
+}
+
+// ---- the cancel button's CT-e branch ----
+
+void TF_eDocBase::btnCancelaCTe()
+{
+    plat::db::DataSet* selecao = selecionarCTe();
+    try {
+        selecao->first();
+        verificaSelecaoCancelamentoCTe(*selecao);
+        if (messageDlg(u("Deseja realmente Cancelar esta(s) CTe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
+        Q_ParametrosVendas->close();
+        Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
+        Q_ParametrosVendas->open();
+        RichProgresso->clear();
+        C_eDoc::respostaCancelamento.justificativa.clear();
+        C_eDoc::respostaCancelamento.cancelamento_nota = false;
+        habilitarBotoes(false, false);
+        try {
+            gerenciaCancelamentoCTe(*selecao);
+        } catch (...) {
+            if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
+            throw;
+        }
+        if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
+    } catch (const plat::SilentAbort&) {
+        restaurarSelecaoCTe(*selecao);
+    } catch (const std::exception& e) {
+        restaurarSelecaoCTe(*selecao);
+        escreverLog(QString(), clRed);
+        escreverLog(textoDe(e), clRed);
     }
 }
 

@@ -123,7 +123,7 @@ public:
 
     // CT-e cancellation, e-mail resend, XML export and preview. The selection checks end in a
     // silent abort after their warning.
-    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao);
+    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) override;
     void cancelarCTeManager(double id_cte);
     void cancelarCTeBanco(double id_cte, const QString& dataCancelamento);
     // Checks and records the cancel reply (protocol, status code, message); returns the code.
@@ -132,7 +132,6 @@ public:
     void setarSituacaoCTeCancelado(const QString& chave_acesso, const QString& tipo, double id_cte);
     QString buscarXMLCancelamentoCTe(const QString& chave_acesso);
     static int documentoEmitidoForaSistema(double id_cte);
-    static bool tituloReceberBaixadoCTe(double id_cte);
     static void verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao);
     void gerenciaReenvioEmailsCte(plat::db::DataSet& selecao);
     void enviarEmailCTe(const QString& chave_acesso, const QString& nome, const QString& numero, double entidade);
@@ -142,7 +141,6 @@ public:
     // The CT-e buttons of the send, resolve, cancel, e-mail and export (the CT-e and trip tabs).
     void btnEnviaCTe();
     void btnResolveCTe();
-    void btnCancelaCTe();
     void reenviarEmailCTe();
     void exportarXmlCTe();
 

@@ -534,22 +534,7 @@ void TF_eDoc::cancelarCTeManager(double id_cte)
                   QStringLiteral(" WHERE C.ID_CTE = :id_cte AND E.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND ES.UF (+) = E.UF")});
     q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
     q.open();
-    if (q.isEmpty() || campo(q, "SITUACAO") != u"A") {
-        messageDlg(u("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"), MsgType::Warning);
-        return;
-    }
-    if (mdfeAtivoDocumento(int(id_cte), 0)) {
-        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"")
-                       + campo(*Q_MDFeDocumentos, "DESCRICAO_SITUACAO") + u("\"!"),
-                   MsgType::Warning);
-        return;
-    }
-    if (tituloReceberBaixadoCTe(id_cte)) {
-        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a baixa do "
-                     "Titulo se quiser continuar o Cancelamento!\""),
-                   MsgType::Warning);
-        return;
-    }
+    if (!podeCancelarCTe(q.isEmpty() ? QString() : campo(q, "SITUACAO"), id_cte)) return;
     const QString chave = campo(q, "CHAVE_ACESSO");
     setarSituacaoCTeProcessamento(id_cte);
     mensagemCancelamento.clear();
@@ -690,17 +675,6 @@ int TF_eDoc::documentoEmitidoForaSistema(double id_cte)
     q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
     q.open();
     return q.isEmpty() || q.field(0).isNull() ? 0 : q.field(0).asInteger();
-}
-
-bool TF_eDoc::tituloReceberBaixadoCTe(double id_cte)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.CTE_TITULO_RECEBER T"),
-                  QStringLiteral(" WHERE T.ID_CTE = :id_cte"),
-                  QStringLiteral("   AND KALVO_fin.pkg_titulo_receber.valor_recebido_todos(T.SEQUENCIAL_TITULO_RECEBER) > 0")});
-    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-    q.open();
-    return q.field(0).asInteger() > 0;
 }
 
 // ---- e-mail, export, preview ----
@@ -862,36 +836,6 @@ namespace U_eDoc {
 void TF_eDoc::btnEnviaCTe() { enviarCTeFacade(*selecionarCTe()); }
 
 void TF_eDoc::btnResolveCTe() { resolverCTeFacade(*selecionarCTe()); }
-
-void TF_eDoc::btnCancelaCTe()
-{
-    plat::db::DataSet* selecao = selecionarCTe();
-    try {
-        selecao->first();
-        verificaSelecaoCancelamentoCTe(*selecao);
-        if (messageDlg(u("Deseja realmente Cancelar esta(s) CTe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
-        Q_ParametrosVendas->close();
-        Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
-        Q_ParametrosVendas->open();
-        RichProgresso->clear();
-        C_eDoc::respostaCancelamento.justificativa.clear();
-        C_eDoc::respostaCancelamento.cancelamento_nota = false;
-        habilitarBotoes(false, false);
-        try {
-            gerenciaCancelamentoCTe(*selecao);
-        } catch (...) {
-            if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
-            throw;
-        }
-        if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
-    } catch (const plat::SilentAbort&) {
-        restaurarSelecaoCTe(*selecao);
-    } catch (const std::exception& e) {
-        restaurarSelecaoCTe(*selecao);
-        escreverLog(QString(), clRed);
-        escreverLog(textoDe(e), clRed);
-    }
-}
 
 void TF_eDoc::reenviarEmailCTe()
 {
