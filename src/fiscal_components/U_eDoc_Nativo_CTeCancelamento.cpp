@@ -85,7 +85,7 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte)
     const QString protocolo = campo(q, "PROTOCOLO");
     const QString fuso = campo(q, "FUSO");
     const QString dataCancelamento = campo(q, "DATA_CANCELAMENTO_TEXTO");
-    TF_eDoc::setarSituacaoCTeProcessamento(id_cte);
+    setarSituacaoCTeProcessamento(id_cte);
     if (!C_eDoc::respostaCancelamento.cancelamento_nota) return;
     exibirLog(u("Configurando Cancelamento..."), clBlack);
     plat::db::Database* db = q.database();

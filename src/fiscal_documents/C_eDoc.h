@@ -347,7 +347,9 @@ public:
     bool podeCancelarCTe(const QString& situacao, double id_cte);
     static bool tituloReceberBaixadoCTe(double id_cte);
     virtual void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) = 0;
-    virtual void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    // The CT-e in processing (P) before its cancellation request, in its own committed block.
+    void setarSituacaoCTeProcessamento(double id_cte);
     void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
     void averbarListaCTe(plat::db::DataSet& lista);
     void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);

@@ -109,7 +109,6 @@ public:
     void aplicarRetornoCTe(TRetornoManager& retorno, bool resolvendo);
     void gravarXMLCTe(const TRetornoManager& retorno);
     void descartarCTe(const QString& chave_acesso);
-    static void setarSituacaoCTeProcessamento(double id_cte);
     void setarSituacaoCTeAutorizado(const TRetornoManager& retorno);
     void setarSituacaoCTeDenegado(double id_cte);
     void setarSituacaoCTeDigitacao(double id_cte);

@@ -366,12 +366,6 @@ void TF_eDoc::descartarCTe(const QString& chave)
     }
 }
 
-void TF_eDoc::setarSituacaoCTeProcessamento(double id_cte)
-{
-    atualizarCTe(QStringLiteral("update KALVO_fis.cte set situacao = 'P', usuario_transmissao = trim(user) where id_cte = :id_cte;"),
-                 id_cte, u("Problemas ao setar a CTe em processamento"));
-}
-
 void TF_eDoc::setarSituacaoCTeAutorizado(const TRetornoManager& r)
 {
     executar({QStringLiteral("begin"),

@@ -78,6 +78,22 @@ QString dataAverbacao(const TXMLAverbacao& r)
 
 // ---- cancellation check and selection ----
 
+void TF_eDocBase::setarSituacaoCTeProcessamento(double id_cte)
+{
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("begin"),
+                  QStringLiteral("  update KALVO_fis.cte set situacao = 'P', usuario_transmissao = trim(user) where id_cte = :id_cte;"),
+                  QStringLiteral("  commit;"), QStringLiteral("end;")});
+    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
+    try {
+        q.execSql();
+    } catch (const plat::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        erro(u("Problemas ao setar a CTe em processamento") + QStringLiteral("\r") + textoDe(e));
+    }
+}
+
 void TF_eDocBase::verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao)
 {
     QStringList naoAutorizadas;
