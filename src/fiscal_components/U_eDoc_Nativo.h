@@ -172,7 +172,7 @@ public:
                                          const QString& pDataCancelamento, double id_cte,
                                          const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
     void setarSituacaoCTeCancelado(const QString& chave_acesso, const QString& tipo, const QString& pDataCancelamento,
-                                   const QStringList* pXmlCancelamento, double id_cte);
+                                   const QStringList& pXmlCancelamento, double id_cte);
     // The component cancellation dialog for the selection; whether the user confirmed it.
     bool mostrarDialogoCancelamento();
 

@@ -139,7 +139,7 @@ void TF_eDoc_Nativo::cancelarCTe(double id_cte)
         exibirLog(r.descricaoRetorno, clRed);
         erro(textoDe(e));
     }
-    setarSituacaoCTeCancelado(chave, QStringLiteral("N"), r.dataCancelamento, &r.XML, id_cte);
+    setarSituacaoCTeCancelado(chave, QStringLiteral("N"), r.dataCancelamento, r.XML, id_cte);
 }
 
 QString TF_eDoc_Nativo::validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
@@ -166,10 +166,10 @@ QString TF_eDoc_Nativo::validaRetornoCancelamentoCTe(const QString& p_numero_pro
 }
 
 void TF_eDoc_Nativo::setarSituacaoCTeCancelado(const QString& chave_acesso, const QString& tipo, const QString& pDataCancelamento,
-                                               const QStringList* pXmlCancelamento, double id_cte)
+                                               const QStringList& pXmlCancelamento, double id_cte)
 {
     (void)chave_acesso;   // nothing is consulted: the reply in hand is recorded
-    const QString xml = pXmlCancelamento ? pXmlCancelamento->join(QStringLiteral("\n")) : QString();
+    const QString xml = pXmlCancelamento.join(QStringLiteral("\n"));
     // An empty XML keeps the stored one.
     QStringList sql{QStringLiteral("begin"),
                     QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
