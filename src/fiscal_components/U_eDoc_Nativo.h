@@ -173,8 +173,9 @@ public:
                                          const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
     void setarSituacaoCTeCancelado(const QString& chave_acesso, const QString& tipo, const QString& pDataCancelamento,
                                    const QStringList& pXmlCancelamento, double id_cte);
-    // The component cancellation dialog for the selection; whether the user confirmed it.
-    bool mostrarDialogoCancelamento();
+    // The component cancellation dialog shown for the selection; null when it is not installed.
+    // It is kept for the run: its release answers again, with nothing to cancel.
+    std::unique_ptr<fiscal_dialogs::api::ITF_eDocNFeCancelamento> mostrarDialogoCancelamento();
 
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }

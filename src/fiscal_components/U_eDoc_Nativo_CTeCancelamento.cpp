@@ -41,14 +41,14 @@ bool aceito(const QString& codigo) { return codigo == u"101" || codigo == u"135"
 
 // ---- the dialog ----
 
-bool TF_eDoc_Nativo::mostrarDialogoCancelamento()
+std::unique_ptr<fiscal_dialogs::api::ITF_eDocNFeCancelamento> TF_eDoc_Nativo::mostrarDialogoCancelamento()
 {
     namespace reg = fiscal_dialogs::api::DialogRegistry;
     using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
     const auto* fabrica = reg::get<ITF_eDocNFeCancelamento::Fabrica>(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
     if (!fabrica || !*fabrica) {
         messageDlg(reg::unavailableText(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome)), MsgType::Warning);
-        return false;
+        return nullptr;
     }
     Q_ParametrosVendas->close();
     Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
@@ -59,14 +59,15 @@ bool TF_eDoc_Nativo::mostrarDialogoCancelamento()
     dialogo->limparJustificativa();
     dialogo->validaReimpressao(QStringLiteral("0"));
     dialogo->ShowModal();
-    return C_eDoc::respostaCancelamento.cancelamento_nota;
+    return dialogo;
 }
 
 // ---- the run ----
 
 void TF_eDoc_Nativo::gerenciaCancelamentoCTe(plat::db::DataSet& selecao)
 {
-    if (!mostrarDialogoCancelamento()) return;
+    const auto dialogo = mostrarDialogoCancelamento();
+    if (!dialogo || !C_eDoc::respostaCancelamento.cancelamento_nota) return;
     consultarStatusCTeComponente();
     for (selecao.first(); !selecao.eof(); selecao.next()) cancelarCTe(numero(selecao, "ID_CTE"));
     restaurarSelecaoCTe(selecao);

@@ -74,7 +74,9 @@ bool TF_eDoc_Nativo::verificaSelecaoCancelamento(plat::db::DataSet& selecao)
 
 void TF_eDoc_Nativo::gerenciaCancelamento(plat::db::DataSet& selecao)
 {
-    if (!mostrarDialogoCancelamento()) return;
+    // The dialog stays until the run ends: its release answers again, with nothing to cancel.
+    const auto dialogo = mostrarDialogoCancelamento();
+    if (!dialogo || !C_eDoc::respostaCancelamento.cancelamento_nota) return;
     const bool utilizaNFe = !Q_ParametrosVendas->isEmpty() && inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") != 0;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (utilizaNFe) cancelarNFeManager(numero(selecao, "ID_NOTA_FISCAL"));

@@ -37,19 +37,26 @@ inline bool escrever(const QString& caminho, const QByteArray& conteudo)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size();
 }
 
-// The component screen's cancellation dialog as the user fills it: it answers on ShowModal.
+// The component screen's cancellation dialog as the user fills it: it answers on ShowModal, and
+// again when it is released, with nothing to cancel.
 struct DialogoCancelamento : fiscal_dialogs::api::ITF_eDocNFeCancelamento {
     Resposta resposta;
+    bool liberado = false;
     int ShowModal() override
     {
         resposta(*this);
         return Result::Ok;
     }
+    ~DialogoCancelamento() override
+    {
+        liberado = true;
+        if (resposta) resposta(*this);
+    }
     void limparJustificativa() override {}
     void validaReimpressao(const QString&) override {}
     QString justificativa() const override { return QStringLiteral("Cliente desistiu da compra do lote"); }
     int vReimprime() const override { return 0; }
-    int vCancelar() const override { return 1; }
+    int vCancelar() const override { return liberado ? 0 : 1; }
     QString vMotivoCancelamento() const override { return QStringLiteral("1"); }
     int vRecepcaoFisica() const override { return 0; }
     int vPedidoDestino() const override { return 0; }
