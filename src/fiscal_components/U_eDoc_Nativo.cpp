@@ -18,6 +18,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     montarRegistros();
     montarTelaNativa();
     montarConfiguracao();
+    montarDocumentos();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

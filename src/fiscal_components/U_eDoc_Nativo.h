@@ -196,6 +196,57 @@ public:
     // and the result line.
     TRetornoManager aplicarProtocoloNFe(double id_nota, const QString& recibo, TRetornoManager elemento);
 
+    // ---- cross-document operations through the components (U_eDoc_Nativo_Documentos.cpp) and the
+    // CT-e cancellation and entry points (U_eDoc_Nativo_CTeCancelamento.cpp) ----
+    // The voiding dialog's contract: an NF-e number range voided through the NF-e component.
+    TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo, const QString& aSerie,
+                                  const QString& aNFIni, const QString& aNFFin, const QString& aJustificativa) override;
+    // The dispatchers of the operation buttons ("Inutiliza", "Exporta XML", "Reenvia Email",
+    // "Imprime", "Preview") and the actions on an imported incoming document (vTipo).
+    void inutilizarFacade();
+    void exportarXmlFacade();
+    void reenviarEmailFacade();
+    void imprimeFacade();
+    void previewFacade();
+    void acoesDocumentoImportado();
+    // The XML export of the selection from the stored XML (nothing is fetched from a server).
+    void gerenciaExportacao(plat::db::DataSet& selecao, const QString& pasta);
+    void exportarXMLNFe(const QString& chave_acesso, const QString& pasta, double id_nota);
+    void exportarXMLCTe(const QString& chave_acesso, const QString& pasta, const QString& xml);
+    // The XML the reader gives (refused when it holds "EXCEPTION") as folder + key + ".xml".
+    void gravarXmlExportado(const QString& chave_acesso, const QString& pasta, const std::function<QString()>& xml);
+    // The CT-e e-mail with the XML and the DACTE the CT-e component exports; with the flag the
+    // mail after a send (only authorized CT-e, nothing checked, nothing logged).
+    void verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao, bool pEnviandoAposAutorizacao);
+    void gerenciaReenvioEmailsCte(plat::db::DataSet& selecao, bool pEnviandoAposAutorizacao);
+    void enviarEmailCTe(const QString& chave_acesso, bool comLog, const QStringList& xml, int codigo_empresa,
+                        const QString& nome, const QString& numero_documento, double id_entidade);
+    // The previews: the NF-e's DANFE exported from its stored XML (or the component's file, then
+    // stored), the CT-e's DACTE exported from its XML.
+    void visualizarNFe();
+    void previewCTe();
+    // The DANFE of an NF-e (a coupon's DANFCE on a coupon screen) as temporary folder + key +
+    // ".pdf"; a failure as " Falha ao obter a DANFE da NFe!" and the component's message.
+    QString exportarDanfeTemporaria(const QString& chave_acesso, const QString& xml);
+    // The NF-e's stored XML (the coupon's when the invoice has none).
+    static QString xmlNFe(double id_nota);
+    // The MDF-e ticked on the MDF-e tab with their stored XML (IN-list key 1).
+    plat::db::DataSet* selecionarMDFe() override;
+    plat::db::Query* Q_MDFeSelecionado = nullptr;
+    // The CT-e cancellation through the CT-e component's event (the cancel button's CT-e branch is
+    // the base's): the dialog and the run over the selection, one CT-e, the reply's check and record, and the
+    // cancelled state recorded without a consult.
+    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) override;
+    void cancelarCTe(double id_cte);
+    QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                         const QString& pDataCancelamento, double id_cte,
+                                         const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
+    void setarSituacaoCTeCancelado(const QString& chave_acesso, const QString& tipo, const QString& pDataCancelamento,
+                                   const QStringList& pXmlCancelamento, double id_cte);
+    // The component cancellation dialog shown for the selection; null when it is not installed.
+    // It is kept for the run: its release answers again, with nothing to cancel.
+    std::unique_ptr<fiscal_dialogs::api::ITF_eDocNFeCancelamento> mostrarDialogoCancelamento();
+
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }
     void abrirParametros(int codigoEmpresa) override;
@@ -208,6 +259,11 @@ protected:
 private:
     void montarRegistros();
     void montarTelaNativa();
+    void montarDocumentos();
+    // An imported document's action (vTipo), its failure in the log.
+    void acaoImportada(const char* tipo);
+    // The log line of an operation this installation does not offer on this screen yet.
+    void indisponivel(const QString& operacao);
     // Reads the [NFe] key of nfeConfig.ini; a missing or empty value is the default, written back.
     int lerConfiguracao(const QString& chave, int padrao);
     void mostrarAmbiente(int ambiente);

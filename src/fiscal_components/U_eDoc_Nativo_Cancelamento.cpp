@@ -2,6 +2,7 @@
 // the consult that confirms it and the recorded cancelled state) and the e-mail of an authorized
 // NF-e with its DANFE PDF and XML through the company's SMTP settings.
 #include "fiscal_components/U_eDoc_Nativo.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,23 +74,9 @@ bool TF_eDoc_Nativo::verificaSelecaoCancelamento(plat::db::DataSet& selecao)
 
 void TF_eDoc_Nativo::gerenciaCancelamento(plat::db::DataSet& selecao)
 {
-    namespace reg = fiscal_dialogs::api::DialogRegistry;
-    using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
-    const auto* fabrica = reg::get<ITF_eDocNFeCancelamento::Fabrica>(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
-    if (!fabrica || !*fabrica) {
-        messageDlg(reg::unavailableText(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome)), MsgType::Warning);
-        return;
-    }
-    Q_ParametrosVendas->close();
-    Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
-    Q_ParametrosVendas->open();
-    std::unique_ptr<ITF_eDocNFeCancelamento> dialogo =
-        (*fabrica)(*this, *Q_NFeSelecionada, *Q_ParametrosVendas, abaRomaneioVisivel(),
-                   [this](ITF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
-    dialogo->limparJustificativa();
-    dialogo->validaReimpressao(QStringLiteral("0"));
-    if (dialogo->ShowModal() != Result::Ok && !C_eDoc::respostaCancelamento.cancelamento_nota) return;
-    if (!C_eDoc::respostaCancelamento.cancelamento_nota) return;
+    // The dialog stays until the run ends: its release answers again, with nothing to cancel.
+    const auto dialogo = mostrarDialogoCancelamento();
+    if (!dialogo || !C_eDoc::respostaCancelamento.cancelamento_nota) return;
     const bool utilizaNFe = !Q_ParametrosVendas->isEmpty() && inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") != 0;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (utilizaNFe) cancelarNFeManager(numero(selecao, "ID_NOTA_FISCAL"));
@@ -306,16 +293,7 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave_acesso, bool comLog, co
         for (q.first(); !q.eof(); q.next()) {
             if (comLog) exibirLog(u("Enviando email..."), clBlack);
             plat::edoc::EmailSettings& s = spdNFe().emailSettings();
-            s.servidorSmtp = campo(q, "SERVIDOR_SMTP");
-            s.porta = inteiro(q, "PORTA_SMTP");
-            s.emailRemetente = campo(q, "EMAIL_REMETENTE");
-            s.usuario = campo(q, "USUARIO_AUT_SMTP");
-            s.senha = campo(q, "SENHA_EMAIL");
-            s.emailDestinatario = campo(q, "EMAIL");
-            s.cc.clear();
-            s.cco.clear();
-            s.assunto = assunto;
-            s.mensagem = corpo;
+            campos::configurarEmail(s, q, assunto, corpo);
             spdNFe().enviarNotaDestinatarioAnexos(pdf, arquivoXml, {});
             s.senha.clear();   // the password is kept no longer than the send
             if (comLog) {

@@ -54,11 +54,14 @@ void TF_eDoc_Nativo::montarRegistros()
                                 QStringLiteral("       NF.NUMERO_PROTOCOLO, NF.ESPECIE"),
                                 QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF"),
                                 QStringLiteral(" WHERE NF.ID_NOTA_FISCAL = :id_nota_fiscal")});
-    Q_cancelamentoCTe_ = consulta(this, "Q_cancelamentoCTe",
+    // Also the authorization protocol and the company's time zone the cancellation event takes.
+    Q_cancelamentoCTe_ = consulta(this, "Q_CancelamentoCTe",
                                   {QStringLiteral("SELECT C.ID_CTE, C.JUSTIFICATIVA_CANCELAMENTO, C.DATA_CANCELAMENTO, C.SITUACAO, C.CHAVE_ACESSO,"),
-                                   QStringLiteral("       C.EMITENTE_CNPJ CNPJ, NVL(C.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_CTE"),
-                                   QStringLiteral("  FROM KALVO_FIS.CTE C"),
-                                   QStringLiteral(" WHERE C.ID_CTE = :id_cte")});
+                                   QStringLiteral("       C.EMITENTE_CNPJ CNPJ, NVL(C.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_CTE,"),
+                                   QStringLiteral("       TO_CHAR(NVL(C.DATA_CANCELAMENTO, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') DATA_CANCELAMENTO_TEXTO,"),
+                                   QStringLiteral("       C.NUMERO_PROTOCOLO PROTOCOLO, NVL(ES.FUSO_HORARIO, '-03:00') FUSO"),
+                                   QStringLiteral("  FROM KALVO_FIS.CTE C, KALVO_FIS.EMPRESA E, KALVO_MAT.ESTADO ES"),
+                                   QStringLiteral(" WHERE C.ID_CTE = :id_cte AND E.CODIGO_EMPRESA (+) = C.CODIGO_EMPRESA AND ES.UF (+) = E.UF")});
     // One row per kind of the document given (the others' ids are null).
     Q_Observacoes = consulta(this, "Q_Observacoes",
                              {QStringLiteral("SELECT 'ne' TIPO, NE.OBSERVACOES_ADICIONAIS OBSERVACOES FROM KALVO_MAT.NOTA_ENTRADA NE"),

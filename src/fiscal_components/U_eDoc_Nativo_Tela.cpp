@@ -218,6 +218,17 @@ void TF_eDoc_Nativo::mostrarAmbiente(int ambiente)
 
 void TF_eDoc_Nativo::prepararComponentesAoGerenciar()
 {
+    // The CT-e and trip tabs: the CT-e modes (loaded by the entry point), the status through the
+    // CT-e component and its environment; the trip tab takes the first mode before the query.
+    if (abaCTeAtiva()) {
+        const bool viagem = PageControl1->activePage() == TabSheetViagem;
+        if (viagem) comboModo->setCurrentIndex(0);
+        consultarStatusCTeComponente();
+        if (!viagem) comboModo->setCurrentIndex(0);
+        GroupBoxMotivoContingencia->setVisible(spdCTe().modoOperacao() != ModoOperacao::Normal);
+        mostrarAmbiente(spdCTe().ambiente());
+        return;
+    }
     if (FIs_NFCe && spdNFCe_) {
         carregarModoNormal();
         comboModo->setCurrentIndex(0);
@@ -284,8 +295,12 @@ void TF_eDoc_Nativo::btnCancelaClick()
         plat::abortSilently();
     }
     struct Volta { TF_eDoc_Nativo* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    if (abaMDFeAtiva() || abaCTeAtiva()) {
+    if (abaMDFeAtiva()) {
         escreverLog(u("Cancelamento: ") + u(C_eDoc::kIndisponivel), clRed);
+        return;
+    }
+    if (abaCTeAtiva()) {
+        btnCancelaCTe();
         return;
     }
     plat::db::DataSet* selecao = selecionarNFe();
@@ -298,6 +313,7 @@ void TF_eDoc_Nativo::btnCancelaClick()
         C_eDoc::respostaCancelamento.cancelamento_nota = false;
         habilitarBotoes(false, false);
         gerenciaCancelamento(*selecao);
+        if (utilizaSistemaMonitoramento) indisponivel(u("Cancelamento do monitoramento de viagem"));
         if (C_eDoc::respostaCancelamento.cancelamento_nota && PageControl1->activePage() == TabSheetNFe)
             GroupCancelamento->setVisible(true);
     } catch (const plat::SilentAbort&) {

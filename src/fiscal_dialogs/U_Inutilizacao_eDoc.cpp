@@ -350,17 +350,20 @@ void TF_Inutilizacao_eDoc::inutilizar(const QString& inicial, const QString& fin
 void TF_Inutilizacao_eDoc::inutilizarComponente(const QString& ano, const QString& cnpj, const QString& serie,
                                                 const QString& inicial, const QString& final_, const QString& motivo)
 {
-    // The open component screen's NF-e component, else one for the company.
-    std::unique_ptr<plat::edoc::NFeComponent> proprio;
-    plat::edoc::NFeComponent* componente = nullptr;
-    if (auto* c = dynamic_cast<U_ControleTipoDocumento::IComponentesEDoc*>(tela_)) {
-        componente = &c->spdNFe();
+    // The component screen's contract (the calling screen's, else the open one's); without a
+    // component screen, an NF-e component of the company does the same.
+    auto* tela = dynamic_cast<U_ControleTipoDocumento::IComponentesEDoc*>(tela_);
+    if (!tela) tela = dynamic_cast<U_ControleTipoDocumento::IComponentesEDoc*>(U_ControleTipoDocumento::telaComponentesAberta());
+    const QString modelo = QStringLiteral("55");
+    U_ControleTipoDocumento::TRetornoManager r;
+    if (tela) {
+        r = tela->InutilizarNFe(ano, cnpj, modelo, serie, inicial, final_, motivo);
     } else {
-        proprio = U_ControleTipoDocumento::criarComponenteNFe(U_KALVO::EmpresaAtual().toInt());
-        componente = proprio.get();
+        const std::unique_ptr<plat::edoc::NFeComponent> proprio =
+            U_ControleTipoDocumento::criarComponenteNFe(U_KALVO::EmpresaAtual().toInt());
+        r = U_ControleTipoDocumento::inutilizarNFe(*proprio, ano, cnpj, modelo, serie, inicial, final_, motivo);
     }
-    const QString xml = componente->inutilizarNF(QString(), ano, cnpj, QStringLiteral("55"), serie, inicial, final_, motivo);
-    const U_ControleTipoDocumento::TRetornoManager r = U_ControleTipoDocumento::lerRetornoInutilizacao(xml);
+    const QString xml = r.XML.join(QStringLiteral("\n"));
     messageDlg(r.codigoRetorno + QStringLiteral(" - ") + r.descricaoRetorno, MsgType::Information);
     if (r.codigoRetorno != u"102") return;
     const double id = Q_inutilizacaoEdoc->field(QStringLiteral("ID_INUTILIZACAO_NFE")).asFloat();

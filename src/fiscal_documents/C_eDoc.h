@@ -6,6 +6,8 @@
 // documents, and the invoicing-date and purchase-order checks. The Manager back-end (TF_eDoc)
 // and the component back-end (TF_eDoc_Nativo) add their transport, modes and status through the
 // virtual steps below.
+#include <functional>
+#include <memory>
 #include <vector>
 #include <QString>
 #include "fiscal_documents/C_eDocTemporizador.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Controls.h"
 
 class QMenu;
+namespace fiscal_dialogs::api { struct TXMLAverbacao; }
 namespace plat::db { class DataSource; class Query; class UpdateSql; }
 namespace plat::ui {
 class Button; class CheckBox; class ComboBox; class DbText; class GroupBox; class Label; class Memo; class PageControl;
@@ -271,6 +274,9 @@ public:
     // whether it has rows.
     bool reabrirViagemRomaneio();
 
+    // The invoice list opened the screen on an imported incoming document (its preview, print
+    // and export are the imported document's actions).
+    bool modoDocumentoImportado();
     // The mark buttons on the active tab's grid (purchase order, shipment, trip, CT-e; any other
     // tab: nothing): select all and none reopen the list first; invert keeps it open.
     void b_SelecionarTodosClick();
@@ -353,6 +359,32 @@ public:
     // and the capture after it (and on a resolve).
     void consultarPagamentosCartao();
     void capturarVendasCartao();
+
+    // The CT-e steps both back-ends share: the cancellation selection check (the mode read by the
+    // back-end's NF-e mode), the selection marked again in the list, and the cargo-insurance
+    // endorsement after a send, resolve or cancellation: the selection, then the cancelled CT-e
+    // whose endorsement cancellation is still pending at an insurer that retries, each
+    // insurer's answer written to the CT-e's insurance rows, the trip order's and the MDF-e's.
+    void verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao);
+    // "Cancela" on the CT-e and trip tabs: the check, the question, the back-end's run of the
+    // selection (gerenciaCancelamentoCTe) and the endorsement after it, also after a failed run.
+    void btnCancelaCTe();
+    // One CT-e's checks before its cancellation, each with its warning (the CT-e is then skipped):
+    // authorized, on no MDF-e in use, no receivable title paid.
+    bool podeCancelarCTe(const QString& situacao, double id_cte);
+    static bool tituloReceberBaixadoCTe(double id_cte);
+    virtual void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) = 0;
+    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    // The CT-e in processing (P) before its cancellation request, in its own committed block.
+    void setarSituacaoCTeProcessamento(double id_cte);
+    void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
+    void averbarListaCTe(plat::db::DataSet& lista);
+    void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);
+    plat::db::DataSet* selecionarCTeAverbacaoPendente();
+    // The endorsement run after a send, resolve or cancellation (none until the back-end sets it).
+    std::function<void(plat::db::DataSet& selecao)> averbarSeguroCTe;
+    // The CT-e service status the endorsement may ask before it runs.
+    virtual void consultarStatusServicoCTe() {}
 
     // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
     // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and
@@ -450,6 +482,7 @@ private:
     void aoMarcarSelecao(plat::db::DataSet& ds, bool gradeViagem);
 
     int idEntidadeUsuario_ = 0;
+    std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
 };
 
 } // namespace C_eDoc

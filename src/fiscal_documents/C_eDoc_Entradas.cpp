@@ -270,6 +270,7 @@ void TF_eDocBase::gerenciarViagem()
     configuracaoManager(QStringLiteral("cte"), Q_Viagem->field(QStringLiteral("CNPJ")).value());
     carregarModosCTe();
     verificarMDFeRomaneioViagem(0, inteiro(*Q_Viagem, "ID_CTE_VIAGEM"));
+    prepararComponentesAoGerenciar();
     showModal();
 }
 
@@ -283,6 +284,7 @@ void TF_eDocBase::gerenciarCTe()
     }
     configuracaoManager(QStringLiteral("cte"), Q_Cte->field(QStringLiteral("CNPJ")).value());
     carregarModosCTe();
+    prepararComponentesAoGerenciar();
     showModal();
 }
 

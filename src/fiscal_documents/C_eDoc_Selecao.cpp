@@ -167,4 +167,11 @@ void TF_eDocBase::ligarMarcacao()
     events(b_InverterSelecao).onClick = [this](QWidget*) { b_InverterSelecaoClick(); };
 }
 
+bool TF_eDocBase::modoDocumentoImportado()
+{
+    plat::db::DataSet& q = *Q_NotasDestinadas;
+    return vIdentificador == u"Ex_F_Nota_Entrada_Novo" && q.active() && !q.isEmpty()
+           && !q.field(QStringLiteral("IMPORTADA")).isNull() && q.field(QStringLiteral("IMPORTADA")).asInteger() == 1;
+}
+
 } // namespace C_eDoc

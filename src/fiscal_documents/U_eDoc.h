@@ -110,25 +110,20 @@ public:
     void aplicarRetornoCTe(TRetornoManager& retorno, bool resolvendo);
     void gravarXMLCTe(const TRetornoManager& retorno);
     void descartarCTe(const QString& chave_acesso);
-    void setarSituacaoCTeProcessamento(double id_cte);
     void setarSituacaoCTeAutorizado(const TRetornoManager& retorno);
     void setarSituacaoCTeDenegado(double id_cte);
     void setarSituacaoCTeDigitacao(double id_cte);
     void resolverCTeFacade(plat::db::DataSet& selecao);
     void resolverCTe(double id_cte, const QString& chave_acesso, TRetornoManager& retorno);
-    void consultarStatusServicoCTe();
+    void consultarStatusServicoCTe() override;
     void exibirRetornoCTe(const TRetornoManager& retorno);
-    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
     // The company's CT-e layout (versao_cte_modal, as stored).
     QString versaoCTeModal();
-    // The insurance endorsement of the selection after a send or resolve (none until set).
-    std::function<void(plat::db::DataSet& selecao)> averbarSeguroCTe;
     U_eDoc_TX2CTe::TContextoTX2CTe contextoTX2CTe();
 
     // CT-e cancellation, e-mail resend, XML export and preview. The selection checks end in a
     // silent abort after their warning.
-    void verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao);
-    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao);
+    void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) override;
     void cancelarCTeManager(double id_cte);
     void cancelarCTeBanco(double id_cte, const QString& dataCancelamento);
     // Checks and records the cancel reply (protocol, status code, message); returns the code.
@@ -136,18 +131,16 @@ public:
     // Records the cancelled state; tipo "R" also runs the database cancellation.
     void setarSituacaoCTeCancelado(const QString& chave_acesso, const QString& tipo, double id_cte);
     QString buscarXMLCancelamentoCTe(const QString& chave_acesso);
-    int documentoEmitidoForaSistema(double id_cte);
-    bool tituloReceberBaixadoCTe(double id_cte);
-    void verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao);
+    static int documentoEmitidoForaSistema(double id_cte);
+    static void verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao);
     void gerenciaReenvioEmailsCte(plat::db::DataSet& selecao);
     void enviarEmailCTe(const QString& chave_acesso, const QString& nome, const QString& numero, double entidade);
-    void verificaSelecaoExportaXMLCTe(plat::db::DataSet& selecao);
+    static void verificaSelecaoExportaXMLCTe(plat::db::DataSet& selecao);
     void exportarXMLCTe(const QString& chave_acesso, const QString& pasta);
     void previewCTe();
     // The CT-e buttons of the send, resolve, cancel, e-mail and export (the CT-e and trip tabs).
     void btnEnviaCTe();
     void btnResolveCTe();
-    void btnCancelaCTe();
     void reenviarEmailCTe();
     void exportarXmlCTe();
 
@@ -161,7 +154,6 @@ public:
     void reenviarEmailFacade();
     void inutilizarFacade();
     void acoesDocumentoImportado();
-    bool modoDocumentoImportado();
     void configurarUnidadeTributada();
     void observacoes();
     void observacoesCTe();
@@ -414,10 +406,19 @@ public:
     bool verificaSelecaoReenviarEmail(plat::db::DataSet& selecao);
     void gerenciaReenvioemails(plat::db::DataSet& selecao);
     void enviarEmailNFe(const QString& chave_acesso, const QString& nome_dest, const QString& numero, double id_entidade);
-    bool verificaSelecaoExportaXml(plat::db::DataSet& selecao);
+    static bool verificaSelecaoExportaXml(plat::db::DataSet& selecao);
     void exportarXMLNFe(const QString& chave_acesso, const QString& pasta, double id_nota);
     void visualizarNFe();
     void visualizarNFSe();
+    // The conference report of the NF-e under IN-list key 5 after a preview of the selection
+    // (refused for a cancelled last invoice without the cancelled stamp); nothing when key 5 is
+    // empty. The component screen's preview ends with it too.
+    static void visualizarConferenciaNFe(plat::db::DataSet& selecao);
+    // The closing message of a print: the refused documents, the others printed, or all printed.
+    static void mensagemImpressao(const QStringList& recusados, bool impresso);
+    // The export of an imported document's XML as the tax authority delivered it, to the file
+    // the user chooses, with its lines in the screen's log.
+    static void exportarXMLDocumentoImportado(U_ControleTipoDocumento::ITelaEDoc& tela, const QString& chave);
 
     // Invoices printed on paper layouts (companies without NF-e): the print of the selected
     // typing invoices with their category's layout, and the cancellation of printed ones.
@@ -452,15 +453,10 @@ public:
     struct TCartaFrete;
     TCartaFrete& cartaFrete();
 
-    // Cargo-insurance endorsement of CT-e and the freight follow-ups of the trip tab: the
-    // "Averbar Seguro" buttons, the run after a send, resolve or cancellation, the recording of
-    // the insurer's answer, the undo of a trip's invoicing and the freight letters' incoming
-    // invoices.
+    // The "Averbar Seguro" buttons (the endorsement run is the shared base's) and the freight
+    // follow-ups of the trip tab: the undo of a trip's invoicing and the freight letters'
+    // incoming invoices.
     void btnAverbarSeguroClick();
-    void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
-    void averbarListaCTe(plat::db::DataSet& lista);
-    void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);
-    plat::db::DataSet* selecionarCTeAverbacaoPendente();
     void btnDesfazerFaturamentoCTeClick();
     void desfaturarCTe(double id_cte_viagem, double id_cte);
     void geraNotaEntradaCartaFrete();
@@ -502,7 +498,6 @@ private:
     void acaoImportada(const char* tipo);
     // Stores what an http(s) address serves in the file (any other address is refused).
     void baixarArquivo(const QString& endereco, const QString& arquivo);
-    void mensagemImpressao(const QStringList& recusados, bool impresso);
     bool conferenciaTemLinhas();
     void abrirObservacoes(const QStringList& sql, double id);
     void editarObservacoes(const QString& situacao);
@@ -562,7 +557,6 @@ private:
     TRelatorios& relatorios();
     std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
     void ligarAverbacao();
-    std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
     int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
 };
 

@@ -366,12 +366,6 @@ void TF_eDoc::descartarCTe(const QString& chave)
     }
 }
 
-void TF_eDoc::setarSituacaoCTeProcessamento(double id_cte)
-{
-    atualizarCTe(QStringLiteral("update KALVO_fis.cte set situacao = 'P', usuario_transmissao = trim(user) where id_cte = :id_cte;"),
-                 id_cte, u("Problemas ao setar a CTe em processamento"));
-}
-
 void TF_eDoc::setarSituacaoCTeAutorizado(const TRetornoManager& r)
 {
     executar({QStringLiteral("begin"),
@@ -422,25 +416,6 @@ void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r)
     else if (s == u"P" || s == u"D" || s == u"G") exibirLog(comCodigo, clRed);
     else if (s == u"A") exibirLog(comCodigo, clGreen);
     else exibirLog(comCodigo, clBlack);
-}
-
-void TF_eDoc::restaurarSelecaoCTe(plat::db::DataSet& selecao)
-{
-    try {
-        plat::db::DataSet* principal = datasetPrincipal();
-        if (!principal) return;
-        principal->close();
-        principal->open();
-        if (!selecao.active()) return;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            if (!principal->locate(QStringLiteral("ID_CTE"), plat::Variant(numero(selecao, "ID_CTE")))) continue;
-            principal->edit();
-            principal->field(QStringLiteral("SEL")).setValue(plat::Variant(1));
-            principal->post();
-        }
-    } catch (const std::exception& e) {
-        exibirLog(textoDe(e), clBlack);
-    }
 }
 
 // ---- resolve and status ----
@@ -523,34 +498,6 @@ void TF_eDoc::consultarStatusServicoCTe()
 
 // ---- cancellation ----
 
-void TF_eDoc::verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao)
-{
-    QStringList naoAutorizadas;
-    int linhasSelecao = 0, scan = 0;
-    for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        ++linhasSelecao;
-        if (campo(selecao, "SITUACAO") != u"A") naoAutorizadas << campo(selecao, "NUMERO_DOCUMENTO");
-        if (inteiro(selecao, "FORMA_EMISSAO") == 3) ++scan;
-    }
-    if (!naoAutorizadas.isEmpty()) {
-        messageDlg(u("Não é permitido o cancelamento da(s) CTe(s) ") + naoAutorizadas.join(u',')
-                       + u(" pois somente é permitido o cancelamento de CTe Autorizadas! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (linhasSelecao == 0) {
-        messageDlg(u("Atenção! Selecione uma CTe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
-    // The test reads the NF-e mode, which is never 3: a CT-e sent in SCAN is always refused.
-    if (obterFormaEmissaoNFe().codigo != 3 && scan > 0) {
-        messageDlg(u("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada transmitida em "
-                     "Contigência SCAN "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-}
-
 void TF_eDoc::gerenciaCancelamentoCTe(plat::db::DataSet& selecao)
 {
     namespace reg = fiscal_dialogs::api::DialogRegistry;
@@ -581,22 +528,7 @@ void TF_eDoc::cancelarCTeManager(double id_cte)
                   QStringLiteral(" WHERE C.ID_CTE = :id_cte AND E.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND ES.UF (+) = E.UF")});
     q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
     q.open();
-    if (q.isEmpty() || campo(q, "SITUACAO") != u"A") {
-        messageDlg(u("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"), MsgType::Warning);
-        return;
-    }
-    if (mdfeAtivoDocumento(int(id_cte), 0)) {
-        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"")
-                       + campo(*Q_MDFeDocumentos, "DESCRICAO_SITUACAO") + u("\"!"),
-                   MsgType::Warning);
-        return;
-    }
-    if (tituloReceberBaixadoCTe(id_cte)) {
-        messageDlg(u("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a baixa do "
-                     "Titulo se quiser continuar o Cancelamento!\""),
-                   MsgType::Warning);
-        return;
-    }
+    if (!podeCancelarCTe(q.isEmpty() ? QString() : campo(q, "SITUACAO"), id_cte)) return;
     const QString chave = campo(q, "CHAVE_ACESSO");
     setarSituacaoCTeProcessamento(id_cte);
     mensagemCancelamento.clear();
@@ -737,17 +669,6 @@ int TF_eDoc::documentoEmitidoForaSistema(double id_cte)
     q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
     q.open();
     return q.isEmpty() || q.field(0).isNull() ? 0 : q.field(0).asInteger();
-}
-
-bool TF_eDoc::tituloReceberBaixadoCTe(double id_cte)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.CTE_TITULO_RECEBER T"),
-                  QStringLiteral(" WHERE T.ID_CTE = :id_cte"),
-                  QStringLiteral("   AND KALVO_fin.pkg_titulo_receber.valor_recebido_todos(T.SEQUENCIAL_TITULO_RECEBER) > 0")});
-    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-    q.open();
-    return q.field(0).asInteger() > 0;
 }
 
 // ---- e-mail, export, preview ----
@@ -910,36 +831,6 @@ namespace U_eDoc {
 void TF_eDoc::btnEnviaCTe() { enviarCTeFacade(*selecionarCTe()); }
 
 void TF_eDoc::btnResolveCTe() { resolverCTeFacade(*selecionarCTe()); }
-
-void TF_eDoc::btnCancelaCTe()
-{
-    plat::db::DataSet* selecao = selecionarCTe();
-    try {
-        selecao->first();
-        verificaSelecaoCancelamentoCTe(*selecao);
-        if (messageDlg(u("Deseja realmente Cancelar esta(s) CTe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
-        Q_ParametrosVendas->close();
-        Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
-        Q_ParametrosVendas->open();
-        RichProgresso->clear();
-        C_eDoc::respostaCancelamento.justificativa.clear();
-        C_eDoc::respostaCancelamento.cancelamento_nota = false;
-        habilitarBotoes(false, false);
-        try {
-            gerenciaCancelamentoCTe(*selecao);
-        } catch (...) {
-            if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
-            throw;
-        }
-        if (averbarSeguroCTe) averbarSeguroCTe(*selecionarCTe());
-    } catch (const plat::SilentAbort&) {
-        restaurarSelecaoCTe(*selecao);
-    } catch (const std::exception& e) {
-        restaurarSelecaoCTe(*selecao);
-        escreverLog(QString(), clRed);
-        escreverLog(textoDe(e), clRed);
-    }
-}
 
 void TF_eDoc::reenviarEmailCTe()
 {

@@ -86,12 +86,6 @@ void TF_eDoc::ligarDespacho()
     ligarFormulario();
 }
 
-bool TF_eDoc::modoDocumentoImportado()
-{
-    plat::db::DataSet& q = *Q_NotasDestinadas;
-    return vIdentificador == u"Ex_F_Nota_Entrada_Novo" && q.active() && !q.isEmpty() && inteiro(q, "IMPORTADA") == 1;
-}
-
 void TF_eDoc::indisponivel(const char* operacao) { escreverLog(u(operacao) + u(": ") + u(C_eDoc::kIndisponivel), clRed); }
 
 // ---- imported documents ----
@@ -155,26 +149,28 @@ void TF_eDoc::acoesDocumentoImportado()
             messageDlg(u("Documento impresso na impressora padrão!"), MsgType::Information);
         }
     }
-    if (vTipo == u"Exportar") {
-        plat::db::Query x;
-        x.setObjectName(QStringLiteral("Q_XMLMDeExportados"));
-        x.sql.assign({QStringLiteral("SELECT CHAVE, ARQUIVO_ZIP_NOME, ARQUIVO_XML FROM KALVO_FIS.MDE_XMLNFE"),
-                      QStringLiteral(" WHERE CHAVE = :chave AND ARQUIVO_XML IS NOT NULL")});
-        x.param(QStringLiteral("chave")).setAsString(chave);
-        x.open();
-        if (x.isEmpty()) {
-            exibirLog(u("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
-            return;
-        }
-        FileDialogOptions o;
-        o.title = QStringLiteral("SalvarXMLDFe");
-        o.filter = QStringLiteral("Xml Files (.xml)|.xml");
-        const QString arquivo =
-            saveFileDialog(o, plat::files::normaliseFileName(campo(x, "ARQUIVO_ZIP_NOME") + QStringLiteral(".xml")));
-        if (arquivo.isEmpty()) return;
-        plat::files::writeBlobToFile(x.field(QStringLiteral("ARQUIVO_XML")).asBytes(), arquivo);
-        exibirLog(u("Documento eletrônico salvo na pasta selecionada..."), clGreen);
+    if (vTipo == u"Exportar") exportarXMLDocumentoImportado(*this, chave);
+}
+
+void TF_eDoc::exportarXMLDocumentoImportado(U_ControleTipoDocumento::ITelaEDoc& tela, const QString& chave)
+{
+    plat::db::Query x;
+    x.setObjectName(QStringLiteral("Q_XMLMDeExportados"));
+    x.sql.assign({QStringLiteral("SELECT CHAVE, ARQUIVO_ZIP_NOME, ARQUIVO_XML FROM KALVO_FIS.MDE_XMLNFE"),
+                  QStringLiteral(" WHERE CHAVE = :chave AND ARQUIVO_XML IS NOT NULL")});
+    x.param(QStringLiteral("chave")).setAsString(chave);
+    x.open();
+    if (x.isEmpty()) {
+        tela.exibirLog(u("Documento eletrônico ainda não disponibilizado pela Sefaz..."), clRed);
+        return;
     }
+    FileDialogOptions o;
+    o.title = QStringLiteral("SalvarXMLDFe");
+    o.filter = QStringLiteral("Xml Files (.xml)|.xml");
+    const QString arquivo = saveFileDialog(o, plat::files::normaliseFileName(campo(x, "ARQUIVO_ZIP_NOME") + QStringLiteral(".xml")));
+    if (arquivo.isEmpty()) return;
+    plat::files::writeBlobToFile(x.field(QStringLiteral("ARQUIVO_XML")).asBytes(), arquivo);
+    tela.exibirLog(u("Documento eletrônico salvo na pasta selecionada..."), clGreen);
 }
 
 // ---- print ----

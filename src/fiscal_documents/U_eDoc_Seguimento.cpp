@@ -239,6 +239,31 @@ void prepararConsultasConferencia(TF_eDoc::TRelatorios& d)
 
 void liberarRelatorios(TF_eDoc::TRelatorios* r) { delete r; }
 
+// The conference report of the invoices under key 5 after a preview of the selection.
+void conferenciaNFe(TF_eDoc::TRelatorios& r, plat::db::DataSet& sel, bool nfse)
+{
+    plat::db::Query& conf = r.Q_DanfeConferencia;
+    conf.close();
+    conf.open();
+    if (conf.isEmpty()) return;
+    sel.last();
+    const bool tarja = inteiro(sel, "NFE_TARJA_CANCELADA") == 1;
+    conf.last();
+    const bool cancelada = nfse ? campo(conf, "SITUACAO") == u"C" : campo(sel, "SITUACAO") == u"C";
+    if (!tarja && cancelada) {
+        messageDlg(u("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"), MsgType::Warning);
+        return;
+    }
+    conf.first();
+    rep::Report& relatorio = nfse ? r.RelatorioNFSe : r.Relatorio;
+    if (!nfse) {
+        relatorio.find(QStringLiteral("lblTitulo1"))->text = u("Documento");
+        relatorio.find(QStringLiteral("lblTitulo2"))->text = cancelada ? QStringLiteral(" ") : u("para");
+        relatorio.find(QStringLiteral("lblTitulo3"))->text = cancelada ? u("Cancelado") : u("Conferência");
+    }
+    U_Preview::Visualiza(relatorio);
+}
+
 // The downloaded text as UTF-8: its bytes read as UTF-8 when they are, else as Latin-1 (a server
 // that sends Latin-1 would otherwise lose its accents).
 QString textoBaixado(const QByteArray& bytes)
@@ -520,29 +545,18 @@ void TF_eDoc::visualizarNFe()
         U_KALVO::MesclaPDFs(arquivos, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf"), mesclado);
         U_KALVO::AbreArquivo(mesclado);
     }
-    TRelatorios& r = relatorios();
-    plat::db::Query& conf = r.Q_DanfeConferencia;
-    conf.close();
-    conf.open();
-    if (conf.isEmpty()) return;
-    sel.last();
-    const bool tarja = inteiro(sel, "NFE_TARJA_CANCELADA") == 1;
-    conf.last();
-    const bool cancelada = nfse ? campo(conf, "SITUACAO") == u"C" : campo(sel, "SITUACAO") == u"C";
-    if (!tarja && cancelada) {
-        messageDlg(u("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"), MsgType::Warning);
-        return;
-    }
-    conf.first();
-    rep::Report& relatorio = nfse ? r.RelatorioNFSe : r.Relatorio;
-    if (!nfse) {
-        relatorio.find(QStringLiteral("lblTitulo1"))->text = u("Documento");
-        relatorio.find(QStringLiteral("lblTitulo2"))->text = cancelada ? QStringLiteral(" ") : u("para");
-        relatorio.find(QStringLiteral("lblTitulo3"))->text = cancelada ? u("Cancelado") : u("Conferência");
-    }
-    U_Preview::Visualiza(relatorio);
+    conferenciaNFe(relatorios(), sel, nfse);
 }
 
 void TF_eDoc::visualizarNFSe() { visualizarNFe(); }
+
+void TF_eDoc::visualizarConferenciaNFe(plat::db::DataSet& selecao)
+{
+    std::unique_ptr<TRelatorios, void (*)(TRelatorios*)> r(new TRelatorios, &liberarRelatorios);
+    prepararConsultasConferencia(*r);
+    montarConferencia(r->Relatorio, *r, QStringLiteral("Relatorio"));
+    montarConferencia(r->RelatorioNFSe, *r, QStringLiteral("RelatorioNFSe"));
+    conferenciaNFe(*r, selecao, false);
+}
 
 } // namespace U_eDoc

@@ -267,10 +267,12 @@ protected:
         sefaz->start();
         QDir pasta(cert.dir.path());
         grava(pasta.filePath(QStringLiteral("servidores-hom.ini")), QByteArray::fromStdString(sefaz->serverFile({"MT"})));
+        // The request is checked against the schemas where they are installed.
+        const QString esquemas = edoc_test::schemaDir(QStringLiteral("nfe-4.00"));
         grava(pasta.filePath(QStringLiteral("nfeConfig.ini")),
               "[NFe]\nAmbiente=2\nArquivoServidoresHom=servidores-hom.ini\nDiretorioXmlDestinatario=xml/\n"
-              "TempoEsperaServico=5\nDiretorioEsquemas="
-                  + edoc_test::schemaDir(QStringLiteral("nfe-4.00")).toUtf8() + "\n");
+              "TempoEsperaServico=5\n"
+                  + (esquemas.isEmpty() ? QByteArray() : "DiretorioEsquemas=" + esquemas.toUtf8() + "\n"));
         U_Datamodule_Library::DefinePastaExecutavel(pasta.path());
         host->execute("UPDATE KALVO_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s WHERE CODIGO_EMPRESA = 2",
                       {cert.pfx.toStdString(), cert.password.toStdString()});
@@ -280,7 +282,6 @@ protected:
     void SetUp() override
     {
         if (cert.pfx.isEmpty()) GTEST_SKIP() << "no test certificate: " << cert.error.toStdString();
-        if (edoc_test::schemaDir(QStringLiteral("nfe-4.00")).isEmpty()) GTEST_SKIP() << "no NF-e schemas";
     }
     static void grava(const QString& arquivo, const QByteArray& texto)
     {

@@ -1182,6 +1182,20 @@ RoutePlanningSendsTheDemoOrder)
     [ "$(value ITENS)" = 3 ] || fail "items '$(value ITENS)'"
     [ "$(value SITUACAO)" = E ] || fail "integration state '$(value SITUACAO)'"
     ;;
+EdocComponentVoidsAnNFeRange)
+    # The component screen's voiding dialog voids the range through the NF-e component at the
+    # tax authority's simulator and records it with the reply's protocol and XML.
+    start_sefaz_sim
+    cp "$(dirname "$0")/inutiliza_nfe_componentes.script" "$work/script"
+    run_component "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value FAIXA)" = "1/140-141/2/1" ] || fail "range '$(value FAIXA)'"
+    [ "$(value F_Inutilizacao_eDoc.Q_Inutilizacoes.NUMERO_INICIAL)" = 140 ] || fail "the new range is not listed first"
+    [ -n "$(value PROTOCOLO)" ] || { cat "$work/sefaz.log"; fail "no protocol"; }
+    [ "$(value XML)" = "retInutNFe 102" ] || fail "the reply's XML is not kept"
+    grep -q '^dialog .*"102 - ' "$work/out" || fail "the tax authority's reply was not shown"
+    ;;
 EdocVoidsAnNFeRangeThroughTheManager)
     # The manager screen's voiding dialog sends the range to the simulator and records it.
     start_sim

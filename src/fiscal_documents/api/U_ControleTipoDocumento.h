@@ -130,6 +130,11 @@ public:
     virtual plat::edoc::NFeComponent& spdNFe() = 0;
     virtual plat::edoc::CTeComponent& spdCTe() = 0;
     virtual plat::edoc::MDFeComponent& spdMDFe() = 0;
+    // Voids an NF-e number range through the screen's NF-e component and reads the tax
+    // authority's reply; a failure of the component reaches the caller and nothing is written.
+    virtual TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                                          const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                                          const QString& aJustificativa) = 0;
 
 protected:
     ~IComponentesEDoc() = default;
@@ -170,6 +175,12 @@ void criarGerenciadorEDoc(bool naoUsado, IImplementsEdoc*& edoc, double codigoEm
 // the caller owns it.
 std::unique_ptr<plat::edoc::NFeComponent> criarComponenteNFe(int codigoEmpresa);
 std::unique_ptr<plat::edoc::NFCeComponent> criarComponenteNFCe(int codigoEmpresa);
+
+// The voiding of an NF-e number range through the component given: its InutilizarNF with an
+// empty note id and the arguments in order, the reply read as a voiding reply.
+TRetornoManager inutilizarNFe(plat::edoc::NFeComponent& componente, const QString& aAno, const QString& aCNPJCPF,
+                              const QString& aModelo, const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                              const QString& aJustificativa);
 
 // Events of an NF-e or CT-e from the tax authority's consult reply; "656 - Consumo Indevido"
 // when the reply's status is 656.

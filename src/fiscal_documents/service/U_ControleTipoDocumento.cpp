@@ -1,5 +1,6 @@
-// The company's e-document parameters as the service layer keeps them, the temporary folder, and
-// the events reading in the form the invoice screens call it.
+// The company's e-document parameters as the service layer keeps them, the temporary folder, the
+// voiding of an NF-e range through a component, and the events reading in the form the invoice
+// screens call it.
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 
 #include <QDir>
@@ -98,6 +99,14 @@ QString obterPastaTemporaria()
 }
 
 void obterPastaTemporaria(QString& pasta) { pasta = obterPastaTemporaria(); }
+
+TRetornoManager inutilizarNFe(plat::edoc::NFeComponent& componente, const QString& aAno, const QString& aCNPJCPF,
+                              const QString& aModelo, const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                              const QString& aJustificativa)
+{
+    return lerRetornoInutilizacao(
+        componente.inutilizarNF(QString(), aAno, aCNPJCPF, aModelo, aSerie, aNFIni, aNFFin, aJustificativa));
+}
 
 void lerRetornoEventoConsulta(const QString& xml, TRetEventos& retorno)
 {
