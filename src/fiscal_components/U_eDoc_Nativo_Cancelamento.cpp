@@ -88,12 +88,13 @@ void TF_eDoc_Nativo::gerenciaCancelamento(plat::db::DataSet& selecao)
                    [this](ITF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
     dialogo->limparJustificativa();
     dialogo->validaReimpressao(QStringLiteral("0"));
+    dialogo->setImprime(imprimeCancelamento_);
     if (dialogo->ShowModal() != Result::Ok && !C_eDoc::respostaCancelamento.cancelamento_nota) return;
     if (!C_eDoc::respostaCancelamento.cancelamento_nota) return;
     const bool utilizaNFe = !Q_ParametrosVendas->isEmpty() && inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") != 0;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (utilizaNFe) cancelarNFeManager(numero(selecao, "ID_NOTA_FISCAL"));
-        else exibirLog(u("Cancelamento de nota impressa: ") + u(C_eDoc::kIndisponivel), clRed);
+        else cancelarNotaImpressa(numero(selecao, "ID_NOTA_FISCAL"));
     }
     restaurarSelecaoNFe(selecao);
 }

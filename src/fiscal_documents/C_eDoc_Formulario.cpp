@@ -162,6 +162,29 @@ QStringList SqlItemNota()
             QStringLiteral(" ORDER BY X.NUMERO_ITEM")};
 }
 
+void verificaSelecaoAutorizada(plat::db::DataSet& selecao)
+{
+    QStringList recusadas;
+    int linhas = 0;
+    for (selecao.first(); selecao.active() && !selecao.eof(); selecao.next()) {
+        ++linhas;
+        const QString s = campo(selecao, "SITUACAO");
+        const bool contingencia = (s == u"D" || s == u"P") && selecao.field(QStringLiteral("FORMA_EMISSAO")).asInteger() != 1;
+        if (s != u"A" && !contingencia) recusadas << campo(selecao, "NUMERO_DOCUMENTO");
+    }
+    if (!recusadas.isEmpty()) {
+        messageDlg(u("Não é permitido a impressão dos Documentos da(s) nota(s) ") + recusadas.join(u',')
+                       + u(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas ou Emitidas em "
+                           "Contingência! "),
+                   MsgType::Warning);
+        plat::abortSilently();
+    }
+    if (linhas == 0) {
+        messageDlg(u("Atenção! Selecione uma nota para prosseguir! "), MsgType::Warning);
+        plat::abortSilently();
+    }
+}
+
 TImpressoraNota& impressoraNota()
 {
     static TImpressoraNota i;

@@ -33,6 +33,10 @@ using TImpressoraNota = std::function<void(const plat::report::Document& documen
 TImpressoraNota setImpressoraNota(TImpressoraNota impressora);
 TImpressoraNota& impressoraNota();
 
+// The documents of NF-e print only for authorised ones or ones issued in contingency: the
+// warning with the refused numbers, or the one of an empty selection, and a silent stop.
+void verificaSelecaoAutorizada(plat::db::DataSet& selecao);
+
 class TImpressaoFormulario {
 public:
     explicit TImpressaoFormulario(QObject* tela);

@@ -82,6 +82,8 @@ public:
     // Ends the job: the preview gets the pages, or the job is printed; false with the reason when
     // printing failed. A job that is not open does nothing.
     bool closeJob(QString* error = nullptr);
+    // Ends the job without showing or printing it.
+    void abortJob() { open_ = false; }
     // Prints the pages: to the file of the setting KALVO_TEXT_PRINTER_FILE when set (the text, the
     // job's encoding), else raw to the queue with the printer's set-up codes.
     bool output(QString* error = nullptr) const;
