@@ -17,7 +17,7 @@ INSERT INTO KALVO_NFE.PARAMETROS (CODIGO_EMPRESA, ARQUIVO_RTM, MENSAGEIRO) VALUE
 -- hyphen, the totals as text, the amount in words and the items' description line.
 UPDATE KALVO_FIS.LAYOUT_NOTA_FISCAL SET LAYOUT =
 'report name=NotaFormulario title="Nota Fiscal" paper=180x180 margins=5,5,5,5 source=RBpp_NotaFiscal
-band kind=groupheader height=36 group=ID_NOTA_FISCAL newpage=yes
+band kind=groupheader height=36 group=ID_NOTA_FISCAL
 label at=0,0,40,5 text="NOTA FISCAL"
 text name=NumeroNota at=120,0,50,5 field=NOTA_FISCAL align=right
 text at=120,6,50,5 field=SAIDA
