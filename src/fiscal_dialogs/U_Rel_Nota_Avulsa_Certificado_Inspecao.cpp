@@ -357,10 +357,12 @@ std::map<QString, TRotinaImpressao>& rotinas();
 namespace {
 
 // The library's routine: the note's product groups from line 12, then the generic certificate
-// block with their totals.
+// block with their totals; on a form narrower than the certificate's 142 columns everything moves
+// left so that the date still fits.
 void rotinaGenerica(TF_Rel_Nota_Avulsa_Certificado_Inspecao& d)
 {
     plat::db::Query& q = *d.Q_Relatorio;
+    d.Col = std::min(0, d.RDprint1.columns() - 142);
     d.LinIni = 12;
     d.Lin = d.LinIni;
     d.Total_Quantidade = 0;
@@ -378,10 +380,10 @@ void rotinaGenerica(TF_Rel_Nota_Avulsa_Certificado_Inspecao& d)
         d.VerificaDiversos();
         const double quantidade = q.field(QStringLiteral("QUANTIDADE")).asFloat();
         const double peso = q.field(QStringLiteral("PESO")).asFloat();
-        d.RDprint1.print(d.Lin, d.Col + 5, TF_Rel_Nota_Avulsa_Certificado_Inspecao::RemoveChar(q.field(QStringLiteral("DESCRICAO")).asString()).left(50));
-        d.RDprint1.print(d.Lin, d.Col + 60, q.field(QStringLiteral("NATUREZA_VOLUME")).asString());
-        d.RDprint1.print(d.Lin, d.Col + 75, Rotinas::AlinhaDireita(plat::formatFloat(QStringLiteral(",0.00"), quantidade), 10));
-        d.RDprint1.print(d.Lin, d.Col + 90, Rotinas::AlinhaDireita(plat::formatFloat(QStringLiteral(",0.000"), peso), 15));
+        d.RDprint1.print(d.Lin, d.Col + 10, TF_Rel_Nota_Avulsa_Certificado_Inspecao::RemoveChar(q.field(QStringLiteral("DESCRICAO")).asString()).left(50));
+        d.RDprint1.print(d.Lin, d.Col + 65, q.field(QStringLiteral("NATUREZA_VOLUME")).asString());
+        d.RDprint1.print(d.Lin, d.Col + 80, Rotinas::AlinhaDireita(plat::formatFloat(QStringLiteral(",0.00"), quantidade), 10));
+        d.RDprint1.print(d.Lin, d.Col + 95, Rotinas::AlinhaDireita(plat::formatFloat(QStringLiteral(",0.000"), peso), 15));
         d.Total_Quantidade += quantidade;
         d.Total_Peso += peso;
         ++d.Lin;
