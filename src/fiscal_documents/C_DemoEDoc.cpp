@@ -22,7 +22,7 @@ constexpr double kEmpresaDemo = 1;
 // The branch of the demo database, on the component back-end.
 constexpr double kEmpresaComponentes = 2;
 // The depot of the demo database: no NF-e, paper forms, on the component back-end.
-constexpr double kEmpresaFormularios = 3;
+constexpr double kEmpresaFormularios = 5;
 // The IN-list key the demo hands its service invoices under.
 constexpr int kChaveNFSeDemo = 17;
 
