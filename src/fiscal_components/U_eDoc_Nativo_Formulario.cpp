@@ -95,30 +95,13 @@ void TF_eDoc_Nativo::setarNotaImpressa(double idNotaFiscal)
 
 void TF_eDoc_Nativo::imprimirNotasFormulario(plat::db::DataSet& selecao)
 {
-    if (!validarSelecaoImpressao()) return;
-    // The selection is ticked again at the end, also after a failure.
-    struct Volta {
-        TF_eDoc_Nativo* t;
-        plat::db::DataSet& s;
-        ~Volta()
-        {
-            try {
-                t->restaurarSelecaoNFe(s);
-            } catch (const std::exception&) {
-            }
-        }
-    } volta{this, selecao};
-    const QString impressora = Q_UsuarioPreferencias->active() && !Q_UsuarioPreferencias->isEmpty()
-                                   ? campo(*Q_UsuarioPreferencias, "IMPRESSORA").trimmed()
-                                   : QString();
     // A failure ends the run without a dialog: its reason goes to the progress log.
     auto registrar = [this](const QString& t) {
         escreverLog(QString(), clRed);
         escreverLog(t, clRed);
     };
     try {
-        formulario_->imprimirNotas(selecao, *this, *this, impressora, [this](const QString& t) { escreverLog(t, clRed); },
-                                   registrar);
+        formulario_->imprimirSelecao(*this, selecao, [this](const QString& t) { escreverLog(t, clRed); }, registrar);
     } catch (const plat::SilentAbort&) {
     } catch (const std::exception& e) {
         registrar(plat::ui::errorText(e));

@@ -138,7 +138,6 @@ const Geometria kCertificados[] = {
     {"ex_impressao_certificado_sanitario_brelkan_beef", 44, 136, 6, 17},
     {"ex_impressao_certificado_sanitario_qerdo_alimentos", 48, 136, 6, 17},
 };
-const char* const kCertificadoQerdo = "ex_impressao_certificado_sanitario_qerdo_alimentos";
 const char* const kGuiaQerdo = "ex_impressao_guia_transito_qerdo_alimentos";
 
 void aplicar(plat::report::TextPrinter& p, const Geometria& g)
@@ -599,7 +598,6 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::aplicarGeometriaGuia(const QString
 
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::aplicarGeometriaCertificado(const QString& nome)
 {
-    (void)kCertificadoQerdo;
     for (const Geometria& g : kCertificados)
         if (nome == QLatin1String(g.nome)) {
             aplicar(RDprint1, g);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <QObject>
 #include <QSet>
+#include "fiscal_documents/C_eDoc.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/api/TelaEDoc.h"
@@ -355,6 +356,28 @@ void TImpressaoFormulario::imprimirNotas(plat::db::DataSet& selecao, U_ControleT
             return;
         }
     }
+}
+
+void TImpressaoFormulario::imprimirSelecao(C_eDoc::TF_eDocBase& tela, plat::db::DataSet& selecao,
+                                           const std::function<void(const QString&)>& log,
+                                           const std::function<void(const QString&)>& falha)
+{
+    if (!validarSelecaoImpressao(*tela.Q_NFeSelecionada)) return;
+    struct Volta {
+        C_eDoc::TF_eDocBase& t;
+        plat::db::DataSet& s;
+        ~Volta()
+        {
+            try {
+                t.restaurarSelecaoNFe(s);
+            } catch (const std::exception&) {
+            }
+        }
+    } volta{tela, selecao};
+    plat::db::DataSet& preferencias = *tela.Q_UsuarioPreferencias;
+    const QString impressora =
+        preferencias.active() && !preferencias.isEmpty() ? campo(preferencias, "IMPRESSORA").trimmed() : QString();
+    imprimirNotas(selecao, tela, tela, impressora, log, falha);
 }
 
 } // namespace C_eDoc_Formulario

@@ -15,6 +15,7 @@ namespace plat::report { class Report; struct Document; }
 namespace plat::ui { class Form; }
 namespace U_ControleTipoDocumento { class ITelaEDoc; }
 namespace U_Relatorio_Default { class TDataSetPipeline; }
+namespace C_eDoc { class TF_eDocBase; }
 
 namespace C_eDoc_Formulario {
 
@@ -67,6 +68,11 @@ public:
     void imprimirNotas(plat::db::DataSet& selecao, U_ControleTipoDocumento::ITelaEDoc& tela, plat::ui::Form& form,
                        const QString& impressora, const std::function<void(const QString&)>& log,
                        const std::function<void(const QString&)>& falha);
+    // The whole print as a screen starts it: the selection checks (false stops silently), the
+    // user's printer preference, the run, and the selection ticked again at the end, also after
+    // a failure.
+    void imprimirSelecao(C_eDoc::TF_eDocBase& tela, plat::db::DataSet& selecao, const std::function<void(const QString&)>& log,
+                         const std::function<void(const QString&)>& falha);
 
 private:
     QObject* tela_;

@@ -73,24 +73,8 @@ void TF_eDoc::setarNotaImpressa(double id_nota) { C_eDoc_Formulario::TImpressaoF
 
 void TF_eDoc::imprimirNotasFormulario(plat::db::DataSet& selecao)
 {
-    if (!verificaSelecaoImpressao()) return;
-    struct Volta {
-        TF_eDoc* t;
-        plat::db::DataSet& s;
-        ~Volta()
-        {
-            try {
-                t->restaurarSelecaoNFe(s);
-            } catch (const std::exception&) {
-            }
-        }
-    } volta{this, selecao};
-    // The user's printer preference, when set.
-    const QString impressora = Q_UsuarioPreferencias->active() && !Q_UsuarioPreferencias->isEmpty()
-                                   ? campo(*Q_UsuarioPreferencias, "IMPRESSORA").trimmed()
-                                   : QString();
-    formulario().imprimirNotas(
-        selecao, *this, *this, impressora, [this](const QString& t) { exibirLog(t, clRed); },
+    formulario().imprimirSelecao(
+        *this, selecao, [this](const QString& t) { exibirLog(t, clRed); },
         [this](const QString& t) { messageBox(t, caption(), Btn::Ok, MsgType::Error); });
 }
 
