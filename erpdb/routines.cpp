@@ -137,6 +137,8 @@ void registerFreightInsuranceRoutines();
 void registerCardLinkRoutines();
 // The regeneration of an NF-e and of its items from the source document.
 void registerEpecContingencyRoutines();
+// The paper invoices' amounts in words and the IVA retention vouchers' titles.
+void registerInvoiceLayoutRoutines();
 
 void registerRoutines()
 {
@@ -173,6 +175,7 @@ void registerRoutines()
         registerFreightInsuranceRoutines();
         registerCardLinkRoutines();
         registerEpecContingencyRoutines();
+        registerInvoiceLayoutRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

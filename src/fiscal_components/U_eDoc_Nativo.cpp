@@ -19,6 +19,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     montarTelaNativa();
     montarConfiguracao();
     montarDocumentos();
+    ligarFormulario();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

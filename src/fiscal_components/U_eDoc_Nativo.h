@@ -5,6 +5,7 @@
 #include <memory>
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/U_eDoc_NFCe.h"
+#include "fiscal_documents/C_eDoc_Formulario.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Componentes.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
@@ -246,6 +247,28 @@ public:
     // The component cancellation dialog shown for the selection; null when it is not installed.
     // It is kept for the run: its release answers again, with nothing to cancel.
     std::unique_ptr<fiscal_dialogs::api::ITF_eDocNFeCancelamento> mostrarDialogoCancelamento();
+
+    // ---- paper forms, documents and certificates ----
+    // A company without NF-e prints the selected typing invoices on pre-printed forms with their
+    // category's layout and cancels printed ones entirely (0) or as a form only (1).
+    void btnImprimeNotaClick();
+    void imprimirNotasFormulario(plat::db::DataSet& selecao);
+    bool validarSelecaoImpressao();
+    void setarNotaImpressa(double idNotaFiscal);
+    void BtnCancelaIntegralClick() { cancelarImpressao(0); }
+    void BtnCancelaFormularioClick() { cancelarImpressao(1); }
+    void cancelarImpressao(int pImprime);
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // Called by gerenciaCancelamento for each invoice of a company without NF-e.
+    void cancelarNotaImpressa(double idNotaFiscal);
+    // The CT-e documents of the transport tabs (IN-list key 16), or the slips' registration.
+    void btnDocumentosClick();
+    // The sanitary certificate and transit guide dialog once per selected authorised NF-e.
+    void BtnCertificadosClick();
+    // The paper invoices' queries, pipelines and report (its queries are the screen's own).
+    std::unique_ptr<C_eDoc_Formulario::TImpressaoFormulario> formulario_;
+    int imprimeCancelamento_ = 0;   // the form-only flag the cancellation dialog gets
+    void ligarFormulario();
 
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }

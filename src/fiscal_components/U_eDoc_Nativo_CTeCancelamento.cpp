@@ -58,6 +58,7 @@ std::unique_ptr<fiscal_dialogs::api::ITF_eDocNFeCancelamento> TF_eDoc_Nativo::mo
                    [this](ITF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
     dialogo->limparJustificativa();
     dialogo->validaReimpressao(QStringLiteral("0"));
+    dialogo->setImprime(imprimeCancelamento_);
     dialogo->ShowModal();
     return dialogo;
 }

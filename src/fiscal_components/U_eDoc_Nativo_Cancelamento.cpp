@@ -80,7 +80,7 @@ void TF_eDoc_Nativo::gerenciaCancelamento(plat::db::DataSet& selecao)
     const bool utilizaNFe = !Q_ParametrosVendas->isEmpty() && inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") != 0;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         if (utilizaNFe) cancelarNFeManager(numero(selecao, "ID_NOTA_FISCAL"));
-        else exibirLog(u("Cancelamento de nota impressa: ") + u(C_eDoc::kIndisponivel), clRed);
+        else cancelarNotaImpressa(numero(selecao, "ID_NOTA_FISCAL"));
     }
     restaurarSelecaoNFe(selecao);
 }

@@ -13,6 +13,8 @@
 #include "fiscal_dialogs/U_eDocValidaNumeroNota.h"
 #include "fiscal_dialogs/U_eDoc_Impressao_Comprovantes.h"
 #include "fiscal_dialogs/U_ImprimeDocumento.h"
+#include "fiscal_dialogs/U_LayoutNotaFiscal.h"
+#include "fiscal_dialogs/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "fiscal_dialogs/U_eDocImpressaoDocumentos.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 
@@ -33,6 +35,8 @@ void registerDialogs()
     U_eDocContingenciaEPEC::registrar();
     U_ImprimeDocumento::registrar();
     U_eDocImpressaoDocumentos::registrar();
+    U_LayoutNotaFiscal::registrar();
+    U_Rel_Nota_Avulsa_Certificado_Inspecao::registrar();
     api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe([](std::uint8_t operacao,
                                                                                 api::TXMLAverbacao& retorno, double idCte) {
                                  U_AverbacaoSeguro::averbarCTe(operacao, retorno, idCte);

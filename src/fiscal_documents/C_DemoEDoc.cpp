@@ -21,6 +21,8 @@ using U_ControleTipoDocumento::IImplementsEdoc;
 constexpr double kEmpresaDemo = 1;
 // The branch of the demo database, on the component back-end.
 constexpr double kEmpresaComponentes = 2;
+// The depot of the demo database: no NF-e, paper forms, on the component back-end.
+constexpr double kEmpresaFormularios = 5;
 // The IN-list key the demo hands its service invoices under.
 constexpr int kChaveNFSeDemo = 17;
 
@@ -111,6 +113,25 @@ public:
             e.gerenciarNFSe(kChaveNFSeDemo);
         });
         entrada("btnDemoOrdemCompra", "Ordem de Compra", [](IImplementsEdoc& e) { e.gerenciarOrdemCompra(701); });
+        // The depot's shipment of three typing invoices printed on pre-printed forms.
+        entrada(
+            "btnDemoRomaneioFormulario", "Romaneio Formulário (Depósito)",
+            [](IImplementsEdoc& e) {
+                preencher(14, {4860});
+                e.gerenciarRomaneio();
+            },
+            kEmpresaFormularios);
+        // The branch's authorised NF-e of edible products, whose certificate and guide print.
+        entrada("btnDemoNFeCertificadoComponentes", "NF-e Certificado (Filial)", [](IImplementsEdoc& e) { e.gerenciarNFe(4865); },
+                kEmpresaComponentes);
+        // The two subcontracted CT-e on the component screen.
+        entrada(
+            "btnDemoCTeSubcontratadoComponentes", "CTe Subcontratado (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(15, {4701, 4702});
+                e.gerenciarCTe();
+            },
+            kEmpresaComponentes);
         // The sale in typing whose slips are registered at the slip registration service.
         entrada("btnDemoNFeBoleto", "NF-e Boleto Registrado", [](IImplementsEdoc& e) { e.gerenciarNFe(4609); });
         C_Global_Form::LayoutTela(*this)->addWidget(painel, 1);

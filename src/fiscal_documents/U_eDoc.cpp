@@ -53,6 +53,8 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
 {
     manager_ = std::make_unique<U_ClienteManager::TClienteManager>(telaManager());
     managerNFCe_ = std::make_unique<U_eDoc_ManagerNFCe::TManagerNFCe>(*this, *manager_, nfce_, manager_->Q_Parametros);
+    anterior_ = dynamic_cast<TF_eDoc*>(U_ControleTipoDocumento::telaManagerAberta());
+    formulario_ = std::make_unique<C_eDoc_Formulario::TImpressaoFormulario>(this);
     U_ControleTipoDocumento::telaManagerAberta() = this;
     U_ControleTipoDocumento::telaManagerBoletos() = &telaBoletos();
     ligarBotoesNFe();
@@ -65,8 +67,11 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
 
 TF_eDoc::~TF_eDoc()
 {
-    if (U_ControleTipoDocumento::telaManagerAberta() == this) U_ControleTipoDocumento::telaManagerAberta() = nullptr;
-    if (U_ControleTipoDocumento::telaManagerBoletos() == &telaBoletos()) U_ControleTipoDocumento::telaManagerBoletos() = nullptr;
+    // The screen that was open before this one is the open one again.
+    TF_eDoc* antes = anterior_.data();
+    if (U_ControleTipoDocumento::telaManagerAberta() == this) U_ControleTipoDocumento::telaManagerAberta() = antes;
+    if (U_ControleTipoDocumento::telaManagerBoletos() == &telaBoletos())
+        U_ControleTipoDocumento::telaManagerBoletos() = antes ? &antes->telaBoletos() : nullptr;
 }
 
 void TF_eDoc::setarParametrosEDoc(const plat::Variant& cnpj) { manager_->setarParametrosEDoc(cnpj); }

@@ -7,8 +7,10 @@
 #include <optional>
 #include <memory>
 #include <vector>
+#include <QPointer>
 #include "fiscal_dialogs/api/AverbacaoCTe.h"
 #include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/C_eDoc_Formulario.h"
 #include "fiscal_documents/U_eDoc_NFCe.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
@@ -436,7 +438,7 @@ public:
     void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
     // Where a printed paper invoice goes (the named printer, the default one when empty); tests
     // replace it. Returns the previous one.
-    using TImpressoraNota = std::function<void(const plat::report::Document& documento, const QString& impressora)>;
+    using TImpressoraNota = C_eDoc_Formulario::TImpressoraNota;
     static TImpressoraNota setImpressoraNota(TImpressoraNota impressora);
     // The conference and paper reports with their queries (U_eDoc_Relatorios.h).
     struct TRelatorios;
@@ -550,6 +552,9 @@ private:
     // The paper-form buttons; the form-only flag the cancellation dialog gets.
     void ligarFormulario();
     int imprimeCancelamento_ = 0;
+    // The paper invoices' queries, pipelines and report (its queries are the screen's own).
+    std::unique_ptr<C_eDoc_Formulario::TImpressaoFormulario> formulario_;
+    C_eDoc_Formulario::TImpressaoFormulario& formulario();
     // The NFS-e key dialog of a reply line (unavailable: logged).
     void informarChaveNFSe(const QString& numero);
     // The reports of the follow-ups and the paper forms, made when first used.
@@ -557,6 +562,8 @@ private:
     TRelatorios& relatorios();
     std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
     void ligarAverbacao();
+    // The Manager screen that was the open one before this one (it is again once this one goes).
+    QPointer<TF_eDoc> anterior_;
     int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
 };
 

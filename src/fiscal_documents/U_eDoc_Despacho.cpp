@@ -405,28 +405,7 @@ void TF_eDoc::observacoesCTe()
 
 // ---- sanitary certificates ----
 
-void TF_eDoc::verificaSelecaoAutorizada(plat::db::DataSet& selecao)
-{
-    QStringList recusadas;
-    int linhas = 0;
-    for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        ++linhas;
-        const QString s = campo(selecao, "SITUACAO");
-        const bool contingencia = (s == u"D" || s == u"P") && inteiro(selecao, "FORMA_EMISSAO") != 1;
-        if (s != u"A" && !contingencia) recusadas << campo(selecao, "NUMERO_DOCUMENTO");
-    }
-    if (!recusadas.isEmpty()) {
-        messageDlg(u("Não é permitido a impressão dos Documentos da(s) nota(s) ") + recusadas.join(u',')
-                       + u(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas ou Emitidas em "
-                           "Contingência! "),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (linhas == 0) {
-        messageDlg(u("Atenção! Selecione uma nota para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
-}
+void TF_eDoc::verificaSelecaoAutorizada(plat::db::DataSet& selecao) { C_eDoc_Formulario::verificaSelecaoAutorizada(selecao); }
 
 void TF_eDoc::certificados()
 {

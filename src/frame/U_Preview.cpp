@@ -209,6 +209,11 @@ void TF_Preview::Execute(U_Relatorio_Default::TF_Relatorio_Default& report)
     executa([&report] { return report.Render(); });
 }
 
+void TF_Preview::Execute(const plat::report::Document& document)
+{
+    executa([document] { return document; });
+}
+
 namespace {
 
 template <class R>
@@ -226,5 +231,10 @@ void visualiza(R& report)
 
 void Visualiza(plat::report::Report& report) { visualiza(report); }
 void Visualiza(U_Relatorio_Default::TF_Relatorio_Default& report) { visualiza(report); }
+void Visualiza(const plat::report::Document& document)
+{
+    plat::report::Document d = document;
+    visualiza(d);
+}
 
 } // namespace U_Preview

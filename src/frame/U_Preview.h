@@ -35,6 +35,8 @@ public:
     // Gives the report to the viewer and shows the window modally; returns when it is closed.
     void Execute(plat::report::Report& report);
     void Execute(U_Relatorio_Default::TF_Relatorio_Default& report);
+    // A document already laid out (a text printer's pages).
+    void Execute(const plat::report::Document& document);
 
     // Handlers (bound by the constructor).
     void FormShow();
@@ -56,5 +58,6 @@ extern TF_Preview* F_Preview;
 // Creates F_Preview, shows the report in it and releases the window, also on failure.
 void Visualiza(plat::report::Report& report);
 void Visualiza(U_Relatorio_Default::TF_Relatorio_Default& report);
+void Visualiza(const plat::report::Document& document);
 
 } // namespace U_Preview

@@ -272,7 +272,11 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_VEN.DOCUMENTOS_TRANSPORTADORA", "KALVO_FIS.CTE_VIAGEM_ABASTECIMENTO",
         "KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO",
         // The acquirer's sales notes of buyer remittances on a shipping list.
-        "KALVO_VEN.NOTA_VENDA_ADQUIRENTE"};
+        "KALVO_VEN.NOTA_VENDA_ADQUIRENTE",
+        // The sales orders' payment conditions and the IVA retention vouchers with their
+        // parameters.
+        "KALVO_VEN.CONDICAO_PAGAMENTO", "KALVO_VEN.ITEM_CONDICAO_PAGAMENTO", "KALVO_FIS.PARAMETRO_RETENCAO_IVA",
+        "KALVO_FIS.COMPROVANTE_RETENCAO_IVA"};
     // The engine's own storage: DUAL, sequences, roles.
     static const std::set<std::string> engineOwn = {"DUAL", "ORA_SEQUENCES", "ORA_ROLES"};
     // What the stand-ins of the database's own packages and views keep their rows in; the library
@@ -334,7 +338,7 @@ TEST(Schema, SecondCreationFailsAndKeepsTheFirst)
     auto conn = erpdb::createDatabase(":memory:", true);
     EXPECT_THROW(erpdb::createSchema(*conn), engine::Error);
     EXPECT_FALSE(conn->inTransaction());
-    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 3);
 }
 
 // ---- demo rows ----
@@ -361,6 +365,7 @@ TEST_F(Demo, CompanyNamesByCode)
     const char* sql = "select RAZAO_SOCIAL NOME from KALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa";
     EXPECT_EQ(conn->scalar(sql, {1.0}).asText(), "Frigorífico Rio Clarete Ltda");
     EXPECT_EQ(conn->scalar(sql, {2.0}).asText(), "Frigorífico Rio Clarete Ltda - Filial Rondonópolis");
+    EXPECT_EQ(conn->scalar(sql, {5.0}).asText(), "Frigorífico Rio Clarete Ltda - Depósito Ponta Porã");
     EXPECT_TRUE(conn->scalar(sql, {3.0}).isNull());
 }
 
@@ -395,8 +400,9 @@ TEST_F(Demo, CompaniesHaveValidTaxIdsOfOneGroup)
         EXPECT_EQ(st->column(1).asText().size(), 2u);
         roots.push_back(cgc.substr(0, 10));
     }
-    ASSERT_EQ(roots.size(), 2u);
-    EXPECT_EQ(roots[0], roots[1]);   // head office and branch share the root
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0], roots[1]);   // head office, branch and depot share the root
+    EXPECT_EQ(roots[0], roots[2]);
 }
 
 TEST_F(Demo, LogoOfTheCurrentCompanyIsABitmap)
@@ -428,7 +434,7 @@ TEST(DemoFile, RowsSurviveReopening)
     std::string file = dir.file("demo.db");
     erpdb::createDatabase(file, true).reset();
     auto conn = engine::Connection::open(file);
-    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 3);
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM ORA_ROLES WHERE NAME = 'KALVO_USER'").asInteger(), 1);
 }
 
@@ -475,7 +481,7 @@ TEST_P(CompanyFile, CopyHoldsWhatCreationMakes)
     const auto a = contents(made->handle()), b = contents(copy->handle());
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
-    EXPECT_EQ(copy->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), demo ? 2 : 0);
+    EXPECT_EQ(copy->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), demo ? 3 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EmptyAndDemo, CompanyFile, ::testing::Bool(),
@@ -498,8 +504,8 @@ TEST(CompanyFile, CopyToAFileLeavesTheSourceAlone)
         auto conn = kalvotest::companyDatabase(true, file);
         conn->execute("DELETE KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2");
     }
-    EXPECT_EQ(engine::Connection::open(file)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 1);
-    EXPECT_EQ(kalvotest::companyDatabase(true)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
+    EXPECT_EQ(engine::Connection::open(file)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
+    EXPECT_EQ(kalvotest::companyDatabase(true)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 3);
 }
 
 } // namespace

@@ -1376,6 +1376,66 @@ EdocDocumentsButtonBuildsAndMergesTheShipmentsSlips)
     grep -q "Grupo Financeiro dos emails da Entidade) para a NFe 88022 série 1" "$work/out" || fail "no missing-address line of 88022"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+LayoutEditorDesignsANewLayoutAndSavesIt)
+    # The layout list's new layout: its number from the sequence, saved before the designer, the
+    # typed template named after the description and stored with Yes.
+    cp "$(dirname "$0")/layout_nota_fiscal.script" "$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    grep -q '^dialog Confirmation "Deseja salvar as alterações?" -> Yes' "$work/out" || fail "no save question"
+    [ "$(value ID)" = 101 ] || fail "layout number '$(value ID)'"
+    # report name="NOTA PARAGUAI" title="Nota Paraguai" source=RBpp_NotaFiscal
+    [ "$(value LAYOUT)" = 72 ] || fail "stored layout of length '$(value LAYOUT)'"
+    ;;
+EdocComponentPrintsTheDepotsInvoicesOnForms)
+    # The depot's shipment on the component screen: three typing invoices printed on their
+    # category's layout (each job written to a PDF by the print-to-file setting) and marked
+    # printed.
+    cp "$(dirname "$0")/formulario_nativo.script" "$work/script"
+    KALVO_PRINT_FILE="$work/nota-%1.pdf" run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    for n in 3001 3002 3003; do [ "$(value NOTA_$n)" = A ] || fail "invoice $n in '$(value NOTA_$n)'"; done
+    for i in 1 2 3; do
+        texto=$(pdftotext "$work/nota-$i.pdf" - 2>/dev/null)
+        echo "$texto" | grep -q "300$i" || fail "form $i without its number"
+        echo "$texto" | grep -q "REAL CON [0-9][0-9]/100" || fail "form $i without the amount in words"
+    done
+    [ -e "$work/nota-4.pdf" ] && fail "a fourth form"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+EdocComponentPrintsTheTransitGuideToItsFile)
+    # The transit guide of the branch's edible NF-e, printed by the configured routine to the
+    # file the text printer's setting names, compared with its golden text; the date line is
+    # today's, at the block's columns moved six to the left for the guide's 136 columns.
+    cp "$(dirname "$0")/guia_transito.script" "$work/script"
+    KALVO_TEXT_PRINTER_FILE="$work/guia.txt" run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value EdtSif)" = 4615 ] || fail "inspection number '$(value EdtSif)'"
+    [ -s "$work/guia.txt" ] || fail "nothing printed"
+    meses=(Janeiro Fevereiro Marco Abril Maio Junho Julho Agosto Setembro Outubro Novembro Dezembro)
+    data=$(awk -v d="$(date +%d)" -v m="${meses[$(( $(date +%-m) - 1 ))]}" -v a="$(date +%Y)" \
+        'BEGIN { s = sprintf("%87s%s", "", d); s = s sprintf("%" (99 - length(s)) "s", "") m; s = s sprintf("%" (128 - length(s)) "s", "") a; print s }')
+    sed "s|^@DATA@\$|$data|" "$(dirname "$0")/guia_transito.golden" >"$work/esperado.txt"
+    tr -d '\r\f' <"$work/guia.txt" >"$work/impresso.txt"
+    diff "$work/esperado.txt" "$work/impresso.txt" >"$work/diff" || { cat "$work/diff"; fail "the guide differs from its golden text"; }
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+EdocComponentSubcontractedCTeDocumentsArePreviewed)
+    # The CT-e tab's documents dialog of the component screen over the two subcontracted CT-e: a
+    # contract and a declaration each, filled into the temporary folder and shown.
+    mkdir -p "$work/tmp"
+    cp "$(dirname "$0")/documentos_cte_componentes.script" "$work/script"
+    TMPDIR="$work/tmp" KALVO_OFFICE_SOFTWARE=DOCX run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDocImpressaoDocumentos.chkContrato)" = 1 ] || fail "contract not ticked"
+    grep -q '^dialog Information "Processo Concluído!"' "$work/out" || fail "no end message"
+    for f in contrato-47010 declaracao-47011 contrato-47022 declaracao-47023; do
+        [ -s "$work/tmp/$f.doc" ] || fail "no $f.doc"
+        grep -q "not started in a scripted run: xdg-open .*$f.doc" "$work/err" || fail "$f.doc not shown"
+    done
+    unzip -p "$work/tmp/contrato-47010.doc" word/document.xml | grep -q 9701 || fail "contract without 9701"
+    unzip -p "$work/tmp/declaracao-47023.doc" word/document.xml | grep -q 9702 || fail "declaration without 9702"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 
 #include "platform/core/Files.h"
+#include "platform/report/PaperForms.h"
 
 namespace plat::report {
 
@@ -77,14 +78,36 @@ bool printDocument(const Document& doc, QPrinter& printer, QString* error)
     return paintAll(doc, printer, error);
 }
 
+QString printToFilePath()
+{
+    static int job = 0;
+    const QString pattern = qEnvironmentVariable("KALVO_PRINT_FILE").trimmed();
+    if (pattern.isEmpty()) return {};
+    return pattern.contains(QStringLiteral("%1")) ? pattern.arg(++job) : pattern;
+}
+
 bool printDocument(const Document& doc, const QString& printerName, QString* error)
 {
-    const QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
-                                                    : QPrinterInfo::printerInfo(printerName);
+    const QString arquivo = printToFilePath();
+    if (!arquivo.isEmpty()) return writePdf(doc, arquivo, error);
+    ApplicationPrinter& app = applicationPrinter();
+    QString device, driver, port;
+    DeviceModeHandle mode;
+    if (printerName.isEmpty() && app.hasPrinters()) app.getPrinter(device, driver, port, mode);
+    const QString nome = printerName.isEmpty() ? device : printerName;
+    const QPrinterInfo info = nome.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(nome);
     if (info.isNull())
-        return fail(error, printerName.isEmpty() ? QStringLiteral("Não há impressora padrão configurada.")
-                                                 : QStringLiteral("Impressora não encontrada: %1").arg(printerName));
+        return fail(error, nome.isEmpty() ? QStringLiteral("Não há impressora padrão configurada.")
+                                          : QStringLiteral("Impressora não encontrada: %1").arg(nome));
     QPrinter printer(info, QPrinter::HighResolution);
+    const bool naAplicacao = nome.compare(app.device(), Qt::CaseInsensitive) == 0;
+    if (const auto form = naAplicacao ? app.formPageSize() : std::nullopt) {
+        if (doc.pageCount() == 0) return fail(error, QStringLiteral("O relatório não tem páginas."));
+        printer.setFullPage(true);
+        printer.setDocName(doc.title);
+        printer.setPageLayout(QPageLayout(*form, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        return paintAll(doc, printer, error);
+    }
     return printDocument(doc, printer, error);
 }
 

@@ -15,7 +15,12 @@ bool writePdf(const Document& doc, const QString& path, QString* error = nullptr
 
 // Prints on a prepared printer (its page size and orientation are set from the document).
 bool printDocument(const Document& doc, QPrinter& printer, QString* error = nullptr);
-// Prints on the printer with that name, or on the system's default printer when the name is empty.
+// Prints on the printer with that name, or on the application's printer when the name is empty
+// (the system's default one until chosen); on the application's printer a paper form its device
+// mode selects is the page size. With the setting KALVO_PRINT_FILE the job is written as a PDF to
+// that file instead ("%1" in the name: the job's number in the process, from 1).
 bool printDocument(const Document& doc, const QString& printerName, QString* error = nullptr);
+// The file the setting names for the next job (empty without the setting).
+QString printToFilePath();
 
 } // namespace plat::report

@@ -1,12 +1,18 @@
 #pragma once
 // Text-mode printing for forms filled on character printers: text placed at row and column
-// positions of fixed-size pages, sent unchanged to a printer queue or written to a file.
+// positions of fixed-size pages, sent unchanged to a printer queue or written to a file. As a
+// print job: its lines and columns, 6 or 8 lines and 10, 12, 17 or 20 characters per inch, text in
+// the normal or the compressed style, opened and closed, and at the close either shown in a
+// preview of its pages or printed (to the job's queue, or to the file the setting names).
+#include <functional>
 #include <vector>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace plat::report {
+
+struct Document;
 
 class TextPrinter {
 public:
@@ -43,12 +49,70 @@ public:
 
     static QString withoutAccents(const QString& text);
 
+    // ---- print jobs ----
+
+    // Compressed: 17 characters per inch; normal: pica (10 per inch).
+    enum class Style { Normal, Compressed };
+
+    // The geometry of the next job (the open one keeps its own): lines per page, columns, lines
+    // per inch (6 or 8) and characters per inch (10, 12, 17 or 20); other values are refused.
+    void setLines(int lines);
+    void setColumns(int columns);
+    bool setLinesPerInch(int lpi);
+    bool setCharsPerInch(int cpi);
+    int lines() const { return nextRows_; }
+    int nextColumns() const { return nextColumns_; }
+    int linesPerInch() const { return lpi_; }
+    int charsPerInch() const { return cpi_; }
+
+    // Preview (the pages shown) or print at the close; the queue printed to and the encoding.
+    void setPreview(bool on) { preview_ = on; }
+    bool preview() const { return preview_; }
+    void setQueue(const QString& queue) { queue_ = queue; }
+    QString queue() const { return queue_; }
+    void setEncoding(Encoding e) { encoding_ = e; }
+    Encoding encoding() const { return encoding_; }
+
+    // Starts a job of the current geometry on an empty first page.
+    void openJob();
+    bool jobOpen() const { return open_; }
+    // Text of a style at a line and column of the current page (see put).
+    bool print(int line, int column, const QString& text, Style style = Style::Compressed);
+    Style styleAt(int page, int line, int column) const;
+    // Ends the job: the preview gets the pages, or the job is printed; false with the reason when
+    // printing failed. A job that is not open does nothing.
+    bool closeJob(QString* error = nullptr);
+    // Ends the job without showing or printing it.
+    void abortJob() { open_ = false; }
+    // Prints the pages: to the file of the setting KALVO_TEXT_PRINTER_FILE when set (the text, the
+    // job's encoding), else raw to the queue with the printer's set-up codes.
+    bool output(QString* error = nullptr) const;
+    // The job as the printer takes it: set-up codes (line spacing, pitch), the style changes and
+    // the pages.
+    QByteArray jobBytes() const;
+    // The pages laid out for a preview: one sheet per page, a monospaced font at the pitch.
+    Document toDocument() const;
+
+    // What shows the preview of a job (the screens' preview window); none: nothing is shown.
+    using Previewer = std::function<void(const Document&)>;
+    static Previewer setPreviewer(Previewer previewer);
+
 private:
     int columns_;
     int rows_;
+    int nextColumns_;
+    int nextRows_;
+    int lpi_ = 6;
+    int cpi_ = 17;
+    bool preview_ = false;
+    bool open_ = false;
+    QString queue_;
+    Encoding encoding_ = Encoding::Ascii;
     std::vector<std::vector<QString>> pages_;
+    std::vector<std::vector<QByteArray>> styles_;   // per cell: 0 compressed, 1 normal
     QByteArray prologue_;
     bool formFeed_ = true;
+    int putStyle_ = 0;   // the style put() writes with (0 compressed, 1 normal)
 };
 
 } // namespace plat::report
