@@ -137,6 +137,8 @@ void registerFreightInsuranceRoutines();
 void registerCardLinkRoutines();
 // The regeneration of an NF-e and of its items from the source document.
 void registerEpecContingencyRoutines();
+// The batch-item package of the shipped-box transfer.
+void registerBoxTransferRoutines();
 
 void registerRoutines()
 {
@@ -173,6 +175,7 @@ void registerRoutines()
         registerFreightInsuranceRoutines();
         registerCardLinkRoutines();
         registerEpecContingencyRoutines();
+        registerBoxTransferRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.
