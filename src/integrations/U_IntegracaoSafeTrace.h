@@ -11,6 +11,7 @@
 #include "integrations/WSIntegracaoSafeTrace.h"
 
 class QObject;
+class QXmlStreamWriter;
 
 namespace U_IntegracaoSafeTrace {
 
@@ -26,6 +27,11 @@ std::unique_ptr<romaneio> criarRomaneioSafeTrace(double sequencialPedido, double
 void montarRomaneioSafeTrace(romaneio& r, double sequencialPedido, double sequencialRomaneio);
 // The manifest's qualifying orders in order (the message's order query for every order).
 std::vector<double> pedidosSafeTrace(double sequencialRomaneio);
+// Adds to the element open in the writer the element of the object (named after its class), its
+// members in order: texts (an empty element for an empty one), integers, the nested deboning
+// batch and the lists, one element per item (an empty element for an empty list).
+void serializarObjetoSafeTrace(QXmlStreamWriter& pai, const romaneio& objeto);
+void serializarObjetoSafeTrace(QXmlStreamWriter& pai, const pedido& objeto);
 // The XML text of a message (a whole manifest or a single order): the declaration line, then
 // the elements on one line with the envelope removed. With a path whose folder exists the
 // document is also saved there ("XMLEnvioSafeTrace.xml" when the path names only the folder).

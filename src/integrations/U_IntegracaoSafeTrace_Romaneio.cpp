@@ -420,7 +420,7 @@ void gerarXML(const T& objeto, const QString& caminho, QString& xml)
     x.setAutoFormatting(false);
     x.writeStartElement(QStringLiteral("Envelope"));
     x.writeStartElement(QStringLiteral("Body"));
-    Escritor{x}.serializar(objeto);
+    serializarObjetoSafeTrace(x, objeto);
     x.writeEndElement();
     x.writeEndElement();
     QString texto = QStringLiteral("<?xml version=\"1.0\"?>\n") + corpo;
@@ -490,6 +490,10 @@ std::vector<double> pedidosSafeTrace(double sequencialRomaneio)
     for (ped.first(); !ped.eof(); ped.next()) pedidos.push_back(ped.field(QStringLiteral("SEQUENCIAL_PEDIDO")).asFloat());
     return pedidos;
 }
+
+void serializarObjetoSafeTrace(QXmlStreamWriter& pai, const romaneio& objeto) { Escritor{pai}.serializar(objeto); }
+
+void serializarObjetoSafeTrace(QXmlStreamWriter& pai, const pedido& objeto) { Escritor{pai}.serializar(objeto); }
 
 void gerarXMLSafeTrace(const romaneio& r, const QString& caminho, QString& xml) { gerarXML(r, caminho, xml); }
 
