@@ -1,10 +1,12 @@
-# Writes every ddl/*.sql and demo/*.sql into one C++ source, in file-name order.
+# Writes every ddl/*.sql, demo/*.sql and master/*.sql into one C++ source, in file-name order.
 file(GLOB DDL ${DIR}/ddl/*.sql)
 file(GLOB DEMO ${DIR}/demo/*.sql)
+file(GLOB MASTER ${DIR}/master/*.sql)
 list(SORT DDL)
 list(SORT DEMO)
-set(out "// Generated from erpdb/ddl and erpdb/demo.\n#include <vector>\n#include <string>\n#include <utility>\nnamespace erpdb::detail {\n")
-foreach(kind DDL DEMO)
+list(SORT MASTER)
+set(out "// Generated from erpdb/ddl, erpdb/demo and erpdb/master.\n#include <vector>\n#include <string>\n#include <utility>\nnamespace erpdb::detail {\n")
+foreach(kind DDL DEMO MASTER)
   string(TOLOWER ${kind} lk)
   string(APPEND out "const std::vector<std::pair<std::string, std::string>>& ${lk}Scripts() {\n  static const std::vector<std::pair<std::string, std::string>> s = {\n")
   foreach(f ${${kind}})

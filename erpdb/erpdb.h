@@ -17,12 +17,17 @@ void createSchema(engine::Connection& conn);
 void loadDemo(engine::Connection& conn);
 // Creates a company database file (":memory:" allowed): routines, schema and, when asked, demo rows.
 std::shared_ptr<engine::Connection> createDatabase(const std::string& path, bool demo);
+// Inserts the rows of the demo's master database (the group's slaughter unit and the branch's
+// orders that live only there), which the demo reaches at the database link MASTER.
+void loadMaster(engine::Connection& conn);
+// Creates the demo's master database: schema and the master's rows.
+std::shared_ptr<engine::Connection> createMasterDatabase(const std::string& path);
 // Opens `path` (":memory:" allowed) as a copy of the company database file `source` (one made by
 // createDatabase), with the routines registered and the application role's password taken from
 // the environment now, as createDatabase would.
 std::shared_ptr<engine::Connection> openCopy(const std::string& source, const std::string& path = ":memory:");
-// The program kalvo-erpdb ("create FILE" or "demo FILE", "--force" to replace an existing file),
-// given its arguments without the program name. Returns the exit code: 0 done, 1 failed,
+// The program kalvo-erpdb ("create FILE", "demo FILE" or "--master FILE", "--force" to replace an
+// existing file), given its arguments without the program name. Returns the exit code: 0 done, 1 failed,
 // 2 wrong usage, 3 the file exists and --force was not given.
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

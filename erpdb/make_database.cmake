@@ -8,6 +8,7 @@ unset(ENV{KALVO_EDOC_SIM_PASSWORD})
 unset(ENV{KALVO_EDOC_SIM_PORT})
 unset(ENV{KALVO_TRIP_SIM_PASSWORD})
 unset(ENV{KALVO_TRIP_SIM_PORT})
+unset(ENV{KALVO_SAFETRACE_SIM_PASSWORD})
 unset(ENV{XDG_CONFIG_HOME})
 set(ENV{HOME} "${OUT}.no-home")
 execute_process(COMMAND ${TOOL} ${WHAT} ${OUT}.part --force

@@ -139,6 +139,8 @@ void registerCardLinkRoutines();
 void registerEpecContingencyRoutines();
 // The paper invoices' amounts in words and the IVA retention vouchers' titles.
 void registerInvoiceLayoutRoutines();
+// The batch-item package of the shipped-box transfer.
+void registerBoxTransferRoutines();
 
 void registerRoutines()
 {
@@ -176,6 +178,7 @@ void registerRoutines()
         registerCardLinkRoutines();
         registerEpecContingencyRoutines();
         registerInvoiceLayoutRoutines();
+        registerBoxTransferRoutines();
         auto& reg = engine::Registry::instance();
 
         // KALVO.PKG_KALVO: the session's current company and application user.

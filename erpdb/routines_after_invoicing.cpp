@@ -61,10 +61,13 @@ std::string texto(const Value& v)
     return t;
 }
 
-// Records the call and raises the failure scripted for it.
-void registrar(RoutineContext& ctx, const std::string& pacote, const std::string& rotina, const std::string& argumentos)
+} // namespace
+
+void after_invoicing::registrar(RoutineContext& ctx, const std::string& pacote, const std::string& rotina,
+                                const std::string& argumentos)
 {
-    const std::string chamada = rotina + "(" + argumentos + ")";
+    const std::string& link = ctx.connection.activeLink();
+    const std::string chamada = rotina + (link.empty() ? "" : "@" + link) + "(" + argumentos + ")";
     std::string mensagem;
     {
         std::lock_guard<std::mutex> l(after_invoicing::trava);
@@ -77,6 +80,10 @@ void registrar(RoutineContext& ctx, const std::string& pacote, const std::string
                            {Value(pacote), Value(rotina), Value(argumentos)});
     if (!mensagem.empty()) engine::raiseApplicationError(20120, mensagem);
 }
+
+namespace {
+
+using after_invoicing::registrar;
 
 void supplierPay(engine::Registry& reg, const std::string& rotina)
 {

@@ -84,10 +84,15 @@ void registerNfeSendRoutines()
                 {args[1], args[1], args[2], args[1], args[0]});
         }, {ParamMode::In, ParamMode::In, ParamMode::In});
 
-        reg.addProcedure("KALVO.PKG_RPL.ENABLE_REPLICATION_MODE",
-                         [](RoutineContext&, std::vector<Value>&) { registrar("enable_replication_mode"); });
-        reg.addProcedure("KALVO.PKG_RPL.DISABLE_REPLICATION_MODE",
-                         [](RoutineContext&, std::vector<Value>&) { registrar("disable_replication_mode"); });
+        // At a database link the call is recorded with "@LINK".
+        reg.addProcedure("KALVO.PKG_RPL.ENABLE_REPLICATION_MODE", [](RoutineContext& ctx, std::vector<Value>&) {
+            const std::string& link = ctx.connection.activeLink();
+            registrar("enable_replication_mode" + (link.empty() ? std::string() : "@" + link));
+        });
+        reg.addProcedure("KALVO.PKG_RPL.DISABLE_REPLICATION_MODE", [](RoutineContext& ctx, std::vector<Value>&) {
+            const std::string& link = ctx.connection.activeLink();
+            registrar("disable_replication_mode" + (link.empty() ? std::string() : "@" + link));
+        });
     });
 }
 

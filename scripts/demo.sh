@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, creates the demo company database and runs the demo.
 # KALVO_DEMO_PREBUILT=1 skips the installation and the build; KALVO_DEMO_DB names another
-# database; KALVO_EDOC_SIM_PORT another port for the e-document manager simulator (0: a free one)
+# database (KALVO_DEMO_MASTER_DB its master database, beside it by default); KALVO_EDOC_SIM_PORT another port for the e-document manager simulator (0: a free one)
 # and KALVO_EDOC_SIM_LOG another file for the requests it receives; KALVO_SEFAZ_SIM_PORT a port for
 # the tax authority's simulator (default: a free one).
 set -euo pipefail
@@ -28,7 +28,11 @@ fi
 # secrets made once beside the trip provider's; a new demo database points the consoles at them.
 checkout_secret="$trip_cfg/checkout-sim-secret"
 webhook_password="$trip_cfg/webhook-sim-password"
-for f in "$checkout_secret" "$webhook_password"; do
+# The traceability service's account password (made once the same way); the service's library is
+# its stand-in, build/tools/libkalvo_rastreabilidade_sim.so, which records its calls in
+# build/kalvo-rastreabilidade-sim.log.
+safetrace_password="$trip_cfg/safetrace-sim-password"
+for f in "$checkout_secret" "$webhook_password" "$safetrace_password"; do
   [ -s "$f" ] || ( mkdir -p "$trip_cfg"; umask 077; head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$f"; echo >>"$f" )
 done
 checkout_port="${KALVO_CHECKOUT_SIM_PORT:-47123}"
@@ -36,7 +40,15 @@ webhook_port="${KALVO_WEBHOOK_SIM_PORT:-47122}"
 [ -f "$db" ] || KALVO_TRIP_SIM_PASSWORD="$(head -n 1 "$trip_password")" \
   KALVO_CHECKOUT_SIM_URL="https://127.0.0.1:$checkout_port/api/public/" KALVO_CHECKOUT_SIM_SECRET="$(head -n 1 "$checkout_secret")" \
   KALVO_WEBHOOK_SIM_URL="https://127.0.0.1:$webhook_port/" KALVO_WEBHOOK_SIM_PASSWORD="$(head -n 1 "$webhook_password")" \
+  KALVO_SAFETRACE_SIM_PASSWORD="$(head -n 1 "$safetrace_password")" \
   "$build/erpdb/kalvo-erpdb" demo "$db"
+# The group's master database, which the demo reaches at the database link MASTER (the transfer
+# of shipped boxes to its orders, the slaughter side of the quarters received from its unit).
+master_db="${KALVO_DEMO_MASTER_DB:-$(dirname "$db")/demo-master.db}"
+[ -f "$master_db" ] || "$build/erpdb/kalvo-erpdb" --master "$master_db"
+export KALVO_DBLINKS="MASTER=$master_db"
+export KALVO_SAFETRACE_LIBRARY="$build/tools/libkalvo_rastreabilidade_sim.so"
+export KALVO_RASTREABILIDADE_SIM_LOG="${KALVO_RASTREABILIDADE_SIM_LOG:-$build/kalvo-rastreabilidade-sim.log}"
 
 # The e-document manager simulator, on 127.0.0.1 and the demo port, runs while the host runs.
 # Its account's password is the setting KALVO_EDOC_SIM_PASSWORD, else the installation's file.

@@ -652,8 +652,8 @@ bool formatHex(const Num& n, const Mask& k, std::string& out)
     return true;
 }
 
-// TO_CHAR(number, mask) with ',' as D and '.' as G.
-bool formatNumber(const Num& n, std::string_view maskText, std::string& out)
+// TO_CHAR(number, mask): D and G are the session's ',' and '.' unless the call names others.
+bool formatNumber(const Num& n, std::string_view maskText, std::string& out, char decimalChar = ',', char groupChar = '.')
 {
     Mask k;
     if (!parseMask(maskText, k)) return false;
@@ -671,7 +671,7 @@ bool formatNumber(const Num& n, std::string_view maskText, std::string& out)
     int d = 0;
     bool started = false;
     for (char c : k.intPart) {
-        if (c == 'G' || c == ',') { body += started ? (c == 'G' ? '.' : ',') : ' '; continue; }
+        if (c == 'G' || c == ',') { body += started ? (c == 'G' ? groupChar : ',') : ' '; continue; }
         if (d >= lead) { body += x.ip[size_t(d - lead)]; started = true; }
         else if (c == '0' || started) { body += '0'; started = true; }
         else body += ' ';
@@ -689,7 +689,7 @@ bool formatNumber(const Num& n, std::string_view maskText, std::string& out)
     size_t firstDigit = 0;
     while (firstDigit < body.size() && body[firstDigit] == ' ') ++firstDigit;
     std::string number = body.substr(firstDigit);
-    if (k.decimal) number += k.decimal == 'D' ? ',' : '.';
+    if (k.decimal) number += k.decimal == 'D' ? decimalChar : '.';
     number += frac;
     std::string prefix(body, 0, firstDigit);
     if (k.sSign) prefix += neg ? '-' : '+';
@@ -746,6 +746,28 @@ bool parseWithMask(std::string_view text, std::string_view maskText, Num& out)
     return parseNumber(clean, out);
 }
 
+// "NLS_NUMERIC_CHARACTERS = '.,'" (any case, blanks around '='): the two characters, which must
+// differ and be neither digits nor '+', '-', '<', '>'. Other NLS parameters are not known here.
+bool nlsNumericCharacters(std::string_view text, char& decimalChar, char& groupChar)
+{
+    std::string u;
+    for (char c : text) u += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    const std::string key = "NLS_NUMERIC_CHARACTERS";
+    size_t i = u.find_first_not_of(' ');
+    if (i == std::string::npos || u.compare(i, key.size(), key) != 0) return false;
+    i = u.find_first_not_of(' ', i + key.size());
+    if (i == std::string::npos || u[i] != '=') return false;
+    i = u.find_first_not_of(' ', i + 1);
+    if (i == std::string::npos || u[i] != '\'' || i + 3 >= u.size() || u[i + 3] != '\'') return false;
+    const char d = text[i + 1], g = text[i + 2];
+    if (u.find_first_not_of(' ', i + 4) != std::string::npos) return false;
+    auto bad = [](char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '<' || c == '>'; };
+    if (d == g || bad(d) || bad(g)) return false;
+    decimalChar = d;
+    groupChar = g;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
@@ -770,8 +792,17 @@ void fnToChar(Ctx* ctx, int argc, Val** a)
     }
     Num n;
     if (!argNum(ctx, x, n)) return;
+    // A third argument NLS_NUMERIC_CHARACTERS names the decimal and group characters.
+    char decimalChar = ',', groupChar = '.';
+    if (argc >= 3 && !isNull(a[2]) && !nlsNumericCharacters(rawText(a[2]), decimalChar, groupChar)) {
+        sqlite3_result_error(ctx, "ORA-12702: invalid NLS parameter string used in SQL function", -1);
+        return;
+    }
     std::string out;
-    if (!formatNumber(n, model, out)) { sqlite3_result_error(ctx, "ORA-01481: invalid number format model", -1); return; }
+    if (!formatNumber(n, model, out, decimalChar, groupChar)) {
+        sqlite3_result_error(ctx, "ORA-01481: invalid number format model", -1);
+        return;
+    }
     resultText(ctx, out);
 }
 

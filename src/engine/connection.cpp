@@ -14,6 +14,7 @@
 #include "column_type.h"
 #include "dates.h"
 #include "lexer.h"
+#include "links.h"
 #include "plsql.h"
 #include "registry.h"
 #include "write_lock.h"
@@ -433,6 +434,7 @@ Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_
         return cols;
     };
     catalog_.integerKey = [this](const std::string& table) { return integerKeyOf(db_, table); };
+    catalog_.attachLink = [this](const std::string& link) { attachLink(link); };
     catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
         for (const auto& c : catalog_.tableColumns(table))
             if (c.name == upperColumn) return c.type;
@@ -514,23 +516,69 @@ void Connection::fail(int rc) const
     throw Error(oraMessage(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)));
 }
 
+std::string Connection::cacheKey(std::string_view sql) const
+{
+    // A text run at a link reads other tables: it is another translation.
+    if (activeLink_.empty()) return std::string(sql);
+    return activeLink_ + '\x1f' + std::string(sql);
+}
+
+const Catalog& Connection::currentCatalog()
+{
+    if (activeLink_.empty()) return catalog_;
+    auto it = linkCatalogs_.find(activeLink_);
+    if (it == linkCatalogs_.end()) {
+        Catalog c = catalog_;
+        c.link = activeLink_;
+        it = linkCatalogs_.emplace(activeLink_, std::move(c)).first;
+    }
+    return it->second;
+}
+
+void Connection::attachLink(const std::string& link)
+{
+    if (std::find(attachedLinks_.begin(), attachedLinks_.end(), link) != attachedLinks_.end()) return;
+    const std::string file = linkFile(link);
+    if (!isLinkName(link) || file.empty())
+        throw Error(2019, "connection description for remote database not found (" + link + ")");
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "ATTACH DATABASE ?1 AS " + quoteIdent(link);
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) fail(0);
+    sqlite3_bind_text(st, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw Error(2019, "connection description for remote database not found (" + link + ": " +
+                              sqlite3_errmsg(db_) + ")");
+    attachedLinks_.push_back(link);
+}
+
+Connection::LinkScope::LinkScope(Connection& c, const std::string& link) : c_(c), before_(c.activeLink_)
+{
+    c.attachLink(link);
+    c.activeLink_ = link;
+}
+
+Connection::LinkScope::~LinkScope() { c_.activeLink_ = before_; }
+
 std::shared_ptr<const Translation> Connection::translationOf(std::string_view sql)
 {
     syncRoutines();
-    std::string key(sql);
+    std::string key = cacheKey(sql);
+    const Catalog& catalog = currentCatalog();
     auto it = cache_->byText.find(key);
     if (it != cache_->byText.end()) return it->second.tr;
     auto toks = tokenize(sql);
     Cache::Entry e;
     if (isBlock(toks)) {
-        auto block = std::shared_ptr<Block>(parseBlock(sql, toks, catalog_, columnsIn(db_)));
+        auto block = std::shared_ptr<Block>(parseBlock(sql, toks, catalog, columnsIn(db_)));
         auto tr = std::make_shared<Translation>();
         tr->kind = StatementKind::Block;
         tr->params = block->params();
         e.tr = tr;
         e.block = block;
     } else {
-        e.tr = std::make_shared<Translation>(translate(sql, catalog_));
+        e.tr = std::make_shared<Translation>(translate(sql, catalog));
     }
     if (cache_->byText.size() > 4096) cache_->byText.clear();
     auto res = e.tr;
@@ -542,7 +590,7 @@ std::unique_ptr<Statement> Connection::prepare(std::string_view sql)
 {
     auto tr = translationOf(sql);
     std::unique_ptr<Statement> st(new Statement(*this, tr));
-    if (tr->kind == StatementKind::Block) st->block_ = cache_->byText[std::string(sql)].block;
+    if (tr->kind == StatementKind::Block) st->block_ = cache_->byText[cacheKey(sql)].block;
     return st;
 }
 
@@ -686,14 +734,20 @@ void takeWriteLock(sqlite3* db)
         sqlite3_exec(db, nada, nullptr, nullptr, nullptr);
 }
 
+// The sequence table of the connection's own file, or of a link's ("SQ_X@LINK").
+static std::string sequenceTable(const std::string& link)
+{
+    return link.empty() ? std::string("ORA_SEQUENCES") : quoteIdent(link) + ".ORA_SEQUENCES";
+}
+
 // Resolves a sequence name as written to the stored name ("SQ_X" finds "KALVO.SQ_X").
-static std::string resolveSequence(sqlite3* db, const std::string& upper)
+static std::string resolveSequence(sqlite3* db, const std::string& upper, const std::string& link = {})
 {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT NAME FROM ORA_SEQUENCES WHERE NAME = ?1 OR NAME LIKE '%.' || ?1 "
-                       "ORDER BY CASE WHEN NAME = ?1 THEN 0 WHEN NAME = 'KALVO.' || ?1 THEN 1 ELSE 2 END",
-                       -1, &st, nullptr);
+    const std::string q = "SELECT NAME FROM " + sequenceTable(link) +
+                          " WHERE NAME = ?1 OR NAME LIKE '%.' || ?1 "
+                          "ORDER BY CASE WHEN NAME = ?1 THEN 0 WHEN NAME = 'KALVO.' || ?1 THEN 1 ELSE 2 END";
+    sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr);
     sqlite3_bind_text(st, 1, upper.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<std::string> names;
     while (sqlite3_step(st) == SQLITE_ROW)
@@ -705,16 +759,30 @@ static std::string resolveSequence(sqlite3* db, const std::string& upper)
     return names[0];
 }
 
+namespace {
+// "KALVO_VEN.SQ_X@MASTER" -> name and link (upper case).
+std::pair<std::string, std::string> sequenceAndLink(std::string_view seq)
+{
+    const std::string upper = toUpper(seq);
+    const auto at = upper.find('@');
+    if (at == std::string::npos) return {upper, {}};
+    return {upper.substr(0, at), upper.substr(at + 1)};
+}
+} // namespace
+
 std::int64_t Connection::nextval(std::string_view seq)
 {
-    std::string name = resolveSequence(db_, toUpper(seq));
+    const auto [written, link] = sequenceAndLink(seq);
+    if (!link.empty()) attachLink(link);
+    const std::string stored = resolveSequence(db_, written, link);
+    // Values handed out and CURRVAL are kept per file.
+    const std::string name = link.empty() ? stored : stored + "@" + link;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_,
-                       "UPDATE ORA_SEQUENCES SET LAST_VALUE = MAX(LAST_VALUE, ?2) + INCREMENT_BY "
-                       "WHERE NAME = ?1 RETURNING LAST_VALUE",
-                       -1, &st, nullptr);
+    const std::string q = "UPDATE " + sequenceTable(link) +
+                          " SET LAST_VALUE = MAX(LAST_VALUE, ?2) + INCREMENT_BY WHERE NAME = ?1 RETURNING LAST_VALUE";
+    sqlite3_prepare_v2(db_, q.c_str(), -1, &st, nullptr);
     auto issued = cache_->issued.find(name);
-    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(st, 2, issued == cache_->issued.end() ? INT64_MIN / 2 : issued->second);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
@@ -731,7 +799,10 @@ std::int64_t Connection::nextval(std::string_view seq)
 
 std::int64_t Connection::currval(std::string_view seq)
 {
-    std::string name = resolveSequence(db_, toUpper(seq));
+    const auto [written, link] = sequenceAndLink(seq);
+    if (!link.empty()) attachLink(link);
+    std::string name = resolveSequence(db_, written, link);
+    if (!link.empty()) name += "@" + link;
     auto it = session_.currval.find(name);
     if (it == session_.currval.end())
         throw Error(8002, "sequence " + name + ".CURRVAL is not yet defined in this session");
@@ -1001,8 +1072,10 @@ std::string Statement::columnDeclType(int i) const
         if (sqlite3_stricmp(t, "INTEGER") == 0) {
             const char* table = sqlite3_column_table_name(stmt_, i);
             const char* column = sqlite3_column_origin_name(stmt_, i);
+            const char* file = sqlite3_column_database_name(stmt_, i);
             if (table && column) {
-                std::string k = keyColumnType(sqlite3_db_handle(stmt_), table, column);
+                const std::string at = file && std::strcmp(file, "main") != 0 ? std::string(file) + "." + table : table;
+                std::string k = keyColumnType(sqlite3_db_handle(stmt_), at, column);
                 if (!k.empty()) return k;
             }
         }

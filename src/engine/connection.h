@@ -1,6 +1,7 @@
 #pragma once
 // A connection of the engine: SQLite underneath, Oracle dialect on top.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,8 +115,26 @@ public:
     void removePendingReader(const void* key);
     void readPending();
 
-    // The translation of a text, cached per text.
+    // The translation of a text, cached per text (and per link the statement runs at).
     std::shared_ptr<const Translation> translationOf(std::string_view oracleSql);
+
+    // Database links (links.h): the file of a link attached under its name (upper case) the
+    // first time a statement names it; ORA-02019 when the link is not configured.
+    void attachLink(const std::string& upperLink);
+    // While one lives, every schema-qualified name of the statements run on the connection is
+    // read at that link (a stored routine called as `pkg.proc@LINK`).
+    class LinkScope {
+    public:
+        LinkScope(Connection& c, const std::string& upperLink);
+        ~LinkScope();
+        LinkScope(const LinkScope&) = delete;
+        LinkScope& operator=(const LinkScope&) = delete;
+
+    private:
+        Connection& c_;
+        std::string before_;
+    };
+    const std::string& activeLink() const { return activeLink_; }
     const Catalog& catalog() const { return catalog_; }
     // Throws engine::Error with the ORA- text of the last SQLite failure.
     [[noreturn]] void fail(int rc) const;
@@ -131,6 +150,11 @@ private:
     struct Cache;
     std::shared_ptr<Cache> cache_;
     unsigned routinesVersion_ = 0;
+    std::string activeLink_;
+    std::vector<std::string> attachedLinks_;
+    std::map<std::string, Catalog> linkCatalogs_;
+    std::string cacheKey(std::string_view sql) const;
+    const Catalog& currentCatalog();
     std::vector<std::pair<const void*, std::function<void()>>> pendingReaders_;
     bool readingPending_ = false;
     // Rows changed by the statements now stepping, for the row triggers (see registry.h).

@@ -322,6 +322,7 @@ struct CallArg {
 
 struct CallStmt final : Stmt {
     const Routine* routine = nullptr;
+    std::string link;   // the routine runs at this link (empty: the connection's own file)
     std::vector<CallArg> args;
     void run(Ctx& c) const override;
 };
@@ -736,7 +737,11 @@ void CallStmt::run(Ctx& c) const
     values.reserve(args.size());
     for (const auto& a : args) values.push_back(a.mode == ParamMode::Out ? Value() : a.value.eval(c));
     RoutineContext rc{c.conn};
-    routine->procedure(rc, values);
+    {
+        std::optional<Connection::LinkScope> at;
+        if (!link.empty()) at.emplace(c.conn, link);
+        routine->procedure(rc, values);
+    }
     if (c.savepoint) c.savepoint->transactionEnded();   // the routine may have committed
     for (std::size_t i = 0; i < args.size() && i < values.size(); ++i)
         if (args[i].mode != ParamMode::In) c.set(args[i].target, values[i]);
@@ -1876,6 +1881,20 @@ private:
             p_ += 2;
         }
         if (op(":=")) fail(start, "PLS-00201: identifier '" + name + "' must be declared");
+        // pkg.proc@LINK: the routine runs on the link's file.
+        std::string link;
+        if (op("@")) {
+            ++p_;
+            if (tok().kind != Tok::Identifier && tok().kind != Tok::Quoted) syntax("a database link");
+            link = tok().kind == Tok::Quoted ? tok().text : tok().upper();
+            ++p_;
+            while (op(".") && (at(p_ + 1).kind == Tok::Identifier || at(p_ + 1).kind == Tok::Quoted)) {
+                link += "." + (at(p_ + 1).kind == Tok::Quoted ? at(p_ + 1).text : at(p_ + 1).upper());
+                p_ += 2;
+            }
+            if (!cat_.attachLink) unsupported("database link (@)");
+            cat_.attachLink(link);
+        }
         std::vector<std::pair<std::size_t, std::size_t>> args;
         if (op("(")) args = arguments();
         if (!op(";")) syntax(";");
@@ -1885,6 +1904,7 @@ private:
         if (r->isFunction) fail(start, "PLS-00221: '" + name + "' is not a procedure or is undefined");
         auto s = std::make_unique<CallStmt>();
         s->routine = r;
+        s->link = link.empty() ? cat_.link : link;
         for (std::size_t i = 0; i < args.size(); ++i) {
             CallArg a;
             a.mode = i < r->modes.size() ? r->modes[i] : ParamMode::In;
@@ -1966,14 +1986,27 @@ std::unique_ptr<Block> parseBlock(std::string_view source, const std::vector<Tok
 
 namespace engine {
 
+namespace {
+// "LINK.STORAGE" (a table at a link, attached under the link's name) -> the file's schema name and
+// the table; a plain storage name is in "main".
+std::pair<std::string, std::string> fileAndTable(const std::string& table)
+{
+    const auto dot = table.rfind('.');
+    if (dot == std::string::npos) return {"main", table};
+    return {table.substr(0, dot), table.substr(dot + 1)};
+}
+} // namespace
+
 ColumnLookup columnsIn(sqlite3* db)
 {
-    return [db](const std::string& table) {
+    return [db](const std::string& qualified) {
         std::vector<TableColumn> cols;
+        const auto [file, table] = fileAndTable(qualified);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1, ?2)", -1, &st, nullptr) != SQLITE_OK)
             return cols;
         sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, file.c_str(), -1, SQLITE_TRANSIENT);
         int keys = 0, integerKey = -1;
         while (sqlite3_step(st) == SQLITE_ROW) {
             auto text = [&](int i) {
@@ -1989,39 +2022,42 @@ ColumnLookup columnsIn(sqlite3* db)
         sqlite3_finalize(st);
         // The integer key's own type (NUMBER(10)) stays in the table's text.
         if (keys == 1 && integerKey >= 0) {
-            std::string k = keyColumnType(db, table, cols[std::size_t(integerKey)].name);
+            std::string k = keyColumnType(db, qualified, cols[std::size_t(integerKey)].name);
             if (!k.empty()) cols[std::size_t(integerKey)].type = std::move(k);
         }
         return cols;
     };
 }
 
-std::string keyColumnType(sqlite3* db, const std::string& table, const std::string& column)
+std::string keyColumnType(sqlite3* db, const std::string& qualified, const std::string& column)
 {
+    const auto [file, table] = fileAndTable(qualified);
     sqlite3_stmt* st = nullptr;
     std::string type;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT m.sql FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' "
-                           "AND m.name = ?1 AND c.name = ?2 COLLATE NOCASE AND c.pk = 1 "
-                           "AND (SELECT count(*) FROM pragma_table_info(m.name) k WHERE k.pk > 0) = 1",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return type;
+    const std::string q = "SELECT m.sql FROM " + quoteIdent(file) +
+                          ".sqlite_master m, pragma_table_info(m.name, ?3) c WHERE m.type = 'table' "
+                          "AND m.name = ?1 AND c.name = ?2 COLLATE NOCASE AND c.pk = 1 "
+                          "AND (SELECT count(*) FROM pragma_table_info(m.name, ?3) k WHERE k.pk > 0) = 1";
+    if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return type;
     sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, file.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(st) == SQLITE_ROW)
         if (const unsigned char* t = sqlite3_column_text(st, 0)) type = declaredKeyType(reinterpret_cast<const char*>(t));
     sqlite3_finalize(st);
     return type;
 }
 
-std::optional<IntegerKey> integerKeyOf(sqlite3* db, const std::string& table)
+std::optional<IntegerKey> integerKeyOf(sqlite3* db, const std::string& qualified)
 {
+    const auto [file, table] = fileAndTable(qualified);
     sqlite3_stmt* st = nullptr;
     std::optional<IntegerKey> key;
-    if (sqlite3_prepare_v2(db, "SELECT name, type, dflt_value IS NOT NULL FROM pragma_table_info(?1) WHERE pk > 0", -1,
+    if (sqlite3_prepare_v2(db, "SELECT name, type, dflt_value IS NOT NULL FROM pragma_table_info(?1, ?2) WHERE pk > 0", -1,
                            &st, nullptr) != SQLITE_OK)
         return key;
     sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, file.c_str(), -1, SQLITE_TRANSIENT);
     int n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++n;

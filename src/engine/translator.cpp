@@ -532,7 +532,8 @@ private:
     std::string where(const Nodes& v, std::size_t b, std::size_t e, std::string& limit, std::string& dropped);
     std::string fromClause(const Nodes& v, std::size_t b, std::size_t e, bool dml, FromInfo& info);
     std::string tableRef(const Nodes& v, std::size_t& i, std::size_t e, bool dml, FromInfo& info);
-    std::pair<std::string, std::string> resolveTable(const std::vector<const Node*>& parts);
+    std::pair<std::string, std::string> resolveTable(const std::vector<const Node*>& parts, const std::string& link = {});
+    std::string linkAt(const Nodes& v, std::size_t& i, std::size_t e);
     std::string bareColumns(const Node& group);
     std::string lastPart(const Nodes& v, std::size_t& i, std::size_t e);
 
@@ -940,6 +941,8 @@ bool Translator::name(const Nodes& v, std::size_t& i, std::size_t e, Expr& out)
     if (!call && (up[k - 1] == "NEXTVAL" || up[k - 1] == "CURRVAL") && k <= 3) {
         std::string seq;
         for (std::size_t p = 0; p + 1 < k; ++p) seq += (p ? "." : "") + up[p];
+        const std::string link = linkAt(v, i, e);
+        if (!link.empty()) seq += "@" + link;
         out.text = std::string(up[k - 1] == "NEXTVAL" ? "ORA_NEXTVAL(" : "ORA_CURRVAL(") + quoteStr(seq) + ")";
         out.hint = "NUMBER";
         return true;
@@ -1613,10 +1616,42 @@ std::string Translator::where(const Nodes& v, std::size_t b, std::size_t e, std:
     return left + dropped + right;
 }
 
-std::pair<std::string, std::string> Translator::resolveTable(const std::vector<const Node*>& parts)
+// "@LINK" after a name: the link (upper case), its file attached; else the link the statement
+// runs at (empty for the connection's own file).
+std::string Translator::linkAt(const Nodes& v, std::size_t& i, std::size_t e)
+{
+    if (i >= e || !isOp(v[i], "@")) return cat_.link;
+    std::size_t k = i + 1;
+    if (k >= e || !isNameTok(v[k])) throw Error(2019, "connection description for remote database not found");
+    std::string link = upperName(v[k]);
+    ++k;
+    while (k + 1 < e && isOp(v[k], ".") && isNameTok(v[k + 1])) {
+        link += "." + upperName(v[k + 1]);
+        k += 2;
+    }
+    i = k;
+    if (!cat_.attachLink) unsupported("database link (@)");
+    cat_.attachLink(link);
+    return link;
+}
+
+std::pair<std::string, std::string> Translator::resolveTable(const std::vector<const Node*>& parts, const std::string& link)
 {
     lastStorage_.clear();
     lastFixed_ = nullptr;
+    if (!link.empty() && parts.size() == 2) {
+        std::string s = upperName(*parts[0]), n = upperName(*parts[1]);
+        if (n == "DUAL" && (isSchema(s) || s == "SYS" || s == "PUBLIC")) {
+            lastFixed_ = &dualCols();
+            return {"DUAL", ""};
+        }
+        if (cat_.attachLink) cat_.attachLink(link);
+        // The catalog knows a table at a link as "LINK.STORAGE" (storage names hold no dot).
+        lastStorage_ = link + "." + storageName(s, n);
+        return {quoteIdent(link) + "." + sqlName(storageName(s, n)),
+                parts[1]->tok->kind == Tok::Quoted ? quoteIdent(n) : sqlName(n)};
+    }
+    if (parts.size() == 1 && !link.empty() && link != cat_.link) unsupported("database link on a table without its schema");
     if (parts.size() == 1) {
         std::string u = upperName(*parts[0]);
         if (u == "DUAL") {
@@ -1671,7 +1706,8 @@ std::string Translator::tableRef(const Nodes& v, std::size_t& i, std::size_t e, 
         ++i;
     } else if (isNameTok(n) && !(n.tok->kind == Tok::Identifier && (isKeyword(*n.tok) || endsTableRef(n)))) {
         auto parts = partsOf(v, i, e);
-        auto res = resolveTable(parts);
+        const std::string link = linkAt(v, i, e);
+        auto res = resolveTable(parts, link);
         table = res.first;
         implicit = res.second;
         src.alias = upperName(*parts.back());
@@ -1707,7 +1743,8 @@ std::string Translator::tableRef(const Nodes& v, std::size_t& i, std::size_t e, 
     if (i < e && (isKw(v[i], "PIVOT") || isKw(v[i], "UNPIVOT"))) unsupported(v[i].tok->upper());
     if (!scopes_.empty()) scopes_.back().push_back(std::move(src));
     ++info.refs;
-    coercion_.table(alias.empty() ? table : alias, n.kind == Node::Paren ? std::string() : table);
+    coercion_.table(alias.empty() ? table : alias,
+                    n.kind == Node::Paren ? std::string() : (lastStorage_.find('.') != npos ? lastStorage_ : table));
     info.table = table;
     info.alias = !alias.empty() ? alias : (n.kind == Node::Paren ? std::string() : table);
     return r;

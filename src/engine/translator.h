@@ -55,6 +55,13 @@ struct Catalog {
     // The integer key of a stored table (a single-column primary key kept as SQLite's row id);
     // nullopt when the table has none. Optional.
     std::function<std::optional<IntegerKey>(const std::string& storageTable)> integerKey;
+    // The link every schema-qualified name is read at (the statements of a routine called at a
+    // link, `pkg.proc@LINK`); empty for the connection's own file. A table at a link is known to
+    // the functions above as "LINK.STORAGE".
+    std::string link;
+    // Attaches the file of a link (upper case) before its tables are looked up; throws ORA-02019
+    // when the link is not configured. Without it "@" is refused.
+    std::function<void(const std::string& upperLink)> attachLink;
 };
 
 // The declared type of a table's integer key, kept in its CREATE TABLE text ("NUMBER(10)");

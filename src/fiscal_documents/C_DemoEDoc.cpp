@@ -84,6 +84,11 @@ public:
             preencher(14, {4111});
             e.gerenciarRomaneio();
         });
+        // The shipment of a sale in typing to a customer of the meat-traceability service.
+        entrada("btnDemoRomaneioRastreio", "Romaneio Rastreabilidade", [](IImplementsEdoc& e) {
+            preencher(14, {4121});
+            e.gerenciarRomaneio();
+        });
         // The shipment of two authorized sales whose slips the documents button builds.
         entrada("btnDemoRomaneioBoletos", "Romaneio Boletos", [](IImplementsEdoc& e) {
             preencher(14, {4029});

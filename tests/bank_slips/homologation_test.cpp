@@ -218,6 +218,9 @@ TEST_F(Homologation, ReportIsTheGoldenPage)
     // The print time and the database user vary.
     texto.replace(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d{1,2}:\\d\\d")), QStringLiteral("dd/mm/aaaa h:mm"));
     texto.replace(U_KALVO::UsuarioAtual(), QStringLiteral("USUARIO"));
+    // Their widths move the columns pdftotext lays out: the words of each line are compared.
+    texto.replace(QRegularExpression(QStringLiteral("[ \t]+")), QStringLiteral(" "));
+    texto.replace(QRegularExpression(QStringLiteral(" ?\n ?")), QStringLiteral("\n"));
     goldentest::comparaGolden(QStringLiteral("divergencia_homologacao.txt"), texto);
     EXPECT_FALSE(texto.contains(QStringLiteral("Carteira")));
 }

@@ -114,6 +114,14 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_VEN.CONTA_CORRENTE_PRODUTO", "KALVO_VEN.ITEM_PEDIDO", "KALVO_VEN.ITEM_PEDIDO_LOTE",
         "KALVO_PCP.TABELA_PCP", "KALVO_PCP.ORDEM_PRODUCAO", "KALVO_PCP.ITEM_ORDEM_PRODUCAO", "KALVO_PCP.LOTE_ENTRADA",
         "KALVO_PEC.PESAGEM_DESOSSA", "KALVO_VEN.COMPOSICAO",
+        // The meat-traceability export (the manifests' and orders' messages, the slaughter side:
+        // records, carcasses, purchases' cattle receptions, transit documents, species groups,
+        // the units of the group) and the shipped-box transfer (label control, reception
+        // consistency, the production tables' families and quarters).
+        "KALVO.UNIDADE", "KALVO_VEN.SAFETRACE", "KALVO_VEN.SAFETRACE_PEDIDO", "KALVO_PEC.REGISTRO_ABATE",
+        "KALVO_PEC.QUALIDADE_CARCACA", "KALVO_PEC.CARCACA_PESAGEM", "KALVO_PEC.RECEBIMENTO_GADO", "KALVO_PEC.GTA",
+        "KALVO_PEC.GRUPO_ESPECIE", "KALVO_PEC.ITEM_RECEBIMENTO_GADO", "KALVO_PCP.FAMILIA", "KALVO_PCP.QUARTEIO",
+        "KALVO_VEN.CONSISTENCIA_ITEM_RECEPCAO", "KALVO_VEN.CONTROLE_ETIQUETA",
         "KALVO.LOG_KALVO", "KALVO.NOTIFICACAO", "KALVO.NOTIFICACAO_ANEXO", "KALVO.PARAMETERS",
         "KALVO.PROCESSO_NOTIFICACAO", "KALVO_FIN.CEP", "KALVO_FIN.CIDADE", "KALVO_FIN.CLIENTE",
         "KALVO_FIN.HOMOLOGACAO_BOLETO", "KALVO_FIN.INDICE", "KALVO_FIS.CLASSIFICACAO_FISCAL",

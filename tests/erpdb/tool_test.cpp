@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ToolUsage, ::testing::Values(
     UsageCase{"NoFile", {"create"}, 2},
     UsageCase{"UnknownCommand", {"drop", "FILE"}, 2},
     UsageCase{"UnknownOption", {"create", "FILE", "--replace"}, 2},
-    UsageCase{"TwoFiles", {"demo", "FILE", "other.db"}, 2}),
+    UsageCase{"TwoFiles", {"demo", "FILE", "other.db"}, 2},
+    UsageCase{"MasterWithACommand", {"--master", "demo", "FILE"}, 2},
+    UsageCase{"MasterWithoutFile", {"--master"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tool, CreateGivesAnEmptyDatabaseAndDemoTheDemoRows)
@@ -71,6 +73,17 @@ TEST_F(Tool, CreateGivesAnEmptyDatabaseAndDemoTheDemoRows)
     EXPECT_EQ(run({"demo", "FILE"}), 0) << err.str();
     EXPECT_EQ(companies(file), 3);
     EXPECT_NE(out.str().find(file), std::string::npos);
+}
+
+TEST_F(Tool, MasterGivesTheDemosMasterDatabase)
+{
+    EXPECT_EQ(run({"--master", "FILE"}), 0) << err.str();
+    EXPECT_EQ(companies(file), 1);
+    auto c = engine::Connection::open(file);
+    EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM KALVO_PEC.REGISTRO_ABATE").asInteger(), 1);
+    EXPECT_EQ(c->scalar("SELECT SITUACAO FROM KALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 5671").asText(), "A");
+    EXPECT_EQ(run({"--master", "FILE"}), 3);
+    EXPECT_EQ(run({"--master", "FILE", "--force"}), 0) << err.str();
 }
 
 TEST_F(Tool, RefusesToOverwriteWithoutForce)

@@ -1101,6 +1101,48 @@ SCRIPT
     [ "$(value F_eDoc_Nativo.btnEncerra.Visible | tr '\n' ' ')" = "0 0 0 " ] || fail "the close button shows"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocSendsTheTraceabilityOfTheShipment)
+    # The demo shipment of the traceability customer: the send authorizes its sale, then the
+    # export stores each order's message and hands the flagged customer's to the service's
+    # library (its stand-in); the group-only customer's order is stored, not sent.
+    start_sim '{"modes": {"nfe": "Normal"}}'
+    export KALVO_SAFETRACE_LIBRARY="$(cd "$(dirname "$host")/../tools" && pwd)/libkalvo_rastreabilidade_sim.so"
+    export KALVO_RASTREABILIDADE_SIM_LOG="$work/rastreio.log"
+    export KALVO_SAFETRACE_SIM_PASSWORD=script-test-rastreio
+    cp "$(dirname "$0")/safetrace.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    cat "$work/out"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc.Q_Romaneio.NUMERO_DOCUMENTO)" = 88012 ] || fail "the demo entry did not open the traceability sale"
+    [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
+    [ "$(value RASTREIO)" = E ] || fail "manifest situation '$(value RASTREIO)'"
+    [ "$(value PEDIDOS)" = "9121,9122" ] || fail "stored orders '$(value PEDIDOS)'"
+    grep -q "Iniciando o envio do XML da Safe Trace... Romaneio: 4121" "$work/out" || fail "no start line"
+    grep -q "Envio do XML Concluído!" "$work/out" || fail "no closing line"
+    [ "$(wc -l <"$work/rastreio.log")" = 1 ] || fail "library calls: $(wc -l <"$work/rastreio.log")"
+    grep -q "<numeroPedido>9121</numeroPedido>" "$work/rastreio.log" || fail "the flagged order was not sent"
+    [ "$(cut -f4 "$work/rastreio.log")" = 20 ] || fail "password length '$(cut -f4 "$work/rastreio.log")'"
+    ! grep -q script-test-rastreio "$work/rastreio.log" "$work/out" "$work/err" || fail "the password was written"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+ComponentCancellationTransfersTheShippedBoxesAndUndoesIt)
+    # The branch's reader-shipped invoice on the component screen: its cancellation for a new
+    # invoicing moves the shipped box to the new order through the transfer screen, which the
+    # withdrawn sale then undoes. The tax authority is not asked (nothing is cancelled).
+    start_sefaz_sim
+    cp "$(dirname "$0")/transferencia_caixas.script" "$work/script"
+    run_component "$work/script"
+    cat "$work/out"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_ExportacaoProdutosExpedidos.lblClienteDestino)" = "Supermercados Pantanal Ltda" ] || fail "destination not looked up"
+    grep -q '^dialog Information "Transferência Concluída" -> OK' "$work/out" || fail "no transfer message"
+    [ "$(value F_eDocNFeCancelamento.ckbRealizaTransferencia)" = 1 ] || fail "transfer not marked done"
+    [ "$(value CAIXA)" = 56611 ] || fail "box on item '$(value CAIXA)'"
+    [ "$(value CONTROLE)" = "CX565111:5651>5661" ] || fail "control '$(value CONTROLE)'"
+    [ "$(value CONTROLES)" = 0 ] || fail "control rows left after the undo: $(value CONTROLES)"
+    [ "$(value DESFEITA)" = 56511 ] || fail "box not back on its item: '$(value DESFEITA)'"
+    ;;
 InvoiceListCorrectionLetterThroughTheManager)
     # The day's NF-e 1201 of the head office: a correction letter from the list's button is
     # registered by the manager simulator, counted in the grid and printed on its printer.

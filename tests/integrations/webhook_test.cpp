@@ -133,6 +133,10 @@ TEST_F(Webhook, ReclassificationOutcomesAndLogRows)
         {"connection refused", "4851", {}, 0, "*", {{"Conexão Recusada (Servidor não está online)", 1}},
          "UPDATE KALVO_MAT.INTEGRACAO_API SET URL = 'https://127.0.0.1:1/' WHERE ID_INTEGRACAO_API = 51"},
         {"garbage", "4851", {{"garbage", 200, "", 0}}, 1, "Atenção Json fora do padrão*", {{cliente, 1}}},
+        {"a second pending row supersedes the first", "4851", {{"reply", 500, R"({"erro":"de novo"})", 0}}, 1,
+         R"({"erro":"de novo"})", {{servidor, 0}, {servidor, 1}},
+         "INSERT INTO KALVO_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, IDENTIFICADOR, CHAVE, SITUACAO, "
+         "RESOLVE_INTEGRACAO) VALUES (1, 511, 'EXCLUSÃO', '4851', 'Integração Pendente (Servidor)', 1)"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -146,14 +150,21 @@ TEST_F(Webhook, ReclassificationOutcomesAndLogRows)
         EXPECT_TRUE(confere(r, c.resultado)) << r.toStdString();
         EXPECT_EQ(int(sim->log().size()), c.enviosEsperados);
         ASSERT_EQ(numero("SELECT COUNT(*) FROM KALVO_MAT.INTEGRACAO_LOG"), int(c.linhas.size()));
+        std::string anterior = "0";
         for (size_t i = 0; i < c.linhas.size(); ++i) {
-            const std::string onde = " FROM KALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = (SELECT MIN(ID_INTEGRACAO_LOG) FROM KALVO_MAT.INTEGRACAO_LOG)";
+            SCOPED_TRACE("row " + std::to_string(i + 1));
+            anterior = texto("SELECT MIN(ID_INTEGRACAO_LOG) FROM KALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG > " + anterior);
+            const std::string onde = " FROM KALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = " + anterior;
             EXPECT_EQ(texto("SELECT SITUACAO" + onde), c.linhas[i].first);
             EXPECT_EQ(numero("SELECT RESOLVE_INTEGRACAO" + onde), c.linhas[i].second);
             EXPECT_EQ(texto("SELECT CHAVE" + onde), c.romaneio);
             EXPECT_EQ(texto("SELECT IDENTIFICADOR" + onde), "EXCLUSÃO");
             EXPECT_EQ(numero("SELECT ID_INTEGRACAO_RECURSO" + onde), 511);
         }
+        // The account's password is in no row.
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM KALVO_MAT.INTEGRACAO_LOG WHERE INSTR(NVL(JSON_ENVIO, ' ') || NVL(JSON_RETORNO, ' ') || "
+                         "NVL(MENSAGEM_RETORNO, ' '), '" + kSenha + "') > 0"),
+                  0);
     }
     // The refused document's row carries the reply's message.
     exec("DELETE FROM KALVO_MAT.INTEGRACAO_LOG");

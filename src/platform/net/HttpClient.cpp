@@ -83,18 +83,35 @@ QSslConfiguration tlsConfiguration(const QString& caFile, const QString& at)
     return tls;
 }
 
+// Windows-1252 is Latin-1 with these printable characters in 0x80 to 0x9F (0: unused byte).
+const char16_t altos[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+                            0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+bool isWindows1252(const QByteArray& name) { return name == "windows-1252" || name == "cp1252"; }
+
 } // namespace
+
+QString decodeText(const QByteArray& bytes, const QByteArray& charset)
+{
+    const QByteArray name = charset.trimmed().toLower();
+    if (!isWindows1252(name)) return decodeBody(bytes, "text/plain; charset=" + name);
+    QString out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        if (c < 0x80 || c >= 0xA0) out.append(QChar(char16_t(c)));
+        else out.append(QChar(altos[c - 0x80] ? altos[c - 0x80] : char16_t(0xFFFD)));
+    }
+    return out;
+}
 
 QByteArray encodeText(const QString& text, const QByteArray& charset)
 {
     const QByteArray name = charset.trimmed().toLower();
     if (name.isEmpty() || name == "utf-8" || name == "utf8") return text.toUtf8();
-    if (name == "windows-1252" || name == "cp1252") {
-        // Latin-1 with the printable characters Windows puts in 0x80 to 0x9F.
-        static const char16_t altos[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                           0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    if (isWindows1252(name)) {
         QByteArray out;
         out.reserve(text.size());
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -145,6 +162,7 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType)
         }
     }
     const QByteArray name = charset.toLower();
+    if (isWindows1252(name)) return decodeText(body, name);
     if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1"
         || name == "l1" || name == "us-ascii" || name == "ascii")
         return QString::fromLatin1(body);

@@ -69,9 +69,12 @@ struct HttpResponse {
 // US-ASCII and windows-1252 always, others as Qt knows them); a character the set cannot hold
 // becomes "?".
 QByteArray encodeText(const QString& text, const QByteArray& charset);
+// Bytes of that character set as text (as decodeBody reads them; windows-1252 always, its unused
+// bytes as U+FFFD).
+QString decodeText(const QByteArray& bytes, const QByteArray& charset);
 
 // The body decoded by the charset parameter of a Content-Type value: UTF-8 when it names none
-// (or one that is not known), ISO-8859-1 as Latin-1, UTF-16 and UTF-32 as declared.
+// (or one that is not known), ISO-8859-1 as Latin-1, windows-1252, UTF-16 and UTF-32 as declared.
 QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 
 class HttpClient {
