@@ -6,6 +6,7 @@
 // documents, and the invoicing-date and purchase-order checks. The Manager back-end (TF_eDoc)
 // and the component back-end (TF_eDoc_Nativo) add their transport, modes and status through the
 // virtual steps below.
+#include <functional>
 #include <vector>
 #include <QString>
 #include "fiscal_documents/C_eDocTemporizador.h"
@@ -322,6 +323,19 @@ public:
     void setarFormaEmissaoNFe(double id_nota, int forma);
     void exibirRetornoDocumento(const U_ControleTipoDocumento::TRetornoManager& retorno, const QString& prefixo);
     void restaurarSelecaoNFe(plat::db::DataSet& selecao);
+    // The CT-e steps both back-ends share: the situation writers (each its own committed block;
+    // a failure raises its text, a carriage return and the database's message), a CT-e's result
+    // line (green for an authorised or cancelled one and one in FS-DA processing, red for P, D, G)
+    // and the selection marked again (sel 1) in the main list (a failure is logged in black).
+    void setarSituacaoCTeProcessamento(double id_cte);
+    void setarSituacaoCTeAutorizado(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    void setarSituacaoCTeDenegado(double id_cte);
+    void setarSituacaoCTeDigitacao(double id_cte);
+    void exibirRetornoCTe(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    // One anonymous block of a CT-e; an empty text raises the database's message alone.
+    static void executarBlocoCTe(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros,
+                                 const QString& falha);
     // The card sales of the selection at the checkout service: the payment check before a send
     // and the capture after it (and on a resolve).
     void consultarPagamentosCartao();

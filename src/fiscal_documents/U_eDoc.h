@@ -109,15 +109,9 @@ public:
     void aplicarRetornoCTe(TRetornoManager& retorno, bool resolvendo);
     void gravarXMLCTe(const TRetornoManager& retorno);
     void descartarCTe(const QString& chave_acesso);
-    void setarSituacaoCTeProcessamento(double id_cte);
-    void setarSituacaoCTeAutorizado(const TRetornoManager& retorno);
-    void setarSituacaoCTeDenegado(double id_cte);
-    void setarSituacaoCTeDigitacao(double id_cte);
     void resolverCTeFacade(plat::db::DataSet& selecao);
     void resolverCTe(double id_cte, const QString& chave_acesso, TRetornoManager& retorno);
     void consultarStatusServicoCTe();
-    void exibirRetornoCTe(const TRetornoManager& retorno);
-    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
     // The company's CT-e layout (versao_cte_modal, as stored).
     QString versaoCTeModal();
     // The insurance endorsement of the selection after a send or resolve (none until set).

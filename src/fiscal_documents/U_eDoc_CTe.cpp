@@ -47,21 +47,9 @@ int inteiro(plat::db::DataSet& ds, const char* nome)
 }
 const QString kCR = QStringLiteral("\r");
 
-// An anonymous block of the CT-e; a failure is raised as the text, a carriage return and the
-// database's message (an empty text: the database's message alone).
 void executar(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros, const QString& falha)
 {
-    plat::db::Query q;
-    q.sql.assign(sql);
-    parametros(q);
-    try {
-        q.execSql();
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (falha.isEmpty()) throw;
-        erro(falha + kCR + textoDe(e));
-    }
+    C_eDoc::TF_eDocBase::executarBlocoCTe(sql, parametros, falha);
 }
 
 QStringList linhas(const QString& texto)
@@ -90,13 +78,6 @@ void somenteAutorizadasOuCanceladas(plat::db::DataSet& selecao, const QString& a
         messageDlg(u("Atenção! Selecione uma CTe para prosseguir! "), MsgType::Warning);
         plat::abortSilently();
     }
-}
-
-// One update of a CT-e by its id, committed on its own.
-void atualizarCTe(const QString& update, double id_cte, const QString& falha)
-{
-    executar({QStringLiteral("begin"), QStringLiteral("  ") + update, QStringLiteral("  commit;"), QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, falha);
 }
 
 } // namespace
@@ -363,83 +344,6 @@ void TF_eDoc::descartarCTe(const QString& chave)
         // The server no longer holds the CT-e: nothing to discard.
         if (msg.contains(u("não foi encontrad"))) return;
         erro(u("Problemas ao descartar CTe do Manager e-Doc!") + msg);
-    }
-}
-
-void TF_eDoc::setarSituacaoCTeProcessamento(double id_cte)
-{
-    atualizarCTe(QStringLiteral("update KALVO_fis.cte set situacao = 'P', usuario_transmissao = trim(user) where id_cte = :id_cte;"),
-                 id_cte, u("Problemas ao setar a CTe em processamento"));
-}
-
-void TF_eDoc::setarSituacaoCTeAutorizado(const TRetornoManager& r)
-{
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_fis.cte set situacao = 'A',"),
-              QStringLiteral("         data_autorizacao = to_date(:data_autorizacao, 'dd/MM/YYYY HH24:MI:ss'),"),
-              QStringLiteral("         numero_protocolo = :numero_protocolo"),
-              QStringLiteral("   where id_cte = :id_cte;"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) {
-                 q.param(QStringLiteral("data_autorizacao")).setAsString(r.dataAutorizacao);
-                 q.param(QStringLiteral("numero_protocolo")).setAsString(r.protocolo);
-                 q.param(QStringLiteral("id_cte")).setAsFloat(r.id_documento);
-             },
-             u("Problemas ao setar a CTe para Autorizada"));
-}
-
-void TF_eDoc::setarSituacaoCTeDenegado(double id_cte)
-{
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
-              QStringLiteral("  begin"),
-              QStringLiteral("    update KALVO_fis.cte set situacao = 'G' where id_cte = :id_cte;"),
-              QStringLiteral("    commit;"),
-              QStringLiteral("    KALVO_fis.pkg_cte.cancelar_cte(:id_cte, sysdate, 'G');"),
-              QStringLiteral("    commit;"),
-              QStringLiteral("  exception when others then"),
-              QStringLiteral("    KALVO.pkg_rpl.disable_replication_mode;"),
-              QStringLiteral("    raise;"),
-              QStringLiteral("  end;"),
-              QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, QString());
-}
-
-void TF_eDoc::setarSituacaoCTeDigitacao(double id_cte)
-{
-    atualizarCTe(QStringLiteral("update KALVO_fis.cte set situacao = 'D', forma_emissao = 1 where id_cte = :id_cte;"), id_cte,
-                 u("Problemas ao setar a CTe em digitação"));
-}
-
-void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r)
-{
-    const QString base = u("CTe: ") + r.numero_documento + u(" : Resultado: ");
-    const QString comCodigo = base + r.codigoRetorno.trimmed() + QStringLiteral("  ") + r.descricaoRetorno;
-    const QString s = r.situacao;
-    if ((s == u"P" && r.descricaoFormaEmissao == u"FS-DA") || s == u"C") exibirLog(base + r.descricaoRetorno, clGreen);
-    else if (s == u"P" || s == u"D" || s == u"G") exibirLog(comCodigo, clRed);
-    else if (s == u"A") exibirLog(comCodigo, clGreen);
-    else exibirLog(comCodigo, clBlack);
-}
-
-void TF_eDoc::restaurarSelecaoCTe(plat::db::DataSet& selecao)
-{
-    try {
-        plat::db::DataSet* principal = datasetPrincipal();
-        if (!principal) return;
-        principal->close();
-        principal->open();
-        if (!selecao.active()) return;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            if (!principal->locate(QStringLiteral("ID_CTE"), plat::Variant(numero(selecao, "ID_CTE")))) continue;
-            principal->edit();
-            principal->field(QStringLiteral("SEL")).setValue(plat::Variant(1));
-            principal->post();
-        }
-    } catch (const std::exception& e) {
-        exibirLog(textoDe(e), clBlack);
     }
 }
 
