@@ -330,32 +330,9 @@ TRetornoManager TF_eDoc_Nativo::converterSituacaoManager(const TRetornoManager& 
 
 TRetornoManager TF_eDoc_Nativo::lerRetornoManager(double id_nota, const TRetornoManager& elemento, const QString& modo)
 {
-    try {
-        const QString l = elemento.descricaoSituacao.toUpper();
-        auto contem = [&](std::initializer_list<const char*> partes) {
-            for (const char* p : partes)
-                if (!l.contains(QLatin1String(p))) return false;
-            return true;
-        };
-        bool aceita = false;
-        if (modo == u"FS-DA") aceita = contem({"REGISTRADA", "999"});
-        else if (modo == u"DPEC") aceita = contem({"DPEC", "124", "RECEBIDO"});
-        else if (modo == u"EPEC") aceita = contem({"EPEC", "124"}) && (l.contains(QLatin1String("RECEBIDO")) || l.contains(QLatin1String("ENVIAD")));
-        TRetornoManager r = converterSituacaoManager(elemento, id_nota);
-        if (r.EPEC && r.codigoRetorno == u"468")
-            r.descricaoRetorno += "\n" + u("Por Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz Nacional e "
-                                           "Realize a Trasmissão da NFe Novamente.");
-        if (aceita) {
-            r.codigoRetorno = modo == u"FS-DA" ? QStringLiteral("999") : QStringLiteral("124");
-            r.situacao = QStringLiteral("P");
-            r.descricaoSituacao = QStringLiteral("Processamento");
-            r.descricaoRetorno = u("NFe emitida em Contingência ") + modo;
-            r.descricaoFormaEmissao = modo;
-        }
-        return r;
-    } catch (const std::exception& e) {
-        erro(u("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! ") + "\r" + textoDe(e));
-    }
+    TRetornoManager r;
+    completarRetornoEDoc(static_cast<int>(id_nota), elemento, r, modo);
+    return r;
 }
 
 void TF_eDoc_Nativo::aplicarRetornoNFe(TRetornoManager& retorno, bool reenviar)

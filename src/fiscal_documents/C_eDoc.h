@@ -333,6 +333,19 @@ public:
     void setarSituacaoCTeDigitacao(double id_cte);
     void exibirRetornoCTe(const U_ControleTipoDocumento::TRetornoManager& retorno);
     void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    // The documents whose invoicing is undone: at least one, each in typing (a note invoiced by
+    // its order, a CT-e of another issuer and a re-delivery excepted); a warning and a silent
+    // abort otherwise, named by the tab (MDF-e, CT-e or trip, notes).
+    void verificaSelecaoFaturamento(plat::db::DataSet& documentos);
+    // The CT-e selection before a send ("E") or a resolve ("R"): every failure warned, false when
+    // any: none selected, one not closed or not in D ("E") or P ("R"), an NF-e of the shipment's
+    // trip order not authorised (a trip order without NF-e counts as not authorised when asked),
+    // FS-DA without a reason.
+    bool validarSelecaoEnvioCTe(const QString& operacao, const U_ControleTipoDocumento::TFormaEmissao& forma,
+                                bool semNotaNaoAutorizada);
+    // The undo of a CT-e's invoicing through the CT-e package: by the shipment when its trip CT-e
+    // are listed, else by the trip (its own commit; database errors propagate).
+    void desfazerFaturamentoCTe(double id_viagem, double id_cte);
     // One anonymous block of a CT-e; an empty text raises the database's message alone.
     static void executarBlocoCTe(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros,
                                  const QString& falha);

@@ -283,7 +283,6 @@ public:
 
     // Undo of a shipment's invoicing (the shipment tab's "Desfazer Faturamento").
     void btnDesfazerClick();
-    void verificaSelecaoFaturamento(plat::db::DataSet& documentos);
     void enviarReclassificacaoWebhook(const QString& idReclassificacao, const QString& operacao);
     static bool romaneioPossuiReclassificacao(double romaneio);
     void restaurarControleICMSSTRetido(const QString& notaSaida);
@@ -461,7 +460,6 @@ public:
     void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);
     plat::db::DataSet* selecionarCTeAverbacaoPendente();
     void btnDesfazerFaturamentoCTeClick();
-    void desfaturarCTe(double id_cte_viagem, double id_cte);
     void geraNotaEntradaCartaFrete();
     // The fuelling orders of the trips of the selected CT-e (printer or preview).
     void previewAbastecimentoViagem(bool p_imprimir);

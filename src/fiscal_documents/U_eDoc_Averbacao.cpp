@@ -301,7 +301,7 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick()
         std::vector<double> marcados;
         for (principal->first(); !principal->eof(); principal->next())
             if (principal->field(QStringLiteral("SEL")).asInteger() == 1) marcados.push_back(numero(*principal, "ID_CTE"));
-        for (double id : marcados) desfaturarCTe(viagem, id);
+        for (double id : marcados) desfazerFaturamentoCTe(viagem, id);
     } catch (...) {
         habilitarBotoes(true, false);
         restaurarSelecaoCTe(*selecionarCTe());
@@ -310,22 +310,6 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick()
     messageDlg(u("Processamento Concluído!"), MsgType::Information);
     restaurarSelecaoNFe(*selecionarNFe());
     habilitarBotoes(true, false);
-}
-
-void TF_eDoc::desfaturarCTe(double id_cte_viagem, double id_cte)
-{
-    const bool romaneio = Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty();
-    plat::db::Query q;
-    if (romaneio) {
-        q.sql.assign({QStringLiteral("begin"), QStringLiteral("  KALVO_FIS.PKG_CTE.DESFATURAR_CTE_ROMANEIO(0, :id_cte);"),
-                      QStringLiteral("  commit;"), QStringLiteral("end;")});
-    } else {
-        q.sql.assign({QStringLiteral("begin"), QStringLiteral("  KALVO_FIS.PKG_CTE.DESFATURAR_CTE(:id_cte_viagem, :id_cte);"),
-                      QStringLiteral("  commit;"), QStringLiteral("end;")});
-        q.param(QStringLiteral("id_cte_viagem")).setAsFloat(id_cte_viagem);
-    }
-    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-    q.execSql();
 }
 
 } // namespace U_eDoc

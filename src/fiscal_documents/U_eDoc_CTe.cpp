@@ -103,49 +103,7 @@ void TF_eDoc::ligarCTe()
 
 bool TF_eDoc::verificaSelecaoEnvioCTe(const QString& operacao)
 {
-    bool ok = true;
-    const bool envio = operacao == u"E";
-    plat::db::DataSet& sel = *Q_CTeSelecionado;
-    if (!sel.active() || sel.isEmpty()) {
-        messageDlg(u("Atenção! Selecione um CTe para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.CTE"),
-                  QStringLiteral(" WHERE ID_CTE IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)"),
-                  QStringLiteral("   AND (NVL(SITUACAO, ' ') <> :situacao OR NVL(FECHADO, 0) = 0)")});
-    q.param(QStringLiteral("situacao")).setAsString(envio ? QStringLiteral("D") : QStringLiteral("P"));
-    q.open();
-    if (q.field(0).asInteger() > 0) {
-        messageDlg(envio ? u("Atenção! Somente é permitido enviar CTe fechado e em Digitação!") + kCR
-                               + u("Utilize o botão resolver caso tenha CTe em Processamento.")
-                         : u("Atenção! Somente é permitido resolver CTe em Processamento!") + kCR
-                               + u("Utilize o botão enviar caso tenha CTe em Digitação."),
-                   MsgType::Warning);
-        ok = false;
-    }
-    if (Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty() && sel.active() && !sel.isEmpty() && envio) {
-        sel.first();
-        plat::db::Query n;
-        n.setObjectName(QStringLiteral("Q_buscaNotaporCte"));
-        n.sql.assign({QStringLiteral("SELECT NF.NOTA_FISCAL, NF.SITUACAO FROM KALVO_FIS.CTE_VIAGEM_PEDIDO P, KALVO_MAT.NOTA_SAIDA NS,"),
-                      QStringLiteral("       KALVO_NFE.NOTA_FISCAL NF"),
-                      QStringLiteral(" WHERE P.ID_CTE = :id_cte AND NS.SEQUENCIAL_NOTA_SAIDA = P.SEQUENCIAL_NOTA_SAIDA"),
-                      QStringLiteral("   AND NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL")});
-        n.param(QStringLiteral("id_cte")).setAsFloat(numero(sel, "ID_CTE"));
-        n.open();
-        if (!n.isEmpty() && campo(n, "SITUACAO") != u"A") {
-            messageDlg(u("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!") + kCR + u("Verifique: ") + kCR
-                           + u("CTe ") + campo(sel, "NUMERO_DOCUMENTO") + u(" - NFe ") + campo(n, "NOTA_FISCAL"),
-                       MsgType::Warning);
-            ok = false;
-        }
-    }
-    if (envio && obterFormaEmissaoCTe().codigo == 5 && obterMotivoContingencia().trimmed().isEmpty()) {
-        messageDlg(u("Atenção! Informe o motivo da Contingência para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    return ok;
+    return validarSelecaoEnvioCTe(operacao, obterFormaEmissaoCTe(), false);
 }
 
 // ---- send ----
