@@ -5,6 +5,7 @@
 #include "fiscal_components/U_eDoc_Nativo.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Retornos.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/edoc/XmlConverter.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Handlers.h"
@@ -149,7 +151,30 @@ void TF_eDoc_Nativo::montarTX2CTe(TCTe& cte) { U_eDoc_TX2CTe::TTX2CTe(contextoTX
 
 void TF_eDoc_Nativo::gravarTX2CTe(const TCTe& cte) { U_eDoc_TX2CTe::TTX2CTe::gravarTX2CTe(cte); }
 
-void TF_eDoc_Nativo::setarFormaEmissaoCTe(TCTe& cte) { U_eDoc_TX2CTe::TTX2CTe(contextoTX2CTe()).setarFormaEmissaoCTe(cte); }
+void TF_eDoc_Nativo::setarFormaEmissaoCTe(TCTe& cte)
+{
+    U_eDoc_TX2CTe::TTX2CTe(contextoTX2CTe()).setarFormaEmissaoCTe(cte);
+    // The access key carries the emission type (its 35th digit) and its check digit: the stored
+    // key follows the mode, so the text's key and its tpEmis agree in every mode.
+    static const QHash<int, QChar> tipoEmissao{{1, u'1'}, {2, u'4'}, {3, u'3'}, {5, u'5'}, {7, u'7'}, {8, u'8'}};
+    const QChar tipo = tipoEmissao.value(formaEmissaoCTe().codigo, u'1');
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("SELECT CHAVE_ACESSO FROM KALVO_FIS.CTE WHERE ID_CTE = :id_cte")});
+    q.param(QStringLiteral("id_cte")).setAsFloat(cte.id_cte);
+    q.open();
+    QString chave = q.isEmpty() ? QString() : campo(q, "CHAVE_ACESSO");
+    if (chave.size() != 44 || chave[34] == tipo) return;
+    chave[34] = tipo;
+    chave.chop(1);
+    chave += QString::number(plat::edoc::accessKeyCheckDigit(chave));
+    executarBlocoCTe({QStringLiteral("begin"), QStringLiteral("  update KALVO_fis.cte set chave_acesso = :chave where id_cte = :id_cte;"),
+                      QStringLiteral("  commit;"), QStringLiteral("end;")},
+                     [&](plat::db::Query& b) {
+                         b.param(QStringLiteral("chave")).setAsString(chave);
+                         b.param(QStringLiteral("id_cte")).setAsFloat(cte.id_cte);
+                     },
+                     u("Problemas ao setar a forma de Emissão do CTe! "));
+}
 
 bool TF_eDoc_Nativo::validarTagsCTe(const QString& chaveAcesso, double idCte)
 {
@@ -198,7 +223,6 @@ void TF_eDoc_Nativo::enviarLoteCTe(plat::db::DataSet& selecao, TRetornoManager& 
             TCTe cte;
             cte.id_cte = static_cast<int>(idLinha);
             cte.chave_acesso = campo(selecao, "CHAVE_ACESSO");
-            const QString chaveLinha = cte.chave_acesso;
             const QString numero = campo(selecao, "NUMERO_DOCUMENTO");
             QStringList texto{QStringLiteral("Formato=tx2")};
             // A CT-e whose tags are wrong is not touched: its red lines say why, and the send ends.
@@ -213,6 +237,8 @@ void TF_eDoc_Nativo::enviarLoteCTe(plat::db::DataSet& selecao, TRetornoManager& 
             const QString xml = componente.gerarXMLporTX2(texto.join(QStringLiteral("\r\n")));
             const QString resposta = componente.enviarCTSincrono(componente.assinarCT(xml));
             validaException(resposta);
+            // The row's key as the text carries it (it follows the emission mode).
+            const QString chaveLinha = cte.chave_acesso;
             TRetornoManager lido = ctd::lerRetornoRecibo(resposta);
             if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chaveLinha;
             TRetornoManager resultado;
