@@ -90,6 +90,9 @@ public:
     void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
     TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso, const TRetornoManager& consultado);
     TRetornoManager consultarNFeManager(const QString& chave_acesso, double id_nota);
+    // The consult's reply into the result; a reply the reader refuses but that holds a cStat
+    // gives its status code, protocol, key and reason from the raw text.
+    TRetornoManager lerConsultaNFe(const QString& resposta, const QString& chave_acesso, double id_nota);
     void descartarNFe(const QString&) {}
     // The component's XML file of the key ("-nfe.xml", "-caneve.xml"); empty when it is not there.
     QStringList lerArquivoXml(const QString& chave, const QString& sufixo) const;
@@ -155,6 +158,7 @@ public:
     void resolverCTeFacade(plat::db::DataSet& selecao);
     void resolverCTe(int id_cte, const QString& chave, TRetornoManager& retorno);
     TRetornoManager consultarCTe(const QString& chave, double id_cte);
+    TRetornoManager lerConsultaCTe(const QString& resposta, const QString& chave, double id_cte);
     void setarFormaEmissaoCTe(TCTe& cte);
     void aplicarSituacaoCTe(const TRetornoManager& retorno, bool aplicarDigitacao);
     void gravarXmlCTe(const QStringList& xml, double id_cte);

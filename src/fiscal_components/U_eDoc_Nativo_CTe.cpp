@@ -381,7 +381,11 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave, TRetornoManag
 
 TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave, double id_cte)
 {
-    const QString resposta = spdCTe().consultarCT(chave);
+    return lerConsultaCTe(spdCTe().consultarCT(chave), chave, id_cte);
+}
+
+TRetornoManager TF_eDoc_Nativo::lerConsultaCTe(const QString& resposta, const QString& chave, double id_cte)
+{
     TRetornoManager lido;
     try {
         lido = ctd::lerRetornoConsulta(resposta);

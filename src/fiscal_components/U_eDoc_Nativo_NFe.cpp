@@ -540,7 +540,11 @@ TRetornoManager TF_eDoc_Nativo::resolverNFe(double id_nota, const QString& chave
 
 TRetornoManager TF_eDoc_Nativo::consultarNFeManager(const QString& chave_acesso, double id_nota)
 {
-    const QString resposta = spdNFe().consultarNF(chave_acesso);
+    return lerConsultaNFe(spdNFe().consultarNF(chave_acesso), chave_acesso, id_nota);
+}
+
+TRetornoManager TF_eDoc_Nativo::lerConsultaNFe(const QString& resposta, const QString& chave_acesso, double id_nota)
+{
     TRetornoManager lido;
     try {
         lido = ctd::lerRetornoConsulta(resposta);
