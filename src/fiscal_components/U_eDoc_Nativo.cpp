@@ -14,7 +14,6 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     U_ControleTipoDocumento::telaComponentesBoletos() = &telaBoletos();
     montarRegistros();
     montarTelaNativa();
-    montarCTe();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

@@ -369,18 +369,18 @@ double TF_eDoc_Nativo::documentoEmitidoForaSistema(double idCte)
 
 QString TF_eDoc_Nativo::retornaModoCTe()
 {
-    if (!manager_) {
+    if (!managerModoCTe_) {
         U_ClienteManager::TTelaManager tela;
         tela.abaAtiva = [this] { return abaAtiva(); };
         tela.codigoEmpresa = [this] { return plat::Variant(codigoEmpresaPrincipal()); };
         tela.log = [this](const QString& t, unsigned cor) { exibirLog(t, cor); };
         tela.erro = [](const QString& t) { throw std::runtime_error(t.toStdString()); };
         tela.aviso = [](const QString& t) { messageDlg(t, MsgType::Warning); };
-        manager_ = std::make_shared<U_ClienteManager::TClienteManager>(tela);
-        manager_->setarParametrosEDoc(plat::Variant::null());
+        managerModoCTe_ = std::make_shared<U_ClienteManager::TClienteManager>(tela);
+        managerModoCTe_->setarParametrosEDoc(plat::Variant::null());
     }
-    const QString r = manager_->get(QStringLiteral("/ManagerAPIWeb/cte/modo?getconfig"));
-    manager_->validaException(r);
+    const QString r = managerModoCTe_->get(QStringLiteral("/ManagerAPIWeb/cte/modo?getconfig"));
+    managerModoCTe_->validaException(r);
     const QString maiusculo = r.toUpper();
     if (!maiusculo.contains(QLatin1String("MODOOPERACAO=FSDA"))) return QStringLiteral("NORMAL");
     const qsizetype a = maiusculo.indexOf(QLatin1String("AMBIENTE="));

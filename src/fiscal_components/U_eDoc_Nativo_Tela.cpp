@@ -119,6 +119,7 @@ void TF_eDoc_Nativo::montarTelaNativa()
                          QStringLiteral(" GROUP BY EE.ID_ENTIDADE, EE.EMAIL, EE.TIPO_MAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
                          QStringLiteral("          P.USUARIO_AUT_SMTP, P.SENHA_EMAIL")});
     onCreate = [this](Form&) { FormCreateNativo(); };
+    montarCTe();
 }
 
 // ---- lifetime ----
@@ -461,7 +462,11 @@ void TF_eDoc_Nativo::consultarStatusMDFeComponente()
 
 void TF_eDoc_Nativo::consultarStatusAbaAtiva()
 {
-    if (pais5860()) return;
+    // Country 5860 queries the status through its own dispatch only.
+    if (pais5860()) {
+        atualizarStatusFacade();
+        return;
+    }
     try {
         if (abaMDFeAtiva()) consultarStatusMDFeComponente();
         else if (abaCTeAtiva()) consultarStatusCTeComponente();

@@ -460,6 +460,7 @@ public:
     void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);
     plat::db::DataSet* selecionarCTeAverbacaoPendente();
     void btnDesfazerFaturamentoCTeClick();
+    void desfaturarCTe(double id_cte_viagem, double id_cte);
     void geraNotaEntradaCartaFrete();
     // The fuelling orders of the trips of the selected CT-e (printer or preview).
     void previewAbastecimentoViagem(bool p_imprimir);

@@ -301,7 +301,7 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick()
         std::vector<double> marcados;
         for (principal->first(); !principal->eof(); principal->next())
             if (principal->field(QStringLiteral("SEL")).asInteger() == 1) marcados.push_back(numero(*principal, "ID_CTE"));
-        for (double id : marcados) desfazerFaturamentoCTe(viagem, id);
+        for (double id : marcados) desfaturarCTe(viagem, id);
     } catch (...) {
         habilitarBotoes(true, false);
         restaurarSelecaoCTe(*selecionarCTe());
@@ -311,5 +311,7 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick()
     restaurarSelecaoNFe(*selecionarNFe());
     habilitarBotoes(true, false);
 }
+
+void TF_eDoc::desfaturarCTe(double id_cte_viagem, double id_cte) { desfazerFaturamentoCTe(id_cte_viagem, id_cte); }
 
 } // namespace U_eDoc
