@@ -323,15 +323,19 @@ void TF_eDoc_Nativo::btnDesfazerFaturamentoCTeClick()
     if (messageDlg(u("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes)
         return;
     habilitarBotoes(false, false);
-    plat::db::DataSet* lista = listaDocumentosAtiva();
-    const int viagem = Q_Viagem->active() && !Q_Viagem->isEmpty() ? Q_Viagem->field(QStringLiteral("ID_CTE_VIAGEM")).asInteger() : 0;
-    std::vector<int> marcados;
-    if (lista)
-        for (lista->first(); !lista->eof(); lista->next())
-            if (lista->field(QStringLiteral("SEL")).asInteger() == 1) marcados.push_back(lista->field(QStringLiteral("ID_CTE")).asInteger());
+    // The ticked CT-e of the grid shown, each with its trip: on a shipment's screen the document
+    // list is the shipment's, whose rows hold no CT-e, and its trip tab may list several trips.
+    const bool viagem = PageControl1->activePage() == TabSheetViagem;
+    plat::db::DataSet& lista = viagem ? static_cast<plat::db::DataSet&>(*Q_Viagem) : *Q_Cte;
+    std::vector<std::pair<int, int>> marcados;
+    if (lista.active())
+        for (lista.first(); !lista.eof(); lista.next())
+            if (lista.field(QStringLiteral("SEL")).asInteger() == 1)
+                marcados.emplace_back(viagem ? lista.field(QStringLiteral("ID_VIAGEM")).asInteger() : 0,
+                                      lista.field(QStringLiteral("ID_CTE")).asInteger());
     try {
         // Each undo commits on its own: the first failure stops, those before it stay undone.
-        for (int id : marcados) desfazerFaturamentoCTe(viagem, id);
+        for (const auto& [idViagem, id] : marcados) desfazerFaturamentoCTe(idViagem, id);
     } catch (...) {
         habilitarBotoes(true, false);
         marcarCTeSelecionados(*selecionarCTe());
