@@ -153,6 +153,7 @@ public:
     // The consult's reply into the result; a reply the reader refuses but that holds a cStat
     // gives its status code, protocol, key and reason from the raw text.
     TRetornoManager lerConsultaNFe(const QString& resposta, const QString& chave_acesso, double id_nota);
+    static TRetornoManager lerRetornoConsultaOuTags(const QString& resposta, const QString& tagChave);
     void descartarNFe(const QString&) {}
     // The component's XML file of the key ("-nfe.xml", "-caneve.xml"); empty when it is not there.
     QStringList lerArquivoXml(const QString& chave, const QString& sufixo) const;

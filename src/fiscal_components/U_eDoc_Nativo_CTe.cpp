@@ -386,18 +386,9 @@ TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave, double id_cte
 
 TRetornoManager TF_eDoc_Nativo::lerConsultaCTe(const QString& resposta, const QString& chave, double id_cte)
 {
-    TRetornoManager lido;
-    try {
-        lido = ctd::lerRetornoConsulta(resposta);
-    } catch (const ctd::EXmlRetorno&) {
-        if (!resposta.contains(QLatin1String("cStat"))) throw;
-        // An unreadable reply: its status, protocol and reason from the raw text.
-        lido.situacao = ctd::extrairEntreTags(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"));
-        lido.protocolo = ctd::extrairEntreTags(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
-        lido.descricaoSituacao = ctd::extrairEntreTags(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
-        lido.XML = resposta.split(u'\n');
-    }
+    TRetornoManager lido = lerRetornoConsultaOuTags(resposta, QStringLiteral("chCTe"));
     if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave;
+    if (lido.XML.isEmpty()) lido.XML = resposta.split(u'\n');
     TRetornoManager r;
     normalizarRetornoEDoc(lido, r, id_cte);
     return r;

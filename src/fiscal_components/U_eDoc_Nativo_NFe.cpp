@@ -65,14 +65,6 @@ NotaGravada notaGravada(double id)
     return {campo(q, "NUMERO_RECIBO"), campo(q, "SITUACAO"), campo(q, "ARQUIVO_NFE")};
 }
 
-QString dataHoraServidorTexto()
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') FROM DUAL")});
-    q.open();
-    return q.field(0).asString();
-}
-
 } // namespace
 
 void TF_eDoc_Nativo::validaException(const QString& retorno) const
@@ -545,19 +537,25 @@ TRetornoManager TF_eDoc_Nativo::consultarNFeManager(const QString& chave_acesso,
 
 TRetornoManager TF_eDoc_Nativo::lerConsultaNFe(const QString& resposta, const QString& chave_acesso, double id_nota)
 {
-    TRetornoManager lido;
+    TRetornoManager lido = lerRetornoConsultaOuTags(resposta, QStringLiteral("chNFe"));
+    if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave_acesso;
+    return converterSituacaoManager(lido, id_nota);
+}
+
+TRetornoManager TF_eDoc_Nativo::lerRetornoConsultaOuTags(const QString& resposta, const QString& tagChave)
+{
     try {
-        lido = ctd::lerRetornoConsulta(resposta);
+        return ctd::lerRetornoConsulta(resposta);
     } catch (const ctd::EXmlRetorno&) {
         if (!resposta.contains(QLatin1String("cStat"))) throw;
         // The raw fields between the tags, as the mapping expects them.
+        TRetornoManager lido;
         lido.situacao = ctd::extrairEntreTags(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"));
         lido.protocolo = ctd::extrairEntreTags(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
-        lido.chaveAcesso = ctd::extrairEntreTags(resposta, QStringLiteral("<chNFe"), QStringLiteral("</chNFe"));
+        lido.chaveAcesso = ctd::extrairEntreTags(resposta, u'<' + tagChave, QStringLiteral("</") + tagChave);
         lido.descricaoSituacao = ctd::extrairEntreTags(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
+        return lido;
     }
-    if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave_acesso;
-    return converterSituacaoManager(lido, id_nota);
 }
 
 } // namespace U_eDoc_Nativo

@@ -22,7 +22,7 @@
 #include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/grid/DataGrid.h"
-#include "tests/platform_edoc/EdocTestSupport.h"
+#include "tests/platform_edoc/ExchangeTestSupport.h"
 #include "tests/support/LibraryTestSupport.h"
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
 
@@ -43,11 +43,7 @@ using U_eDoc_Nativo::TF_eDoc_Nativo;
 
 QString texto(const char* s) { return QString::fromUtf8(s); }
 
-bool escrever(const QString& caminho, const QByteArray& conteudo)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size();
-}
+const auto escrever = &edoc_test::writeText;
 
 // The branch's demo CT-e: the 4.00 CT-e 901 of series 1 (five vehicles) and of series 2, the
 // 3.00 one, the first layout's (five vehicles), the conventional CT and the outside-system one.
@@ -195,7 +191,9 @@ TEST_P(TextoCTe, IsTheGoldenTextAndIsKeptOnTheCTe)
         t.montarTX2CTe(cte);
         const QString caminho = QStringLiteral(KALVO_TEST_DATA_DIR "/cte_tx2/") + QLatin1String(GetParam().nome) + QStringLiteral(".tx2");
         const QString obtido = cte.CTe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        if (!qEnvironmentVariableIsEmpty("KALVO_UPDATE_GOLDEN")) ASSERT_TRUE(escrever(caminho, obtido.toUtf8()));
+        if (!qEnvironmentVariableIsEmpty("KALVO_UPDATE_GOLDEN")) {
+            ASSERT_TRUE(escrever(caminho, obtido.toUtf8()));
+        }
         QFile f(caminho);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
         const QStringList esperado = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
@@ -286,8 +284,9 @@ TEST_P(EnvioCTe, RecordsTheReplyOnTheCTe)
     });
     ASSERT_NE(resultado, l.end()) << log();
     EXPECT_TRUE(resultado->startsWith(QString::fromLatin1(c.cor) + u'|')) << resultado->toStdString();
-    if (std::string(c.situacao) == "G")
+    if (std::string(c.situacao) == "G") {
         EXPECT_EQ(erpdb::cteCancellationCalls().size(), 1u) << "the denied CT-e's invoicing is cancelled";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -421,9 +420,15 @@ TEST_P(ResolveCTe, RecordsTheConsultedSituation)
     });
     EXPECT_EQ(valor("SITUACAO", kCTe400), c.situacao) << log();
     EXPECT_NE(log().find(c.linha), std::string::npos) << log();
-    if (std::string(c.situacao) == "A") EXPECT_EQ(valor("NUMERO_PROTOCOLO", kCTe400), "151260000090111");
-    if (std::string(c.situacao) == "D") EXPECT_EQ(valor("FORMA_EMISSAO", kCTe400), "1");
-    if (std::string(c.situacao) == "C") EXPECT_NE(valor("XML_CANCELAMENTO", kCTe400).find("procEventoCTe"), std::string::npos);
+    if (std::string(c.situacao) == "A") {
+        EXPECT_EQ(valor("NUMERO_PROTOCOLO", kCTe400), "151260000090111");
+    }
+    if (std::string(c.situacao) == "D") {
+        EXPECT_EQ(valor("FORMA_EMISSAO", kCTe400), "1");
+    }
+    if (std::string(c.situacao) == "C") {
+        EXPECT_NE(valor("XML_CANCELAMENTO", kCTe400).find("procEventoCTe"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -660,13 +665,11 @@ TEST_F(CTeNativo, ConferenceNumbersItsPagesAndShowsTheDocumentsByKind)
             ASSERT_EQ(paginas.size(), 2u);
             EXPECT_TRUE(paginas[0].contains(QStringLiteral("1/1"))) << "each print counts again";
             EXPECT_TRUE(paginas[1].contains(QStringLiteral("1/2")));
-            const QString nfe = QStringLiteral("CHAVE: ") + QString::fromStdString(valor("CHAVE_ACESSO", kCTe400)).replace(20, 2, QStringLiteral("55"));
             EXPECT_TRUE(std::any_of(paginas[0].begin(), paginas[0].end(), [](const QString& s) { return s.startsWith(QStringLiteral("CHAVE: ")); }));
             EXPECT_TRUE(paginas[1].contains(QStringLiteral("2/4410"))) << "a paper invoice by its series and number";
             EXPECT_FALSE(std::any_of(paginas[1].begin(), paginas[1].end(), [](const QString& s) { return s.startsWith(QStringLiteral("CHAVE: ")); }));
             EXPECT_TRUE(paginas[0].contains(QStringLiteral("1.850,00")) || paginas[0].contains(QStringLiteral("1,850.00")));
             EXPECT_TRUE(paginas[0].contains(QStringLiteral("TARIFA")));
-            (void)nfe;
         }
     });
 }

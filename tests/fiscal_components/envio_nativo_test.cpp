@@ -57,6 +57,26 @@ struct DialogoCancelamento : fiscal_dialogs::api::ITF_eDocNFeCancelamento {
     bool vVariosDocumentosComLeitor() const override { return false; }
 };
 
+// The cancellation dialog above as the registry makes it, while the test runs.
+struct DialogoRegistrado {
+    DialogoRegistrado()
+    {
+        using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
+        fiscal_dialogs::api::DialogRegistry::add(
+            QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
+            ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
+                                                ITF_eDocNFeCancelamento::Resposta r) {
+                auto d = std::make_unique<DialogoCancelamento>();
+                d->resposta = std::move(r);
+                return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
+            }));
+    }
+    ~DialogoRegistrado()
+    {
+        fiscal_dialogs::api::DialogRegistry::remove(QString::fromLatin1(fiscal_dialogs::api::ITF_eDocNFeCancelamento::kNome));
+    }
+};
+
 class TelaNativa : public librarytest::LibraryTest {
 protected:
     TelaNativa() : LibraryTest(true)
@@ -316,15 +336,7 @@ TEST_F(TelaNativa, ResolveOfABatchAsksAndNoRunsPerInvoice)
 TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
 {
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
-    namespace reg = fiscal_dialogs::api::DialogRegistry;
-    using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
-    reg::add(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
-             ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
-                                                 ITF_eDocNFeCancelamento::Resposta r) {
-                 auto d = std::make_unique<DialogoCancelamento>();
-                 d->resposta = std::move(r);
-                 return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
-             }));
+    const DialogoRegistrado dialogo;
     struct Caso {
         int id;
         const char* evento;   // the simulator's answer to the event ("" registers it: 135)
@@ -345,7 +357,6 @@ TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
         EXPECT_EQ(!valor("NUMERO_PROTOCOLO_CANCELAMENTO", c.id).empty(), c.registrado) << log();
         EXPECT_EQ(valor("XML_CANCELAMENTO", c.id).find("procEventoNFe") != std::string::npos, c.registrado);
     }
-    reg::remove(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
 }
 
 TEST_F(TelaNativa, AuthorizedInvoiceIsMailedWithItsDanfeAndXmlAfterTheSend)
@@ -417,15 +428,7 @@ TEST_F(TelaNativa, CouponCancellationIsRecordedOnlyWithTheRegisteredEvent)
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
     ASSERT_TRUE(escrever(pasta.filePath(QStringLiteral("nfceConfig.ini")),
                          "[NFCe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlDestinatario=xml/\nTempoEsperaServico=5\n"));
-    namespace reg = fiscal_dialogs::api::DialogRegistry;
-    using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
-    reg::add(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
-             ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
-                                                 ITF_eDocNFeCancelamento::Resposta r) {
-                 auto d = std::make_unique<DialogoCancelamento>();
-                 d->resposta = std::move(r);
-                 return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
-             }));
+    const DialogoRegistrado dialogo;
     const std::string chave = valor("CHAVE_ACESSO", 4601);
     host->execute("INSERT INTO KALVO_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA, SEQUENCIAL_PDV, NUMERO_CUPOM, DATA_EMISSAO, SITUACAO, CHAVE_ACESSO) "
                   "VALUES (5090, 1, 1, 190, TRUNC(SYSDATE), 'A', :k)", {chave});
@@ -460,7 +463,6 @@ TEST_F(TelaNativa, CouponCancellationIsRecordedOnlyWithTheRegisteredEvent)
         const engine::Value cupom = host->scalar("SELECT SITUACAO || '|' || NVL(SITUACAO_WS_OFFLINE, '-') FROM KALVO_PDV.CUPOM WHERE ID_CUPOM = 5090");
         EXPECT_EQ(cupom.asText(), std::string(c.cupom) + (std::string(c.cupom) == "C" ? "|P" : "|-"));
     }
-    reg::remove(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
 }
 
 // ---- modes and status ----

@@ -32,6 +32,17 @@ Marker marker(const QString& line, QString* name)
     return Marker::None;
 }
 
+// A line of the text without its carriage return (and the first one without its byte-order mark).
+QString lineAt(const QStringList& lines, qsizetype i)
+{
+    QString line = lines[i];
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    if (i == 0 && line.startsWith(QChar(0xFEFF)))
+        line.remove(0, 1);
+    return line;
+}
+
 QString blockLabel(const QString& name)
 {
     if (name.isEmpty())
@@ -50,11 +61,7 @@ Tx2Batch readTx2(const QString& text)
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNo = int(i + 1);
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (lineNo == 1 && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
+        const QString line = lineAt(lines, i);
         if (line.trimmed().isEmpty())
             continue;
         QString name;
@@ -144,11 +151,7 @@ Tx2Batch readTx2GroupsAfterDocument(const QString& text)
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNo = int(i + 1);
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (lineNo == 1 && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
+        const QString line = lineAt(lines, i);
         if (line.trimmed().isEmpty())
             continue;
         QString name;
