@@ -24,6 +24,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "tests/platform_edoc/ExchangeTestSupport.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tools/kalvo-edoc-manager-sim/ManagerSimulator.h"
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
 
 namespace erpdb {
@@ -639,6 +640,30 @@ TEST_F(CTeNativo, StatusButtonOfCountry5860QueriesTheCTeServiceAndStartsTheTimer
         EXPECT_FALSE(t.TimerAtualizaStatus->enabled());
     });
     host->execute("UPDATE KALVO.CONFIG_KALVO SET CODIGO_PAIS_EMPRESA = 1058");
+}
+
+// Nothing calls it: the CT-e mode at the e-document manager server, FS-DA there showing the
+// contingency on the screen.
+TEST_F(CTeNativo, ModeAtTheManagerServerIsNormalOrContingency)
+{
+    edocsim::Options o;
+    o.account = {"GRUPO1", "OPERADOR", "S3nh@Secreta"};
+    edocsim::ManagerSimulator manager(o);
+    manager.start();
+    host->execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :p, EDOC_GRUPO = 'GRUPO1', "
+                  "EDOC_USUARIO = 'OPERADOR', EDOC_SENHA = 'S3nh@Secreta', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 2",
+                  {manager.port()});
+    naAba({kCTe400}, [&](TF_eDoc_Nativo& t) {
+        manager.setMode("cte", "Normal");
+        EXPECT_EQ(t.retornaModoCTe(), QStringLiteral("NORMAL"));
+        EXPECT_EQ(t.comboModo->currentIndex(), 0);
+        manager.setMode("cte", "FSDA");
+        EXPECT_EQ(t.retornaModoCTe(), QStringLiteral("CONTINGENCIA"));
+        EXPECT_EQ(t.comboModo->currentIndex(), 1);
+        EXPECT_TRUE(t.GroupBoxMotivoContingencia->isVisibleTo(&t));
+        EXPECT_FALSE(t.lblAmbiente->text().isEmpty());
+    });
+    manager.stop();
 }
 
 // ---- conference prints ----
