@@ -202,11 +202,6 @@ protected:
 private:
     void montarRegistros();
     void montarTelaNativa();
-    void montarCTe();
-    U_eDoc_TX2CTe::TContextoTX2CTe contextoTX2CTe();
-    struct TConferenciaCTe;
-    std::shared_ptr<TConferenciaCTe> conferencia_;
-    std::shared_ptr<U_ClienteManager::TClienteManager> managerModoCTe_;   // retornaModoCTe's session
     // Reads the [NFe] key of nfeConfig.ini; a missing or empty value is the default, written back.
     int lerConfiguracao(const QString& chave, int padrao);
     void mostrarAmbiente(int ambiente);
@@ -214,6 +209,12 @@ private:
     // failure text); its status code.
     QString consultarStatusEm(plat::edoc::Component& componente, plat::ui::Label* rotulo);
     U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2();
+    // The CT-e's set-up, the builder's context, the conference prints and retornaModoCTe's session.
+    void montarCTe();
+    U_eDoc_TX2CTe::TContextoTX2CTe contextoTX2CTe();
+    struct TConferenciaCTe;
+    std::shared_ptr<TConferenciaCTe> conferencia_;
+    std::shared_ptr<U_ClienteManager::TClienteManager> managerModoCTe_;
     plat::db::Query* Q_ParametrosNFe_;
     std::unique_ptr<U_ControleTipoDocumento::TspdNFCe> spdNFCe_;
     plat::db::Query* Q_cancelamento_;

@@ -6,7 +6,6 @@
 // documents, and the invoicing-date and purchase-order checks. The Manager back-end (TF_eDoc)
 // and the component back-end (TF_eDoc_Nativo) add their transport, modes and status through the
 // virtual steps below.
-#include <functional>
 #include <vector>
 #include <QString>
 #include "fiscal_documents/C_eDocTemporizador.h"

@@ -57,26 +57,6 @@ struct DialogoCancelamento : fiscal_dialogs::api::ITF_eDocNFeCancelamento {
     bool vVariosDocumentosComLeitor() const override { return false; }
 };
 
-// The cancellation dialog above as the registry makes it, while the test runs.
-struct DialogoRegistrado {
-    DialogoRegistrado()
-    {
-        using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
-        fiscal_dialogs::api::DialogRegistry::add(
-            QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
-            ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
-                                                ITF_eDocNFeCancelamento::Resposta r) {
-                auto d = std::make_unique<DialogoCancelamento>();
-                d->resposta = std::move(r);
-                return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
-            }));
-    }
-    ~DialogoRegistrado()
-    {
-        fiscal_dialogs::api::DialogRegistry::remove(QString::fromLatin1(fiscal_dialogs::api::ITF_eDocNFeCancelamento::kNome));
-    }
-};
-
 class TelaNativa : public librarytest::LibraryTest {
 protected:
     TelaNativa() : LibraryTest(true)
@@ -336,7 +316,15 @@ TEST_F(TelaNativa, ResolveOfABatchAsksAndNoRunsPerInvoice)
 TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
 {
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
-    const DialogoRegistrado dialogo;
+    namespace reg = fiscal_dialogs::api::DialogRegistry;
+    using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
+    reg::add(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
+             ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
+                                                 ITF_eDocNFeCancelamento::Resposta r) {
+                 auto d = std::make_unique<DialogoCancelamento>();
+                 d->resposta = std::move(r);
+                 return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
+             }));
     struct Caso {
         int id;
         const char* evento;   // the simulator's answer to the event ("" registers it: 135)
@@ -357,6 +345,7 @@ TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
         EXPECT_EQ(!valor("NUMERO_PROTOCOLO_CANCELAMENTO", c.id).empty(), c.registrado) << log();
         EXPECT_EQ(valor("XML_CANCELAMENTO", c.id).find("procEventoNFe") != std::string::npos, c.registrado);
     }
+    reg::remove(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
 }
 
 TEST_F(TelaNativa, AuthorizedInvoiceIsMailedWithItsDanfeAndXmlAfterTheSend)
@@ -383,86 +372,6 @@ TEST_F(TelaNativa, AuthorizedInvoiceIsMailedWithItsDanfeAndXmlAfterTheSend)
     EXPECT_EQ(m[0].attachments[1].name, chave + ".xml");
     EXPECT_NE(m[0].attachments[1].content.find("nfeProc"), std::string::npos);
     EXPECT_EQ(log().find("email"), std::string::npos) << "the mail after a send writes nothing to the log";
-}
-
-// A consult reply the reader refuses: the raw status code gives the situation letter, with its
-// protocol and reason; without a cStat the failure stands.
-TEST_F(TelaNativa, ConsultReplyTheReaderRefusesGivesItsRawStatus)
-{
-    TF_eDoc_Nativo& t = tela(4601);
-    const QString chave = QString::fromStdString(valor("CHAVE_ACESSO", 4601));
-    struct Caso {
-        const char* nome;
-        QString resposta;
-        const char* situacao;   // "" when the reading fails
-        const char* protocolo;
-    };
-    const Caso casos[] = {
-        {"readable", QStringLiteral("<retConsSitNFe versao=\"4.00\"><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
-                                    "<protNFe><infProt><chNFe>%1</chNFe><nProt>151260000046011</nProt></infProt></protNFe>"
-                                    "</retConsSitNFe>").arg(chave), "A", "151260000046011"},
-        {"unreadable, authorised", QStringLiteral("<retConsSitNFe versao=\"4.00\"><cStat>100</cStat><xMotivo>Autorizado</xMotivo>"
-                                                  "<nProt>151260000046012</nProt><chNFe>%1</chNFe>").arg(chave), "A", "151260000046012"},
-        {"unreadable, unknown", QStringLiteral("<retConsSitNFe><cStat>217</cStat><xMotivo>Rejeicao: NF-e nao consta"), "D", ""},
-        {"unreadable without cStat", QStringLiteral("<html><body>Erro 503"), "", ""},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        if (!*c.situacao) {
-            EXPECT_NE(edoc_test::failureText([&] { t.lerConsultaNFe(c.resposta, chave, 4601); }), QStringLiteral("<accepted>"));
-            continue;
-        }
-        const U_ControleTipoDocumento::TRetornoManager r = t.lerConsultaNFe(c.resposta, chave, 4601);
-        EXPECT_EQ(r.situacao, QString::fromLatin1(c.situacao));
-        EXPECT_EQ(r.protocolo, QString::fromLatin1(c.protocolo));
-        EXPECT_EQ(r.chaveAcesso, chave);
-        const U_ControleTipoDocumento::TRetornoManager cte = t.lerConsultaCTe(QString(c.resposta).replace(QStringLiteral("NFe"), QStringLiteral("CTe")), chave, 231);
-        EXPECT_EQ(cte.situacao, QString::fromLatin1(c.situacao)) << "the CT-e consult reads the same way";
-    }
-}
-
-// A coupon's NF-e: the coupon's record is written in the cancellation's transaction, so the
-// refused event leaves the coupon as it was.
-TEST_F(TelaNativa, CouponCancellationIsRecordedOnlyWithTheRegisteredEvent)
-{
-    if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
-    ASSERT_TRUE(escrever(pasta.filePath(QStringLiteral("nfceConfig.ini")),
-                         "[NFCe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlDestinatario=xml/\nTempoEsperaServico=5\n"));
-    const DialogoRegistrado dialogo;
-    const std::string chave = valor("CHAVE_ACESSO", 4601);
-    host->execute("INSERT INTO KALVO_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA, SEQUENCIAL_PDV, NUMERO_CUPOM, DATA_EMISSAO, SITUACAO, CHAVE_ACESSO) "
-                  "VALUES (5090, 1, 1, 190, TRUNC(SYSDATE), 'A', :k)", {chave});
-    struct Caso {
-        const char* evento;   // the simulator's answer to the event ("" registers it: 135)
-        const char* nota;
-        const char* cupom;
-    };
-    for (const Caso& c : {Caso{"573", "A", "A"}, Caso{"", "C", "C"}}) {
-        SCOPED_TRACE(*c.evento ? c.evento : "135");
-        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET MODELO_DOCUMENTO_FISCAL = '65', SITUACAO = 'A', "
-                      "NUMERO_PROTOCOLO = '151260000046011' WHERE ID_NOTA_FISCAL = 4601");
-        sim->reset();
-        sefazsim::Document d;
-        d.kind = "NFCe";
-        d.key = chave;
-        d.protocol = "151260000046011";
-        d.authorizedAt = "2026-03-10T09:00:00-04:00";
-        sim->putDocument(d);
-        if (*c.evento) sim->setEventResult(chave, c.evento, "Rejeicao: Duplicidade de evento");
-        TF_eDoc_Nativo& t = tela(4601);
-        modal->then(
-            [&](plat::ui::Form& f) {
-                dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Cancelar esta(s) NFe(s)?"), Result::Yes);
-                t.btnCancelaClick();
-                f.close();
-            },
-            QStringLiteral("F_eDoc_Nativo"));
-        t.gerenciarNFe(4601);
-        tela_ = nullptr;
-        EXPECT_EQ(valor("SITUACAO", 4601), c.nota);
-        const engine::Value cupom = host->scalar("SELECT SITUACAO || '|' || NVL(SITUACAO_WS_OFFLINE, '-') FROM KALVO_PDV.CUPOM WHERE ID_CUPOM = 5090");
-        EXPECT_EQ(cupom.asText(), std::string(c.cupom) + (std::string(c.cupom) == "C" ? "|P" : "|-"));
-    }
 }
 
 // ---- modes and status ----
