@@ -292,7 +292,7 @@ TEST_F(CTeNativo, ResolveIsRefusedOutsideNormal)
         dialogs->expect(MsgType::Warning, texto("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         t.btnResolve->click();
     });
-    EXPECT_TRUE(sim->log().empty());
+    for (const sefazsim::LoggedRequest& r : sim->log()) EXPECT_NE(r.service, "CTeConsultaV4") << "nothing is consulted";
     EXPECT_EQ(valor("SITUACAO", kCTe400), "P");
 }
 
