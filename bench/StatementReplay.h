@@ -3,6 +3,8 @@
 // recorder of what SQLite ran and a replay of one statement.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +54,34 @@ inline bool replay(sqlite3* db, const std::string& sql, double& checksum)
     }
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
+}
+
+// The statements SQLite runs while `work` runs once.
+template <class Work>
+std::vector<std::string> recordStatements(sqlite3* db, Work&& work)
+{
+    Recorder recorder;
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traced, &recorder);
+    recorder.on = true;
+    work();
+    recorder.on = false;
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return recorder.statements;
+}
+
+// The best time in seconds of `passes` replays of every statement; `failed` counts those of the
+// last pass that could not run raw.
+inline double replayAll(sqlite3* db, const std::vector<std::string>& statements, int passes, double& checksum, int& failed)
+{
+    double best = 1e9;
+    for (int r = 0; r < passes; ++r) {
+        failed = 0;
+        const auto a = std::chrono::steady_clock::now();
+        for (const std::string& s : statements)
+            if (!replay(db, s, checksum)) ++failed;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+    }
+    return best;
 }
 
 } // namespace bench

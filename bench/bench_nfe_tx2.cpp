@@ -69,23 +69,10 @@ int main(int argc, char** argv)
     build();   // warm-up
     const double builderTime = bench::best(build, 3);
 
-    bench::Recorder recorder;
-    sqlite3_trace_v2(conn->handle(), SQLITE_TRACE_STMT, bench::traced, &recorder);
-    recorder.on = true;
-    build();
-    recorder.on = false;
-    sqlite3_trace_v2(conn->handle(), 0, nullptr, nullptr);
-    const std::vector<std::string> statements = recorder.statements;
-
-    double rawTime = 1e9, checksum = 0;
+    const std::vector<std::string> statements = bench::recordStatements(conn->handle(), build);
+    double checksum = 0;
     int failed = 0;
-    for (int r = 0; r < 3; ++r) {
-        failed = 0;
-        const auto a = Clock::now();
-        for (const std::string& s : statements)
-            if (!bench::replay(conn->handle(), s, checksum)) ++failed;
-        rawTime = std::min(rawTime, seconds(a, Clock::now()));
-    }
+    const double rawTime = bench::replayAll(conn->handle(), statements, 3, checksum, failed);
 
     std::printf("bench_nfe_tx2 invoice: %d items, %d TX2 lines\n", kItems, linhas);
     std::printf("bench_nfe_tx2 statements: %zu recorded, %d not replayable raw\n", statements.size(), failed);

@@ -9,6 +9,7 @@
 #include "fiscal_documents/service/U_ControleTipoDocumento_Componentes.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
+#include "fiscal_documents/service/U_eDoc_TX2CTe.h"
 
 namespace fiscal_dialogs::api { class ITF_eDocNFeCancelamento; }
 namespace U_ClienteManager { class TClienteManager; }
@@ -52,6 +53,65 @@ public:
     // The company's ENVIA_GRUPO_CRED_PRESUMIDO_XML (0 when none).
     static int enviaGrupoCredPresumido(double codigo_empresa);
 
+    // ---- CT-e through the components ----
+    // The reply steps the CT-e operations share: the parsed reply (its status code in
+    // situacao) into the screen's result; the result completed by the emission mode; one result
+    // line (the shared base's); the screen's current document list and the company parameters of
+    // its current row.
+    void normalizarRetornoEDoc(const TRetornoManager& parsed, TRetornoManager& result, double id);
+    void completarRetornoEDoc(int id, const TRetornoManager& parsed, TRetornoManager& result, const QString& descricaoForma);
+    void exibirResultadoEDoc(const TRetornoManager& retorno, const QString& texto) { exibirRetornoDocumento(retorno, texto); }
+    plat::db::DataSet* listaDocumentosAtiva() { return datasetPrincipal(); }
+    void abrirParametrosEDoc();
+    // The CT-e mode chosen in comboModo: Normal 1, FS-DA 5, SVC-RS 7, SVC-SP 8, EPEC 2, NFF 3
+    // (none chosen: Normal).
+    TFormaEmissao formaEmissaoCTe() const;
+    QString motivoContingencia() const { return obterMotivoContingencia(); }
+    // The CT-e's TX2 text through the builder the Manager shares (without its e-mail line; the
+    // CSRT parameters from Q_Parametros), kept on the CT-e.
+    void montarTX2CTe(TCTe& cte);
+    void gravarTX2CTe(const TCTe& cte);
+    // Send, resolve, status and their steps.
+    double FEmitente_CTe = 0;
+    void fncSetEmitenteCTe(double pEmitente) override;
+    void enviarCTeFacade(plat::db::DataSet& selecao);
+    void enviarLoteCTe(plat::db::DataSet& selecao, TRetornoManager& retorno);
+    bool validarSelecaoCTe(const QString& operacao);
+    void resolverCTeFacade(plat::db::DataSet& selecao);
+    void resolverCTe(int id_cte, const QString& chave, TRetornoManager& retorno);
+    TRetornoManager consultarCTe(const QString& chave, double id_cte);
+    TRetornoManager lerConsultaCTe(const QString& resposta, const QString& chave, double id_cte);
+    void setarFormaEmissaoCTe(TCTe& cte);
+    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool aplicarDigitacao);
+    void gravarXmlCTe(const QStringList& xml, double id_cte);
+    void exibirResultadoCTe(const TRetornoManager& retorno) { exibirRetornoCTe(retorno); }
+    void marcarCTeSelecionados(plat::db::DataSet& selecao) { restaurarSelecaoCTe(selecao); }
+    void atualizarStatusFacade();
+    void atualizarStatusCTe();
+    // The steps after a send and a resolve that other operations of the screen own: the e-mail of
+    // the authorised CT-e and the cargo-insurance registration (none set: nothing is done).
+    std::function<void(plat::db::DataSet& selecao)> emailsAposEnvioCTe;
+    std::function<void(plat::db::DataSet& selecao)> averbacaoAposEnvioCTe;
+    // Emission mode, the DACTE conference prints and the undo of a trip's CT-e invoicing.
+    void alterarModoFacade();
+    void alterarModoCTe(const QString& descricao);
+    // The reason box and the message of a mode changed (NF-e and CT-e).
+    void informarModoAlterado(bool normal, const QString& modo);
+    // The conference print of the CT-e under key 5 (manual: the paper ones under key 25) in the
+    // preview; its page counter starts again at each print.
+    void imprimirConferenciaCTe(bool manual);
+    int FPaginaConferencia = 0;
+    plat::ui::Button* btnDesfazerFaturamentoCTe;
+    void btnDesfazerFaturamentoCTeClick();
+    void desfazerFaturamentoCTe(int id_viagem, int id_cte);
+    // The pre-send checks and look-ups of the CT-e tabs.
+    bool validarTagsCTe(const QString& chaveAcesso, double idCte);
+    // Empty, or one of the 28 state codes exactly (any letter case).
+    static bool ufValida(const QString& uf);
+    double documentoEmitidoForaSistema(double idCte);
+    // The CT-e mode at the e-document manager server ("NORMAL" or "CONTINGENCIA"); not called.
+    QString retornaModoCTe();
+
     // ---- shell and entry points ----
     plat::ui::Label* lblImpressoras;
     plat::ui::ComboBox* cmbImpressoras;   // the printer the component prints the DANFE on
@@ -92,6 +152,10 @@ public:
     void resolverNFeFacade(plat::db::DataSet& Q_Notas) override;
     TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso, const TRetornoManager& consultado);
     TRetornoManager consultarNFeManager(const QString& chave_acesso, double id_nota);
+    // The consult's reply into the result; a reply the reader refuses but that holds a cStat
+    // gives its status code, protocol, key and reason from the raw text.
+    TRetornoManager lerConsultaNFe(const QString& resposta, const QString& chave_acesso, double id_nota);
+    static TRetornoManager lerRetornoConsultaOuTags(const QString& resposta, const QString& tagChave);
     void descartarNFe(const QString&) {}
     // The component's XML file of the key ("-nfe.xml", "-caneve.xml"); empty when it is not there.
     QStringList lerArquivoXml(const QString& chave, const QString& sufixo) const;
@@ -294,6 +358,12 @@ private:
     // failure text); its status code.
     QString consultarStatusEm(plat::edoc::Component& componente, plat::ui::Label* rotulo);
     U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2();
+    // The CT-e's set-up, the builder's context, the conference prints and retornaModoCTe's session.
+    void montarCTe();
+    U_eDoc_TX2CTe::TContextoTX2CTe contextoTX2CTe();
+    struct TConferenciaCTe;
+    std::shared_ptr<TConferenciaCTe> conferencia_;
+    std::shared_ptr<U_ClienteManager::TClienteManager> managerModoCTe_;
     plat::db::Query* Q_ParametrosNFe_;
     std::unique_ptr<U_ControleTipoDocumento::TspdNFCe> spdNFCe_;
     plat::db::Query* Q_cancelamento_;

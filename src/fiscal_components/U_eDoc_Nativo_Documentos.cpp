@@ -607,8 +607,11 @@ void TF_eDoc_Nativo::previewCTe()
         exibirLog(textoDe(e), clRed);
     }
     habilitarBotoes(true, false);
-    // The conference prints of the CT-e without an authorized DACTE join here when installed.
-    if (conferencia) indisponivel(u("Relatório de conferência do CT-e"));
+    // The conference prints of the CT-e without an authorized DACTE (keys 5 and 25).
+    if (conferencia) {
+        imprimirConferenciaCTe(false);
+        imprimirConferenciaCTe(true);
+    }
 }
 
 // ---- imported documents ----

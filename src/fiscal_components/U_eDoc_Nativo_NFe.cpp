@@ -65,14 +65,6 @@ NotaGravada notaGravada(double id)
     return {campo(q, "NUMERO_RECIBO"), campo(q, "SITUACAO"), campo(q, "ARQUIVO_NFE")};
 }
 
-QString dataHoraServidorTexto()
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') FROM DUAL")});
-    q.open();
-    return q.field(0).asString();
-}
-
 } // namespace
 
 void TF_eDoc_Nativo::validaException(const QString& retorno) const
@@ -337,32 +329,9 @@ TRetornoManager TF_eDoc_Nativo::converterSituacaoManager(const TRetornoManager& 
 
 TRetornoManager TF_eDoc_Nativo::lerRetornoManager(double id_nota, const TRetornoManager& elemento, const QString& modo)
 {
-    try {
-        const QString l = elemento.descricaoSituacao.toUpper();
-        auto contem = [&](std::initializer_list<const char*> partes) {
-            for (const char* p : partes)
-                if (!l.contains(QLatin1String(p))) return false;
-            return true;
-        };
-        bool aceita = false;
-        if (modo == u"FS-DA") aceita = contem({"REGISTRADA", "999"});
-        else if (modo == u"DPEC") aceita = contem({"DPEC", "124", "RECEBIDO"});
-        else if (modo == u"EPEC") aceita = contem({"EPEC", "124"}) && (l.contains(QLatin1String("RECEBIDO")) || l.contains(QLatin1String("ENVIAD")));
-        TRetornoManager r = converterSituacaoManager(elemento, id_nota);
-        if (r.EPEC && r.codigoRetorno == u"468")
-            r.descricaoRetorno += "\n" + u("Por Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz Nacional e "
-                                           "Realize a Trasmissão da NFe Novamente.");
-        if (aceita) {
-            r.codigoRetorno = modo == u"FS-DA" ? QStringLiteral("999") : QStringLiteral("124");
-            r.situacao = QStringLiteral("P");
-            r.descricaoSituacao = QStringLiteral("Processamento");
-            r.descricaoRetorno = u("NFe emitida em Contingência ") + modo;
-            r.descricaoFormaEmissao = modo;
-        }
-        return r;
-    } catch (const std::exception& e) {
-        erro(u("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! ") + "\r" + textoDe(e));
-    }
+    TRetornoManager r;
+    completarRetornoEDoc(static_cast<int>(id_nota), elemento, r, modo);
+    return r;
 }
 
 void TF_eDoc_Nativo::aplicarRetornoNFe(TRetornoManager& retorno, bool reenviar)
@@ -570,20 +539,30 @@ TRetornoManager TF_eDoc_Nativo::resolverNFe(double id_nota, const QString& chave
 
 TRetornoManager TF_eDoc_Nativo::consultarNFeManager(const QString& chave_acesso, double id_nota)
 {
-    const QString resposta = spdNFe().consultarNF(chave_acesso);
-    TRetornoManager lido;
+    return lerConsultaNFe(spdNFe().consultarNF(chave_acesso), chave_acesso, id_nota);
+}
+
+TRetornoManager TF_eDoc_Nativo::lerConsultaNFe(const QString& resposta, const QString& chave_acesso, double id_nota)
+{
+    TRetornoManager lido = lerRetornoConsultaOuTags(resposta, QStringLiteral("chNFe"));
+    if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave_acesso;
+    return converterSituacaoManager(lido, id_nota);
+}
+
+TRetornoManager TF_eDoc_Nativo::lerRetornoConsultaOuTags(const QString& resposta, const QString& tagChave)
+{
     try {
-        lido = ctd::lerRetornoConsulta(resposta);
+        return ctd::lerRetornoConsulta(resposta);
     } catch (const ctd::EXmlRetorno&) {
         if (!resposta.contains(QLatin1String("cStat"))) throw;
         // The raw fields between the tags, as the mapping expects them.
+        TRetornoManager lido;
         lido.situacao = ctd::extrairEntreTags(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"));
         lido.protocolo = ctd::extrairEntreTags(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
-        lido.chaveAcesso = ctd::extrairEntreTags(resposta, QStringLiteral("<chNFe"), QStringLiteral("</chNFe"));
+        lido.chaveAcesso = ctd::extrairEntreTags(resposta, u'<' + tagChave, QStringLiteral("</") + tagChave);
         lido.descricaoSituacao = ctd::extrairEntreTags(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
+        return lido;
     }
-    if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave_acesso;
-    return converterSituacaoManager(lido, id_nota);
 }
 
 } // namespace U_eDoc_Nativo

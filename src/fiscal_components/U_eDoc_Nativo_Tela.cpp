@@ -123,6 +123,7 @@ void TF_eDoc_Nativo::montarTelaNativa()
                          QStringLiteral(" GROUP BY EE.ID_ENTIDADE, EE.EMAIL, EE.TIPO_MAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
                          QStringLiteral("          P.USUARIO_AUT_SMTP, P.SENHA_EMAIL")});
     onCreate = [this](Form&) { FormCreateNativo(); };
+    montarCTe();
 }
 
 // ---- lifetime ----
@@ -259,7 +260,15 @@ void TF_eDoc_Nativo::btnEnviaClick()
     }
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc_Nativo* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
+    if (abaMDFeAtiva()) {
+        escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
+        return;
+    }
+    if (abaCTeAtiva()) {
+        enviarCTeFacade(*selecionarCTe());
+        return;
+    }
+    if (abaNFSeAtiva()) {
         escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
     }
@@ -279,7 +288,15 @@ void TF_eDoc_Nativo::btnResolveClick()
     }
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc_Nativo* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    if (abaMDFeAtiva() || abaCTeAtiva() || abaNFSeAtiva()) {
+    if (abaMDFeAtiva()) {
+        escreverLog(u("Resolve: ") + u(C_eDoc::kIndisponivel), clRed);
+        return;
+    }
+    if (abaCTeAtiva()) {
+        resolverCTeFacade(*selecionarCTe());
+        return;
+    }
+    if (abaNFSeAtiva()) {
         escreverLog(u("Resolve: ") + u(C_eDoc::kIndisponivel), clRed);
         return;
     }
@@ -379,12 +396,7 @@ void TF_eDoc_Nativo::carregarModoNormal()
     comboModo->tag = 0;
 }
 
-void TF_eDoc_Nativo::alterarModoSelecionado()
-{
-    if (abaCTeAtiva() || abaMDFeAtiva()) return;   // their mode changes come with their own operations
-    alterarModoNFe(obterFormaEmissaoNFe().descricao);
-    HabilitarControleContingenciaEPEC(true);
-}
+void TF_eDoc_Nativo::alterarModoSelecionado() { alterarModoFacade(); }
 
 void TF_eDoc_Nativo::alterarModoNFe(const QString& modo)
 {
@@ -401,14 +413,7 @@ void TF_eDoc_Nativo::alterarModoNFe(const QString& modo)
         } else if (m == u"SVC-RS") {
             nfe.setModoOperacao(ModoOperacao::SVCRS);
         }
-        const bool normal = nfe.modoOperacao() == ModoOperacao::Normal;
-        GroupBoxMotivoContingencia->setVisible(!normal);
-        if (!normal)
-            messageDlg(u("Modo de Emissão alterado com sucesso para Contingência ") + modo + "\r"
-                           + u("Informe o Motivo da Contingência."),
-                       MsgType::Information);
-        else
-            messageDlg(u("Modo de Emissão alterado com sucesso para Normal"), MsgType::Information);
+        informarModoAlterado(nfe.modoOperacao() == ModoOperacao::Normal, modo);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -482,7 +487,11 @@ void TF_eDoc_Nativo::consultarStatusMDFeComponente()
 
 void TF_eDoc_Nativo::consultarStatusAbaAtiva()
 {
-    if (pais5860()) return;
+    // Country 5860 queries the status through its own dispatch only.
+    if (pais5860()) {
+        atualizarStatusFacade();
+        return;
+    }
     try {
         if (abaMDFeAtiva()) consultarStatusMDFeComponente();
         else if (abaCTeAtiva()) consultarStatusCTeComponente();

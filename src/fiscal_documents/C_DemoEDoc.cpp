@@ -98,6 +98,23 @@ public:
             preencher(15, {201, 202, 203, 204, 205, 211, 212, 213, 214, 215, 216, 217, 218, 219});
             e.gerenciarCTe();
         });
+        // The branch's CT-e on the component screen: the 4.00 CT-e 901 of two series, the 3.00
+        // and the first layout's, a paper CT and one of the outside-system category.
+        entrada(
+            "btnDemoCTeComponentes", "CTe (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(15, {231, 232, 233, 234, 237, 238});
+                e.gerenciarCTe();
+            },
+            kEmpresaComponentes);
+        // The branch's trip with its typed and its authorised CT-e, on the component screen.
+        entrada(
+            "btnDemoViagemComponentes", "Viagem (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(14, {331});
+                e.gerenciarViagem();
+            },
+            kEmpresaComponentes);
         // The two authorized CT-e of the trip handed to an outside carrier: their contract and
         // declaration come from the document models.
         entrada("btnDemoCTeSubcontratado", "CTe Subcontratado", [](IImplementsEdoc& e) {

@@ -355,6 +355,32 @@ public:
     void setarFormaEmissaoNFe(double id_nota, int forma);
     void exibirRetornoDocumento(const U_ControleTipoDocumento::TRetornoManager& retorno, const QString& prefixo);
     void restaurarSelecaoNFe(plat::db::DataSet& selecao);
+    // The CT-e steps both back-ends share: the situation writers (each its own committed block;
+    // a failure raises its text, a carriage return and the database's message), a CT-e's result
+    // line (green for an authorised or cancelled one and one in FS-DA processing, red for P, D, G)
+    // and the selection marked again (sel 1) in the main list (a failure is logged in black).
+    void setarSituacaoCTeProcessamento(double id_cte);
+    void setarSituacaoCTeAutorizado(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    void setarSituacaoCTeDenegado(double id_cte);
+    void setarSituacaoCTeDigitacao(double id_cte);
+    void exibirRetornoCTe(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    // The documents whose invoicing is undone: at least one, each in typing (a note invoiced by
+    // its order, a CT-e of another issuer and a re-delivery excepted); a warning and a silent
+    // abort otherwise, named by the tab (MDF-e, CT-e or trip, notes).
+    void verificaSelecaoFaturamento(plat::db::DataSet& documentos);
+    // The CT-e selection before a send ("E") or a resolve ("R"): every failure warned, false when
+    // any: none selected, one not closed or not in D ("E") or P ("R"), an NF-e of the shipment's
+    // trip order not authorised (a trip order without NF-e counts as not authorised when asked),
+    // FS-DA without a reason.
+    bool validarSelecaoEnvioCTe(const QString& operacao, const U_ControleTipoDocumento::TFormaEmissao& forma,
+                                bool semNotaNaoAutorizada);
+    // The undo of a CT-e's invoicing through the CT-e package: by the shipment when its trip CT-e
+    // are listed, else by the trip (its own commit; database errors propagate).
+    void desfazerFaturamentoCTe(double id_viagem, double id_cte);
+    // One anonymous block of a CT-e; an empty text raises the database's message alone.
+    static void executarBlocoCTe(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros,
+                                 const QString& falha);
     // The card sales of the selection at the checkout service: the payment check before a send
     // and the capture after it (and on a resolve).
     void consultarPagamentosCartao();
@@ -374,9 +400,6 @@ public:
     bool podeCancelarCTe(const QString& situacao, double id_cte);
     static bool tituloReceberBaixadoCTe(double id_cte);
     virtual void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) = 0;
-    void restaurarSelecaoCTe(plat::db::DataSet& selecao);
-    // The CT-e in processing (P) before its cancellation request, in its own committed block.
-    void setarSituacaoCTeProcessamento(double id_cte);
     void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
     void averbarListaCTe(plat::db::DataSet& lista);
     void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);

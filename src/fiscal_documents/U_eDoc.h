@@ -112,13 +112,9 @@ public:
     void aplicarRetornoCTe(TRetornoManager& retorno, bool resolvendo);
     void gravarXMLCTe(const TRetornoManager& retorno);
     void descartarCTe(const QString& chave_acesso);
-    void setarSituacaoCTeAutorizado(const TRetornoManager& retorno);
-    void setarSituacaoCTeDenegado(double id_cte);
-    void setarSituacaoCTeDigitacao(double id_cte);
     void resolverCTeFacade(plat::db::DataSet& selecao);
     void resolverCTe(double id_cte, const QString& chave_acesso, TRetornoManager& retorno);
     void consultarStatusServicoCTe() override;
-    void exibirRetornoCTe(const TRetornoManager& retorno);
     // The company's CT-e layout (versao_cte_modal, as stored).
     QString versaoCTeModal();
     U_eDoc_TX2CTe::TContextoTX2CTe contextoTX2CTe();
@@ -284,7 +280,6 @@ public:
 
     // Undo of a shipment's invoicing (the shipment tab's "Desfazer Faturamento").
     void btnDesfazerClick();
-    void verificaSelecaoFaturamento(plat::db::DataSet& documentos);
     void enviarReclassificacaoWebhook(const QString& idReclassificacao, const QString& operacao);
     static bool romaneioPossuiReclassificacao(double romaneio);
     static void restaurarControleICMSSTRetido(const QString& notaSaida);

@@ -104,20 +104,6 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick()
     habilitarBotoes(true, false);
 }
 
-void TF_eDoc::desfaturarCTe(double id_cte_viagem, double id_cte)
-{
-    const bool romaneio = Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty();
-    plat::db::Query q;
-    if (romaneio) {
-        q.sql.assign({QStringLiteral("begin"), QStringLiteral("  KALVO_FIS.PKG_CTE.DESFATURAR_CTE_ROMANEIO(0, :id_cte);"),
-                      QStringLiteral("  commit;"), QStringLiteral("end;")});
-    } else {
-        q.sql.assign({QStringLiteral("begin"), QStringLiteral("  KALVO_FIS.PKG_CTE.DESFATURAR_CTE(:id_cte_viagem, :id_cte);"),
-                      QStringLiteral("  commit;"), QStringLiteral("end;")});
-        q.param(QStringLiteral("id_cte_viagem")).setAsFloat(id_cte_viagem);
-    }
-    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-    q.execSql();
-}
+void TF_eDoc::desfaturarCTe(double id_cte_viagem, double id_cte) { desfazerFaturamentoCTe(id_cte_viagem, id_cte); }
 
 } // namespace U_eDoc

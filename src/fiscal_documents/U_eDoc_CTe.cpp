@@ -47,21 +47,9 @@ int inteiro(plat::db::DataSet& ds, const char* nome)
 }
 const QString kCR = QStringLiteral("\r");
 
-// An anonymous block of the CT-e; a failure is raised as the text, a carriage return and the
-// database's message (an empty text: the database's message alone).
 void executar(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros, const QString& falha)
 {
-    plat::db::Query q;
-    q.sql.assign(sql);
-    parametros(q);
-    try {
-        q.execSql();
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (falha.isEmpty()) throw;
-        erro(falha + kCR + textoDe(e));
-    }
+    C_eDoc::TF_eDocBase::executarBlocoCTe(sql, parametros, falha);
 }
 
 QStringList linhas(const QString& texto)
@@ -92,13 +80,6 @@ void somenteAutorizadasOuCanceladas(plat::db::DataSet& selecao, const QString& a
     }
 }
 
-// One update of a CT-e by its id, committed on its own.
-void atualizarCTe(const QString& update, double id_cte, const QString& falha)
-{
-    executar({QStringLiteral("begin"), QStringLiteral("  ") + update, QStringLiteral("  commit;"), QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, falha);
-}
-
 } // namespace
 
 U_eDoc_TX2CTe::TContextoTX2CTe TF_eDoc::contextoTX2CTe()
@@ -122,49 +103,7 @@ void TF_eDoc::ligarCTe()
 
 bool TF_eDoc::verificaSelecaoEnvioCTe(const QString& operacao)
 {
-    bool ok = true;
-    const bool envio = operacao == u"E";
-    plat::db::DataSet& sel = *Q_CTeSelecionado;
-    if (!sel.active() || sel.isEmpty()) {
-        messageDlg(u("Atenção! Selecione um CTe para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.CTE"),
-                  QStringLiteral(" WHERE ID_CTE IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)"),
-                  QStringLiteral("   AND (NVL(SITUACAO, ' ') <> :situacao OR NVL(FECHADO, 0) = 0)")});
-    q.param(QStringLiteral("situacao")).setAsString(envio ? QStringLiteral("D") : QStringLiteral("P"));
-    q.open();
-    if (q.field(0).asInteger() > 0) {
-        messageDlg(envio ? u("Atenção! Somente é permitido enviar CTe fechado e em Digitação!") + kCR
-                               + u("Utilize o botão resolver caso tenha CTe em Processamento.")
-                         : u("Atenção! Somente é permitido resolver CTe em Processamento!") + kCR
-                               + u("Utilize o botão enviar caso tenha CTe em Digitação."),
-                   MsgType::Warning);
-        ok = false;
-    }
-    if (Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty() && sel.active() && !sel.isEmpty() && envio) {
-        sel.first();
-        plat::db::Query n;
-        n.setObjectName(QStringLiteral("Q_buscaNotaporCte"));
-        n.sql.assign({QStringLiteral("SELECT NF.NOTA_FISCAL, NF.SITUACAO FROM KALVO_FIS.CTE_VIAGEM_PEDIDO P, KALVO_MAT.NOTA_SAIDA NS,"),
-                      QStringLiteral("       KALVO_NFE.NOTA_FISCAL NF"),
-                      QStringLiteral(" WHERE P.ID_CTE = :id_cte AND NS.SEQUENCIAL_NOTA_SAIDA = P.SEQUENCIAL_NOTA_SAIDA"),
-                      QStringLiteral("   AND NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL")});
-        n.param(QStringLiteral("id_cte")).setAsFloat(numero(sel, "ID_CTE"));
-        n.open();
-        if (!n.isEmpty() && campo(n, "SITUACAO") != u"A") {
-            messageDlg(u("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!") + kCR + u("Verifique: ") + kCR
-                           + u("CTe ") + campo(sel, "NUMERO_DOCUMENTO") + u(" - NFe ") + campo(n, "NOTA_FISCAL"),
-                       MsgType::Warning);
-            ok = false;
-        }
-    }
-    if (envio && obterFormaEmissaoCTe().codigo == 5 && obterMotivoContingencia().trimmed().isEmpty()) {
-        messageDlg(u("Atenção! Informe o motivo da Contingência para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    return ok;
+    return validarSelecaoEnvioCTe(operacao, obterFormaEmissaoCTe(), false);
 }
 
 // ---- send ----
@@ -364,58 +303,6 @@ void TF_eDoc::descartarCTe(const QString& chave)
         if (msg.contains(u("não foi encontrad"))) return;
         erro(u("Problemas ao descartar CTe do Manager e-Doc!") + msg);
     }
-}
-
-void TF_eDoc::setarSituacaoCTeAutorizado(const TRetornoManager& r)
-{
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_fis.cte set situacao = 'A',"),
-              QStringLiteral("         data_autorizacao = to_date(:data_autorizacao, 'dd/MM/YYYY HH24:MI:ss'),"),
-              QStringLiteral("         numero_protocolo = :numero_protocolo"),
-              QStringLiteral("   where id_cte = :id_cte;"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) {
-                 q.param(QStringLiteral("data_autorizacao")).setAsString(r.dataAutorizacao);
-                 q.param(QStringLiteral("numero_protocolo")).setAsString(r.protocolo);
-                 q.param(QStringLiteral("id_cte")).setAsFloat(r.id_documento);
-             },
-             u("Problemas ao setar a CTe para Autorizada"));
-}
-
-void TF_eDoc::setarSituacaoCTeDenegado(double id_cte)
-{
-    executar({QStringLiteral("begin"),
-              QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
-              QStringLiteral("  begin"),
-              QStringLiteral("    update KALVO_fis.cte set situacao = 'G' where id_cte = :id_cte;"),
-              QStringLiteral("    commit;"),
-              QStringLiteral("    KALVO_fis.pkg_cte.cancelar_cte(:id_cte, sysdate, 'G');"),
-              QStringLiteral("    commit;"),
-              QStringLiteral("  exception when others then"),
-              QStringLiteral("    KALVO.pkg_rpl.disable_replication_mode;"),
-              QStringLiteral("    raise;"),
-              QStringLiteral("  end;"),
-              QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, QString());
-}
-
-void TF_eDoc::setarSituacaoCTeDigitacao(double id_cte)
-{
-    atualizarCTe(QStringLiteral("update KALVO_fis.cte set situacao = 'D', forma_emissao = 1 where id_cte = :id_cte;"), id_cte,
-                 u("Problemas ao setar a CTe em digitação"));
-}
-
-void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r)
-{
-    const QString base = u("CTe: ") + r.numero_documento + u(" : Resultado: ");
-    const QString comCodigo = base + r.codigoRetorno.trimmed() + QStringLiteral("  ") + r.descricaoRetorno;
-    const QString s = r.situacao;
-    if ((s == u"P" && r.descricaoFormaEmissao == u"FS-DA") || s == u"C") exibirLog(base + r.descricaoRetorno, clGreen);
-    else if (s == u"P" || s == u"D" || s == u"G") exibirLog(comCodigo, clRed);
-    else if (s == u"A") exibirLog(comCodigo, clGreen);
-    else exibirLog(comCodigo, clBlack);
 }
 
 // ---- resolve and status ----

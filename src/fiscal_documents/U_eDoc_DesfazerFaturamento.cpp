@@ -33,53 +33,7 @@ QString texto(plat::db::DataSet& ds, const char* nome)
     return f ? f->asString() : QString();
 }
 
-bool visivelEMostrando(const TabSheet* aba, const PageControl* paginas)
-{
-    return paginas->tabVisible(const_cast<TabSheet*>(aba)) && paginas->activePage() == aba;
-}
-
 } // namespace
-
-void TF_eDoc::verificaSelecaoFaturamento(plat::db::DataSet& documentos)
-{
-    int linhas = 0;
-    bool bloqueia = false;
-    for (documentos.first(); !documentos.eof(); documentos.next()) {
-        ++linhas;
-        if (texto(documentos, "SITUACAO") == u"D") continue;
-        bool faturadoPorPedido = false;
-        try {
-            const plat::Variant v = U_KALVO::BuscaCampo(QStringLiteral("KALVO_MAT.NOTA_SAIDA"),
-                                                        QStringLiteral("SEQUENCIAL_PEDIDO_FATURADO"),
-                                                        QStringLiteral("ID_NOTA_FISCAL"), QString(),
-                                                        documentos.field(QStringLiteral("ID_NOTA_FISCAL")).value());
-            faturadoPorPedido = !v.isEmptyOrNull() && v.toDouble() > 0;
-        } catch (const plat::SilentAbort&) {
-            throw;
-        } catch (const std::exception&) {
-            faturadoPorPedido = false;
-        }
-        const bool cteImportado = texto(documentos, "CTE_IMPORTADO_TERCEIRO") == u"1";
-        const QString reentrega = texto(documentos, "REENTREGA");
-        if (!faturadoPorPedido && !cteImportado && reentrega != u"Sim" && reentrega != u"1") bloqueia = true;
-    }
-    const bool mdfe = visivelEMostrando(TabSheetMDFe, PageControl1);
-    const bool cte = PageControl1->tabVisible(TabSheetCTe) || visivelEMostrando(TabSheetViagem, PageControl1);
-    if (linhas == 0) {
-        messageDlg(mdfe ? u("Selecione um MDFe para processeguir!")
-                   : cte ? u("Selecione um CTe para prosseguir!")
-                         : u("Selecione uma nota para prosseguir!"),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (bloqueia) {
-        messageDlg(mdfe ? u("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
-                   : cte ? u("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
-                         : u("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"),
-                   MsgType::Warning);
-        plat::abortSilently();
-    }
-}
 
 void TF_eDoc::btnDesfazerClick()
 {

@@ -1051,6 +1051,36 @@ SCRIPT
     [ -n "$(value NUMERO_RECIBO)" ] || fail "no receipt"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocComponentSendsTwoCTe)
+    # The branch's CT-e on the component screen: the CT-e 901 of series 1 and of series 2 ticked
+    # and sent one by one through the CT-e component to the tax authority's simulator, which
+    # authorizes both; the authorised XML of each is kept on its CT-e. The CT-e component's file
+    # beside the host points it at the simulator.
+    start_sefaz_sim
+    printf '[CTe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlTomadorServico=xml/\nTempoEsperaServico=10\n' \
+        >"$work/cteConfig.ini"
+    cp "$(dirname "$0")/envia_cte_componentes.script" "$work/script"
+    run_component "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value SITUACAO)" = "231:A 232:A 233:D" ] || { cat "$work/sefaz.log"; fail "situations '$(value SITUACAO)'"; }
+    value NUMERO_PROTOCOLO | grep -Eq '^231:[0-9]+ 232:[0-9]+$' || fail "protocols '$(value NUMERO_PROTOCOLO)'"
+    [ "$(value XML)" = 2 ] || fail "authorised XML kept on '$(value XML)' CT-e"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
+EdocComponentUndoesATripCTeInvoicing)
+    # The branch's trip on the component screen: its typed CT-e alone ticked, the undo asked and
+    # answered Yes; the CT-e package undoes it by the trip.
+    start_sefaz_sim
+    cp "$(dirname "$0")/desfaz_faturamento_cte.script" "$work/script"
+    run_component "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value F_eDoc_Nativo.Q_Viagem.NUMERO_DOCUMENTO)" = 904 ] || fail "the ticked row is '$(value F_eDoc_Nativo.Q_Viagem.NUMERO_DOCUMENTO)'"
+    [ "$(value CHAMADA)" = "desfaturar_cte(331|235)" ] || fail "package call: '$(value CHAMADA)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 2 ] || fail "dialogs other than the question and the end"
+    grep -q '^dialog Information "Processamento Concluído!"' "$work/out" || fail "no end message"
+    ;;
 ComponentCancelsAReaderShippedInvoiceWithItsReception)
     # The branch's shipment whose invoice left through the reader, on the component screen: the
     # invoice ticked and cancelled as a withdrawn sale naming the closed reception of its returned

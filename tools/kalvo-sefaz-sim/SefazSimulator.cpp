@@ -22,6 +22,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
+#include <zlib.h>
 #include "tools/common/LoopbackServer.h"
 
 namespace sefazsim {
@@ -138,6 +139,53 @@ std::string now()
     return buf;
 }
 
+std::string trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+std::string base64Decode(const std::string& in)
+{
+    static const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    int val = 0, bits = -8;
+    for (unsigned char c : in) {
+        if (c == '=' || std::isspace(c)) continue;
+        const size_t d = chars.find(char(c));
+        if (d == std::string::npos) return {};
+        val = (val << 6) + int(d);
+        bits += 6;
+        if (bits >= 0) {
+            out.push_back(char((val >> bits) & 0xFF));
+            bits -= 8;
+        }
+    }
+    return out;
+}
+
+// A gzip stream's content; empty when it is not one.
+std::string gunzip(const std::string& in)
+{
+    if (in.empty()) return {};
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = uInt(in.size());
+    std::string out;
+    char buf[16384];
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        r = inflate(&z, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - z.avail_out);
+    }
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? out : std::string();
+}
+
 std::string tag(const std::string& n, const std::string& v) { return "<" + n + ">" + simcommon::xmlEscape(v) + "</" + n + ">"; }
 
 std::string lower(std::string s)
@@ -229,6 +277,7 @@ struct SefazSimulator::Impl {
     std::map<std::string, ServiceFailure> failures;
     std::map<std::string, Batch> batches;
     std::map<std::string, int> consults;
+    std::map<std::string, std::string> epecs;   // CT-e key → protocol of its EPEC event
     int processingConsults = 0, queryLimit = 0;
     long long sequence = 0;
     std::vector<LoggedRequest> requests;
@@ -457,6 +506,64 @@ struct SefazSimulator::Impl {
             out.insert(out.find("<cStat>"), cOrgaoTag);
             return out + events + "</retEnvEvento>";
         }
+        if (r == "CTe") {
+            // The synchronous reception of one CT-e: its result at once, the root's cStat the
+            // CT-e's, protCTe with the protocol when it was authorized or denied.
+            const std::string ns = "http://www.portalfiscal.inf.br/cte";
+            xmlNode* inf = find(root->children, "infCte");
+            std::string key = attr(inf, "Id");
+            if (key.rfind("CTe", 0) == 0) key = key.substr(3);
+            const std::string amb = textOf(inf ? inf->children : nullptr, "tpAmb");
+            Rejection res;
+            const auto scripted = results.find(key);
+            if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
+            else if (key.size() != 44 || checkDigit(key.substr(0, 43)) != key[43] - '0') res = {"236", ""};
+            else if (tooMany("envio:" + key)) res = {"656", ""};
+            else if (docs.count(key) && (docs[key].cStat == "100" || docs[key].cStat == "110")) res = {"204", "Rejeicao: Duplicidade de CT-e"};
+            else if (scripted != results.end()) res = scripted->second;
+            else res = {"100", "Autorizado o uso do CT-e"};
+            Document d;
+            if (res.cStat == "100" || res.cStat == "110") {
+                d.kind = "CTe";
+                d.key = key;
+                d.cStat = res.cStat;
+                d.reason = reasonOf(res.cStat, res.reason);
+                d.protocol = next("1");
+                d.authorizedAt = now();
+                docs[key] = d;
+            }
+            std::string out = head("retCTe", ns, "4.00", amb, res.cStat, res.reason) + tag("cUF", key.substr(0, 2));
+            if (key.size() == 44) {
+                out += "<protCTe versao=\"4.00\"><infProt>" + tag("tpAmb", amb.empty() ? "2" : amb) + tag("verAplic", "SIM-1.0")
+                       + tag("chCTe", key) + tag("dhRecbto", d.protocol.empty() ? now() : d.authorizedAt);
+                if (!d.protocol.empty()) out += tag("nProt", d.protocol);
+                out += tag("cStat", res.cStat) + tag("xMotivo", reasonOf(res.cStat, res.reason)) + "</infProt></protCTe>";
+            }
+            return out + "</retCTe>";
+        }
+        if (r == "consSitCTe") {
+            const std::string ns = "http://www.portalfiscal.inf.br/cte";
+            const std::string key = textOf(root->children, "chCTe");
+            if (tooMany("chave:" + key)) return head("retConsSitCTe", ns, "4.00", tpAmb, "656", "") + tag("cUF", key.substr(0, 2)) + "</retConsSitCTe>";
+            const auto it = docs.find(key);
+            if (it == docs.end() || it->second.protocol.empty())
+                return head("retConsSitCTe", ns, "4.00", tpAmb, "217", "Rejeicao: CT-e nao consta na base de dados da SEFAZ")
+                       + tag("cUF", key.substr(0, 2)) + "</retConsSitCTe>";
+            const Document& d = it->second;
+            const bool cancelado = !d.cancelProtocol.empty();
+            std::string out = head("retConsSitCTe", ns, "4.00", tpAmb, cancelado ? "101" : d.cStat,
+                                   cancelado ? "Cancelamento de CT-e homologado" : d.reason)
+                              + tag("cUF", key.substr(0, 2));
+            out += "<protCTe versao=\"4.00\"><infProt>" + tag("tpAmb", tpAmb) + tag("verAplic", "SIM-1.0") + tag("chCTe", key)
+                   + tag("dhRecbto", d.authorizedAt) + tag("nProt", d.protocol) + tag("cStat", d.cStat)
+                   + tag("xMotivo", reasonOf(d.cStat, d.reason)) + "</infProt></protCTe>";
+            if (cancelado) {
+                std::string ret = retEvento(key, key.substr(0, 2), tpAmb, {"135", "Evento registrado e vinculado a CT-e"},
+                                            d.cancelProtocol, d.cancelledAt, "chCTe", "retEventoCTe", "4.00");
+                out += "<procEventoCTe versao=\"4.00\">" + d.cancelEvent + ret + "</procEventoCTe>";
+            }
+            return out + "</retConsSitCTe>";
+        }
         if (r == "eventoCTe") {
             xmlNode* inf = find(root->children, "infEvento");
             const std::string key = textOf(inf ? inf->children : nullptr, "chCTe");
@@ -464,6 +571,21 @@ struct SefazSimulator::Impl {
             std::string protocol;
             auto d = docs.find(key);
             const auto scripted = eventResults.find(key);
+            if (textOf(inf ? inf->children : nullptr, "tpEvento") == "110113") {
+                // The prior-issue event of a CT-e in contingency: registered once per key.
+                if (!signatureOk(doc, inf)) res = {"297", ""};
+                else if (scripted != eventResults.end()) res = scripted->second;
+                else if (epecs.count(key)) res = {"573", ""};
+                if (res.cStat == "135") {
+                    protocol = next("1");
+                    epecs[key] = protocol;
+                }
+                std::string ep = retEvento(key, textOf(inf->children, "cOrgao"), textOf(inf->children, "tpAmb"), res, protocol, "",
+                                           "chCTe", "retEventoCTe", "4.00", "110113");
+                const std::string from = "<xEvento>Cancelamento</xEvento>";
+                if (const size_t at = ep.find(from); at != std::string::npos) ep.replace(at, from.size(), "<xEvento>EPEC</xEvento>");
+                return ep.insert(ep.find('>'), " xmlns=\"http://www.portalfiscal.inf.br/cte\"");
+            }
             if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
             else if (scripted != eventResults.end()) res = scripted->second;
             else if (d != docs.end() && !d->second.cancelProtocol.empty()) res = {"573", ""};
@@ -537,11 +659,17 @@ struct SefazSimulator::Impl {
         if (action.rfind(ns + "/", 0) != 0)
             return fault("Sender", "A ação do Content-Type não é a do serviço " + logged.service);
         xmlNode* message = firstElement(wrapper);
-        if (!message) return fault("Sender", "Mensagem vazia");
-        // The message stands alone, as the service reads it.
-        const std::string text = dump(env.get(), message);
-        logged.message = text;
-        const Doc msg = parse(text);
+        std::string messageText;
+        if (message) {
+            // The message stands alone, as the service reads it.
+            messageText = dump(env.get(), message);
+        } else {
+            // The CT-e's synchronous reception: the message gzip compressed, in Base64.
+            messageText = gunzip(base64Decode(trim(text(wrapper))));
+            if (messageText.empty()) return fault("Sender", "Mensagem vazia ou não compactada em GZip/Base64");
+        }
+        logged.message = messageText;
+        const Doc msg = parse(messageText);
         if (!msg) return fault("Sender", "Mensagem mal formada");
         if (failure && failure->failure != Failure::Reject) return {};
         std::string out;
@@ -713,7 +841,7 @@ struct SefazSimulator::Impl {
             return v.contains(k) ? (v[k].is_string() ? v[k].get<std::string>() : v[k].dump()) : def;
         };
         if (j.value("reset", false)) {
-            docs.clear(); results.clear(); eventResults.clear(); status.clear(); failures.clear(); batches.clear();
+            docs.clear(); results.clear(); eventResults.clear(); status.clear(); failures.clear(); batches.clear(); epecs.clear();
             consults.clear(); requests.clear(); processingConsults = 0; queryLimit = 0;
         }
         if (j.contains("processing")) processingConsults = j["processing"].get<int>();

@@ -20,7 +20,15 @@
 //                     573 for a second cancellation, 494 unknown key, 222 another protocol, 297;
 //                     a correction letter (110110): 135, 573 for a sequence already registered,
 //                     218 for a cancelled NF-e, 494 unknown key, 297
-//  eventoCTe          retEventoCTe 135 (the CT-e is registered by the cancellation when unknown)
+//  CTe                the CT-e's synchronous reception (CTeRecepcaoSincV4; the message gzip
+//                     compressed in Base64): retCTe with the CT-e's own cStat, protCTe with the
+//                     protocol for 100 and 110: signature (297), check digit (236), more sends of
+//                     one key than the query limit (656), a key already authorized (204), else
+//                     its scripted result (100 unless set: 103, 104, 105, 110, 204, ...)
+//  consSitCTe         retConsSitCTe 100/110 with protCTe, 101 with the cancellation's procEventoCTe,
+//                     217 for a CT-e it does not hold, 656 beyond the query limit
+//  eventoCTe          retEventoCTe 135 (the CT-e is registered by the cancellation when unknown);
+//                     the EPEC (110113) 135 once per key, then 573
 //  inutNFe            retInutNFe 102 with a protocol (297 for a bad signature)
 //  consStatServ, consStatServCTe, consStatServMDFe
 //                     107 unless set per kind and authorizer (108, 109 with "Paralisado")

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 #include "fiscal_documents/service/U_TX2.h"
 #include "fiscal_documents/service/U_eDoc_TX2CTe_SQL.h"
@@ -132,14 +133,21 @@ void TTX2CTe::gravarTX2CTe(const TCTe& te)
 // The responsible technician's hash of the CT-e's key, when the company sends it.
 QString TTX2CTe::hashCSRTCTe(double id_cte, const QString& chave) const
 {
-    Query q;
-    q.sql.assign({QStringLiteral("SELECT P.ENVIA_HASH_RESP_TECNICO, P.ID_CSRT_RESP_TECNICO"),
-                  QStringLiteral("  FROM KALVO_FIS.CTE C, KALVO_NFE.PARAMETROS P"),
-                  QStringLiteral(" WHERE P.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND C.ID_CTE = :id_cte")});
-    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-    q.open();
-    if (q.isEmpty() || q.field(0).isNull() || q.field(0).asInteger() != 1) return {};
-    const QString id = q.field(1).asString();
+    int envia = 0;
+    QString id;
+    if (ctx_.parametrosCSRT) {
+        std::tie(envia, id) = ctx_.parametrosCSRT();
+    } else {
+        Query q;
+        q.sql.assign({QStringLiteral("SELECT P.ENVIA_HASH_RESP_TECNICO, P.ID_CSRT_RESP_TECNICO"),
+                      QStringLiteral("  FROM KALVO_FIS.CTE C, KALVO_NFE.PARAMETROS P"),
+                      QStringLiteral(" WHERE P.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND C.ID_CTE = :id_cte")});
+        q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
+        q.open();
+        if (!q.isEmpty() && !q.field(0).isNull()) envia = q.field(0).asInteger();
+        if (!q.isEmpty()) id = q.field(1).asString();
+    }
+    if (envia != 1) return {};
     const QString codigo = U_eDoc_TX2NFe::codigoCSRT(id);
     if (codigo.isEmpty())
         erro(QStringLiteral("Atenção! O código CSRT do responsável técnico (id ") + id +
@@ -267,7 +275,7 @@ void TTX2CTe::adicionarGrupos(QStringList& linhas, double id) const
             linhas << QString::fromLatin1(obs ? "salvarObsCont" : "salvarmoto");
         }
     }
-    adicionarEmails(linhas, id);   // 12
+    if (ctx_.linhaEmails) adicionarEmails(linhas, id);   // 12
 }
 
 void TTX2CTe::adicionarEmails(QStringList& linhas, double id) const
@@ -298,6 +306,7 @@ bool TTX2CTe::validarTagsCTe(const QString& rotulo, double id_cte) const
         log(mensagem, clRed);
     };
     const QString erroTag = QStringLiteral("ERRO TAG CTe ") + rotulo;
+    const auto ufOk = [this](const QString& uf) { return ctx_.ufValida ? ctx_.ufValida(uf) : ufValida(uf); };
     {
         Query q;
         abrir(q, sqlTagsCTeVeiculos(), id_cte);
@@ -306,9 +315,9 @@ bool TTX2CTe::validarTagsCTe(const QString& rotulo, double id_cte) const
             const QString placa = texto(q, "placa_334");
             if (texto(q, "capKG_336").size() > 6)
                 falha(erroTag + QStringLiteral(".O campo Capacidade (KG) do Veículo ") + placa + QStringLiteral(" ultrapassou 6 caracteres."));
-            if (!ufValida(texto(q, "uf_342")))
+            if (!ufOk(texto(q, "uf_342")))
                 falha(erroTag + QStringLiteral(".O campo UF Placa do Veículo ") + placa + QStringLiteral(" está incorreto."));
-            if (!ufValida(texto(q, "UF_349")))
+            if (!ufOk(texto(q, "UF_349")))
                 falha(erroTag + QStringLiteral(".O campo UF do Proprietário do Veículo ") + placa + QStringLiteral(" está incorreto."));
         }
     }

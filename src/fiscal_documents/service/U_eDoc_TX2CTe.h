@@ -25,6 +25,14 @@ struct TContextoTX2CTe {
     // contingency reason chosen on it.
     std::function<TFormaEmissao()> formaEmissao;
     std::function<QString()> motivoContingencia;
+    // What the back-ends do differently. The Manager's text ends with the taker's e-mail line
+    // (the component back-end sends no e-mail through the text: false).
+    bool linhaEmails = true;
+    // The CSRT parameters (envia_hash_resp_tecnico, id_csrt_resp_tecnico) as the screen's
+    // company parameters hold them; unset: read for the CT-e's company.
+    std::function<std::pair<int, QString>()> parametrosCSRT;
+    // The UF test of the pre-send checks; unset: ufValida.
+    std::function<bool(const QString& uf)> ufValida;
 };
 
 // The UF test of the checks: empty, or one of the 28 codes (on a two-letter boundary).

@@ -81,13 +81,13 @@ void Component::loadConfig(const QString& iniPath)
     // Read into a copy, so a refused file leaves the settings as they were.
     struct Values {
         QString cnpj, uf, certificatePath, serverFileHomologation, serverFileProduction,
-            schemaFolder, templateFolder, logFolder, recipientXmlFolder, issuerLogo, caFile;
+            schemaFolder, templateFolder, logFolder, recipientXmlFolder, issuerLogo, caFile, takerXmlFolder;
         Environment environment;
         bool validateSchema;
         int timeoutMs;
     } v{cnpj_, uf_, certificatePath_, serverFileHomologation_, serverFileProduction_,
         schemaFolder_, templateFolder_, logFolder_, recipientXmlFolder_, print_.issuerLogo,
-        caCertificatesFile_, environment_, validateSchemaBeforeSend_, serviceTimeoutMs_};
+        caCertificatesFile_, takerXmlFolder_, environment_, validateSchemaBeforeSend_, serviceTimeoutMs_};
 
     for (const IniEntry& e : entries) {
         const qsizetype i = e.line - 1;
@@ -128,6 +128,8 @@ void Component::loadConfig(const QString& iniPath)
             v.logFolder = path(value);
         } else if (key == u"diretorioxmldestinatario") {
             v.recipientXmlFolder = path(value);
+        } else if (key == u"diretorioxmltomadorservico") {
+            v.takerXmlFolder = path(value);
         } else if (key == u"arquivocertificadosca") {
             v.caFile = path(value);
         } else if (key == u"tempoesperaservico") {
@@ -158,6 +160,7 @@ void Component::loadConfig(const QString& iniPath)
     templateFolder_ = v.templateFolder;
     logFolder_ = v.logFolder;
     recipientXmlFolder_ = v.recipientXmlFolder;
+    takerXmlFolder_ = v.takerXmlFolder;
     print_.issuerLogo = v.issuerLogo;
     validateSchemaBeforeSend_ = v.validateSchema;
     caCertificatesFile_ = v.caFile;
@@ -264,11 +267,16 @@ void Component::validateBeforeSend(const QString& xml) const
 
 QString Component::xmlFilePath(const QString& key, const QString& suffix) const
 {
+    return xmlFilePathIn(recipientXmlFolder_, key, suffix);
+}
+
+QString Component::xmlFilePathIn(const QString& xmlFolder, const QString& key, const QString& suffix) const
+{
     static const QRegularExpression digits(QStringLiteral("^[0-9]{44}$"));
     static const QRegularExpression plainSuffix(QStringLiteral("^-[A-Za-z0-9]+\\.xml$"));
     if (!digits.match(key).hasMatch() || !plainSuffix.match(suffix).hasMatch())
         throw ConfigError(QStringLiteral("Nome de arquivo XML inválido para a chave %1").arg(key));
-    QString folder = QString(recipientXmlFolder_).replace(u'\\', u'/');
+    QString folder = QString(xmlFolder).replace(u'\\', u'/');
     if (folder.isEmpty())
         throw ConfigError(QStringLiteral("DiretorioXmlDestinatario não configurado"));
     if (!folder.endsWith(u'/'))
@@ -281,7 +289,12 @@ QString Component::xmlFilePath(const QString& key, const QString& suffix) const
 
 void Component::writeXmlFile(const QString& key, const QString& suffix, const QByteArray& xml) const
 {
-    const QString file = xmlFilePath(key, suffix);
+    writeXmlFileIn(recipientXmlFolder_, key, suffix, xml);
+}
+
+void Component::writeXmlFileIn(const QString& xmlFolder, const QString& key, const QString& suffix, const QByteArray& xml) const
+{
+    const QString file = xmlFilePathIn(xmlFolder, key, suffix);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size() || !out.commit())

@@ -20,6 +20,8 @@
 //   DiretorioTemplates=...
 //   DiretorioLog=...
 //   DiretorioXmlDestinatario=...
+//   DiretorioXmlTomadorServico=...  CT-e: where the authorised CT-e are kept (the recipients'
+//                               folder when not set)
 //   ValidarEsquemaAntesEnvio=1  0: the XML is not checked against its schema before a send
 //   [DANFE]                     printed document: DANFE, DACTE, DAMDFE or DANFCE
 //   LogotipoEmitente=logo.png   the issuer's logo
@@ -130,6 +132,9 @@ public:
     const QString& logFolder() const { return logFolder_; }
     const QString& recipientXmlFolder() const { return recipientXmlFolder_; }
     void setRecipientXmlFolder(const QString& folder) { recipientXmlFolder_ = folder; }
+    // The taker's XML folder (CT-e); the recipients' folder when none is set.
+    QString takerXmlFolder() const { return takerXmlFolder_.isEmpty() ? recipientXmlFolder_ : takerXmlFolder_; }
+    void setTakerXmlFolder(const QString& folder) { takerXmlFolder_ = folder; }
 
     PrintSettings& printSettings() { return print_; }
     const PrintSettings& printSettings() const { return print_; }
@@ -168,6 +173,9 @@ public:
     QString xmlFilePath(const QString& key, const QString& suffix) const;
     // Writes a document's XML to its file (UTF-8); throws ConfigError.
     void writeXmlFile(const QString& key, const QString& suffix, const QByteArray& xml) const;
+    // The same in another folder of the component (the taker's XML folder of a CT-e).
+    QString xmlFilePathIn(const QString& folder, const QString& key, const QString& suffix) const;
+    void writeXmlFileIn(const QString& folder, const QString& key, const QString& suffix, const QByteArray& xml) const;
 
     // Exchange with the tax authority (Exchange.cpp). Posts a message (the public layout's
     // request element) to a service of the kind at the authorizer of the current state and mode,
@@ -175,6 +183,9 @@ public:
     // An https address presents the certificate as the TLS client certificate and checks the
     // server against the configured authorities. Throws ExchangeError, ConfigError, SigningError.
     QString sendMessage(WebService service, const QByteArray& message);
+    // The same for a message sent as gzip compressed, Base64 text (the CT-e's synchronous
+    // reception): the XML is checked against its schema before it is compressed.
+    QString sendCompressedMessage(WebService service, const QByteArray& message);
     // The authorizer whose addresses the current mode uses: the state, or "SVCAN", "SVCRS",
     // "SVCSP" for the contingency services.
     QString authorizer() const;
@@ -183,6 +194,9 @@ public:
 
 protected:
     explicit Component(DocumentKind kind) : kind_(kind) {}
+    // Posts the message content (XML or compressed text) and checks the reply's root against
+    // the request's root element name.
+    QString postMessage(WebService service, const QByteArray& content, const QString& requestRoot);
 
 private:
     DocumentKind kind_;
@@ -198,6 +212,7 @@ private:
     QString templateFolder_;
     QString logFolder_;
     QString recipientXmlFolder_;
+    QString takerXmlFolder_;
     PrintSettings print_;
     EmailSettings email_;
     bool validateSchemaBeforeSend_ = true;
@@ -263,10 +278,34 @@ public:
 };
 
 // CT-e; its printed document is the DACTE.
+//
+// The six modes of a CT-e send: Normal and NFF go to the state's authorizer, SVCRS and SVCSP to
+// the contingency services; FSDA transmits nothing (the CT-e is printed on security paper and
+// sent later); EPEC registers the prior-issue event at the state's contingency service instead
+// of the CT-e.
 class CTeComponent : public Component {
 public:
     CTeComponent() : Component(DocumentKind::CTe) {}
     PrintSettings& dacteSettings() { return printSettings(); }
+
+    // The CT-e of the TX2 text (GerarXMLporTX2, Tx2.h's CT-e layout, a "Formato=tx2" header
+    // line allowed) as the public layout's XML; throws Tx2Error.
+    QString gerarXMLporTX2(const QString& tx2) const { return converterLoteParaXml(tx2); }
+    // The CT-e signed with the component's certificate (AssinarCT); throws SigningError.
+    QString assinarCT(const QString& xml) const { return assinarNota(xml); }
+    // Sends one signed CT-e to the synchronous reception (EnviarCTSincrono) by the mode: the
+    // retCTe reply, with protCTe for an authorised or denied CT-e. An authorised CT-e is written
+    // with its protocol (cteProc) as key + "-cte.xml" to the taker's XML folder. In FSDA nothing
+    // is sent: the reply is the component's own, cStat 999 "REGISTRADA". In EPEC the event goes
+    // to the state's contingency service and the reply is the component's retCTe: cStat 124
+    // ("EPEC RECEBIDO", with the event's protocol) when registered, else the event's cStat and
+    // xMotivo. Throws ExchangeError, ConfigError, SigningError, SchemaError.
+    QString enviarCTSincrono(const QString& xmlAssinado);
+    // The situation of a CT-e by its key (ConsultarCT): retConsSitCTe with protCTe and the
+    // CT-e's events (procEventoCTe, a cancellation among them).
+    QString consultarCT(const QString& chave);
+    // DiretorioXmlTomadorServico: the taker's XML folder.
+    QString diretorioXmlTomadorServico() const { return takerXmlFolder(); }
 
     // The cancellation event (CancelarCTEvento): the retEventoCTe reply. A registered
     // cancellation is written as key + "-caneve.xml".

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <zlib.h>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -189,11 +190,49 @@ QString Component::authorizer() const
 
 QString Component::sendMessage(WebService service, const QByteArray& message)
 {
+    if (!entrySchemaFor(message).isEmpty())
+        validateBeforeSend(QString::fromUtf8(message));
+    return postMessage(service, message, rootName(message));
+}
+
+namespace {
+
+// The text gzip compressed (RFC 1952), as the CT-e's synchronous reception takes it.
+QByteArray gzip(const QByteArray& data)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw ConfigError(QStringLiteral("Não foi possível compactar a mensagem"));
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 32, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int r = deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (r != Z_STREAM_END)
+        throw ConfigError(QStringLiteral("Não foi possível compactar a mensagem"));
+    return out;
+}
+
+} // namespace
+
+QString Component::sendCompressedMessage(WebService service, const QByteArray& message)
+{
+    if (!entrySchemaFor(message).isEmpty())
+        validateBeforeSend(QString::fromUtf8(message));
+    QByteArray body = message.trimmed();
+    if (body.startsWith("<?xml"))
+        body = body.mid(body.indexOf("?>") + 2).trimmed();
+    return postMessage(service, gzip(body).toBase64(), rootName(message));
+}
+
+QString Component::postMessage(WebService service, const QByteArray& content, const QString& request)
+{
     const ServiceName name = serviceName(kind_, service);
     const QString file = environment_ == Environment::Production ? serverFileProduction_ : serverFileHomologation_;
     const QString address = serviceAddress(file, kind_, authorizer(), service);
-    if (!entrySchemaFor(message).isEmpty())
-        validateBeforeSend(QString::fromUtf8(message));
 
     ExchangeState& state = stateOf(exchange_);
     if (!state.http)
@@ -208,7 +247,7 @@ QString Component::sendMessage(WebService service, const QByteArray& message)
     const QByteArray ns = "http://www.portalfiscal.inf.br/" + wrapperPrefix(kind_) + "/wsdl/" + name.service.toUtf8();
     net::soap::v12::Call call;
     call.action = QString::fromUtf8(ns) + u'/' + name.operation;
-    call.body = "<" + wrapperPrefix(kind_) + "DadosMsg xmlns=\"" + ns + "\">" + message + "</" + wrapperPrefix(kind_) + "DadosMsg>";
+    call.body = "<" + wrapperPrefix(kind_) + "DadosMsg xmlns=\"" + ns + "\">" + content + "</" + wrapperPrefix(kind_) + "DadosMsg>";
     if (kind_ == DocumentKind::MDFe)
         call.headers.append("<mdfeCabecMsg xmlns=\"" + ns + "\">" + tag("cUF", ufCode(uf_)) + "<versaoDados>3.00</versaoDados></mdfeCabecMsg>");
 
@@ -226,7 +265,6 @@ QString Component::sendMessage(WebService service, const QByteArray& message)
         throw ExchangeError(ExchangeError::Kind::Reply,
                             QStringLiteral("Resposta inválida do %1: %2").arg(where, QString::fromUtf8(e.what())));
     }
-    const QString request = rootName(message);
     const QString expected = QStringLiteral("ret") + request.left(1).toUpper() + request.mid(1);
     if (rootName(reply.toUtf8()) != expected)
         throw ExchangeError(ExchangeError::Kind::Reply,
@@ -426,6 +464,120 @@ QString NFCeComponent::cancelarNF(const QString& chave, const QString& numProtoc
                                   const QString& idLote)
 {
     return cancelNfe(*this, chave, numProtocolo, justificativa, dataHoraEvento, sequenciaEvento, fusoHorario, idLote);
+}
+
+namespace {
+
+// The states whose CT-e contingency service is SVC-SP; the others use SVC-RS.
+bool svcSp(const QString& uf)
+{
+    static const QStringList states{"AP", "PE", "RR", "SP", "PR", "MG"};
+    return states.contains(uf.trimmed().toUpper());
+}
+
+// A reply of the component itself in the shape of the synchronous reception's.
+QString ownReply(const Component& c, const QString& cStat, const QString& reason)
+{
+    return QString::fromUtf8("<retCTe xmlns=\"" + kCteNs + "\" versao=\"4.00\">" + tpAmb(c) + tag("cUF", ufCode(c.uf()))
+                             + "<verAplic>componente</verAplic>" + tag("cStat", cStat) + tag("xMotivo", reason) + "</retCTe>");
+}
+
+// The prior-issue event of a signed CT-e, from the CT-e's own values.
+QByteArray epecEvent(const Component& c, const QString& cte, const QString& chave)
+{
+    const QString toma = valueOf(cte, QStringLiteral("toma"));
+    // The taker: the party of its role (0 sender, 1 dispatcher, 2 receiver, 3 addressee, 4 other).
+    static const char* const parties[] = {"rem", "exped", "receb", "dest", "toma4"};
+    const int role = toma.toInt();
+    const QList<QString> group = elements(cte, QString::fromLatin1(role >= 0 && role < 5 ? parties[role] : "toma4"));
+    const QString party = group.isEmpty() ? QString() : group.first();
+    const QString doc = !valueOf(party, QStringLiteral("CNPJ")).isEmpty() ? tag("CNPJ", valueOf(party, QStringLiteral("CNPJ")))
+                                                                        : tag("CPF", valueOf(party, QStringLiteral("CPF")));
+    const QString ie = valueOf(party, QStringLiteral("IE"));
+    const QString ufToma = valueOf(party, QStringLiteral("UF"));
+    auto amount = [&](const char* name) {
+        const QString v = valueOf(cte, QString::fromLatin1(name));
+        return v.isEmpty() ? QStringLiteral("0.00") : v;
+    };
+    return "<eventoCTe xmlns=\"" + kCteNs + "\" versao=\"4.00\"><infEvento Id=\"ID110113" + esc(chave) + "001\">"
+           + tag("cOrgao", chave.left(2)) + tpAmb(c) + tag("CNPJ", issuerCnpj(c, chave)) + tag("chCTe", chave)
+           + tag("dhEvento", valueOf(cte, QStringLiteral("dhEmi"))) + "<tpEvento>110113</tpEvento><nSeqEvento>1</nSeqEvento>"
+           + "<detEvento versaoEvento=\"4.00\"><evEPECCTe><descEvento>EPEC</descEvento>"
+           + tag("xJust", valueOf(cte, QStringLiteral("xJust")).isEmpty()
+                              ? QStringLiteral("Contingencia EPEC por indisponibilidade da SEFAZ autorizadora")
+                              : valueOf(cte, QStringLiteral("xJust")))
+           + tag("vICMS", valueOf(cte, QStringLiteral("vICMS")).isEmpty() ? QStringLiteral("0.00") : valueOf(cte, QStringLiteral("vICMS")))
+           + tag("vTPrest", amount("vTPrest")) + tag("vCarga", amount("vCarga")) + "<toma4>"
+           + tag("toma", toma.isEmpty() ? QStringLiteral("4") : toma) + tag("UF", ufToma) + doc.toUtf8()
+           + (ie.isEmpty() ? QByteArray() : tag("IE", ie)) + "</toma4>" + tag("modal", valueOf(cte, QStringLiteral("modal")))
+           + tag("UFIni", valueOf(cte, QStringLiteral("UFIni"))) + tag("UFFim", valueOf(cte, QStringLiteral("UFFim")))
+           + tag("tpCTe", valueOf(cte, QStringLiteral("tpCTe"))) + tag("dhEmi", valueOf(cte, QStringLiteral("dhEmi")))
+           + "</evEPECCTe></detEvento></infEvento></eventoCTe>";
+}
+
+} // namespace
+
+QString CTeComponent::enviarCTSincrono(const QString& xmlAssinado)
+{
+    const QList<QByteArray> docs = rootElements(xmlAssinado.toUtf8());
+    if (docs.size() != 1)
+        throw ConfigError(QStringLiteral("O envio síncrono leva um único CT-e; vieram %1").arg(docs.size()));
+    const QString cte = QString::fromUtf8(docs.first());
+    static const QRegularExpression idOf(QStringLiteral("<infCte[^>]*\\sId=\"CTe(\\d{44})\""));
+    const QString chave = idOf.match(cte).captured(1);
+    if (chave.isEmpty())
+        throw ConfigError(QStringLiteral("O XML enviado não é um CT-e com chave de acesso"));
+    switch (modoOperacao()) {
+    case ModoOperacao::FSDA:
+        progress(QStringLiteral("CT-e %1 emitido em contingência FS-DA: não transmitido.").arg(chave));
+        return ownReply(*this, QStringLiteral("999"),
+                        QStringLiteral("CT-e REGISTRADA em contingência FS-DA (999): imprima o DACTE em formulário de segurança "
+                                       "e transmita o CT-e quando o serviço normalizar"));
+    case ModoOperacao::EPEC: {
+        // The event goes to the contingency service of the state; the mode is put back after.
+        const ModoOperacao modo = modoOperacao();
+        setModoOperacao(svcSp(uf()) ? ModoOperacao::SVCSP : ModoOperacao::SVCRS);
+        QString reply;
+        try {
+            const QByteArray request = signXml(epecEvent(*this, cte, chave), QStringLiteral("infEvento"), certificatePath(),
+                                               certificatePassword());
+            reply = sendMessage(WebService::RecepcaoEvento, request);
+        } catch (...) {
+            setModoOperacao(modo);
+            throw;
+        }
+        setModoOperacao(modo);
+        const QString cStat = valueOf(reply, QStringLiteral("cStat"));
+        if (cStat == u"135" || cStat == u"136")
+            return ownReply(*this, QStringLiteral("124"),
+                            QStringLiteral("EPEC RECEBIDO (124): evento prévio registrado sob o protocolo %1")
+                                .arg(valueOf(reply, QStringLiteral("nProt"))));
+        return ownReply(*this, cStat, valueOf(reply, QStringLiteral("xMotivo")));
+    }
+    default:
+        break;
+    }
+    const QString reply = sendCompressedMessage(WebService::Autorizacao, docs.first());
+    for (const QString& p : elements(reply, QStringLiteral("protCTe"))) {
+        const QString cStat = valueOf(p, QStringLiteral("cStat"));
+        if (valueOf(p, QStringLiteral("chCTe")) != chave || (cStat != u"100" && cStat != u"150"))
+            continue;
+        if (takerXmlFolder().isEmpty()) {
+            progress(QStringLiteral("XML do CT-e %1 não gravado: DiretorioXmlTomadorServico não configurado.").arg(chave));
+            continue;
+        }
+        writeXmlFileIn(takerXmlFolder(), chave, QStringLiteral("-cte.xml"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc xmlns=\"" + kCteNs + "\" versao=\"4.00\">"
+                           + docs.first() + p.toUtf8() + "</cteProc>");
+    }
+    return reply;
+}
+
+QString CTeComponent::consultarCT(const QString& chave)
+{
+    const QByteArray m = "<consSitCTe xmlns=\"" + kCteNs + "\" versao=\"4.00\">" + tpAmb(*this)
+                         + "<xServ>CONSULTAR</xServ>" + tag("chCTe", chave) + "</consSitCTe>";
+    return sendMessage(WebService::ConsultaProtocolo, m);
 }
 
 QString CTeComponent::cancelarCTEvento(const QString& chave, const QString& protocolo, const QString& sequenciaEvento,

@@ -90,6 +90,77 @@ infRespTec: CNPJ_ZD02 xContato_ZD04 email_ZD05 fone_ZD06 idCSRT_ZD08 hashCSRT_ZD
 #outside EmailDestinatario EmailCCo Assunto Texto AnexaPDF
 )";
 
+// The CT-e layout 4.00 (road modal), in the same notation; "id=Name" gives an element's name
+// where the TX2 id spells it otherwise. The TX2 text of a CT-e closes the document block before
+// its group blocks (Tx2.h); each group block opens a fresh instance of its repeating group.
+// "#const G E V" writes element E with value V first in group G whenever G is written; fields
+// of the earlier layouts that 4.00 no longer has are outside the XML.
+const char* const kCTe400 = R"(
+#root CTe infCte CTe http://www.portalfiscal.inf.br/cte
+#required ide emit vPrest imp
+#key versao_2 id_3 ide/nCT ide/cCT cdv_16
+#block INFNFE infCTeNorm/infDoc/infNFe*
+#block INFNF infCTeNorm/infDoc/infNF*
+#block INFOUTROS infCTeNorm/infDoc/infOutros*
+#block COMP vPrest/Comp*
+#block INFQ infCTeNorm/infCarga/infQ*
+#block EMIDOCANT infCTeNorm/docAnt/emiDocAnt*
+#block IDDOCANTELE infCTeNorm/docAnt/emiDocAnt*/idDocAnt/idDocAntEle*
+#block INFCTEMULTIMODAL infCTeNorm/infServVinc/infCTeMultimodal*
+#block INFCTECOMP infCteComp*
+#block COMPCOMP vPrest/Comp*
+#block OBSCONT compl/ObsCont*
+#const imp/ICMS/ICMSSN CST 90
+: @versao_2=versao @id_3=Id
+ide: cUF_5 cCT_6 CFOP_7 natOp_8 mod_10 serie_11 nCT_12 dhEmi_13 tpImp_14 tpEmis_15 cDV_16 tpAmb_17 tpCTE_18=tpCTe procEmi_19 verProc_20 cMunEnv_672 xMunEnv_673 UFEnv_674 modal_25 tpServ_26 cMunIni_27 xMunIni_28 UFini_29=UFIni cMunFim_30 xMunFim_31 UFFim_32 retira_33 indIEToma_1406
+ide/toma3: toma_36=toma
+ide/toma4: toma_38=toma cnpj_39=CNPJ cpf_40=CPF IE_41 xNome_42 xFant_43 fone_44
+ide/toma4/enderToma: xlgr_46=xLgr nro_47 xcpl_48=xCpl xBairro_49 cMun_50 xMun_51 cep_52=CEP uf_53=UF cPais_54 xPais_55
+ide/toma4: Email_601=email
+ide: dhCont_602 xJust_603
+compl: xObs_87
+compl/ObsCont*: @xCampo_89 xTexto_90
+emit: cnpj_95=CNPJ ie_96=IE xNome_97 xFant_98
+emit/enderEmit: xLgr_100 nro_101 xCpl_102 xBairro_103 cMun_104 xMun_105 cep_106=CEP uf_107=UF fone_110
+emit: CRT_1573
+rem: cnpj_112=CNPJ cpf_113=CPF ie_114=IE xNome_115 xFant_116 fone_117
+rem/enderReme: xLgr_119 nro_120 xCpl_121 xBairro_122 cMun_123 xMun_124 cep_125=CEP uf_126=UF cPais_127 xPais_128
+rem: email_604=email
+exped: cnpj_165=CNPJ cpf_166=CPF ie_167=IE xNome_168 fone_169
+exped/enderExped: xLgr_171 nro_172 xCpl_173 xBairro_174 cMun_175 xMun_176 CEP_177 UF_178 cpais_179=cPais xPais_180
+receb: cnpj_182=CNPJ cpf_183=CPF ie_184=IE xNome_185 fone_186
+receb/enderReceb: xLgr_188 nro_189 xCpl_190 xBairro_191 cMun_192 xMun_193 CEP_194 UF_195 cpais_196=cPais xPais_197
+dest: cnpj_199=CNPJ cpf_200=CPF ie_201=IE xNome_202 fone_203 isuf_204=ISUF
+dest/enderDest: xLgr_206 nro_207 xCpl_208 xBairro_209 cMun_210 xMun_211 cep_212=CEP uf_213=UF cPais_214 xPais_215
+dest: email_608=email
+vPrest: vTPrest_228 vRec_229
+vPrest/Comp*: xNome_231 vComp_232 xNome_471=xNome vComp_472=vComp
+imp/ICMS/ICMS00: cst_609=CST vBC_610 pICMS_611 vICMS_612
+imp/ICMS/ICMS20: cst_613=CST pRedBC_614 vBC_615 pICMS_616 vICMS_617 vICMSDeson_522 cBenef_523
+imp/ICMS/ICMS45: cst_618=CST vICMSDeson_524 cBenef_525
+imp/ICMS/ICMS60: cst_619=CST vBCSTRet_620 vICMSSTRet_621 pICMSSTRet_622 vICMSDeson_526 cBenef_527
+imp/ICMS/ICMS90: cst_624=CST pRedBC_625 vBC_626 pICMS_627 vICMS_628 vICMSDeson_528 cBenef_529
+imp/ICMS/ICMSOutraUF: cst_630=CST pRedBCOutraUF_631 vBCOutraUF_632 pICMSOutraUF_633 vICMSOutraUF_634 vICMSDeson_530 cBenef_531
+imp/ICMS/ICMSSN: indSN_635
+imp: infAdFisco_267
+imp/ICMSUFFim: vBCUFFim_676 pFCPUFFim_682 pICMSUFFim_677 pICMSInter_678 vFCPUFFim_683 vICMSUFFim_680 vICMSUFIni_681
+infCTeNorm/infCarga: vCarga_671 proPred_271
+infCTeNorm/infCarga/infQ*: cUnid_274 tpMed_275 qCarga_276
+infCTeNorm/infDoc/infNF*: mod_605=mod serie_132 nDoc_133 dEmi_134 vBC_135 vICMS_136 vBCST_137 vST_138 vProd_139 vNF_140 nCFOP_141
+infCTeNorm/infDoc/infNFe*: chave_156 pin_157=PIN
+infCTeNorm/infDoc/infOutros*: tpDoc_159 descOutros_160 nDoc_161 dEmi_162 vDocFisc_163 dPrev_801
+infCTeNorm/docAnt/emiDocAnt*: CNPJ_284 IE_286 UF_287 xNome_288
+infCTeNorm/docAnt/emiDocAnt*/idDocAnt/idDocAntEle*: chCTe_1410
+infCTeNorm/infModal: @versaoModal_636=versaoModal
+infCTeNorm/infModal/rodo: rntrc_305=RNTRC
+infCTeNorm/cobr/fat: nfat_637=nFat vOrig_638 vDesc_639 vLiq_640
+infCTeNorm/infCteSub: chcte_452=chCte indAlteraToma_1412
+infCTeNorm/infServVinc/infCTeMultimodal*: ChCTeMultimodal_1415=chCTeMultimodal
+infCteComp*: chave_467=chCTe chCTE_1414=chCTe
+infRespTec: CNPJ_471 xContato_472 email_473 fone_474 idCSRT_475 hashCSRT_476
+#outside forpag_9 RefCTE_21 cnpj_217 xNome_219 xLgr_220 nro_221 xBairro_223 cMun_224 xMun_225 uf_226 refNFe_454 refCTe_463 cnpj_456 mod_457 serie_458 nro_460 valor_461 dEmi_462 refCTeAnu_465 chCTe_509 dEmi_510 dPrev_306 lota_307 CIOT_1001 xNome_354 cpf_355 pICMSInterPart_679 emaildestinatario
+)";
+
 const QHash<QString, QString>& choiceGroups()
 {
     static const QHash<QString, QString> m = [] {
@@ -146,6 +217,14 @@ LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice 
             } else if (w[0] == u"outside") {
                 for (const QString& id : w.mid(1))
                     t.outside.insert(id.toLower());
+            } else if (w[0] == u"key") {
+                t.versionField = w[1].toLower();
+                t.idField = w[2].toLower();
+                t.numberPath = w[3];
+                t.codePath = w[4];
+                t.checkDigitField = w[5].toLower();
+            } else if (w[0] == u"const") {
+                t.constants[w[1]].append({w[2], w[3]});
             }
             continue;
         }
@@ -159,8 +238,14 @@ LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice 
             f.attribute = id.startsWith(u'@');
             if (f.attribute)
                 id.remove(0, 1);
+            const qsizetype named = id.indexOf(u'=');
+            if (named > 0) {
+                f.name = id.mid(named + 1);
+                id.truncate(named);
+            } else {
+                f.name = id.left(id.lastIndexOf(u'_'));
+            }
             f.id = id;
-            f.name = id.left(id.lastIndexOf(u'_'));
             f.group = group;
             f.order = order++;
             t.fields.insert(id.toLower(), f);
@@ -191,9 +276,17 @@ QString chooseNFe(const QString& rule, const QHash<QString, QString>& values)
 const LayoutTable* layoutTable(DocumentKind kind, const QString& version)
 {
     static const LayoutTable nfe400 = parse(kNFe400, QStringLiteral("4.00"), &chooseNFe);
+    static const LayoutTable cte400 = parse(kCTe400, QStringLiteral("4.00"), nullptr);
     if ((kind == DocumentKind::NFe || kind == DocumentKind::NFCe) && version == nfe400.version)
         return &nfe400;
+    if (kind == DocumentKind::CTe && version == cte400.version)
+        return &cte400;
     return nullptr;
+}
+
+QString versionFieldOf(DocumentKind kind)
+{
+    return kind == DocumentKind::CTe ? QStringLiteral("versao_2") : QStringLiteral("versao_a02");
 }
 
 } // namespace plat::edoc

@@ -11,7 +11,8 @@ namespace plat::edoc {
 
 struct LayoutField {
     QString id;        // canonical spelling, "natOp_B04"
-    QString name;      // element or attribute name, "natOp"
+    QString name;      // element or attribute name, "natOp" (the id before its last "_", or as
+                       // the table names it: "cnpj_95=CNPJ")
     QString group;     // path below the inner element, "ide", "det*/imposto/ICMS/{ICMS}"
     int order = 0;     // position in the layout
     bool attribute = false;
@@ -28,6 +29,15 @@ struct LayoutTable {
     // Chosen groups whose order differs: element → the element it follows.
     QHash<QString, QList<std::pair<QString, QString>>> after;
     QSet<QString> outside;                      // lower-cased ids that are no part of the XML
+    // The fields and paths of the access key's parts: the layout version's and the Id's field
+    // ids, the document number's and the numeric code's paths, the check digit's field id.
+    QString versionField = QStringLiteral("versao_a02");
+    QString idField = QStringLiteral("id_a03");
+    QString numberPath = QStringLiteral("ide/nNF");
+    QString codePath = QStringLiteral("ide/cNF");
+    QString checkDigitField = QStringLiteral("cdv_b23");
+    // Fixed elements of a group, written when the group is: group path → (element, value).
+    QHash<QString, QList<std::pair<QString, QString>>> constants;
     // The element of a "{rule}" group from its fields' values (element name → value); empty
     // when the values choose none.
     using Choice = QString (*)(const QString& rule, const QHash<QString, QString>& values);
@@ -36,5 +46,7 @@ struct LayoutTable {
 
 // The table of a kind and layout version; nullptr when there is none.
 const LayoutTable* layoutTable(DocumentKind kind, const QString& version);
+// The field id that carries the layout version in the kind's TX2 text (lower case).
+QString versionFieldOf(DocumentKind kind);
 
 } // namespace plat::edoc

@@ -36,6 +36,7 @@ const RootSchema kRoots[] = {
     {"consStatServMDFe", nullptr, "consStatServMDFe_v3.00.xsd"},
     {"CTe", nullptr, "cte_v4.00.xsd"},
     {"eventoCTe", nullptr, "eventoCTe_v4.00.xsd"},
+    {"consSitCTe", nullptr, "consSitCTe_v4.00.xsd"},
     {"inutCTe", nullptr, "inutCTe_v4.00.xsd"},
     {"MDFe", nullptr, "mdfe_v3.00.xsd"},
     {"eventoMDFe", nullptr, "eventoMDFe_v3.00.xsd"},

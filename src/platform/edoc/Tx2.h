@@ -48,4 +48,11 @@ struct Tx2Batch {
 // is neither a marker nor key=value.
 Tx2Batch readTx2(const QString& text);
 
+// Reads the TX2 text of the CT-e layout: each document between "incluirCTe" and "salvarCTe",
+// then its group blocks ("incluirInfNFe" … "salvarInfNFe", "incluiremiDocAnt" holding
+// "incluiridDocAntEle" … blocks), which belong to the document before them. Block names are
+// the marker's rest, upper-cased ("INFNFE"); a field line after a document and outside its
+// blocks belongs to the document. Throws Tx2Error as readTx2.
+Tx2Batch readTx2GroupsAfterDocument(const QString& text);
+
 } // namespace plat::edoc

@@ -63,6 +63,7 @@ public:
         ConvertedDocument out;
         std::vector<std::pair<Node*, QString>> context{{&root, QString()}};
         walk(doc, context, out);
+        addConstants(root);
         choose(root);
         numberItems(root);
         for (const QString& group : t_.required)
@@ -183,6 +184,30 @@ private:
         group->add(std::move(n));
     }
 
+    // The fixed elements of the groups that were written.
+    void addConstants(Node& root)
+    {
+        for (auto it = t_.constants.cbegin(); it != t_.constants.cend(); ++it) {
+            Node* n = &root;
+            for (const QString& seg : it.key().split(u'/', Qt::SkipEmptyParts))
+                if (n)
+                    n = n->last(bare(seg));
+            if (!n)
+                continue;
+            for (const auto& [name, value] : it.value()) {
+                if (n->leafNamed(name))
+                    continue;
+                auto leaf = std::make_unique<Node>();
+                leaf->name = name;
+                leaf->leaf = true;
+                leaf->text = value;
+                leaf->order = t_.groupOrder.value(it.key()) - 1;
+                leaf->line = n->line;
+                n->add(std::move(leaf));
+            }
+        }
+    }
+
     void choose(Node& node)
     {
         for (auto& c : node.children) {
@@ -240,9 +265,9 @@ private:
             {QStringLiteral("CNPJ/CPF do emitente"), cnpj.rightJustified(14, u'0')},
             {QStringLiteral("mod"), leafText(root, QStringLiteral("ide/mod")).rightJustified(2, u'0')},
             {QStringLiteral("serie"), leafText(root, QStringLiteral("ide/serie")).rightJustified(3, u'0')},
-            {QStringLiteral("nNF"), leafText(root, QStringLiteral("ide/nNF")).rightJustified(9, u'0')},
+            {t_.numberPath.section(u'/', -1), leafText(root, t_.numberPath).rightJustified(9, u'0')},
             {QStringLiteral("tpEmis"), leafText(root, QStringLiteral("ide/tpEmis"))},
-            {QStringLiteral("cNF"), leafText(root, QStringLiteral("ide/cNF")).rightJustified(8, u'0')},
+            {t_.codePath.section(u'/', -1), leafText(root, t_.codePath).rightJustified(8, u'0')},
         };
         QString own;
         for (const auto& p : parts)
@@ -270,7 +295,7 @@ private:
         const QString dv = leafText(root, QStringLiteral("ide/cDV"));
         if (dv.isEmpty()) {
             // The check digit is the key's: written where the text left it out.
-            const LayoutField& f = t_.fields.value(QStringLiteral("cdv_b23"));
+            const LayoutField& f = t_.fields.value(t_.checkDigitField);
             Node* ide = root.last(QStringLiteral("ide"));
             if (ide && !f.name.isEmpty()) {
                 auto n = std::make_unique<Node>();
@@ -336,18 +361,19 @@ private:
     DocumentKind kind_;
 };
 
-int idLine(const Tx2Block& doc)
+int idLine(const Tx2Block& doc, const LayoutTable& t)
 {
     for (const auto& e : doc.entries)
-        if (!e.block && e.field.id.compare(QStringLiteral("Id_A03"), Qt::CaseInsensitive) == 0)
+        if (!e.block && e.field.id.compare(t.idField, Qt::CaseInsensitive) == 0)
             return e.field.line;
     return 0;
 }
 
-QString versionOf(const Tx2Block& doc)
+QString versionOf(const Tx2Block& doc, DocumentKind kind)
 {
+    const QString field = versionFieldOf(kind);
     for (const auto& e : doc.entries)
-        if (!e.block && e.field.id.compare(QStringLiteral("versao_A02"), Qt::CaseInsensitive) == 0)
+        if (!e.block && e.field.id.compare(field, Qt::CaseInsensitive) == 0)
             return e.field.value.trimmed();
     return QStringLiteral("4.00");
 }
@@ -392,17 +418,18 @@ QByteArray sendBatchXml(DocumentKind kind, const QString& batchNumber, const QBy
 
 QList<ConvertedDocument> convertTx2(DocumentKind kind, const QString& tx2)
 {
-    const Tx2Batch batch = readTx2(tx2);
+    const Tx2Batch batch = kind == DocumentKind::CTe ? readTx2GroupsAfterDocument(tx2) : readTx2(tx2);
     if (batch.documents.empty())
-        throw Tx2Error(QStringLiteral("Lote TX2 sem documentos (INCLUIR ... SALVAR)"));
+        throw Tx2Error(kind == DocumentKind::CTe ? QStringLiteral("Texto TX2 sem CT-e (incluirCTe ... salvarCTe)")
+                                                 : QStringLiteral("Lote TX2 sem documentos (INCLUIR ... SALVAR)"));
     QList<ConvertedDocument> out;
     for (const auto& doc : batch.documents) {
-        const QString version = versionOf(*doc);
+        const QString version = versionOf(*doc, kind);
         const LayoutTable* table = layoutTable(kind, version);
         if (!table)
             throw Tx2Error(QStringLiteral("Linha %1: versão de leiaute %2 não suportada").arg(doc->line).arg(version));
         Converter c(*table, kind);
-        c.idLine_ = idLine(*doc);
+        c.idLine_ = idLine(*doc, *table);
         out.append(c.convert(*doc));
     }
     return out;
