@@ -7,6 +7,7 @@
 #include "fiscal_documents/U_eDoc_NFCe.h"
 #include "fiscal_documents/C_eDoc_Formulario.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Componentes.h"
+#include "fiscal_documents/service/U_eDoc_TX2MDFe.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "platform/core/DateTime.h"
 #include "fiscal_documents/service/U_eDoc_TX2CTe.h"
@@ -333,6 +334,15 @@ public:
     std::unique_ptr<C_eDoc_Formulario::TImpressaoFormulario> formulario_;
     int imprimeCancelamento_ = 0;   // the form-only flag the cancellation dialog gets
     void ligarFormulario();
+
+    // ---- MDF-e through the components (U_eDoc_Nativo_MDFe*.cpp) ----
+    // The screen's MDF-e mode: 2 "CONTINGENCIA" on the mode box's second entry, else 1 "NORMAL".
+    TFormaEmissao obterFormaEmissaoMDFe() const;
+    // The shared MDF-e builder as this back-end uses it (its options on, the screen's mode and
+    // technical notes).
+    U_eDoc_TX2MDFe::TContextoTX2MDFe contextoTX2MDFe();
+    // The manifest's TX2 text into mdfe.MDFe with the batch number, stored on the manifest.
+    void montarTX2MDFe(TMDFe& mdfe, double lote);
 
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }

@@ -153,7 +153,7 @@ void TTX2MDFe::montarTX2MDFe(TMDFe& mdfe, double idLote)
     mdfe.MDFe = QStringList();
     const int id = mdfe.id_mdfe;
     Query tags;
-    tags.sql.assign(sqlTagsMDFe());
+    tags.sql.assign(sqlTagsMDFe(ctx_.opcoes.fusoHorarioDaSessao));
     tags.param(QStringLiteral("hashCSRT")).setAsString(QString());
     tags.param(QStringLiteral("ID_MDFE")).setAsInteger(id);
     struct Fecha { Query& q; ~Fecha() { q.close(); } } fecha{tags};
@@ -216,7 +216,7 @@ void TTX2MDFe::adicionarGrupos(QStringList& linhas, int id, const TNotasMDFe& nt
     grupo(sqlTagsMDFeCondutor(), "incluircondutor", "salvarcondutor");
     grupo(sqlTagsMDFeReboque(), "incluirveicReboque", "salvarveicReboque");
     grupo(sqlTagsMDFeValePedagio(), "incluirdisp", "salvardisp");
-    grupo(sqlTagsMDFeContratante(), "INCLUIRINFCONTRATANTE", "SALVARINFCONTRATANTE");
+    grupo(sqlTagsMDFeContratante(ctx_.opcoes.contratanteSemQualquerCIOT), "INCLUIRINFCONTRATANTE", "SALVARINFCONTRATANTE");
     {   // insurance with its endorsements
         Query seguros;
         abrir(seguros, sqlTagsMDFeSeguro(), id, nt);

@@ -17,6 +17,14 @@ using U_ClienteManager::TColor;
 using U_ControleTipoDocumento::TFormaEmissao;
 using U_ControleTipoDocumento::TMDFe;
 
+// How the component back-end builds the same text (off: the Manager's text).
+struct TOpcoesTX2MDFe {
+    // dhEmi_14 carries the database session's time zone instead of the emitter state's.
+    bool fusoHorarioDaSessao = false;
+    // The contracting party is left out as soon as the manifest has any CIOT row, complete or not.
+    bool contratanteSemQualquerCIOT = false;
+};
+
 // What the screen gives the builder.
 struct TContextoTX2MDFe {
     // The screen's current MDF-e mode (1 Normal, 2 Contingência) and the contingency reason on it.
@@ -24,6 +32,7 @@ struct TContextoTX2MDFe {
     std::function<QString()> motivoContingencia;
     // Whether the technical note (number, version) is in force for the manifest.
     std::function<bool(const QString& nota, double versao, int id_mdfe)> notaTecnicaVigente;
+    TOpcoesTX2MDFe opcoes;
 };
 
 // The technical notes the text depends on, each 1 when in force for the manifest.

@@ -36,9 +36,9 @@ QStringList reboque(int n)
 
 } // namespace
 
-QStringList sqlTagsMDFe()
+QStringList sqlTagsMDFe(bool fusoSessao)
 {
-    return linhas({
+    QStringList q = linhas({
         "SELECT '3.00' \"versao_2\", 'MDFe' || V.CHAVE_ACESSO \"id_3\",",
         "       LPAD(V.EMITENTE_UF_CODIGO_IBGE, 2, '0') \"cUF_5\", V.TIPO_AMBIENTE \"tpAmb_6\", V.TIPO_EMITENTE \"tpEmit_7\",",
         "       DECODE(V.TIPO_TRANSPORTADOR, 'ETC', 1, 'TAC', 2, 'CTC', 3) \"tpTransp_20\",",
@@ -74,6 +74,8 @@ QStringList sqlTagsMDFe()
         "  JOIN KALVO_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = V.CODIGO_EMPRESA",
         "  LEFT JOIN KALVO_FIS.CLASSIFICACAO_FISCAL CF ON CF.ID_CLASSIFICACAO_FISCAL = V.ID_CLASSIFICACAO_FISCAL",
         " WHERE V.ID_MDFE = :ID_MDFE"});
+    if (fusoSessao) q.replaceInStrings(QStringLiteral("|| V.FUSO_HORARIO"), QStringLiteral("|| SESSIONTIMEZONE"));
+    return q;
 }
 
 QStringList sqlTagsMDFeMunicipioCarregamento()
@@ -215,9 +217,9 @@ QStringList sqlTagsMDFeValePedagio()
                    " ORDER BY P.ID_MDFE_VALE_PEDAGIO"});
 }
 
-QStringList sqlTagsMDFeContratante()
+QStringList sqlTagsMDFeContratante(bool qualquerCIOT)
 {
-    return linhas({"SELECT C.CPF_CONTRATANTE \"CPF_rodo_172\", C.CNPJ_CONTRATANTE \"CNPJ_rodo_173\", C.NOME_CONTRATANTE \"xNome_210\",",
+    QStringList q = linhas({"SELECT C.CPF_CONTRATANTE \"CPF_rodo_172\", C.CNPJ_CONTRATANTE \"CNPJ_rodo_173\", C.NOME_CONTRATANTE \"xNome_210\",",
                    "       C.ID_ESTRANGEIRO \"idEstrangeiro_211\",",
                    "       CASE WHEN :NT_2022_001 = 1 THEN C.NUMERO_CONTRATO END \"NroContrato_219\",",
                    "       CASE WHEN :NT_2022_001 = 1 THEN REPLACE(TO_CHAR(C.VALOR_GLOBAL_CONTRATO, 'FM999999999999990.00'), ',', '.') END \"vContratoGlobal_220\",",
@@ -228,6 +230,9 @@ QStringList sqlTagsMDFeContratante()
                    "                      AND T.REGISTRO_CIOT IS NOT NULL AND T.CNPJ_RESPONSAVEL_CIOT IS NOT NULL)",
                    "   AND NOT EXISTS (SELECT 1 FROM KALVO_FIS.MDFE_VALE_PEDAGIO P WHERE P.ID_MDFE = C.ID_MDFE)",
                    " ORDER BY C.ID_MDFE_CONTRATANTE"});
+    if (qualquerCIOT)
+        q.replaceInStrings(QStringLiteral("AND T.REGISTRO_CIOT IS NOT NULL AND T.CNPJ_RESPONSAVEL_CIOT IS NOT NULL)"), QStringLiteral(")"));
+    return q;
 }
 
 QStringList sqlTagsMDFeSeguro()

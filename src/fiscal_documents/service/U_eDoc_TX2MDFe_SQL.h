@@ -6,7 +6,8 @@
 namespace U_eDoc_TX2MDFe_SQL {
 
 // Parameters ID_MDFE and hashCSRT.
-QStringList sqlTagsMDFe();
+// fusoSessao: the session time zone in dhEmi_14 (else the emitter state's).
+QStringList sqlTagsMDFe(bool fusoSessao = false);
 // Each with parameter ID_MDFE.
 QStringList sqlTagsMDFeMunicipioCarregamento();
 QStringList sqlTagsMDFePercurso();
@@ -25,7 +26,8 @@ QStringList sqlTagsMDFeReboque();
 // Parameters ID_MDFE and NT_2021_001.
 QStringList sqlTagsMDFeValePedagio();
 // Parameters ID_MDFE and NT_2022_001; no row when the manifest has a complete CIOT or a toll voucher.
-QStringList sqlTagsMDFeContratante();
+// qualquerCIOT: any CIOT row leaves the party out (else only a complete one).
+QStringList sqlTagsMDFeContratante(bool qualquerCIOT = false);
 QStringList sqlTagsMDFeSeguro();
 // Parameter ID_MDFE_SEGURO.
 QStringList sqlTagsMDFeAverbacao();
