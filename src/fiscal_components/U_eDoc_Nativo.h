@@ -270,6 +270,13 @@ public:
     int imprimeCancelamento_ = 0;   // the form-only flag the cancellation dialog gets
     void ligarFormulario();
 
+    // ---- freight follow-ups (U_eDoc_Nativo_CartaFrete.cpp) ----
+    // The "Averbar Seguro" buttons of the CT-e and trip tabs, and the endorsement run the CT-e
+    // send, resolve and cancellation call (through averbarSeguroCTe) after their own work.
+    void btnAverbarSeguroClick();
+    void averbacaoAposEnvioCTe(plat::db::DataSet& selecao);
+    void ligarCartaFrete();
+
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }
     void abrirParametros(int codigoEmpresa) override;
