@@ -7,6 +7,7 @@
 #include "fiscal_documents/C_eDoc.h"
 
 #include <vector>
+#include <QDate>
 
 #include "fiscal_dialogs/api/AverbacaoCTe.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
@@ -70,9 +71,15 @@ double primeiroId(const QStringList& sql, double id_cte, const QString& protocol
     return q.isEmpty() ? 0 : q.field(0).asFloat();
 }
 
+// The registration's date for 'DD/MM/YYYY HH24:MI:SS': the reply's (the insurer sends it as
+// YYYY-MM-DD; a DD/MM/YYYY one is taken as it is), else the server's time.
 QString dataAverbacao(const TXMLAverbacao& r)
 {
-    if (!r.DataAverbacao.trimmed().isEmpty()) return r.DataAverbacao + QStringLiteral(" ") + r.HoraAverbacao;
+    const QString data = r.DataAverbacao.trimmed();
+    if (!data.isEmpty()) {
+        const QDate iso = QDate::fromString(data, QStringLiteral("yyyy-MM-dd"));
+        return (iso.isValid() ? iso.toString(QStringLiteral("dd/MM/yyyy")) : data) + QStringLiteral(" ") + r.HoraAverbacao.trimmed();
+    }
     return U_KALVO::DataHoraServidor().format(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
 }
 

@@ -11,7 +11,10 @@
 #include "fiscal_documents/C_eDoc_Formulario.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Form.h"
+#include "fiscal_dialogs/U_AverbacaoSeguro.h"
 #include "tests/fiscal_components/TelaNativaFixture.h"
+#include "tests/support/Environment.h"
+#include "tools/kalvo-insurer-sim/InsurerSimulator.h"
 
 namespace erpdb {
 std::vector<std::string> freightCalls();
@@ -227,6 +230,44 @@ TEST_F(FreteNativo, InsuranceButtonAndSendHookRecordTheInsurersAnswers)
         else EXPECT_EQ(linhas.filter(texto("Averbação Seguro.")).size(), 0);
         if (c.botao) EXPECT_TRUE(linhas.contains(texto("Iniciando processo de Averbação Seguro CTe...")));
     }
+}
+
+// The same button against the insurer's simulator through the real endorsement client: a
+// registration writes A with the protocol and the insurer's date on the CT-e and the MDF-e
+// registration once, however often it runs; an error leaves the CT-e pending and its red line.
+TEST_F(FreteNativo, InsuranceButtonAgainstTheInsurersSimulator)
+{
+    insurersim::Options o;
+    o.user = "RIOCLARETE";
+    o.password = "Seg-Senha-Teste-7";
+    insurersim::InsurerSimulator sim(o);
+    sim.start();
+    kalvotest::EnvVar url("KALVO_AVERBACAO_URL", sim.endpoint()), prazo("KALVO_AVERBACAO_TIMEOUT_MS", std::string("3000"));
+    host->execute("UPDATE KALVO_FIS.SEGURADORA SET USUARIO_WEB_SERVICE = :u, SENHA_WEB_SERVICE = :s WHERE CODIGO_SEGURADORA = 3",
+                  {o.user, o.password});
+    host->execute("UPDATE KALVO_FIS.CTE SET ARQUIVO_CTE = '<cteProc/>' WHERE ID_CTE = 4111");
+    api::DialogRegistry::add(QStringLiteral("averbarCTe"), api::TAverbarCTe(&U_AverbacaoSeguro::averbarCTe));
+    const auto averbacoesMDFe = [this] {
+        return host->scalar("SELECT COUNT(*) FROM KALVO_FIS.MDFE_SEGURO_AVERBACAO A, KALVO_FIS.CTE_SEGURO S "
+                            "WHERE S.ID_CTE_SEGURO = 4111 AND A.NUMERO_AVERBACAO = S.NUMERO_AVERBACAO").asInteger();
+    };
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        naAbaCTe({4111}, {4111}, [&](TF_eDoc_Nativo& t) { t.btnAverbarSeguroCTe->click(); });
+        EXPECT_EQ(seguro(4111, "SITUACAO_AVERBACAO"), "A") << linhas.join(u'|').toStdString();
+        EXPECT_NE(seguro(4111, "NUMERO_AVERBACAO"), "<null>");
+        EXPECT_EQ(host->scalar("SELECT TO_CHAR(DATA_AVERBACAO, 'DD/MM/YYYY HH24:MI:SS') FROM KALVO_FIS.CTE_SEGURO WHERE ID_CTE_SEGURO = 4111")
+                      .asText(),
+                  "17/12/2026 10:15:00")
+            << "the insurer's date (YYYY-MM-DD) is stored";
+        EXPECT_EQ(averbacoesMDFe(), 1) << "the MDF-e registration once";
+    }
+    sim.script({insurersim::Outcome::Erro, "905", "", -1});
+    host->execute("UPDATE KALVO_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = NULL WHERE ID_CTE_SEGURO = 4111");
+    naAbaCTe({4111}, {4111}, [&](TF_eDoc_Nativo& t) { t.btnAverbarSeguroCTe->click(); });
+    EXPECT_EQ(seguro(4111, "SITUACAO_AVERBACAO"), "P");
+    EXPECT_GE(linhas.filter(texto("Averbação Seguro. CTe 9111. Erro: 905")).size(), 1) << linhas.join(u'|').toStdString();
+    sim.stop();
 }
 
 } // namespace
