@@ -20,6 +20,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     montarConfiguracao();
     montarDocumentos();
     ligarFormulario();
+    ligarCartaFrete();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

@@ -343,6 +343,12 @@ public:
     U_eDoc_TX2MDFe::TContextoTX2MDFe contextoTX2MDFe();
     // The manifest's TX2 text into mdfe.MDFe with the batch number, stored on the manifest.
     void montarTX2MDFe(TMDFe& mdfe, double lote);
+    // ---- freight follow-ups (U_eDoc_Nativo_CartaFrete.cpp) ----
+    // The "Averbar Seguro" buttons of the CT-e and trip tabs, and the endorsement run the CT-e
+    // send, resolve and cancellation call (through averbarSeguroCTe) after their own work.
+    void btnAverbarSeguroClick();
+    void averbarCTeAposEnvio(plat::db::DataSet& selecao);
+    void ligarCartaFrete();
 
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }

@@ -115,8 +115,6 @@ void TF_eDoc_Nativo::montarDocumentos()
         RichProgresso->clear();
         inutilizarFacade();
     };
-    // After a CT-e cancellation the endorsement runs without the CT-e service-status query.
-    averbarSeguroCTe = [this](plat::db::DataSet& selecao) { averbarCTeSelecionados(selecao, false); };
 }
 
 void TF_eDoc_Nativo::indisponivel(const QString& operacao) { escreverLog(operacao + u(": ") + u(C_eDoc::kIndisponivel), clRed); }

@@ -220,6 +220,8 @@ void TF_eDoc_Nativo::btnDocumentosClick()
     } else {
         escreverLog(reg::unavailableText(nome), clRed);
     }
+    // The freight letters the dialog printed get their incoming invoices (the shared base's).
+    geraNotaEntradaCartaFrete();
 }
 
 void TF_eDoc_Nativo::BtnCertificadosClick()

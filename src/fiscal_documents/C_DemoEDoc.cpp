@@ -154,6 +154,15 @@ public:
                 e.gerenciarCTe();
             },
             kEmpresaComponentes);
+        // The freight letters (a new one with its CIOT, a printed one) and the insured CT-e of the
+        // trip on the component screen.
+        entrada(
+            "btnDemoCTeCartaFreteComponentes", "CTe Carta Frete (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(15, {4101, 4104, 4111});
+                e.gerenciarCTe();
+            },
+            kEmpresaComponentes);
         // The sale in typing whose slips are registered at the slip registration service.
         entrada("btnDemoNFeBoleto", "NF-e Boleto Registrado", [](IImplementsEdoc& e) { e.gerenciarNFe(4609); });
         C_Global_Form::LayoutTela(*this)->addWidget(painel, 1);

@@ -400,6 +400,7 @@ public:
     bool podeCancelarCTe(const QString& situacao, double id_cte);
     static bool tituloReceberBaixadoCTe(double id_cte);
     virtual void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) = 0;
+    void marcarCTe(const std::vector<double>& ids);   // exactly these CT-e ticked in the list
     void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
     void averbarListaCTe(plat::db::DataSet& lista);
     void gravarRetornoAverbacao(const fiscal_dialogs::api::TXMLAverbacao& retorno, bool cancelando, double id_cte);
@@ -408,6 +409,22 @@ public:
     std::function<void(plat::db::DataSet& selecao)> averbarSeguroCTe;
     // The CT-e service status the endorsement may ask before it runs.
     virtual void consultarStatusServicoCTe() {}
+
+    // Freight letters of the selected CT-e (printer or preview) with their print log, the reprint
+    // question and the letters' incoming invoices; the fuelling orders of the selected CT-e's
+    // trips; the conference prints of the CT-e without an authorized DACTE (key 5 electronic, key
+    // 25 manual). Both back-ends print them; the CT-e documents dialog calls the first two.
+    // Queries and reports in C_eDoc_CartaFrete.cpp and C_eDoc_Abastecimento.cpp.
+    void imprimeCartaFrete(bool p_imprimir) override;
+    void reimprimirCartaFrete(bool p_imprimir);
+    void imprimirCartaFreteImpressa(bool p_imprimir);
+    void registrarImpressaoCartaFrete(double letter);
+    void geraNotaEntradaCartaFrete();
+    void previewAbastecimentoViagem(bool p_imprimir) override;
+    void imprimirConferenciaCTe(bool manual);
+    void reiniciarContadorConferencia();   // once per preview: the two reports count on
+    struct TCartaFrete;
+    TCartaFrete& cartaFrete();
 
     // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
     // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and
@@ -506,6 +523,8 @@ private:
 
     int idEntidadeUsuario_ = 0;
     std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
+    std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
+    int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
 };
 
 } // namespace C_eDoc

@@ -6,6 +6,9 @@
 // insurance rows, the trip order's and the MDF-e's.
 #include "fiscal_documents/C_eDoc.h"
 
+#include <vector>
+#include <QDate>
+
 #include "fiscal_dialogs/api/AverbacaoCTe.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
@@ -68,9 +71,15 @@ double primeiroId(const QStringList& sql, double id_cte, const QString& protocol
     return q.isEmpty() ? 0 : q.field(0).asFloat();
 }
 
+// The registration's date for 'DD/MM/YYYY HH24:MI:SS': the reply's (the insurer sends it as
+// YYYY-MM-DD; a DD/MM/YYYY one is taken as it is), else the server's time.
 QString dataAverbacao(const TXMLAverbacao& r)
 {
-    if (!r.DataAverbacao.trimmed().isEmpty()) return r.DataAverbacao + QStringLiteral(" ") + r.HoraAverbacao;
+    const QString data = r.DataAverbacao.trimmed();
+    if (!data.isEmpty()) {
+        const QDate iso = QDate::fromString(data, QStringLiteral("yyyy-MM-dd"));
+        return (iso.isValid() ? iso.toString(QStringLiteral("dd/MM/yyyy")) : data) + QStringLiteral(" ") + r.HoraAverbacao.trimmed();
+    }
     return U_KALVO::DataHoraServidor().format(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
 }
 
@@ -122,16 +131,29 @@ void TF_eDocBase::verificaSelecaoCancelamentoCTe(plat::db::DataSet& selecao)
     }
 }
 
-void TF_eDocBase::restaurarSelecaoCTe(plat::db::DataSet& selecao)
+namespace {
+
+std::vector<double> idsCTe(plat::db::DataSet& selecao)
+{
+    std::vector<double> ids;
+    if (selecao.active())
+        for (selecao.first(); !selecao.eof(); selecao.next()) ids.push_back(numero(selecao, "ID_CTE"));
+    return ids;
+}
+
+} // namespace
+
+void TF_eDocBase::restaurarSelecaoCTe(plat::db::DataSet& selecao) { marcarCTe(idsCTe(selecao)); }
+
+void TF_eDocBase::marcarCTe(const std::vector<double>& ids)
 {
     try {
         plat::db::DataSet* principal = datasetPrincipal();
         if (!principal) return;
         principal->close();
         principal->open();
-        if (!selecao.active()) return;
-        for (selecao.first(); !selecao.eof(); selecao.next()) {
-            if (!principal->locate(QStringLiteral("ID_CTE"), plat::Variant(numero(selecao, "ID_CTE")))) continue;
+        for (double id : ids) {
+            if (!principal->locate(QStringLiteral("ID_CTE"), plat::Variant(id))) continue;
             principal->edit();
             principal->field(QStringLiteral("SEL")).setValue(plat::Variant(1));
             principal->post();
@@ -209,17 +231,18 @@ void TF_eDocBase::btnCancelaCTe()
 
 void TF_eDocBase::averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus)
 {
-    plat::db::DataSet* atual = &selecao;
+    // The user's selection is ticked again afterwards, not the pending list the second step
+    // reopens the selection query with.
+    const std::vector<double> marcados = idsCTe(selecao);
     try {
         if (consultarStatus && selecao.active() && !selecao.isEmpty()) consultarStatusServicoCTe();
         averbarListaCTe(selecao);
-        atual = selecionarCTeAverbacaoPendente();
-        averbarListaCTe(*atual);
-        restaurarSelecaoCTe(*atual);
+        averbarListaCTe(*selecionarCTeAverbacaoPendente());
+        marcarCTe(marcados);
     } catch (const plat::SilentAbort&) {
-        restaurarSelecaoCTe(*atual);
+        marcarCTe(marcados);
     } catch (const std::exception& e) {
-        restaurarSelecaoCTe(*atual);
+        marcarCTe(marcados);
         exibirLog(textoDe(e), clRed);
     }
 }

@@ -438,27 +438,12 @@ public:
     // The conference and paper reports with their queries (U_eDoc_Relatorios.h).
     struct TRelatorios;
 
-    // Freight letters of the selected CT-e (printer or preview) with their print log and the
-    // reprint question; the conference prints of the CT-e without an authorized DACTE (key 5
-    // electronic, key 25 manual). Queries and reports in U_eDoc_CartaFrete.cpp.
-    void imprimeCartaFrete(bool p_imprimir);
-    void reimprimirCartaFrete(bool p_imprimir);
-    void imprimirCartaFreteImpressa(bool p_imprimir);
-    void registrarImpressaoCartaFrete(double letter);
-    void imprimirConferenciaCTe(bool manual);
-    void reiniciarContadorConferencia();   // once per preview: the two reports count on
-    struct TCartaFrete;
-    TCartaFrete& cartaFrete();
-
     // The "Averbar Seguro" buttons (the endorsement run is the shared base's) and the freight
-    // follow-ups of the trip tab: the undo of a trip's invoicing and the freight letters'
-    // incoming invoices.
+    // follow-ups of the trip tab: the undo of a trip's invoicing (the freight letters' incoming
+    // invoices are the shared base's).
     void btnAverbarSeguroClick();
     void btnDesfazerFaturamentoCTeClick();
     void desfaturarCTe(double id_cte_viagem, double id_cte);
-    void geraNotaEntradaCartaFrete();
-    // The fuelling orders of the trips of the selected CT-e (printer or preview).
-    void previewAbastecimentoViagem(bool p_imprimir);
 
 protected:
     void abrirParametros(int codigoEmpresa) override;
@@ -555,11 +540,9 @@ private:
     // The reports of the follow-ups and the paper forms, made when first used.
     std::unique_ptr<TRelatorios, void (*)(TRelatorios*)> relatorios_{nullptr, nullptr};
     TRelatorios& relatorios();
-    std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
     void ligarAverbacao();
     // The Manager screen that was the open one before this one (it is again once this one goes).
     QPointer<TF_eDoc> anterior_;
-    int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
 };
 
 // The newest Manager screen the factory made; empty once it is freed.

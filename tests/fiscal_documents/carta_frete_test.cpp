@@ -35,6 +35,8 @@ class CartaFrete : public edoctest::AbaCTeTest {
 protected:
     CartaFrete() : AbaCTeTest({4101, 4102, 4103, 4104, 4105})
     {
+        // The demo user's second-copy row: each case says whether it has one.
+        host->execute("DELETE FROM KALVO_FIS.PARAMETROS_USUARIO_2VIA");
         anterior_ = TF_eDoc::setImpressoraNota([this](const plat::report::Document& d, const QString&) { impressos.push_back(d); });
     }
     ~CartaFrete() override { TF_eDoc::setImpressoraNota(anterior_); }

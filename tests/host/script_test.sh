@@ -1508,6 +1508,22 @@ EdocComponentSubcontractedCTeDocumentsArePreviewed)
     unzip -p "$work/tmp/contrato-47010.doc" word/document.xml | grep -q 9701 || fail "contract without 9701"
     unzip -p "$work/tmp/declaracao-47023.doc" word/document.xml | grep -q 9702 || fail "declaration without 9702"
     ;;
+EdocComponentPrintsTheFreightLettersAndReprintsThePrintedOne)
+    # The component screen's freight letters through the CT-e documents dialog: the new letter
+    # printed and logged, then the printed one's question answered with a valid copy (logged
+    # too); each print job written to a PDF by the print-to-file setting.
+    cp "$(dirname "$0")/carta_frete_componentes.script" "$work/script"
+    KALVO_PRINT_FILE="$work/carta-%1.pdf" run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDocImpressaoDocumentos.chkCartaFrete)" = 1 ] || fail "freight letter not offered"
+    value F_ReimpressaoCartaFrete.lblMensagem | grep -q '^Carta Frete  Nº \[19104\] já impressa\.' || fail "no reprint question"
+    # The demo's one print row, the new letter's and the valid copy's.
+    [ "$(value EMISSOES)" = 3 ] || fail "print rows '$(value EMISSOES)'"
+    [ "$(value ENTRADAS)" = 2 ] || fail "rows of the printed letter '$(value ENTRADAS)'"
+    [ -s "$work/carta-1.pdf" ] && [ -s "$work/carta-2.pdf" ] || fail "not both letters printed"
+    grep -q '^dialog Information "Processo Concluído!"' "$work/out" || fail "no end message"
+    [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "unexpected dialogs"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

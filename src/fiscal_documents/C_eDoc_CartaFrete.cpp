@@ -1,10 +1,11 @@
-// Freight letters and DACTE conference prints of the Manager screen's CT-e tabs. A freight
+// Freight letters and DACTE conference prints of the CT-e tabs of both manager screens. A freight
 // letter is the payment voucher of the subcontracted carrier of a CT-e: three copies on a page,
 // every print logged; a printed letter is printed again only through the reprint path (the
 // question for users with a second-copy row, "Sem Valor" watermarks for a draft). The conference
 // prints show the CT-e that have no authorized DACTE yet: electronic ones under key 5, manual
 // ones under key 25.
-#include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/C_eDoc_Formulario.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -22,13 +23,13 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Handlers.h"
 
-namespace U_eDoc {
+namespace C_eDoc {
 
 using namespace plat::ui;
 using plat::u;
 namespace rep = plat::report;
 
-struct TF_eDoc::TCartaFrete {
+struct TF_eDocBase::TCartaFrete {
     plat::db::Query Q_CartaFrete;           // letters of the CT-e under key 6 (never printed)
     plat::db::Query Q_CartaFreteImpressa;   // letters of the CT-e under key 5 (printed before)
     U_Relatorio_Default::TDataSetPipeline ppDBCartaFrete;
@@ -196,7 +197,7 @@ void cabecalhoCarta(rep::Band& b, bool retirar, bool comCiot)
     if (rep::Printable* p = b.find(QStringLiteral("pplblcontrato"))) p->visible = !retirar;
 }
 
-void montarCartaFrete(TF_eDoc::TCartaFrete& d)
+void montarCartaFrete(TF_eDocBase::TCartaFrete& d)
 {
     rep::Report& r = d.ppCartaFrete;
     r = rep::Report();
@@ -281,7 +282,7 @@ void montarCartaFrete(TF_eDoc::TCartaFrete& d)
     };
 }
 
-void marcasSemValor(TF_eDoc::TCartaFrete& d, bool visiveis)
+void marcasSemValor(TF_eDocBase::TCartaFrete& d, bool visiveis)
 {
     for (int i = 1; i <= 3; ++i)
         if (rep::Printable* p = d.ppCartaFrete.find(QStringLiteral("ppLblSemValor%1").arg(i))) p->visible = visiveis;
@@ -290,9 +291,7 @@ void marcasSemValor(TF_eDoc::TCartaFrete& d, bool visiveis)
 void imprimirNaImpressora(const rep::Document& doc)
 {
     // The screen's printer (the default one), the same the paper invoices go to.
-    TF_eDoc::TImpressoraNota atual = TF_eDoc::setImpressoraNota({});
-    TF_eDoc::setImpressoraNota(atual);
-    atual(doc, QString());
+    C_eDoc_Formulario::impressoraNota()(doc, QString());
 }
 
 void imprimirOuVisualizar(rep::Report& r, bool imprimir)
@@ -386,7 +385,7 @@ void reabrir(plat::db::Query& q, double id)
     q.open();
 }
 
-void montarConferenciaCTe(TF_eDoc::TCartaFrete& d, rep::Report& r, bool manual)
+void montarConferenciaCTe(TF_eDocBase::TCartaFrete& d, rep::Report& r, bool manual)
 {
     r = rep::Report();
     r.name = manual ? QStringLiteral("ppRCT") : QStringLiteral("DacteConferencia");
@@ -472,11 +471,11 @@ void montarConferenciaCTe(TF_eDoc::TCartaFrete& d, rep::Report& r, bool manual)
     fim.newPageAfter = true;
 }
 
-void liberarCartaFrete(TF_eDoc::TCartaFrete* d) { delete d; }
+void liberarCartaFrete(TF_eDocBase::TCartaFrete* d) { delete d; }
 
 } // namespace
 
-TF_eDoc::TCartaFrete& TF_eDoc::cartaFrete()
+TF_eDocBase::TCartaFrete& TF_eDocBase::cartaFrete()
 {
     if (!cartaFrete_) {
         cartaFrete_ = std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)>(new TCartaFrete, &liberarCartaFrete);
@@ -509,12 +508,12 @@ TF_eDoc::TCartaFrete& TF_eDoc::cartaFrete()
 
 // ---- freight letters ----
 
-void TF_eDoc::imprimeCartaFrete(bool p_imprimir)
+void TF_eDocBase::imprimeCartaFrete(bool p_imprimir)
 {
     U_KALVO::LimpaClausulaIn(5);
     U_KALVO::LimpaClausulaIn(6);
     habilitarBotoes(false, false);
-    struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
+    struct Volta { TF_eDocBase* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
     plat::db::DataSet& sel = *selecionarCTe();
     if (!sel.active() || sel.isEmpty()) {
         messageDlg(u("Nenhum Documento Selecionado para ser Impresso!"), MsgType::Warning);
@@ -550,7 +549,7 @@ void TF_eDoc::imprimeCartaFrete(bool p_imprimir)
     if (!d.Q_CartaFreteImpressa.isEmpty()) reimprimirCartaFrete(p_imprimir);
 }
 
-void TF_eDoc::reimprimirCartaFrete(bool p_imprimir)
+void TF_eDocBase::reimprimirCartaFrete(bool p_imprimir)
 {
     TCartaFrete& d = cartaFrete();
     const plat::Variant segundaVia = U_KALVO::BuscaCampo(QStringLiteral("KALVO_FIS.PARAMETROS_USUARIO_2VIA"), QStringLiteral("USUARIO"),
@@ -576,7 +575,7 @@ void TF_eDoc::reimprimirCartaFrete(bool p_imprimir)
     imprimirCartaFreteImpressa(p_imprimir);
 }
 
-void TF_eDoc::imprimirCartaFreteImpressa(bool p_imprimir)
+void TF_eDocBase::imprimirCartaFreteImpressa(bool p_imprimir)
 {
     TCartaFrete& d = cartaFrete();
     d.Q_CartaFreteImpressa.first();
@@ -584,7 +583,7 @@ void TF_eDoc::imprimirCartaFreteImpressa(bool p_imprimir)
     imprimirOuVisualizar(d.ppCartaFrete, p_imprimir);
 }
 
-void TF_eDoc::registrarImpressaoCartaFrete(double letter)
+void TF_eDocBase::registrarImpressaoCartaFrete(double letter)
 {
     plat::db::Query q;
     q.setObjectName(QStringLiteral("qryImpressaocartaFrete"));
@@ -599,7 +598,7 @@ void TF_eDoc::registrarImpressaoCartaFrete(double letter)
 
 // ---- conference prints ----
 
-void TF_eDoc::imprimirConferenciaCTe(bool manual)
+void TF_eDocBase::imprimirConferenciaCTe(bool manual)
 {
     TCartaFrete& d = cartaFrete();
     d.Q_DacteConferencia.close();
@@ -609,11 +608,11 @@ void TF_eDoc::imprimirConferenciaCTe(bool manual)
     U_Preview::Visualiza(manual ? d.ppRCT : d.DacteConferencia);
 }
 
-void TF_eDoc::reiniciarContadorConferencia() { cartaFrete().pagina = 0; }
+void TF_eDocBase::reiniciarContadorConferencia() { cartaFrete().pagina = 0; }
 
 // ---- incoming invoices of the freight letters ----
 
-void TF_eDoc::geraNotaEntradaCartaFrete()
+void TF_eDocBase::geraNotaEntradaCartaFrete()
 {
     TCartaFrete& d = cartaFrete();
     auto gerar = [](double id_cte) {
@@ -634,4 +633,4 @@ void TF_eDoc::geraNotaEntradaCartaFrete()
         }
 }
 
-} // namespace U_eDoc
+} // namespace C_eDoc

@@ -1,7 +1,8 @@
 // The fuelling orders of the trips of the selected CT-e: every order still open (not cancelled,
 // without its incoming invoice) of a CT-e that is not a manual document, two to a page with a
 // dividing line after the first of each pair, to the printer or the preview.
-#include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/C_eDoc_Formulario.h"
 
 #include "frame/U_KALVO.h"
 #include "frame/U_Preview.h"
@@ -13,7 +14,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 
-namespace U_eDoc {
+namespace C_eDoc {
 
 using plat::u;
 namespace rep = plat::report;
@@ -135,7 +136,7 @@ void montar(rep::Report& r, U_Relatorio_Default::TDataSetPipeline& dados, int& t
 
 } // namespace
 
-void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir)
+void TF_eDocBase::previewAbastecimentoViagem(bool p_imprimir)
 {
     U_KALVO::LimpaClausulaIn(5);
     try {
@@ -161,17 +162,15 @@ void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir)
     montar(ppRViagemAbastecimento, dados, logoAbastecimento_);
     if (p_imprimir) {
         // The screen's printer, without a print dialog.
-        TImpressoraNota atual = setImpressoraNota({});
-        setImpressoraNota(atual);
-        atual(ppRViagemAbastecimento.render(), QString());
+        C_eDoc_Formulario::impressoraNota()(ppRViagemAbastecimento.render(), QString());
         return;
     }
     habilitarBotoes(false, false);
     struct Volta {
-        TF_eDoc* t;
+        TF_eDocBase* t;
         ~Volta() { t->habilitarBotoes(true, false); }
     } volta{this};
     U_Preview::Visualiza(ppRViagemAbastecimento);
 }
 
-} // namespace U_eDoc
+} // namespace C_eDoc
