@@ -14,6 +14,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     U_ControleTipoDocumento::telaComponentesBoletos() = &telaBoletos();
     montarRegistros();
     montarTelaNativa();
+    montarPosFaturamento();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

@@ -126,6 +126,18 @@ public:
     // The EPEC list of documents still to be authorised, which this screen's resolve transmits.
     void btnContingenciaClick() override { abrirContingenciaEPEC(); }
 
+    // ---- after invoicing (U_eDoc_Nativo_PosFaturamento.cpp) ----
+    // The steps are the shared base's; this back-end's slip run takes every authorized invoice
+    // (no return-note preview) and waits on the screen's clock, its
+    // carrier notifications carry each selected invoice's XML and DANFE, and its commitment
+    // term's model is the sales parameters' ID_DOCUMENTO_TERMO_COMPROMISSO.
+    void btnTermoCompromissoClick();
+
+protected:
+    bool boletosSeguemDevolucao() const override { return false; }
+    void aguardarRegistroBoletos(int ms) override;
+    void anexarNotasTransportadora(double idNotificacao, const QStringList& chaves, plat::db::DataSet& notas) override;
+
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }
     void abrirParametros(int codigoEmpresa) override;
@@ -134,6 +146,7 @@ protected:
     void prepararComponentesAoGerenciar() override;
 
 private:
+    void montarPosFaturamento();
     void montarRegistros();
     void montarTelaNativa();
     // Reads the [NFe] key of nfeConfig.ini; a missing or empty value is the default, written back.

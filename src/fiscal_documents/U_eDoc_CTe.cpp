@@ -739,17 +739,6 @@ int TF_eDoc::documentoEmitidoForaSistema(double id_cte)
     return q.isEmpty() || q.field(0).isNull() ? 0 : q.field(0).asInteger();
 }
 
-bool TF_eDoc::tituloReceberBaixadoCTe(double id_cte)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.CTE_TITULO_RECEBER T"),
-                  QStringLiteral(" WHERE T.ID_CTE = :id_cte"),
-                  QStringLiteral("   AND KALVO_fin.pkg_titulo_receber.valor_recebido_todos(T.SEQUENCIAL_TITULO_RECEBER) > 0")});
-    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-    q.open();
-    return q.field(0).asInteger() > 0;
-}
-
 // ---- e-mail, export, preview ----
 
 void TF_eDoc::verificaSelecaoReenviarEmailCTe(plat::db::DataSet& selecao)
