@@ -125,7 +125,8 @@ void TF_eDoc_Nativo::btnTermoCompromissoClick()
                    MsgType::Warning);
         plat::abortSilently();
     }
-    imprimirTermoCompromisso(documento->value());
+    // Printed without the print dialog.
+    imprimirTermoCompromisso(documento->value(), false);
 }
 
 } // namespace U_eDoc_Nativo

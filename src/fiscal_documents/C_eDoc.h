@@ -376,8 +376,9 @@ public:
     // at most 10 invoices of one shipment, one notification per carrier address.
     void EnviarEmailTransportadora(plat::db::DataSet& notas);
     // The commitment term of the shipments of the notes marked in the shipment grid, printed once
-    // from the document model with their numbers one per line; nothing when none is marked.
-    void imprimirTermoCompromisso(const plat::Variant& documento);
+    // from the document model with their numbers one per line (shown first, or printed straight
+    // to the printer); nothing when none is marked.
+    void imprimirTermoCompromisso(const plat::Variant& documento, bool visualizar);
 
     // The expedition layout file of the invoices whose customer asked for it, queued as an
     // attachment for each of the customer's invoicing addresses.

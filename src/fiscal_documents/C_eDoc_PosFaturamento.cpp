@@ -325,7 +325,7 @@ void TF_eDocBase::enviarRomaneiosSafeTrace()
 
 // ---- commitment term ----
 
-void TF_eDocBase::imprimirTermoCompromisso(const plat::Variant& documento)
+void TF_eDocBase::imprimirTermoCompromisso(const plat::Variant& documento, bool visualizar)
 {
     U_KALVO::LimpaClausulaIn(1);
     selecionarRomaneio();
@@ -345,7 +345,7 @@ void TF_eDocBase::imprimirTermoCompromisso(const plat::Variant& documento)
         messageDlg(reg::unavailableText(nome), MsgType::Warning);
         return;
     }
-    (*imprime)(documento.toInt(), {{QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneios.join(QStringLiteral("\r\n"))}}, true);
+    (*imprime)(documento.toInt(), {{QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneios.join(QStringLiteral("\r\n"))}}, visualizar);
 }
 
 // ---- undo of the invoicing ----

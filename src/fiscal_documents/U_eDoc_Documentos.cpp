@@ -420,7 +420,7 @@ void TF_eDoc::btnTermoCompromissoClick()
                    MsgType::Warning);
         plat::abortSilently();
     }
-    imprimirTermoCompromisso(documento);
+    imprimirTermoCompromisso(documento, true);
 }
 
 } // namespace U_eDoc

@@ -308,12 +308,13 @@ TEST_F(PosFaturamentoNativo, CommitmentTermOfThreeShipmentsPrintsOnceWithTheirNu
     struct Chamada {
         int documento;
         QList<QPair<QString, QString>> parametros;
+        bool visualizar;
     };
     std::vector<Chamada> chamadas;
     const QString nome = QString::fromLatin1(fiscal_dialogs::api::kImprimeDocumentoSemTela);
     fiscal_dialogs::api::DialogRegistry::add(
         nome, fiscal_dialogs::api::TImprimeDocumentoSemTela(
-                  [&](int id, const QList<QPair<QString, QString>>& p, bool) { chamadas.push_back({id, p}); }));
+                  [&](int id, const QList<QPair<QString, QString>>& p, bool v) { chamadas.push_back({id, p, v}); }));
     chave(14, {4001, 4002, 4101});
     auto* t = dynamic_cast<TF_eDoc_Nativo*>(U_ControleTipoDocumento::criarGerenciadorEDoc(false, 1));
     telas << t;
@@ -344,6 +345,7 @@ TEST_F(PosFaturamentoNativo, CommitmentTermOfThreeShipmentsPrintsOnceWithTheirNu
     ASSERT_EQ(chamadas[0].parametros.size(), 1);
     EXPECT_EQ(chamadas[0].parametros[0].first, QStringLiteral("SEQUENCIAL_ROMANEIO"));
     EXPECT_EQ(chamadas[0].parametros[0].second, QStringLiteral("4001\r\n4002\r\n4101"));
+    EXPECT_FALSE(chamadas[0].visualizar);
 }
 
 } // namespace
