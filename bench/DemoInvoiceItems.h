@@ -9,9 +9,9 @@
 
 namespace bench {
 
-// Adds items 4..`items` to invoice 4601 (ids 470004 on), each a copy of one of its three; the
-// caller holds the transaction.
-inline void copyDemoInvoiceItems(engine::Connection& conn, int items)
+// Adds items `from`..`items` to invoice 4601 (ids 470004 on), each a copy of one of its three;
+// the caller holds the transaction.
+inline void copyDemoInvoiceItems(engine::Connection& conn, int items, int from = 4)
 {
     plat::db::Query q;
     q.sql.assign({QStringLiteral("SELECT * FROM KALVO_NFE.ITEM_NOTA WHERE ID_ITEM_NOTA = 460101")});
@@ -25,8 +25,9 @@ inline void copyDemoInvoiceItems(engine::Connection& conn, int items)
     q.close();
     const std::string copia = ("INSERT INTO KALVO_NFE.ITEM_NOTA (" + colunas.join(QStringLiteral(", ")) + ") SELECT " +
                                valores.join(QStringLiteral(", ")) + " FROM KALVO_NFE.ITEM_NOTA WHERE ID_ITEM_NOTA = :m").toStdString();
-    for (int i = 4; i <= items; ++i)
-        conn.execute(copia, {engine::Value(470000 + i), engine::Value(i), engine::Value(460101 + (i % 3))});
+    for (int i = from; i <= items; ++i)
+        // The item number's four digits start again after 9999.
+        conn.execute(copia, {engine::Value(470000 + i), engine::Value((i - 1) % 9999 + 1), engine::Value(460101 + (i % 3))});
 }
 
 } // namespace bench

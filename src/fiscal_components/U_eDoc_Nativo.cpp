@@ -21,6 +21,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     montarDocumentos();
     ligarFormulario();
     ligarCartaFrete();
+    montarPosFaturamento();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

@@ -350,6 +350,18 @@ public:
     void averbarCTeAposEnvio(plat::db::DataSet& selecao);
     void ligarCartaFrete();
 
+    // ---- after invoicing (U_eDoc_Nativo_PosFaturamento.cpp) ----
+    // The steps are the shared base's; this back-end's slip run takes every authorized invoice
+    // (no return-note preview) and waits on the screen's clock, its
+    // carrier notifications carry each selected invoice's XML and DANFE, and its commitment
+    // term's model is the sales parameters' ID_DOCUMENTO_TERMO_COMPROMISSO.
+    void btnTermoCompromissoClick();
+
+protected:
+    bool boletosSeguemDevolucao() const override { return false; }
+    void aguardarRegistroBoletos(int ms) override;
+    void anexarNotasTransportadora(double idNotificacao, const QStringList& chaves, plat::db::DataSet& notas) override;
+
 protected:
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Free; }
     void abrirParametros(int codigoEmpresa) override;
@@ -360,6 +372,7 @@ protected:
     void prepararModosAoMostrar() override { HabilitarControleContingenciaEPEC(true); }
 
 private:
+    void montarPosFaturamento();
     void montarRegistros();
     void montarTelaNativa();
     void montarDocumentos();

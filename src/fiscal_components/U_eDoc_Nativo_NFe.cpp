@@ -128,14 +128,24 @@ void TF_eDoc_Nativo::enviarNFeFacade(plat::db::DataSet& selecao)
         if (!verificaSelecaoEnvioNFe(QStringLiteral("E"))) return;
         RichProgresso->clear();
         const bool romaneio = PageControl1->activePage() == TabSheetRomaneio;
-        if (romaneio) consultarPagamentosCartao();
+        if (romaneio) {
+            // A failed pre-authorization stops the send.
+            revalidarPreAutorizacoesSupplierPay();
+            consultarPagamentosCartao();
+        }
         TRetornoManager retorno;
         enviarLoteNFe(selecao, retorno);
         reabrirQ(*Q_NFeSelecionada);
-        if (romaneio) capturarVendasCartao();
+        if (romaneio) {
+            enviarFaturamentoSupplierPay();
+            solicitarBoletosSupplierPay();
+            capturarVendasCartao();
+        }
         exibirLog(QString(), clBlack);
         processarBoletosFaturamento(selecao);
         restaurarSelecaoNFe(selecao);
+        if (utilizaSistemaMonitoramento) enviarXMLViagemMonitoramento();
+        if (utilizaIntegracaoSafeTrace) enviarRomaneiosSafeTrace();
     } catch (const plat::SilentAbort&) {
         restaurarSelecaoNFe(selecao);
     } catch (const std::exception& e) {

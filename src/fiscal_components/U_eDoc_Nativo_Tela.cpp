@@ -273,6 +273,10 @@ void TF_eDoc_Nativo::btnEnviaClick()
         return;
     }
     enviarNFeFacade(*selecionarNFe());
+    if (PageControl1->activePage() == TabSheetRomaneio) {
+        EnviarEmailTransportadora(*Q_NFeSelecionada);
+        enviarLayoutExpedicaoEmail(*Q_NFeSelecionada);
+    }
 }
 
 void TF_eDoc_Nativo::btnResolveClick()

@@ -450,6 +450,48 @@ public:
     // The screen as the slip run sees it.
     U_ControleTipoDocumento::ITelaEDocBoletos& telaBoletos() { return telaBoletos_; }
 
+    // After invoicing, shared by both back-ends: the supplier-payment package (pre-authorization
+    // before the send, which stops it on a failure; billing and slip request after it, each note
+    // on its own; the withdrawal of a cancelled note, which raises), the trip XML send and cancel
+    // per shipment, the traceability export per distinct shipment and the withdrawal of a
+    // shipment's reclassification at the webhook service. Each step logs its own lines; a
+    // service missing from this installation is logged in red and counts as a failed call.
+    void revalidarPreAutorizacoesSupplierPay();
+    void enviarFaturamentoSupplierPay();
+    void solicitarBoletosSupplierPay();
+    void cancelarFaturamentoSupplierPay(double idNotaFiscal);
+    void enviarXMLViagemMonitoramento();
+    void cancelarXMLViagemMonitoramento();
+    void BtnMonitoramentoClick();
+    void enviarRomaneiosSafeTrace();
+    void enviarReclassificacaoWebhook(const QString& idReclassificacao, const QString& operacao);
+    // The shipment's orders have batch items (their reclassification was sent to the webhook).
+    static bool romaneioPossuiReclassificacao(double romaneio);
+    // Deletes the retained ICMS-ST control of an outgoing note (no commit: the caller's).
+    static void excluirControleICMSSTRetido(double notaSaida);
+    // The carrier's e-mail of the shipments of the selection's authorized invoices, in groups of
+    // at most 10 invoices of one shipment, one notification per carrier address.
+    void EnviarEmailTransportadora(plat::db::DataSet& notas);
+    // The commitment term of the shipments of the notes marked in the shipment grid, printed once
+    // from the document model with their numbers one per line (shown first, or printed straight
+    // to the printer); nothing when none is marked.
+    void imprimirTermoCompromisso(const plat::Variant& documento, bool visualizar);
+
+    // The expedition layout file of the invoices whose customer asked for it, queued as an
+    // attachment for each of the customer's invoicing addresses.
+    void enviarLayoutExpedicaoEmail(plat::db::DataSet& notas);
+    void enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const QString& numeroDocumento, double empresa,
+                                     const QString& nomeDestinatario, double layout, double idNota, double entidade);
+    void gerarArquivoLayoutExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho);
+    void gerarNotificacaoArquivoExpedicao(const QString& caminho, const QString& email, double empresa,
+                                          const QString& numeroDocumento, const QString& chave);
+    static QString formatoLayoutArquivo(double layout);
+    static QString formatarNumeroMascara(const QString& mascara, const plat::Variant& valor);
+    static QString formatarDataMascara(const QString& valor, const QString& mascara);
+    static QString completarDireita(const QString& mascara, const QString& valor);
+    int FcontrolaExibicaoMSGExpedicao = 0;   // 1 while the last invoice handled gave its file
+    bool vExisteAutoTexto = false;           // the company's template was found by the last notification
+
     void FormCreate();
     void FormShow();
     void FormClose(plat::ui::CloseAction& action);
@@ -490,6 +532,16 @@ protected:
     // The print label's text and its column's left edge (the component screen places the
     // column; the Manager's panel lays it out itself).
     virtual void posicionarImpressao(const char* rotulo, int esquerda);
+    // Where the back-ends' slip runs differ: whether a return note follows the materials
+    // parameter (the bank-slip screen previews it), and the pause after the registration.
+    virtual bool boletosSeguemDevolucao() const { return true; }
+    virtual void aguardarRegistroBoletos(int ms);
+    // The attachments of one carrier notification for the group's access keys, inside its
+    // transaction (the Manager back-end queues none).
+    virtual void anexarNotasTransportadora(double idNotificacao, const QStringList& chaves, plat::db::DataSet& notas)
+    {
+        (void)idNotificacao, (void)chaves, (void)notas;
+    }
 
     // The FS-DA permission of a company (KALVO_VEN.PARAMETROS, 1 when Null; no row: none).
     static bool permiteContingenciaFSDA(int codigoEmpresa);
@@ -497,6 +549,10 @@ protected:
     static QString parametroEDoc(const char* coluna, int codigoEmpresa);
 
 private:
+    static QString formatoCampoExpedicao(double layout, int valor);
+    QString valorCampoExpedicao(plat::db::DataSet& dados, int coluna, double layout, char regra, QChar separador);
+    void gerarArquivoJsonCsvExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho);
+    QString posicaoCampoExpedicao_;   // position and name of the column being written
     // The dataset, grid and id column the mark buttons act on (none on the other tabs).
     struct GradeMarcacao {
         plat::db::DataSet* ds = nullptr;

@@ -320,12 +320,13 @@ void TF_eDocBase::gerarEnviarBoletos(plat::db::DataSet& notas, TOperacaoBoleto o
     try {
         notas.first();
         const int empresa = notas.isEmpty() ? 0 : notas.field(QStringLiteral("CODIGO_EMPRESA")).asInteger();
-        const bool devolucao = devolucaoEntradaGeraBoleto(empresa);
+        const bool seguemDevolucao = boletosSeguemDevolucao();
+        const bool devolucao = seguemDevolucao && devolucaoEntradaGeraBoleto(empresa);
         U_KALVO::LimpaClausulaIn(7);
         U_KALVO::LimpaClausulaIn(9);
         for (notas.first(); !notas.eof(); notas.next()) {
             if (!campo(notas, "SITUACAO").startsWith(u'A')) continue;
-            if (campo(notas, "ORIGEM") != u"DE" || devolucao)
+            if (!seguemDevolucao || campo(notas, "ORIGEM") != u"DE" || devolucao)
                 U_KALVO::InsereClausulaIn(7, Variant(numero(notas, "ID_NOTA_FISCAL")));
         }
         reabrir(*Q_Documentos_Financeiros);
@@ -396,6 +397,7 @@ bool TF_eDocBase::verificarContasBoleto()
                   QStringLiteral("          CC.NUMERO_CONTA || '-' || CC.DIGITO"),
                   QStringLiteral(" ORDER BY TR.ID_ESPECIE_COBRANCA, CC.SEQUENCIAL_CONTA_CORRENTE")});
     q.open();
+    // Invoices without receivable titles have no slip to make: no run.
     bool resultado = false;
     for (q.first(); !q.eof(); q.next()) {
         resultado = !campo(q, "SUPPLIER_CODIGO_AUTORIZACAO").isEmpty()
@@ -457,12 +459,14 @@ void TF_eDocBase::incluirBoletosPlugBoleto()
         } else {
             exibirLog(GlobalRegistry::unavailableText(nome), clRed);
         }
-        QThread::msleep(150);
+        aguardarRegistroBoletos(150);
     }
     imprimirBoletosRegistrados();
     for (int chave : {9, 10, 12, 13}) U_KALVO::LimpaClausulaIn(chave);
     fecharConsultasPlugBoleto();
 }
+
+void TF_eDocBase::aguardarRegistroBoletos(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 void TF_eDocBase::gerarNossoNumero(double sequencialTitulo)
 {

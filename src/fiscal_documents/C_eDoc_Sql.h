@@ -1,8 +1,18 @@
 #pragma once
 // The SQL of the e-document manager screen's datasets, in the Oracle dialect, one line each.
+#include <QString>
 #include <QStringList>
 
 namespace C_eDoc {
+
+// The count of the outgoing notes of the shipment R in a situation (a null situation counted as
+// G), as a select-list column named alias.
+inline QString sqlContaNotasRomaneio(const char* situacao, const char* alias)
+{
+    return QStringLiteral("(SELECT COUNT(*) FROM KALVO_MAT.NOTA_SAIDA N2 WHERE N2.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"
+                          " AND NVL(N2.SITUACAO, 'G') = '%1') %2")
+        .arg(QLatin1String(situacao), QLatin1String(alias));
+}
 
 inline QStringList sqlDe(const char* const* linhas)
 {
@@ -261,7 +271,8 @@ inline const char* const kSqlParametrosVendas[] = {
     "SELECT PV.CODIGO_EMPRESA, NVL(PV.UTILIZA_NFE, 0) UTILIZA_NFE,",
     "       CASE WHEN NVL(PV.UTILIZA_MONITORAMENTO_VIAGEM, 0) = 1 AND PV.LAYOUT_INTEGRACAO = 'R' THEN 1 ELSE 0 END",
     "         UTILIZA_MONITORAMENTO_VIAGEM,",
-    "       NVL(PV.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE, NVL(PV.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA",
+    "       NVL(PV.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE, NVL(PV.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA,",
+    "       PV.ID_DOCUMENTO_TERMO_COMPROMISSO",
     "  FROM KALVO_VEN.PARAMETROS PV",
     " WHERE PV.CODIGO_EMPRESA = :codigo_empresa",
     nullptr};

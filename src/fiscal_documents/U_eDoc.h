@@ -237,30 +237,7 @@ public:
     // send and cancel, the trip provider screen, the traceability export and the carrier's
     // e-mail. Each step logs its own lines; a service missing from this installation is logged
     // in red and counts as a failed call of its kind.
-    void revalidarPreAutorizacoesSupplierPay();
-    void enviarFaturamentoSupplierPay();
-    void solicitarBoletosSupplierPay();
-    void cancelarFaturamentoSupplierPay(double idNotaFiscal);
-    void enviarXMLViagemMonitoramento();
-    void cancelarXMLViagemMonitoramento();
     void integrarMonitoramentoViagem();
-    void enviarRomaneiosSafeTrace();
-    void EnviarEmailTransportadora(plat::db::DataSet& notas);
-    // The expedition layout file of the invoices whose customer asked for it, queued as an
-    // attachment for each of the customer's invoicing addresses.
-    void enviarLayoutExpedicaoEmail(plat::db::DataSet& notas);
-    void enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const QString& numeroDocumento, double empresa,
-                                     const QString& nomeDestinatario, double layout, double idNota, double entidade);
-    void gerarArquivoLayoutExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho);
-    void gerarNotificacaoArquivoExpedicao(const QString& caminho, const QString& email, double empresa,
-                                          const QString& numeroDocumento, const QString& chave);
-    static QString formatoLayoutArquivo(double layout);
-    static QString formatarNumeroMascara(const QString& mascara, const plat::Variant& valor);
-    static QString formatarDataMascara(const QString& valor, const QString& mascara);
-    static QString completarDireita(const QString& mascara, const QString& valor);
-    int FcontrolaExibicaoMSGExpedicao = 0;   // 1 while the last invoice handled gave its file
-    bool vExisteAutoTexto = false;           // the company's template was found by the last notification
-    void BtnMonitoramentoClick();
     // The send's after-invoicing steps, in their order (before the batch; after its answer).
     void antesDoEnvioNFe();
     void depoisDoEnvioNFe(plat::db::DataSet& selecao);
@@ -280,10 +257,7 @@ public:
 
     // Undo of a shipment's invoicing (the shipment tab's "Desfazer Faturamento").
     void btnDesfazerClick();
-    void enviarReclassificacaoWebhook(const QString& idReclassificacao, const QString& operacao);
-    static bool romaneioPossuiReclassificacao(double romaneio);
     static void restaurarControleICMSSTRetido(const QString& notaSaida);
-    static void excluirControleICMSSTRetido(double notaSaida);
 
     // The point-of-sale variants of the NF-e mode and status.
     void AlterarModoNFeParametros(const QString& modo);
@@ -473,10 +447,6 @@ private:
     void ligarDespacho();
     void indisponivel(const char* operacao);
     // The expedition file's field rules ('A', 'D' with its separator, 'T') and the JSON/CSV files.
-    static QString formatoCampoExpedicao(double layout, int valor);
-    QString valorCampoExpedicao(plat::db::DataSet& dados, int coluna, double layout, char regra, QChar separador);
-    void gerarArquivoJsonCsvExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho);
-    QString posicaoCampoExpedicao_;   // position and name of the column being written
     void acaoImportada(const char* tipo);
     // Stores what an http(s) address serves in the file (any other address is refused).
     void baixarArquivo(const QString& endereco, const QString& arquivo);

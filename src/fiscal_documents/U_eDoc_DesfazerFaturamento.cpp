@@ -4,10 +4,7 @@
 // and the retained ICMS-ST units given back to the incoming notes, in one transaction per note.
 #include "fiscal_documents/U_eDoc.h"
 
-#include "frame/GlobalRegistry.h"
-#include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
-#include "integrations/api/Integracoes.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -24,8 +21,6 @@ using namespace plat::ui;
 using plat::u;
 
 namespace {
-
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
 
 QString texto(plat::db::DataSet& ds, const char* nome)
 {
@@ -87,46 +82,6 @@ void TF_eDoc::btnDesfazerClick()
     habilitarBotoes(true, false);
 }
 
-void TF_eDoc::enviarReclassificacaoWebhook(const QString& idReclassificacao, const QString& operacao)
-{
-    if (!romaneioPossuiReclassificacao(Rotinas::TextoParaValor(idReclassificacao, 0))
-        || !U_KALVO::RecursoAPIHabilitado(QStringLiteral("CorvantaWebhooks"), QStringLiteral("Reclassificacao")))
-        return;
-    try {
-        using integrations::api::ITReclassificacao;
-        const auto* fabrica = GlobalRegistry::callable<ITReclassificacao::Fabrica>(QString::fromLatin1(ITReclassificacao::kNome));
-        if (!fabrica) erro(GlobalRegistry::unavailableText(QString::fromLatin1(ITReclassificacao::kNome)));
-        std::unique_ptr<ITReclassificacao> webhook = (*fabrica)(this);
-        if (!webhook) erro(GlobalRegistry::unavailableText(QString::fromLatin1(ITReclassificacao::kNome)));
-        QString json = QStringLiteral("N");
-        const QString r = webhook->Post_Reclassificacao(idReclassificacao, operacao, QStringLiteral("FAT"), json);
-        if (r != u"OK") erro(r);
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        erro(u("Erro ao comunicar com o WebHooks ") + "\r" + plat::ui::errorText(e));
-    }
-}
-
-bool TF_eDoc::romaneioPossuiReclassificacao(double romaneio)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*)"),
-                  QStringLiteral("  FROM KALVO_VEN.PEDIDO P, KALVO_VEN.ITEM_PEDIDO IP, KALVO_VEN.CONTA_CORRENTE_PRODUTO CCP,"),
-                  QStringLiteral("       KALVO_VEN.PRODUTO PC, KALVO_MAT.MATERIAL M, KALVO_VEN.ITEM_PEDIDO_LOTE IPL"),
-                  QStringLiteral(" WHERE P.SEQUENCIAL_ROMANEIO = :romaneio"),
-                  QStringLiteral("   AND IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"),
-                  QStringLiteral("   AND CCP.SEQUENCIAL_CONTA_CORRENTE = IP.SEQ_CONTA_CORRENTE_ENTRADA"),
-                  QStringLiteral("   AND PC.SEQUENCIAL_PRODUTO = CCP.SEQUENCIAL_PRODUTO"),
-                  QStringLiteral("   AND M.CODIGO_MATERIAL = PC.CODIGO_MATERIAL"),
-                  QStringLiteral("   AND M.ID_TIPO_ITEM_EFD IN (SELECT T.ID_TIPO_ITEM_EFD FROM KALVO_FIS.TIPO_ITEM_EFD T)"),
-                  QStringLiteral("   AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO"),
-                  QStringLiteral("   AND IPL.SEQUENCIAL_PRODUTO IN (SELECT PL.SEQUENCIAL_PRODUTO FROM KALVO_VEN.PRODUTO PL)")});
-    q.param(QStringLiteral("romaneio")).setAsFloat(romaneio);
-    q.open();
-    return q.field(0).asInteger() > 0;
-}
-
 void TF_eDoc::restaurarControleICMSSTRetido(const QString& notaSaida)
 {
     plat::db::Query controles;
@@ -166,14 +121,6 @@ void TF_eDoc::restaurarControleICMSSTRetido(const QString& notaSaida)
         atualiza.param(QStringLiteral("id")).setAsFloat(outras.field(QStringLiteral("ID_CONTROLE_ICMSST_RETIDO")).asFloat());
         atualiza.execSql();
     }
-}
-
-void TF_eDoc::excluirControleICMSSTRetido(double notaSaida)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("DELETE FROM KALVO_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = :nota_saida")});
-    q.param(QStringLiteral("nota_saida")).setAsFloat(notaSaida);
-    q.execSql();
 }
 
 } // namespace U_eDoc

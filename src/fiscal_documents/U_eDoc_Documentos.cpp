@@ -420,24 +420,7 @@ void TF_eDoc::btnTermoCompromissoClick()
                    MsgType::Warning);
         plat::abortSilently();
     }
-    U_KALVO::LimpaClausulaIn(1);
-    selecionarRomaneio();
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO FROM KALVO_MAT.NOTA_SAIDA NS"),
-                  QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)"),
-                  QStringLiteral("   AND NS.SEQUENCIAL_ROMANEIO IS NOT NULL"),
-                  QStringLiteral(" ORDER BY NS.SEQUENCIAL_ROMANEIO")});
-    q.open();
-    QStringList romaneios;
-    for (q.first(); !q.eof(); q.next()) romaneios << QString::number(numero(q, "SEQUENCIAL_ROMANEIO"), 'f', 0);
-    if (romaneios.isEmpty()) return;
-    const QString nome = QString::fromLatin1(fiscal_dialogs::api::kImprimeDocumentoSemTela);
-    const auto* imprime = reg::callable<fiscal_dialogs::api::TImprimeDocumentoSemTela>(nome);
-    if (!imprime) {
-        messageDlg(reg::unavailableText(nome), MsgType::Warning);
-        return;
-    }
-    (*imprime)(documento.toInt(), {{QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneios.join(QStringLiteral("\r\n"))}}, true);
+    imprimirTermoCompromisso(documento, true);
 }
 
 } // namespace U_eDoc

@@ -1,8 +1,8 @@
-// The expedition layout file: after "Envia" on the shipment tab, every selected invoice whose
-// customer asked for it gets a file of what was shipped in the customer's layout (fixed width,
-// separated text, CSV or JSON), queued as an e-mail attachment for each of the customer's
-// invoicing addresses.
-#include "fiscal_documents/U_eDoc.h"
+// The expedition layout file, shared by both manager screens: after "Envia" on the shipment
+// tab, every selected invoice whose customer asked for it gets a file of what was shipped in the
+// customer's layout (fixed width, separated text, CSV or JSON), queued as an e-mail attachment
+// for each of the customer's invoicing addresses.
+#include "fiscal_documents/C_eDoc.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,8 +23,9 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Handlers.h"
+#include "fiscal_documents/service/U_ClienteManager.h"
 
-namespace U_eDoc {
+namespace C_eDoc {
 
 using plat::u;
 using U_ClienteManager::clBlack;
@@ -73,7 +74,7 @@ QByteArray codificado(const QString& texto)
 
 // ---- masks (one database round trip per value) ----
 
-QString TF_eDoc::formatoLayoutArquivo(double layout)
+QString TF_eDocBase::formatoLayoutArquivo(double layout)
 {
     auto q = consulta({QStringLiteral("SELECT FORMATO FROM KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID")});
     q->param(QStringLiteral("ID")).setAsFloat(layout);
@@ -81,7 +82,7 @@ QString TF_eDoc::formatoLayoutArquivo(double layout)
     return q->isEmpty() ? QString() : q->field(0).asString();
 }
 
-QString TF_eDoc::formatarNumeroMascara(const QString& mascara, const plat::Variant& valor)
+QString TF_eDocBase::formatarNumeroMascara(const QString& mascara, const plat::Variant& valor)
 {
     auto q = consulta({QStringLiteral("SELECT TRIM(LPAD(TO_CHAR(:VALOR,'FM'||:MASCARA),LENGTH(TO_CHAR(:MASCARA)))) FROM DUAL")});
     QString m = mascara;
@@ -96,7 +97,7 @@ QString TF_eDoc::formatarNumeroMascara(const QString& mascara, const plat::Varia
     return r;
 }
 
-QString TF_eDoc::formatarDataMascara(const QString& valor, const QString& mascara)
+QString TF_eDocBase::formatarDataMascara(const QString& valor, const QString& mascara)
 {
     auto q = consulta({QStringLiteral("SELECT TO_CHAR(TO_DATE(:VALOR,'DD/MM/YYYY HH24:MI:SS'),:MASCARA) FROM DUAL")});
     QString m = mascara;
@@ -107,7 +108,7 @@ QString TF_eDoc::formatarDataMascara(const QString& valor, const QString& mascar
     return q->field(0).asString();
 }
 
-QString TF_eDoc::completarDireita(const QString& mascara, const QString& valor)
+QString TF_eDocBase::completarDireita(const QString& mascara, const QString& valor)
 {
     auto q = consulta({QStringLiteral(" SELECT  RPAD(:VALOR, :TAMANHO) as RESULTADO FROM DUAL ")});
     q->param(QStringLiteral("VALOR")).setAsString(valor.isEmpty() ? QStringLiteral(" ") : valor);
@@ -118,7 +119,7 @@ QString TF_eDoc::completarDireita(const QString& mascara, const QString& valor)
 
 // ---- the field rules ----
 
-QString TF_eDoc::formatoCampoExpedicao(double layout, int valor)
+QString TF_eDocBase::formatoCampoExpedicao(double layout, int valor)
 {
     // The valor-th field (1-based) of the layout in its order.
     auto f = consulta({
@@ -133,7 +134,7 @@ QString TF_eDoc::formatoCampoExpedicao(double layout, int valor)
     return {};
 }
 
-QString TF_eDoc::valorCampoExpedicao(plat::db::DataSet& dados, int coluna, double layout, char regra, QChar separador)
+QString TF_eDocBase::valorCampoExpedicao(plat::db::DataSet& dados, int coluna, double layout, char regra, QChar separador)
 {
     // The column's name is the field's caption.
     const QString fmt = formatoCampoExpedicao(layout, coluna + 1);
@@ -177,7 +178,7 @@ QString TF_eDoc::valorCampoExpedicao(plat::db::DataSet& dados, int coluna, doubl
 
 // ---- the files ----
 
-void TF_eDoc::gerarArquivoLayoutExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho)
+void TF_eDocBase::gerarArquivoLayoutExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho)
 {
     QByteArray saida;
     const QChar sep = formato == u"P" ? u';' : formato == u"I" ? u'|' : u',';
@@ -204,7 +205,7 @@ void TF_eDoc::gerarArquivoLayoutExpedicao(plat::db::DataSet& dados, const QStrin
         throw std::runtime_error(("não foi possível gravar o arquivo " + caminho).toStdString());
 }
 
-void TF_eDoc::gerarArquivoJsonCsvExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho)
+void TF_eDocBase::gerarArquivoJsonCsvExpedicao(plat::db::DataSet& dados, const QString& formato, double layout, const QString& caminho)
 {
     QByteArray saida;
     if (formato == u"E") {
@@ -251,7 +252,7 @@ void TF_eDoc::gerarArquivoJsonCsvExpedicao(plat::db::DataSet& dados, const QStri
 
 // ---- one invoice ----
 
-void TF_eDoc::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const QString& numeroDocumento, double empresa,
+void TF_eDocBase::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const QString& numeroDocumento, double empresa,
                                           const QString& nomeDestinatario, double layout, double idNota, double entidade)
 {
     Q_UNUSED(nomeDestinatario);
@@ -332,7 +333,7 @@ void TF_eDoc::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const QStri
 
 // ---- the choice of invoices ----
 
-void TF_eDoc::enviarLayoutExpedicaoEmail(plat::db::DataSet& notas)
+void TF_eDocBase::enviarLayoutExpedicaoEmail(plat::db::DataSet& notas)
 {
     auto cliente = consulta({
         QStringLiteral("SELECT NVL(C.ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, 0) ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, C.ID_LAYOUT_ARQUIVO_EXP_REC"),
@@ -387,7 +388,7 @@ void TF_eDoc::enviarLayoutExpedicaoEmail(plat::db::DataSet& notas)
 
 // ---- the notification ----
 
-void TF_eDoc::gerarNotificacaoArquivoExpedicao(const QString& caminho, const QString& email, double empresa,
+void TF_eDocBase::gerarNotificacaoArquivoExpedicao(const QString& caminho, const QString& email, double empresa,
                                                const QString& numeroDocumento, const QString& chave)
 {
     Q_UNUSED(numeroDocumento);
@@ -457,4 +458,4 @@ void TF_eDoc::gerarNotificacaoArquivoExpedicao(const QString& caminho, const QSt
     }
 }
 
-} // namespace U_eDoc
+} // namespace C_eDoc
