@@ -288,11 +288,15 @@ void loadDemo(engine::Connection& conn)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 10",
                          {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/ws_rest/public/api/")});
         if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
-            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20)",
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20, 30)",
                          {engine::Value(std::string(senha))});
         // The route-planning provider's simulator (its account shares the trip simulator's password).
         if (const char* port = std::getenv("KALVO_ROUTE_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 20",
+                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
+        // The trip-release provider's simulator (its account's uuid is the trip simulator's password).
+        if (const char* port = std::getenv("KALVO_RELEASE_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 30",
                          {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
         // The card checkout service's and the webhook service's consoles at the demo's
         // simulators: their base addresses (http or https only) and the accounts' secrets,

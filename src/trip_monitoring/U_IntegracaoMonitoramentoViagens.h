@@ -144,6 +144,41 @@ public:
     // write-back, log row, failure record).
     struct OperacaoRest;
 
+    // Route-planning provider: the fleet (the vehicle the driving screen selected).
+    plat::db::Query *Q_TipoVeiculo, *Q_Veiculo;
+    bool enviarTipoVeiculo(double AIdAPI, const QString& ARecurso);
+    bool localizarTransportadora(double AIdAPI, const QString& ARecurso);
+    bool enviarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+    bool alterarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+
+    // Route-planning provider: the billed trip of the manifest with its deliveries, invoices and
+    // invoice items.
+    plat::db::Query *Q_ViagemFaturada, *Q_Entregas, *Q_NotasFiscais, *Q_ItensNotasFiscais;
+    bool localizarViagemFaturadaIdentificador(double AIdApi, const QString& ARecurso);
+    bool enviarViagemFaturada(double AIdAPI, const QString& ARecurso);
+    bool cancelarViagemFaturada(double AIdAPI, const QString& ARecurso);
+    bool localizarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarNotasFiscais(double AIdAPI, const QString& ARecurso);
+    bool enviarItensNotasFiscais(double AIdAPI, const QString& ARecurso);
+
+    // Route-planning provider: the route import (each route a new manifest with its orders) and
+    // the cancellation of a route plan.
+    bool obterRotas(double AIdAPI, const QString& ARecurso);
+    bool obterItensRota(double AIdAPI, const QString& ARecurso, const QString& APlaca, double idRetornoRoterizador);
+    // The equipment code of the active vehicle with that plate (hyphens and blanks ignored); a
+    // plate not registered records an inconsistency and aborts.
+    double localizarVeiculoPlaca(const QString& placa, double empresa, double romaneio);
+    bool cancelarRota(double AIdAPI, const QString& ARecurso);
+    bool cancelarPedido(double AIdAPI, const QString& ARecurso);
+
+    // Trip-release provider (layout "P").
+    plat::db::Query *Q_ValidaRotaIdRomaneio, *Q_ValidaRotaMonitoramentoPOI;
+    bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
+    bool LiberarViagem(double AIdAPI, const QString& ARecurso);
+    bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+    bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+
     // The REST exchange every operation sets up (its authentication lives across actions).
     plat::net::RestExchange& rest() { return rest_; }
     // The layout letter of the company's parameters.
@@ -171,6 +206,19 @@ private:
     bool executarOperacao(const OperacaoRest& op, double AIdAPI, const QString& ARecurso);
     void enviarPedidoRavex(double AIdAPI);
     void marcarPedidoIntegrado();
+    void enviarCargaRavex(double AIdAPI);
+    void enviarViagemFaturadaRavex(double AIdAPI);
+    void abrirConsultasViagem();
+    void abrirItensNota(double idNotaFiscal);
+    void abrirViagemFaturada();
+    // A value the driving screen hands over is missing: a red line naming it.
+    bool faltaContexto(bool presente, const QString& mensagem);
+    // The ids of an invoice's trip, delivery and invoice at the provider, read by the invoice.
+    struct IdsNota;
+    IdsNota idsDaNota(double idNotaFiscal) const;
+    // The log row of one step of the route import.
+    void gravarLogRota(const QString& recurso, const QString& descricao, const QString& resposta, const QString& chave, int status,
+                       double AIdAPI);
 
     plat::net::RestExchange rest_;
     // Kept for the token request and the bearer of layouts "P" and "X".

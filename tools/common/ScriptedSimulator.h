@@ -3,6 +3,9 @@
 // ({"op", "reply", "status", "text", "ms", "times"}: refuse, hang, garbage, status, reply), and
 // their TLS and plain listeners on 127.0.0.1.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -55,6 +58,35 @@ inline std::optional<ScriptedOutcome> takeOutcome(std::deque<ScriptedOutcome>& f
         return n;
     }
     return std::nullopt;
+}
+
+// Waits out a scripted hang under the simulator's lock: `ms` milliseconds (-1: until released),
+// ending early when released (the generation moves on) or stopped. False when the simulator
+// stops (the request then goes unanswered).
+inline bool waitOutHang(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const long& generation,
+                        const bool& stopping, int ms)
+{
+    const long started = generation;
+    const auto released = [&] { return stopping || generation != started; };
+    if (ms < 0) cv.wait(lock, released);
+    else cv.wait_for(lock, std::chrono::milliseconds(ms), released);
+    return !stopping;
+}
+
+// The answer of a scripted garbage, status or reply outcome; false for the others.
+inline bool answerScripted(const ScriptedOutcome& o, httplib::Response& res)
+{
+    if (o.reply == "garbage") {
+        static const char bytes[] = "\x1f\x8b\x08\x00\xff\xfe<<\x00#@!";
+        res.set_content(std::string(bytes, sizeof bytes - 1), "application/json");
+        return true;
+    }
+    if (o.reply == "status" || o.reply == "reply") {
+        res.status = o.status;
+        res.set_content(o.text.empty() ? std::string("{}") : o.text, "application/json; charset=utf-8");
+        return true;
+    }
+    return false;
 }
 
 // A TLS listener (with a certificate) and/or a plain one (httpPort >= 0), both on loopback.

@@ -23,8 +23,11 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const char* const kPrefix = "/api/";
-const char* const kOps[] = {"token",   "grupoReferencia", "estado", "cidade",     "pontoReferencia",
-                            "alterarPontoReferencia", "produto", "pedido", "itensPedido"};
+const char* const kOps[] = {"token",          "grupoReferencia", "estado",          "cidade",           "pontoReferencia",
+                            "alterarPontoReferencia", "produto", "pedido",      "itensPedido",      "tipoVeiculo",
+                            "transportadora", "veiculo",         "alterarVeiculo", "localizarViagem",  "viagemFaturada",
+                            "cancelarViagem", "localizarEntrega", "entrega",       "notaFiscal",       "itemNota",
+                            "rotas",          "itensRota",       "cancelarRota",   "cancelarPedido"};
 
 std::string text(const Json& o, const char* name)
 {
@@ -61,6 +64,12 @@ struct RouteSimulator::Impl {
     std::map<std::string, std::string> states;                       // sigla -> id
     std::map<std::pair<std::string, std::string>, std::string> cities;  // (estadoId, lower name) -> id
     std::set<std::string> tokens, points, orders;
+    std::map<std::string, std::string> carriers;  // tax number -> carrier id
+    std::set<std::string> vehicles;
+    std::map<std::string, std::string> trips;     // identificador -> trip id
+    std::map<std::pair<std::string, std::string>, std::string> deliveries;  // (trip, point) -> delivery id
+    std::set<std::string> deliveryIds, invoiceIds;
+    Json routes = Json::array();
     long nextId = 7001;
 
     std::optional<Next> take(const std::string& op) { return simcommon::takeOutcome(next, op); }
@@ -82,6 +91,26 @@ struct RouteSimulator::Impl {
             cities.clear();
             points.clear();
             orders.clear();
+            carriers.clear();
+            vehicles.clear();
+            trips.clear();
+            deliveries.clear();
+            deliveryIds.clear();
+            invoiceIds.clear();
+            routes = Json::array();
+        }
+        for (const Json& e : j.value("carriers", Json::array())) {
+            if (text(e, "cnpj").empty() || text(e, "id").empty()) throw std::invalid_argument("carriers: an entry without cnpj or id");
+            carriers[text(e, "cnpj")] = text(e, "id");
+        }
+        for (const Json& e : j.value("trips", Json::array())) {
+            if (text(e, "identificador").empty() || text(e, "id").empty())
+                throw std::invalid_argument("trips: an entry without identificador or id");
+            trips[text(e, "identificador")] = text(e, "id");
+        }
+        for (const Json& e : j.value("routes", Json::array())) {
+            if (!e.is_object() || text(e, "id").empty()) throw std::invalid_argument("routes: an entry without id");
+            routes.push_back(e);
         }
         for (const Json& e : j.value("states", Json::array())) {
             if (text(e, "sigla").empty() || text(e, "id").empty()) throw std::invalid_argument("states: an entry without sigla or id");
@@ -130,6 +159,29 @@ struct RouteSimulator::Impl {
         s.Post(p + "produto", on("produto"));
         s.Post(p + "pedido", on("pedido"));
         s.Post(p + "pedido/([^/]*)/itens", on("itensPedido"));
+        s.Post(p + "tipoVeiculo", on("tipoVeiculo"));
+        s.Get(p + "transportadora/cnpj/([^/]*)", on("transportadora"));
+        s.Post(p + "veiculo", on("veiculo"));
+        s.Put(p + "veiculo/([^/]*)", on("alterarVeiculo"));
+        s.Get(p + "viagemFaturada/identificador/([^/]*)", on("localizarViagem"));
+        s.Post(p + "viagemFaturada", on("viagemFaturada"));
+        s.Put(p + "viagemFaturada/([^/]*)/cancelar", on("cancelarViagem"));
+        s.Get(p + "viagemFaturada/([^/]*)/entrega/pontoReferencia/([^/]*)", on("localizarEntrega"));
+        s.Post(p + "viagemFaturada/([^/]*)/entrega", on("entrega"));
+        s.Post(p + "viagemFaturada/([^/]*)/entrega/([^/]*)/notaFiscal", on("notaFiscal"));
+        s.Post(p + "viagemFaturada/([^/]*)/entrega/([^/]*)/notaFiscal/([^/]*)/item", on("itemNota"));
+        s.Get(p + "rota", on("rotas"));
+        s.Get(p + "rota/([^/]*)/pedidos", on("itensRota"));
+        s.Put(p + "roteiro/([^/]*)/cancelar", on("cancelarRota"));
+        s.Put(p + "roteiro/([^/]*)/pedidos/cancelar", on("cancelarPedido"));
+    }
+
+    // The route of that id, or null.
+    const Json* route(const std::string& id) const
+    {
+        for (const Json& r : routes)
+            if (text(r, "id") == id) return &r;
+        return nullptr;
     }
 
     void serve(const std::string& op, const httplib::Request& req, httplib::Response& res, bool secure)
@@ -157,11 +209,7 @@ struct RouteSimulator::Impl {
         }
         if (scripted && scripted->reply == "hang") {
             std::unique_lock lock(m);
-            const long generation = hangGeneration;
-            const auto released = [&] { return stopping || hangGeneration != generation; };
-            if (scripted->ms < 0) hangs.wait(lock, released);
-            else hangs.wait_for(lock, std::chrono::milliseconds(scripted->ms), released);
-            if (stopping) {
+            if (!simcommon::waitOutHang(lock, hangs, hangGeneration, stopping, scripted->ms)) {
                 lock.unlock();
                 simcommon::dropConnection(req);
                 return;
@@ -180,16 +228,7 @@ struct RouteSimulator::Impl {
                 return;
             }
         }
-        if (scripted && scripted->reply == "garbage") {
-            static const char bytes[] = "\x1f\x8b\x08\x00\xff\xfe<<\x00#@!";
-            res.set_content(std::string(bytes, sizeof bytes - 1), "application/json");
-            return finish();
-        }
-        if (scripted && (scripted->reply == "status" || scripted->reply == "reply")) {
-            res.status = scripted->status;
-            res.set_content(scripted->text.empty() ? std::string("{}") : scripted->text, "application/json; charset=utf-8");
-            return finish();
-        }
+        if (scripted && simcommon::answerScripted(*scripted, res)) return finish();
         Json body;
         if (req.method != "GET" && op != "token") {
             try {
@@ -255,6 +294,115 @@ struct RouteSimulator::Impl {
                 no("Pedido não encontrado");
             } else if (text(body, "produtoId").empty()) no("produtoId obrigatório");
             else ok(newId());
+        } else if (op == "tipoVeiculo") {
+            if (text(body, "nome").empty()) no("Nome obrigatório");
+            else ok(newId());
+        } else if (op == "transportadora") {
+            auto it = carriers.find(key);
+            if (it == carriers.end()) {
+                res.status = 404;
+                no("Transportadora não encontrada");
+            } else {
+                res.set_content(Json{{"success", true}, {"id", it->second}}.dump(), "application/json");
+            }
+        } else if (op == "veiculo") {
+            if (text(body, "placa").empty() || text(body, "tipoVeiculoId").empty()) no("placa e tipoVeiculoId obrigatórios");
+            else {
+                const std::string id = newId();
+                vehicles.insert(id);
+                ok(id);
+            }
+        } else if (op == "alterarVeiculo") {
+            if (!vehicles.count(key)) {
+                res.status = 404;
+                no("Veículo não encontrado");
+            } else ok(key);
+        } else if (op == "localizarViagem") {
+            auto it = trips.find(key);
+            if (it == trips.end()) {
+                res.status = 404;
+                no("Viagem não encontrada");
+            } else ok(Json{{"id", it->second}, {"identificador", key}});
+        } else if (op == "viagemFaturada") {
+            if (text(body, "identificador").empty()) no("identificador obrigatório");
+            else {
+                const std::string id = newId();
+                trips[text(body, "identificador")] = id;
+                ok(id);
+            }
+        } else if (op == "cancelarViagem") {
+            auto it = std::find_if(trips.begin(), trips.end(), [&](const auto& t) { return t.second == key; });
+            if (it == trips.end()) {
+                res.status = 404;
+                no("Viagem não encontrada");
+            } else {
+                trips.erase(it);
+                ok("Viagem " + key + " cancelada");
+            }
+        } else if (op == "localizarEntrega") {
+            const std::string point = req.matches.size() > 2 ? std::string(req.matches[2]) : std::string();
+            auto it = deliveries.find({key, point});
+            if (it == deliveries.end()) {
+                res.status = 404;
+                no("Entrega não encontrada");
+            } else ok(Json{{"id", it->second}});
+        } else if (op == "entrega") {
+            const bool known = std::any_of(trips.begin(), trips.end(), [&](const auto& t) { return t.second == key; });
+            if (!known) {
+                res.status = 404;
+                no("Viagem não encontrada");
+            } else if (text(body, "pontoReferenciaId").empty()) no("pontoReferenciaId obrigatório");
+            else {
+                const std::string id = newId();
+                deliveries[{key, text(body, "pontoReferenciaId")}] = id;
+                deliveryIds.insert(id);
+                ok(id);
+            }
+        } else if (op == "notaFiscal") {
+            const std::string delivery = req.matches.size() > 2 ? std::string(req.matches[2]) : std::string();
+            if (!deliveryIds.count(delivery)) {
+                res.status = 404;
+                no("Entrega não encontrada");
+            } else if (text(body, "numero").empty()) no("numero obrigatório");
+            else {
+                const std::string id = newId();
+                invoiceIds.insert(id);
+                ok(id);
+            }
+        } else if (op == "itemNota") {
+            const std::string invoice = req.matches.size() > 3 ? std::string(req.matches[3]) : std::string();
+            if (!invoiceIds.count(invoice)) {
+                res.status = 404;
+                no("Nota fiscal não encontrada");
+            } else if (text(body, "produtoId").empty()) no("produtoId obrigatório");
+            else ok(newId());
+        } else if (op == "rotas") {
+            // The routes of the period asked for; a route without "data" is in every period.
+            const std::string from = req.get_param_value("pDataInicial"), to = req.get_param_value("pDataFinal");
+            if (from.empty() || to.empty()) {
+                res.status = 400;
+                no("pDataInicial e pDataFinal obrigatórios");
+            } else {
+                Json list = Json::array();
+                for (const Json& r : routes) {
+                    const std::string when = text(r, "data");
+                    if (!when.empty() && (when < from || when >= to)) continue;
+                    Json copy = r;
+                    copy.erase("pedidos");
+                    list.push_back(copy);
+                }
+                ok(list);
+            }
+        } else if (op == "itensRota") {
+            const Json* r = route(key);
+            if (!r) {
+                res.status = 404;
+                no("Rota não encontrada");
+            } else ok(r->value("pedidos", Json::array()));
+        } else if (op == "cancelarRota") {
+            ok("Roteiro " + key + " cancelado");
+        } else if (op == "cancelarPedido") {
+            ok("Pedidos do roteiro " + key + " cancelados");
         }
         entry.status = res.status;
         requests.push_back(entry);
