@@ -250,6 +250,23 @@ trap stop_route EXIT
 route_port="$(wait_listening kalvo-sim-trip-x "$route_log" "$route_pid")"
 echo "demo: route-planning provider simulator on 127.0.0.1:$route_port (pid $route_pid), requests in $route_log"
 
+# The trip-release provider's simulator (layout "P", company 3) on the demo port of its console
+# (47124, KALVO_RELEASE_SIM_PORT for a database made with another); its account's uuid is the trip
+# simulator's password.
+release_log="${KALVO_RELEASE_SIM_LOG:-$build/kalvo-sim-trip-p.log}"
+: >"$release_log"
+"$build/tools/kalvo-sim-trip-p" --http-port "${KALVO_RELEASE_SIM_PORT:-47124}" --operation rioclarete --user rioclarete.liberacao \
+  --password-file "$trip_password" >>"$release_log" 2>&1 &
+release_pid=$!
+stop_release() {
+  kill "$release_pid" 2>/dev/null || true
+  wait "$release_pid" 2>/dev/null || true
+  stop_route
+}
+trap stop_release EXIT
+release_port="$(wait_listening kalvo-sim-trip-p "$release_log" "$release_pid")"
+echo "demo: trip-release provider simulator on 127.0.0.1:$release_port (pid $release_pid), requests in $release_log"
+
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
 # With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a
 # screenshot and exits.

@@ -1129,12 +1129,12 @@ TripMonitoringSendsAndCancelsTheDemoTrip)
     grep -q '^dialog Confirmation "Atenção! Confirma o cancelamento?!" -> Yes' "$work/out" || fail "no cancel question"
     [ "$(value CANCELADO)" = 3 ] || fail "status after the cancellation '$(value CANCELADO)'"
     ;;
-RoutePlanningSendsTheDemoOrder)
-    # The route-planning provider's simulator on a free port; the demo database made by the host
-    # points the console at it with the account's password; the settings stand for the
-    # route-planning screen.
+RoutePlanningSendsTheDemoOrderAndImportsItsRoute)
+    # The route-planning provider's simulator on a free port (with its demo route of order 7790);
+    # the demo database made by the host points the console at it with the account's password;
+    # the settings stand for the route-planning screen.
     export KALVO_TRIP_SIM_PASSWORD=script-test-route-password KALVO_ROUTE_SIM_PASSWORD=script-test-route-password KALVO_HOST_COMPANY=2
-    export KALVO_ROUTE_CLIENT_TYPE=Supermercado KALVO_ROUTE_ORDERS=7790
+    export KALVO_ROUTE_CLIENT_TYPE=Supermercado KALVO_ROUTE_ORDERS=7790 KALVO_ROUTE_FREIGHT=1
     "$(dirname "$host")/../tools/kalvo-sim-trip-x" --http-port 0 --user rioclarete.roteirizacao >"$work/route.log" 2>&1 &
     route_pid=$!
     route_port=$(listening_port kalvo-sim-trip-x "$work/route.log") || exit 1
@@ -1147,6 +1147,9 @@ RoutePlanningSendsTheDemoOrder)
     [ -n "$(value PEDIDO)" ] || fail "no order id"
     [ "$(value ITENS)" = 3 ] || fail "items '$(value ITENS)'"
     [ "$(value SITUACAO)" = E ] || fail "integration state '$(value SITUACAO)'"
+    grep -q 'Roteirização id: RX-5501 concluída...' "$work/out" || fail "the route was not imported"
+    [ "$(value KM_FINAL)" = 12.5 ] || fail "distance '$(value KM_FINAL)'"
+    [ "$(value VINCULADOS)" = 1 ] || fail "linked orders '$(value VINCULADOS)'"
     ;;
 EdocVoidsAnNFeRangeThroughTheManager)
     # The manager screen's voiding dialog sends the range to the simulator and records it.

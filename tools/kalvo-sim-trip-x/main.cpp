@@ -54,9 +54,12 @@ int main(int argc, char** argv)
         return 2;
     }
     routesim::RouteSimulator sim(o);
-    // The demo's states and towns; a script adds others.
+    // The demo's states and towns, and one route planned with the demo order on the company's
+    // truck (served for any period); a script adds others.
     sim.applyScript(R"({"states":[{"sigla":"MS","id":50},{"sigla":"SP","id":35}],
-        "cities":[{"estadoId":50,"nome":"Campo Grande","id":5002},{"estadoId":35,"nome":"Campinas","id":3509}]})");
+        "cities":[{"estadoId":50,"nome":"Campo Grande","id":5002},{"estadoId":35,"nome":"Campinas","id":3509}],
+        "routes":[{"id":"RX-5501","distanciaAjustadaemMetros":12500,"veiculo":{"Placa":"RCX4D21"},
+                   "pedidos":[{"id":"RX-5501-1","pedido":{"numero":7790,"ordemCarregamento":1}}]}]})");
     if (!script.empty()) {
         std::ifstream in(script);
         std::stringstream text;
