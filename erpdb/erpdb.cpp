@@ -288,12 +288,20 @@ void loadDemo(engine::Connection& conn)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 10",
                          {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/ws_rest/public/api/")});
         if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
-            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20, 30)",
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20, 30, 40)",
                          {engine::Value(std::string(senha))});
         // The route-planning provider's simulator (its account shares the trip simulator's password).
         if (const char* port = std::getenv("KALVO_ROUTE_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 20",
                          {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
+        // The SOAP trip service's simulator: its address and the account's password (the trip
+        // simulator's).
+        if (const char* port = std::getenv("KALVO_VIAGEM_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_URL = :url WHERE CODIGO_EMPRESA = 5",
+                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/sivirafull/Service.asmx")});
+        if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
+            conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_SENHA = :senha WHERE CODIGO_EMPRESA = 5",
+                         {engine::Value(std::string(senha))});
         // The trip-release provider's simulator (its account's uuid is the trip simulator's password).
         if (const char* port = std::getenv("KALVO_RELEASE_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 30",

@@ -7,6 +7,7 @@
 #include "platform/core/Variant.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
+#include "platform/net/SoapDocument.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
@@ -69,6 +70,13 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget* ow
     Q_ItensNotasFiscais = query("Q_ItensNotasFiscais");
     Q_ValidaRotaIdRomaneio = query("Q_ValidaRotaIdRomaneio");
     Q_ValidaRotaMonitoramentoPOI = query("Q_ValidaRotaMonitoramentoPOI");
+    Q_RomaneioApisul = query("Q_RomaneioApisul");
+    Q_TipoOPeracaoApisul = query("Q_TipoOPeracaoApisul");
+    Q_VeiculoApisul = query("Q_VeiculoApisul");
+    Q_MotoristaApisul = query("Q_MotoristaApisul");
+    Q_LocalEntregaApisul = query("Q_LocalEntregaApisul");
+    HTTPRIO = std::make_shared<plat::net::soap::doc::Client>(QStringLiteral("ISMP"));
+    HTTPRIO->beforeExecute = [this](const QByteArray& envelope) { HTTPRIOBeforeExecute(envelope); };
     DS_Romaneio = new plat::db::DataSource(this);
     DS_Romaneio->setObjectName(QStringLiteral("DS_Romaneio"));
     DS_Romaneio->setDataSet(Q_Romaneio);
@@ -126,10 +134,9 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget* ow
     btnProcessaRetorno = botao("btnProcessaRetorno", "Processa Retorno", false, [this] { btnProcessaRetornoClick(); });
     btnCancelaRota = botao("btnCancelaRota", "Cancelar Rotas", false, [this] { btnCancelaRotaClick(); });
     btnEnviaPedidos = botao("btnEnviaPedidos", "Envia Pedidos", false, [this] { btnEnviaPedidosClick(); });
-    // The risk-management requests give these three their handlers.
-    btnApisulEnvia = botao("btnApisulEnvia", "Envia Apisul", false, {});
-    btnApisulCancela = botao("btnApisulCancela", "Cancela Apisul", false, {});
-    btnApisulBusca = botao("btnApisulBusca", "Busca Apisul", false, {});
+    btnApisulEnvia = botao("btnApisulEnvia", "Envia Apisul", false, [this] { btnApisulEnviaClick(); });
+    btnApisulCancela = botao("btnApisulCancela", "Cancela Apisul", false, [this] { btnApisulCancelaClick(); });
+    btnApisulBusca = botao("btnApisulBusca", "Busca Apisul", false, [this] { btnApisulBuscaClick(); });
     lo->addStretch(1);
 
     auto* cabecalho = new QHBoxLayout;
@@ -379,7 +386,8 @@ bool TF_IntegracaoMonitoramentoViagens::falhaValidacao(const QString& recurso, c
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double /*AIdAPI*/, const QString& AIntegracao)
+// The manifest's monitoring status and the key of its risk-management request (number and year).
+void TF_IntegracaoMonitoramentoViagens::abrirChaveSMP()
 {
     Q_ValidaStatusRomaneio->close();
     Q_ValidaStatusRomaneio->sql.assign({
@@ -391,6 +399,11 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double /*AIdAPI*/, 
     Q_ValidaStatusRomaneio->param(QStringLiteral("codigo_empresa")).setAsFloat(vCodigoEmpresa);
     Q_ValidaStatusRomaneio->param(QStringLiteral("sequencial_romaneio")).setAsFloat(vSequencialRomaneio);
     Q_ValidaStatusRomaneio->open();
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double /*AIdAPI*/, const QString& AIntegracao)
+{
+    abrirChaveSMP();
 
     const int status = statusRomaneio();
     const QString& acao = actionButton;
@@ -498,7 +511,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
     } else if (AIntegracao == u"X") {
         enviarViagemFaturadaRavex(AIdAPI);
     } else if (AIntegracao == u"A") {
-        btnApisulEnvia->click();
+        btnApisulEnviaClick();
     }
     return {};
 }
@@ -516,7 +529,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const 
     } else if (AIntegracao == u"X") {
         cancelarViagemFaturada(AIdAPI, QStringLiteral("cancelarViagemFaturada"));
     } else if (AIntegracao == u"A") {
-        btnApisulCancela->click();
+        btnApisulCancelaClick();
     }
     return {};
 }
@@ -534,7 +547,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(double AIdAPI, const 
     } else if (AIntegracao == u"T") {
         if (statusRomaneio() == 1) AtualizarViagem(AIdAPI, QStringLiteral("AtualizarViagem"));
     } else if (AIntegracao == u"A") {
-        btnApisulBusca->click();
+        btnApisulBuscaClick();
     }
     return {};
 }

@@ -11,6 +11,7 @@
 // Settings (environment): KALVO_TRAFEGUS_APP_CODE, the application code the trip provider of
 // layout "T" gave the installation (sent as the header X-App-Trafegus).
 #include <functional>
+#include <memory>
 #include <QColor>
 #include <QDateTime>
 #include <QString>
@@ -20,6 +21,7 @@
 
 class QWidget;
 namespace plat::db { class DataSet; class DataSource; class Query; }
+namespace plat::net::soap::doc { class Client; }
 namespace plat::ui { class Button; class DbText; class GroupBox; class Label; class Memo; class RichLog; }
 
 namespace U_IntegracaoMonitoramentoViagens {
@@ -28,6 +30,7 @@ namespace U_IntegracaoMonitoramentoViagens {
 inline constexpr unsigned clBlack = 0;
 inline constexpr unsigned clRed = 255;
 inline constexpr unsigned clGreen = 32768;
+inline constexpr unsigned clBlue = 16711680;
 // The system highlight colour: notes that something is already integrated.
 unsigned clHighlight();
 
@@ -172,6 +175,15 @@ public:
     bool cancelarRota(double AIdAPI, const QString& ARecurso);
     bool cancelarPedido(double AIdAPI, const QString& ARecurso);
 
+    // Risk-management requests (layout "A"): the hidden buttons' handlers, the screen's own SOAP
+    // client (its requests copied, the token masked, into mmRequest) and the manifest's queries.
+    std::shared_ptr<plat::net::soap::doc::Client> HTTPRIO;
+    plat::db::Query *Q_RomaneioApisul, *Q_TipoOPeracaoApisul, *Q_VeiculoApisul, *Q_MotoristaApisul, *Q_LocalEntregaApisul;
+    void btnApisulEnviaClick();
+    void btnApisulCancelaClick();
+    void btnApisulBuscaClick();
+    void HTTPRIOBeforeExecute(const QByteArray& request);
+
     // Trip-release provider (layout "P").
     plat::db::Query *Q_ValidaRotaIdRomaneio, *Q_ValidaRotaMonitoramentoPOI;
     bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
@@ -216,6 +228,11 @@ private:
     // The ids of an invoice's trip, delivery and invoice at the provider, read by the invoice.
     struct IdsNota;
     IdsNota idsDaNota(double idNotaFiscal) const;
+    // The risk-management requests' helpers: the token, the SMP key, the rows of an exchange.
+    int lerTokenSMP();
+    void abrirChaveSMP();
+    void gravarLogSMP(const QString& descricao, const QString& resposta, const QString& envio, int status);
+    void mensagensSMP(const void* retornoModelo, bool erros, bool avisos, bool sucessos);
     // The log row of one step of the route import.
     void gravarLogRota(const QString& recurso, const QString& descricao, const QString& resposta, const QString& chave, int status,
                        double AIdAPI);

@@ -1,7 +1,7 @@
 #pragma once
-// What the REST simulators with scripted outcomes share: the outcome list of their scripts
-// ({"op", "reply", "status", "text", "ms", "times"}: refuse, hang, garbage, status, reply), and
-// their TLS and plain listeners on 127.0.0.1.
+// What the simulators with scripted outcomes share: the outcome list of their scripts
+// ({"op", "reply", "status", "text", "ms", "times"}: refuse, hang, garbage, status, reply, and
+// fault for the SOAP ones), and their TLS and plain listeners on 127.0.0.1.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +30,7 @@ template <size_t N>
 void addOutcomes(std::deque<ScriptedOutcome>& into, const nlohmann::ordered_json& list, const char* const (&ops)[N],
                  int statusDefault)
 {
-    static const char* const outcomes[] = {"refuse", "hang", "garbage", "status", "reply"};
+    static const char* const outcomes[] = {"refuse", "hang", "garbage", "status", "reply", "fault"};
     if (!list.is_array()) throw std::invalid_argument("next is no list");
     for (const auto& n : list) {
         ScriptedOutcome e;
