@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QXmlStreamWriter>
 #include "frame/GlobalRegistry.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/DateTime.h"
@@ -163,6 +164,39 @@ void membrosCopia(QDomDocument& d, QDomElement& e, const doc::TypeInfo& tipo, co
     }
 }
 
+// The document's text in a fixed form: the envelope's prefixes declared on its root, the
+// operation's namespace as its default, the unprefixed children inheriting it.
+void escrever(QXmlStreamWriter& w, const QDomNode& n)
+{
+    if (n.isText()) {
+        w.writeCharacters(n.nodeValue());
+        return;
+    }
+    if (!n.isElement()) return;
+    const QDomElement e = n.toElement();
+    if (e.namespaceURI() == kEnvNs) {
+        w.writeStartElement(kEnvNs, e.localName());
+    } else {
+        w.writeStartElement(e.tagName());
+        if (!e.namespaceURI().isEmpty()) w.writeDefaultNamespace(e.namespaceURI());
+    }
+    for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) escrever(w, c);
+    w.writeEndElement();
+}
+
+QString texto(const QDomDocument& d)
+{
+    QString xml;
+    QXmlStreamWriter w(&xml);
+    w.setAutoFormatting(false);
+    xml += QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    w.writeNamespace(kEnvNs, QStringLiteral("soap"));
+    w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema"), QStringLiteral("xsd"));
+    w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
+    escrever(w, d.documentElement());
+    return xml;
+}
+
 } // namespace
 
 QString nomeServico(TServico servico) { return servico == TServico::ImportarViagem ? u("ImportarViagem") : u("CancelarViagem"); }
@@ -183,8 +217,6 @@ QString gerarEnvelopeSOAP(const doc::TypeInfo& tipo, const void* objeto, const Q
     QDomDocument d;
     d.appendChild(d.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
     QDomElement envelope = d.createElementNS(kEnvNs, QStringLiteral("soap:Envelope"));
-    envelope.setAttribute(QStringLiteral("xmlns:xsd"), QStringLiteral("http://www.w3.org/2001/XMLSchema"));
-    envelope.setAttribute(QStringLiteral("xmlns:xsi"), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
     d.appendChild(envelope);
     QDomElement corpo = d.createElementNS(kEnvNs, QStringLiteral("soap:Body"));
     envelope.appendChild(corpo);
@@ -198,7 +230,7 @@ QString gerarEnvelopeSOAP(const doc::TypeInfo& tipo, const void* objeto, const Q
         operacao.appendChild(d.createElement(QStringLiteral("Senha")));
     }
     serializarObjetoXML(operacao, tipo, objeto, servico, resposta);
-    const QString xml = d.toString(-1);
+    const QString xml = texto(d);
     if (!caminho.isEmpty()) {
         const QFileInfo alvo(caminho);
         if (alvo.absoluteDir().exists()) {
