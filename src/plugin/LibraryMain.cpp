@@ -19,6 +19,7 @@
 #include "bank_slips/BankSlipScreens.h"
 #include "trip_monitoring/TripMonitoringScreens.h"
 #include "integrations/Cielo.API.Checkout.h"
+#include "integrations/LeitorCarnesWS.h"
 #include "integrations/Webhooks.API.Reclassificacao.h"
 #include "fiscal_components/ComponentScreens.h"
 #include "fiscal_dialogs/FiscalDialogs.h"
@@ -120,6 +121,7 @@ void CarregaBiblioteca()
     trip_monitoring::registerScreens();
     Webhooks::API::Reclassificacao::registrar();
     Cielo::API::Checkout::registrar();
+    LeitorCarnesWS::registrar();
     // Accounts flagged for the alternative slip renderer: no component on this platform, so the
     // default renderer tells the user so and ends the run.
     bank_slips::registerAlternativeSlipRenderer(std::make_unique<bank_slips::DefaultAlternativeSlipRenderer>());
