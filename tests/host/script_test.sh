@@ -1156,6 +1156,7 @@ RiskRequestAndSoapTripOfTheDemoManifests)
     # SOAP trip service's simulator, on free ports; the library reaches the first through its
     # setting, the demo database made by the host points company 5 at the second.
     export KALVO_TRIP_SIM_PASSWORD=script-test-soap-password KALVO_VIAGEM_SIM_PASSWORD=script-test-soap-password KALVO_HOST_COMPANY=4
+    start_sim
     printf '{"busca":{"status":"Cancelada"}}' >"$work/smp.json"
     "$(dirname "$host")/../tools/kalvo-sim-soap-smp" --http-port 0 --script "$work/smp.json" >"$work/smp.log" 2>&1 &
     smp_pid=$!
@@ -1166,6 +1167,7 @@ RiskRequestAndSoapTripOfTheDemoManifests)
     export KALVO_SMP_URL="http://127.0.0.1:$smp_port/ApisulLog.Integracao.SMP.svc" KALVO_VIAGEM_SIM_PORT="$viagem_port"
     run "$(dirname "$0")/smp.script"
     kill "$smp_pid" "$viagem_pid" 2>/dev/null; wait "$smp_pid" "$viagem_pid" 2>/dev/null
+    stop_sim
     [ "$rc" = 0 ] || { cat "$work/err"; fail "exit code $rc"; }
     cat "$work/out"
     grep -q 'SMP Inserido' "$work/out" || fail "the request was not inserted"
@@ -1175,6 +1177,7 @@ RiskRequestAndSoapTripOfTheDemoManifests)
     grep -q '^dialog Confirmation "Confirma o envio do XML Viagem para Monitoramento?" -> Yes' "$work/out" || fail "no send question"
     [ "$(value STATUS)" = A ] || fail "trip status '$(value STATUS)'"
     [ "$(value PROTOCOLO)" = 910001 ] || fail "trip protocol '$(value PROTOCOLO)'"
+    ! grep -q '^dialog Error' "$work/out" || fail "an error was shown"
     ;;
 EdocVoidsAnNFeRangeThroughTheManager)
     # The manager screen's voiding dialog sends the range to the simulator and records it.
