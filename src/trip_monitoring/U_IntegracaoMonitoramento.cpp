@@ -100,6 +100,19 @@ void avisoSemTls(const QString& url)
                          << QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemovePath).toString();
 }
 
+// What the send and the cancel start with: the outputs cleared, the code -1, the parameters read
+// (the message of a missing setting), the plain-http warning.
+Parametros inicio(QString& mensagem, QString& xmlRetorno, int& codigo, double empresa)
+{
+    mensagem.clear();
+    xmlRetorno.clear();
+    codigo = -1;
+    Parametros p = parametros(empresa);
+    mensagem = p.mensagem;
+    if (p.ativo && p.mensagem.isEmpty()) avisoSemTls(p.url);
+    return p;
+}
+
 std::shared_ptr<SiviraFullWebServiceSoap> servico(const QString& url) { return GetSiviraFullWebServiceSoap(false, url); }
 
 QString falha(const std::exception& e) { return u("Falha no envio do XML. Erro: ") + QString::fromUtf8(e.what()); }
@@ -543,18 +556,10 @@ void atualizarRomaneioCancelamento(int id, double romaneio)
 void enviarViagemMonitoramento(QString& xmlEnviado, QString& xmlRetorno, int& codigo, QString& mensagem, bool gravar, double romaneio,
                                double empresa)
 {
-    mensagem.clear();
     xmlEnviado.clear();
-    xmlRetorno.clear();
-    codigo = -1;
-    const Parametros p = parametros(empresa);
-    if (!p.ativo) return;
-    if (!p.mensagem.isEmpty()) {
-        mensagem = p.mensagem;
-        return;
-    }
+    const Parametros p = inicio(mensagem, xmlRetorno, codigo, empresa);
+    if (!p.ativo || !p.mensagem.isEmpty()) return;
     try {
-        avisoSemTls(p.url);
         const auto s = servico(p.url);
         Viagem viagem;
         montarViagemMonitoramento(viagem, romaneio);
@@ -573,17 +578,9 @@ void enviarViagemMonitoramento(QString& xmlEnviado, QString& xmlRetorno, int& co
 void cancelarViagemMonitoramento(int protocolo, const QString& identificador, const QString& cnpj, QString& mensagem, bool gravar,
                                  int& codigo, QString& xmlRetorno, double empresa)
 {
-    mensagem.clear();
-    xmlRetorno.clear();
-    codigo = -1;
-    const Parametros p = parametros(empresa);
-    if (!p.ativo) return;
-    if (!p.mensagem.isEmpty()) {
-        mensagem = p.mensagem;
-        return;
-    }
+    const Parametros p = inicio(mensagem, xmlRetorno, codigo, empresa);
+    if (!p.ativo || !p.mensagem.isEmpty()) return;
     try {
-        avisoSemTls(p.url);
         const auto s = servico(p.url);
         const std::optional<Retorno2> r = s->CancelarViagem(p.usuario, p.senha, protocolo, identificador, cnpj, p.cancelamento);
         if (!r) throw std::runtime_error("resposta sem resultado");

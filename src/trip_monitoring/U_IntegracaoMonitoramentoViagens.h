@@ -12,6 +12,7 @@
 // layout "T" gave the installation (sent as the header X-App-Trafegus).
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <QColor>
 #include <QDateTime>
 #include <QString>
@@ -222,6 +223,7 @@ private:
     void enviarViagemFaturadaRavex(double AIdAPI);
     void abrirConsultasViagem();
     void abrirItensNota(double idNotaFiscal);
+    bool enviarItensPendentes(double AIdAPI);
     void abrirViagemFaturada();
     // A value the driving screen hands over is missing: a red line naming it.
     bool faltaContexto(bool presente, const QString& mensagem);
@@ -233,6 +235,7 @@ private:
     void abrirChaveSMP();
     void gravarLogSMP(const QString& descricao, const QString& resposta, const QString& envio, int status);
     void mensagensSMP(const void* retornoModelo, bool erros, bool avisos, bool sucessos);
+    nlohmann::ordered_json buscarRota(const QString& endereco, int& status, QString& resposta, bool& sucesso);
     // The log row of one step of the route import.
     void gravarLogRota(const QString& recurso, const QString& descricao, const QString& resposta, const QString& chave, int status,
                        double AIdAPI);

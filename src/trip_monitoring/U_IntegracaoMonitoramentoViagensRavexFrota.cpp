@@ -45,6 +45,17 @@ const QStringList kVeiculo = {
     QStringLiteral("   AND TF.CODIGO_TIPO = V.CODIGO_TIPO"),
     QStringLiteral("   AND PR.CODIGO_PROPRIETARIO = V.CODIGO_PROPRIETARIO")};
 
+// The vehicle's id written back; the reply's id describes the row, the vehicle is its key.
+void gravarVeiculo(TF_IntegracaoMonitoramentoViagens::OperacaoRest& op, const QString& equipamento)
+{
+    op.gravar = [equipamento](const QString& id) {
+        executar({QStringLiteral("UPDATE KALVO_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :id WHERE CODIGO_EQUIPAMENTO = :chave")},
+                 {{"id", id}}, {{"chave", equipamento.toDouble()}});
+    };
+    op.descricaoDe = [](const QString& id) { return id; };
+    op.chave = [equipamento](const QString&) { return equipamento; };
+}
+
 } // namespace
 
 bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const QString& ARecurso)
@@ -111,13 +122,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
                     {"spot", false},
                     {"estrangeiro", false}};
     };
-    const QString equipamento = campo(Q_Veiculo, "CODIGO_EQUIPAMENTO");
-    op.gravar = [equipamento](const QString& id) {
-        executar({QStringLiteral("UPDATE KALVO_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :id WHERE CODIGO_EQUIPAMENTO = :chave")},
-                 {{"id", id}}, {{"chave", equipamento.toDouble()}});
-    };
-    op.descricaoDe = [](const QString& id) { return id; };
-    op.chave = [equipamento](const QString&) { return equipamento; };
+    gravarVeiculo(op, campo(Q_Veiculo, "CODIGO_EQUIPAMENTO"));
     return executarOperacao(op, AIdAPI, ARecurso);
 }
 
@@ -135,13 +140,7 @@ bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const
         return Json{{"tipoVeiculoId", c("tipoVeiculoId")}, {"frota", c("frota")}, {"peso", c("peso")},
                     {"cubagem", c("cubagem")},             {"tara", c("tara")},   {"spot", true}};
     };
-    const QString equipamento = campo(Q_Veiculo, "CODIGO_EQUIPAMENTO");
-    op.gravar = [equipamento](const QString& id) {
-        executar({QStringLiteral("UPDATE KALVO_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :id WHERE CODIGO_EQUIPAMENTO = :chave")},
-                 {{"id", id}}, {{"chave", equipamento.toDouble()}});
-    };
-    op.descricaoDe = [](const QString& id) { return id; };
-    op.chave = [equipamento](const QString&) { return equipamento; };
+    gravarVeiculo(op, campo(Q_Veiculo, "CODIGO_EQUIPAMENTO"));
     return executarOperacao(op, AIdAPI, ARecurso);
 }
 

@@ -70,6 +70,25 @@ void desfazer(plat::db::Database* db)
 
 } // namespace
 
+// A GET of the route import ("{}" as its body): the reply as JSON (a JSON value other than an
+// object raises), its status and text, and whether it is a success.
+Json TF_IntegracaoMonitoramentoViagens::buscarRota(const QString& endereco, int& status, QString& resposta, bool& sucesso)
+{
+    rest_.reset();
+    rest_.setBaseUrl(endereco);
+    rest_.setMethod("GET");
+    rest_.setBody(QStringLiteral("{}"), "application/json");
+    vJsonEnvio = QStringLiteral("{}");
+    const plat::net::RestResponse r = rest_.execute();
+    status = r.status;
+    resposta = r.body;
+    vJsonRetorno = resposta;
+    const Json j = Json::parse(s(resposta), nullptr, false);
+    if (!j.is_discarded() && !j.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
+    sucesso = !j.is_discarded() && status == 200 && getCamposJsonString(resposta, QStringLiteral("success")) == u("true");
+    return j;
+}
+
 void TF_IntegracaoMonitoramentoViagens::gravarLogRota(const QString& recurso, const QString& descricao, const QString& resposta,
                                                       const QString& chave, int status, double AIdAPI)
 {
@@ -132,19 +151,10 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
         plat::abortSilently();
     };
     try {
-        rest_.reset();
-        rest_.setBaseUrl(endereco);
-        rest_.setMethod("GET");
-        rest_.setBody(QStringLiteral("{}"), "application/json");
-        vJsonEnvio = QStringLiteral("{}");
-        const plat::net::RestResponse r = rest_.execute();
-        status = r.status;
-        resposta = r.body;
-        vJsonRetorno = resposta;
-        const Json j = Json::parse(s(resposta), nullptr, false);
-        if (!j.is_discarded() && !j.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
+        bool sucesso = false;
+        const Json j = buscarRota(endereco, status, resposta, sucesso);
         const QString chave = getCamposJsonString(resposta, QStringLiteral("id"));
-        if (j.is_discarded() || status != 200 || getCamposJsonString(resposta, QStringLiteral("success")) != u("true")) {
+        if (!sucesso) {
             gravarLogRota(ARecurso, u("Rotas Pendente"), resposta, chave, status, AIdAPI);
             plat::abortSilently();
         }
@@ -216,19 +226,9 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
     QString resposta;
     try {
         if (!db->inTransaction()) db->startTransaction();
-        rest_.reset();
-        rest_.setBaseUrl(endereco);
-        rest_.setMethod("GET");
-        rest_.setBody(QStringLiteral("{}"), "application/json");
-        vJsonEnvio = QStringLiteral("{}");
-        const plat::net::RestResponse r = rest_.execute();
-        status = r.status;
-        resposta = r.body;
-        vJsonRetorno = resposta;
-        const Json j = Json::parse(s(resposta), nullptr, false);
-        if (!j.is_discarded() && !j.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
-        if (j.is_discarded() || status != 200 || getCamposJsonString(resposta, QStringLiteral("success")) != u("true"))
-            throw std::runtime_error("recusada");
+        bool sucesso = false;
+        const Json j = buscarRota(endereco, status, resposta, sucesso);
+        if (!sucesso) throw std::runtime_error("recusada");
         if (!j.contains("data") || !j["data"].is_array()) throw std::runtime_error("a resposta não traz a lista de pedidos");
         vStatusCode = status;
         const QString chave = getCamposJsonString(resposta, QStringLiteral("id"));

@@ -431,16 +431,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
         openQuerys(QStringLiteral("MonitoramentoRavex"));
         abrirItensNota(nota);
         exibirLog(u("Enviando Itens da Nota Fiscal"), clBlack);
-        for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
-            const QString item = Q_ItensNotasFiscais->field(QStringLiteral("id_item_nota")).asString();
-            if (!campo(Q_ItensNotasFiscais, "id_integracao_monitoramento").isEmpty()) {
-                exibirLog(u("Item Nota Fiscal: ") + item + u(" já está integrado com Ravex"), clHighlight());
-                continue;
-            }
-            vSequencialItemNota = item.toDouble();
-            exibirLog(u("Item Nota Fiscal: ") + item, clBlack);
-            if (!enviarItensNotasFiscais(AIdAPI, QStringLiteral("enviarItensNotasFiscais"))) break;
-        }
+        enviarItensPendentes(AIdAPI);
         return true;
     };
     return executarOperacao(op, AIdAPI, ARecurso);
@@ -485,6 +476,23 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(double AIdAPI, c
     };
     op.chave = [item](const QString&) { return QString::number(qint64(item)); };
     return executarOperacao(op, AIdAPI, ARecurso);
+}
+
+// The invoice's items not yet at the provider, in order; False when one of them failed (the
+// items after it are not sent).
+bool TF_IntegracaoMonitoramentoViagens::enviarItensPendentes(double AIdAPI)
+{
+    for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
+        const QString item = Q_ItensNotasFiscais->field(QStringLiteral("id_item_nota")).asString();
+        if (!campo(Q_ItensNotasFiscais, "id_integracao_monitoramento").isEmpty()) {
+            exibirLog(u("Item Nota Fiscal: ") + item + u(" já está integrado com Ravex"), clHighlight());
+            continue;
+        }
+        vSequencialItemNota = item.toDouble();
+        exibirLog(u("Item Nota Fiscal: ") + item, clBlack);
+        if (!enviarItensNotasFiscais(AIdAPI, QStringLiteral("enviarItensNotasFiscais"))) return false;
+    }
+    return true;
 }
 
 // ---- The send dispatch ----
@@ -540,16 +548,7 @@ void TF_IntegracaoMonitoramentoViagens::enviarViagemFaturadaRavex(double AIdAPI)
         vSequencialNota = nota;
         abrirItensNota(nota);
         exibirLog(u("Verificando Itens Pendentes de Nota Fiscal Integrada"), clBlack);
-        for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
-            const QString item = Q_ItensNotasFiscais->field(QStringLiteral("id_item_nota")).asString();
-            if (!campo(Q_ItensNotasFiscais, "id_integracao_monitoramento").isEmpty()) {
-                exibirLog(u("Item Nota Fiscal: ") + item + u(" já está integrado com Ravex"), clHighlight());
-                continue;
-            }
-            vSequencialItemNota = item.toDouble();
-            exibirLog(u("Item Nota Fiscal: ") + item, clBlack);
-            if (!enviarItensNotasFiscais(AIdAPI, QStringLiteral("enviarItensNotasFiscais"))) return;
-        }
+        if (!enviarItensPendentes(AIdAPI)) return;
     }
     exibirLog(u("Notas Fiscal Concluída"), clGreen);
 }

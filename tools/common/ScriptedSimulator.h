@@ -7,6 +7,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <deque>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -131,5 +135,99 @@ private:
     std::thread tlsThread_, plainThread_;
     int tlsPort_ = 0, plainPort_ = 0;
 };
+
+// What every simulator with scripted outcomes keeps: its lock, the outcomes queued, the hangs
+// and the listeners, with the steps they share.
+class ScriptedState {
+public:
+    mutable std::mutex m;
+    std::condition_variable hangs;
+    bool stopping = false;
+    long hangGeneration = 0;
+    std::deque<ScriptedOutcome> next;
+    Listeners listeners;
+
+    // The op's scripted outcome with refuse and hang played out: false when the request goes
+    // unanswered (a refusal runs `refused` first, to record it); a hang that ended leaves none.
+    bool play(const std::string& op, const httplib::Request& req, std::optional<ScriptedOutcome>& outcome,
+              const std::function<void()>& refused)
+    {
+        {
+            std::lock_guard lock(m);
+            outcome = takeOutcome(next, op);
+        }
+        if (outcome && outcome->reply == "refuse") {
+            refused();
+            dropConnection(req);
+            return false;
+        }
+        if (outcome && outcome->reply == "hang") {
+            std::unique_lock lock(m);
+            if (!waitOutHang(lock, hangs, hangGeneration, stopping, outcome->ms)) {
+                lock.unlock();
+                dropConnection(req);
+                return false;
+            }
+            outcome.reset();
+        }
+        return true;
+    }
+
+    template <class Route>
+    void startServing(const std::string& certFile, const std::string& keyFile, int port, int httpPort, Route route)
+    {
+        {
+            std::lock_guard lock(m);
+            stopping = false;
+        }
+        listeners.start(certFile, keyFile, port, httpPort, route);
+    }
+    void stopServing()
+    {
+        {
+            std::lock_guard lock(m);
+            stopping = true;
+            hangs.notify_all();
+        }
+        listeners.stop();
+    }
+    void releaseHangs()
+    {
+        std::lock_guard lock(m);
+        ++hangGeneration;
+        hangs.notify_all();
+    }
+};
+
+// A simulator as a program: started (its plain listener announced), stopped, its port.
+template <class Sim>
+struct ScriptedProgram {
+    Sim& sim;
+    const char* name;
+    void start()
+    {
+        sim.start();
+        if (sim.httpPort() > 0) std::cout << name << " http on 127.0.0.1:" << sim.httpPort() << std::endl;
+    }
+    void stop() { sim.stop(); }
+    int port() const { return sim.port() > 0 ? sim.port() : sim.httpPort(); }
+};
+
+// Applies the script file, if one is named; false (the reason on standard error) when it cannot.
+template <class Sim>
+bool applyScriptFile(Sim& sim, const std::string& path, const char* name)
+{
+    if (path.empty()) return true;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        sim.applyScript(text.str());
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << name << ": " << e.what() << "\n";
+        return false;
+    }
+}
 
 } // namespace simcommon

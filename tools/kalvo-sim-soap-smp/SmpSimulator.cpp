@@ -61,16 +61,10 @@ bool todosEm(xmlNode* n, const std::string& ns)
 
 } // namespace
 
-struct SmpSimulator::Impl {
+struct SmpSimulator::Impl : simcommon::ScriptedState {
     explicit Impl(Options o) : options(std::move(o)) {}
 
     Options options;
-    simcommon::Listeners listeners;
-    mutable std::mutex m;
-    std::condition_variable hangs;
-    bool stopping = false;
-    long hangGeneration = 0;
-    std::deque<simcommon::ScriptedOutcome> next;
     std::vector<LoggedRequest> requests;
     std::map<std::pair<long, long>, std::string> smps;  // (number, year) -> status
     Json insere = Json::object(), busca = Json::object(), cancela = Json::object();
@@ -176,24 +170,7 @@ struct SmpSimulator::Impl {
         entry.operation = sx::local(op);
         if (options.console) std::cout << "POST " << kPath << " " << entry.operation << std::endl;
         std::optional<simcommon::ScriptedOutcome> scripted;
-        {
-            std::lock_guard lock(m);
-            scripted = simcommon::takeOutcome(next, entry.operation);
-        }
-        if (scripted && scripted->reply == "refuse") {
-            finish();
-            simcommon::dropConnection(req);
-            return;
-        }
-        if (scripted && scripted->reply == "hang") {
-            std::unique_lock lock(m);
-            if (!simcommon::waitOutHang(lock, hangs, hangGeneration, stopping, scripted->ms)) {
-                lock.unlock();
-                simcommon::dropConnection(req);
-                return;
-            }
-            scripted.reset();
-        }
+        if (!play(entry.operation, req, scripted, finish)) return;
         if (scripted && scripted->reply == "fault") return falha(scripted->text);
         if (scripted && simcommon::answerScripted(*scripted, res)) return finish();
         if (sx::ns(op) != options.serviceNamespace) return falha("a operação não está no namespace do serviço: " + sx::ns(op));
@@ -271,24 +248,11 @@ SmpSimulator::~SmpSimulator() { stop(); }
 void SmpSimulator::start()
 {
     Impl& i = *impl_;
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = false;
-    }
-    i.listeners.start(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
+    i.startServing(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
                       [&i](httplib::Server& s, bool secure) { i.route(s, secure); });
 }
 
-void SmpSimulator::stop()
-{
-    Impl& i = *impl_;
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = true;
-        i.hangs.notify_all();
-    }
-    i.listeners.stop();
-}
+void SmpSimulator::stop() { impl_->stopServing(); }
 
 int SmpSimulator::port() const { return impl_->listeners.tlsPort(); }
 int SmpSimulator::httpPort() const { return impl_->listeners.plainPort(); }
@@ -298,12 +262,7 @@ void SmpSimulator::applyScript(const std::string& json) { impl_->apply(json); }
 
 void SmpSimulator::reset() { impl_->apply(R"({"reset": true})"); }
 
-void SmpSimulator::releaseHangs()
-{
-    std::lock_guard lock(impl_->m);
-    ++impl_->hangGeneration;
-    impl_->hangs.notify_all();
-}
+void SmpSimulator::releaseHangs() { impl_->releaseHangs(); }
 
 std::vector<LoggedRequest> SmpSimulator::log() const
 {

@@ -3,27 +3,11 @@
 // "kalvo-sim-soap-smp http on 127.0.0.1:PORT" for the plain listener) first, then one line per
 // request (never the token), and stops on SIGINT or SIGTERM.
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include "tools/common/LoopbackServer.h"
+#include "tools/common/ScriptedSimulator.h"
 #include "tools/kalvo-sim-soap-smp/SmpSimulator.h"
-
-namespace {
-
-struct Programa {
-    smpsim::SmpSimulator& sim;
-    void start()
-    {
-        sim.start();
-        if (sim.httpPort() > 0) std::cout << "kalvo-sim-soap-smp http on 127.0.0.1:" << sim.httpPort() << std::endl;
-    }
-    void stop() { sim.stop(); }
-    int port() const { return sim.port() > 0 ? sim.port() : sim.httpPort(); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -49,17 +33,7 @@ int main(int argc, char** argv)
         }
     }
     smpsim::SmpSimulator sim(o);
-    if (!script.empty()) {
-        std::ifstream in(script);
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
-            sim.applyScript(text.str());
-        } catch (const std::exception& e) {
-            std::cerr << "kalvo-sim-soap-smp: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    Programa programa{sim};
+    if (!simcommon::applyScriptFile(sim, script, "kalvo-sim-soap-smp")) return 2;
+    simcommon::ScriptedProgram<smpsim::SmpSimulator> programa{sim, "kalvo-sim-soap-smp"};
     return simcommon::runUntilStopped("kalvo-sim-soap-smp", programa);
 }

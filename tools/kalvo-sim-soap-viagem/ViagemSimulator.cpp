@@ -36,16 +36,10 @@ bool todosEm(xmlNode* n, const std::string& ns)
 
 } // namespace
 
-struct ViagemSimulator::Impl {
+struct ViagemSimulator::Impl : simcommon::ScriptedState {
     explicit Impl(Options o) : options(std::move(o)) {}
 
     Options options;
-    simcommon::Listeners listeners;
-    mutable std::mutex m;
-    std::condition_variable hangs;
-    bool stopping = false;
-    long hangGeneration = 0;
-    std::deque<simcommon::ScriptedOutcome> next;
     std::vector<LoggedRequest> requests;
     Json importar = Json::object(), cancelar = Json::object();
     long proximo = 910001;
@@ -124,24 +118,7 @@ struct ViagemSimulator::Impl {
         entry.operation = sx::local(op);
         if (options.console) std::cout << "POST " << kPath << " " << entry.operation << std::endl;
         std::optional<simcommon::ScriptedOutcome> scripted;
-        {
-            std::lock_guard lock(m);
-            scripted = simcommon::takeOutcome(next, entry.operation);
-        }
-        if (scripted && scripted->reply == "refuse") {
-            finish();
-            simcommon::dropConnection(req);
-            return;
-        }
-        if (scripted && scripted->reply == "hang") {
-            std::unique_lock lock(m);
-            if (!simcommon::waitOutHang(lock, hangs, hangGeneration, stopping, scripted->ms)) {
-                lock.unlock();
-                simcommon::dropConnection(req);
-                return;
-            }
-            scripted.reset();
-        }
+        if (!play(entry.operation, req, scripted, finish)) return;
         if (scripted && scripted->reply == "fault") return falha(scripted->text);
         if (scripted && simcommon::answerScripted(*scripted, res)) return finish();
         const std::string& ns = options.serviceNamespace;
@@ -178,24 +155,11 @@ void ViagemSimulator::start()
 {
     Impl& i = *impl_;
     if (i.options.password.empty()) throw std::runtime_error("no account password for the simulator");
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = false;
-    }
-    i.listeners.start(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
+    i.startServing(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
                       [&i](httplib::Server& s, bool secure) { i.route(s, secure); });
 }
 
-void ViagemSimulator::stop()
-{
-    Impl& i = *impl_;
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = true;
-        i.hangs.notify_all();
-    }
-    i.listeners.stop();
-}
+void ViagemSimulator::stop() { impl_->stopServing(); }
 
 int ViagemSimulator::port() const { return impl_->listeners.tlsPort(); }
 int ViagemSimulator::httpPort() const { return impl_->listeners.plainPort(); }
@@ -205,12 +169,7 @@ void ViagemSimulator::applyScript(const std::string& json) { impl_->apply(json);
 
 void ViagemSimulator::reset() { impl_->apply(R"({"reset": true})"); }
 
-void ViagemSimulator::releaseHangs()
-{
-    std::lock_guard lock(impl_->m);
-    ++impl_->hangGeneration;
-    impl_->hangs.notify_all();
-}
+void ViagemSimulator::releaseHangs() { impl_->releaseHangs(); }
 
 std::vector<LoggedRequest> ViagemSimulator::log() const
 {

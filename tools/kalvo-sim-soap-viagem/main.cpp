@@ -3,27 +3,11 @@
 // "kalvo-sim-soap-viagem http on 127.0.0.1:PORT" for the plain listener) first, then one line per
 // request (never the password), and stops on SIGINT or SIGTERM.
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include "tools/common/LoopbackServer.h"
+#include "tools/common/ScriptedSimulator.h"
 #include "tools/kalvo-sim-soap-viagem/ViagemSimulator.h"
-
-namespace {
-
-struct Programa {
-    viagemsim::ViagemSimulator& sim;
-    void start()
-    {
-        sim.start();
-        if (sim.httpPort() > 0) std::cout << "kalvo-sim-soap-viagem http on 127.0.0.1:" << sim.httpPort() << std::endl;
-    }
-    void stop() { sim.stop(); }
-    int port() const { return sim.port() > 0 ? sim.port() : sim.httpPort(); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,17 +39,7 @@ int main(int argc, char** argv)
         return 2;
     }
     viagemsim::ViagemSimulator sim(o);
-    if (!script.empty()) {
-        std::ifstream in(script);
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
-            sim.applyScript(text.str());
-        } catch (const std::exception& e) {
-            std::cerr << "kalvo-sim-soap-viagem: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    Programa programa{sim};
+    if (!simcommon::applyScriptFile(sim, script, "kalvo-sim-soap-viagem")) return 2;
+    simcommon::ScriptedProgram<viagemsim::ViagemSimulator> programa{sim, "kalvo-sim-soap-viagem"};
     return simcommon::runUntilStopped("kalvo-sim-soap-viagem", programa);
 }

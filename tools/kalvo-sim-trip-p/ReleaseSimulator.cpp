@@ -29,16 +29,10 @@ std::string text(const Json& o, const char* name)
 
 } // namespace
 
-struct ReleaseSimulator::Impl {
+struct ReleaseSimulator::Impl : simcommon::ScriptedState {
     explicit Impl(Options o) : options(std::move(o)) {}
 
     Options options;
-    simcommon::Listeners listeners;
-    mutable std::mutex m;
-    std::condition_variable hangs;
-    bool stopping = false;
-    long hangGeneration = 0;
-    std::deque<simcommon::ScriptedOutcome> next;
     std::vector<LoggedRequest> requests;
     std::set<std::string> tokens, releasing;
     std::string releaseStatus = "DONE";
@@ -103,30 +97,13 @@ struct ReleaseSimulator::Impl {
         entry.body = op == "token" ? std::string("(account)") : req.body;
         entry.secure = secure;
         if (options.console) std::cout << req.method << " " << req.path << std::endl;
-        std::optional<simcommon::ScriptedOutcome> scripted;
-        {
-            std::lock_guard lock(m);
-            scripted = simcommon::takeOutcome(next, op);
-        }
         const auto finish = [&] {
             entry.status = res.status;
             std::lock_guard lock(m);
             requests.push_back(entry);
         };
-        if (scripted && scripted->reply == "refuse") {
-            finish();
-            simcommon::dropConnection(req);
-            return;
-        }
-        if (scripted && scripted->reply == "hang") {
-            std::unique_lock lock(m);
-            if (!simcommon::waitOutHang(lock, hangs, hangGeneration, stopping, scripted->ms)) {
-                lock.unlock();
-                simcommon::dropConnection(req);
-                return;
-            }
-            scripted.reset();
-        }
+        std::optional<simcommon::ScriptedOutcome> scripted;
+        if (!play(op, req, scripted, finish)) return;
         if (op != "token") {
             const std::string auth = req.get_header_value("Authorization");
             std::lock_guard lock(m);
@@ -194,24 +171,11 @@ void ReleaseSimulator::start()
 {
     Impl& i = *impl_;
     if (i.options.password.empty()) throw std::runtime_error("no account password for the simulator");
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = false;
-    }
-    i.listeners.start(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
+    i.startServing(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
                       [&i](httplib::Server& s, bool secure) { i.route(s, secure); });
 }
 
-void ReleaseSimulator::stop()
-{
-    Impl& i = *impl_;
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = true;
-        i.hangs.notify_all();
-    }
-    i.listeners.stop();
-}
+void ReleaseSimulator::stop() { impl_->stopServing(); }
 
 int ReleaseSimulator::port() const { return impl_->listeners.tlsPort(); }
 int ReleaseSimulator::httpPort() const { return impl_->listeners.plainPort(); }
@@ -221,12 +185,7 @@ void ReleaseSimulator::applyScript(const std::string& json) { impl_->apply(json)
 
 void ReleaseSimulator::reset() { impl_->apply(R"({"reset": true})"); }
 
-void ReleaseSimulator::releaseHangs()
-{
-    std::lock_guard lock(impl_->m);
-    ++impl_->hangGeneration;
-    impl_->hangs.notify_all();
-}
+void ReleaseSimulator::releaseHangs() { impl_->releaseHangs(); }
 
 std::vector<LoggedRequest> ReleaseSimulator::log() const
 {

@@ -3,27 +3,11 @@
 // "kalvo-sim-trip-p http on 127.0.0.1:PORT" for the plain listener) first, then one line per
 // request (never the account's uuid), and stops on SIGINT or SIGTERM.
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include "tools/common/LoopbackServer.h"
+#include "tools/common/ScriptedSimulator.h"
 #include "tools/kalvo-sim-trip-p/ReleaseSimulator.h"
-
-namespace {
-
-struct Programa {
-    releasesim::ReleaseSimulator& sim;
-    void start()
-    {
-        sim.start();
-        if (sim.httpPort() > 0) std::cout << "kalvo-sim-trip-p http on 127.0.0.1:" << sim.httpPort() << std::endl;
-    }
-    void stop() { sim.stop(); }
-    int port() const { return sim.port() > 0 ? sim.port() : sim.httpPort(); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,17 +39,7 @@ int main(int argc, char** argv)
         return 2;
     }
     releasesim::ReleaseSimulator sim(o);
-    if (!script.empty()) {
-        std::ifstream in(script);
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
-            sim.applyScript(text.str());
-        } catch (const std::exception& e) {
-            std::cerr << "kalvo-sim-trip-p: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    Programa programa{sim};
+    if (!simcommon::applyScriptFile(sim, script, "kalvo-sim-trip-p")) return 2;
+    simcommon::ScriptedProgram<releasesim::ReleaseSimulator> programa{sim, "kalvo-sim-trip-p"};
     return simcommon::runUntilStopped("kalvo-sim-trip-p", programa);
 }

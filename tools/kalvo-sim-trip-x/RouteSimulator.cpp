@@ -48,18 +48,11 @@ std::string refused(const std::string& why) { return Json{{"success", false}, {"
 
 } // namespace
 
-struct RouteSimulator::Impl {
-    using Next = simcommon::ScriptedOutcome;
+struct RouteSimulator::Impl : simcommon::ScriptedState {
 
     explicit Impl(Options o) : options(std::move(o)) {}
 
     Options options;
-    simcommon::Listeners listeners;
-    mutable std::mutex m;
-    std::condition_variable hangs;
-    bool stopping = false;
-    long hangGeneration = 0;
-    std::deque<Next> next;
     std::vector<LoggedRequest> requests;
     std::map<std::string, std::string> states;                       // sigla -> id
     std::map<std::pair<std::string, std::string>, std::string> cities;  // (estadoId, lower name) -> id
@@ -71,8 +64,6 @@ struct RouteSimulator::Impl {
     std::set<std::string> deliveryIds, invoiceIds;
     Json routes = Json::array();
     long nextId = 7001;
-
-    std::optional<Next> take(const std::string& op) { return simcommon::takeOutcome(next, op); }
 
     void apply(const std::string& script)
     {
@@ -192,30 +183,13 @@ struct RouteSimulator::Impl {
         entry.body = op == "token" ? std::string("(account)") : req.body;
         entry.secure = secure;
         if (options.console) std::cout << req.method << " " << req.path << std::endl;
-        std::optional<Next> scripted;
-        {
-            std::lock_guard lock(m);
-            scripted = take(op);
-        }
         const auto finish = [&] {
             entry.status = res.status;
             std::lock_guard lock(m);
             requests.push_back(entry);
         };
-        if (scripted && scripted->reply == "refuse") {
-            finish();
-            simcommon::dropConnection(req);
-            return;
-        }
-        if (scripted && scripted->reply == "hang") {
-            std::unique_lock lock(m);
-            if (!simcommon::waitOutHang(lock, hangs, hangGeneration, stopping, scripted->ms)) {
-                lock.unlock();
-                simcommon::dropConnection(req);
-                return;
-            }
-            scripted.reset();
-        }
+        std::optional<simcommon::ScriptedOutcome> scripted;
+        if (!play(op, req, scripted, finish)) return;
         if (op != "token") {
             const std::string auth = req.get_header_value("Authorization");
             std::lock_guard lock(m);
@@ -417,24 +391,11 @@ void RouteSimulator::start()
 {
     Impl& i = *impl_;
     if (i.options.password.empty()) throw std::runtime_error("no account password for the simulator");
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = false;
-    }
-    i.listeners.start(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
+    i.startServing(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
                       [&i](httplib::Server& s, bool secure) { i.route(s, secure); });
 }
 
-void RouteSimulator::stop()
-{
-    Impl& i = *impl_;
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = true;
-        i.hangs.notify_all();
-    }
-    i.listeners.stop();
-}
+void RouteSimulator::stop() { impl_->stopServing(); }
 
 int RouteSimulator::port() const { return impl_->listeners.tlsPort(); }
 int RouteSimulator::httpPort() const { return impl_->listeners.plainPort(); }
@@ -444,12 +405,7 @@ void RouteSimulator::applyScript(const std::string& json) { impl_->apply(json); 
 
 void RouteSimulator::reset() { impl_->apply(R"({"reset": true})"); }
 
-void RouteSimulator::releaseHangs()
-{
-    std::lock_guard lock(impl_->m);
-    ++impl_->hangGeneration;
-    impl_->hangs.notify_all();
-}
+void RouteSimulator::releaseHangs() { impl_->releaseHangs(); }
 
 std::vector<LoggedRequest> RouteSimulator::log() const
 {

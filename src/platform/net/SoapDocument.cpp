@@ -37,28 +37,15 @@ Registry& registry()
 QString what(const QString& operation) { return QStringLiteral(" (operação %1)").arg(operation); }
 
 // The types' chain from the root base down to the type itself, with the object as each sees it.
-std::vector<std::pair<const TypeInfo*, const void*>> cadeia(const TypeInfo& t, const void* o)
+template <class Ptr>
+std::vector<std::pair<const TypeInfo*, Ptr>> cadeia(const TypeInfo& t, Ptr o)
 {
-    std::vector<std::pair<const TypeInfo*, const void*>> c;
-    const TypeInfo* atual = &t;
-    while (atual) {
+    std::vector<std::pair<const TypeInfo*, Ptr>> c;
+    for (const TypeInfo* atual = &t; atual; atual = atual->base ? atual->base() : nullptr) {
         c.insert(c.begin(), {atual, o});
         if (!atual->base) break;
-        o = atual->asBase(o);
-        atual = atual->base();
-    }
-    return c;
-}
-
-std::vector<std::pair<const TypeInfo*, void*>> cadeia(const TypeInfo& t, void* o)
-{
-    std::vector<std::pair<const TypeInfo*, void*>> c;
-    const TypeInfo* atual = &t;
-    while (atual) {
-        c.insert(c.begin(), {atual, o});
-        if (!atual->base) break;
-        o = atual->asBaseMutable(o);
-        atual = atual->base();
+        if constexpr (std::is_const_v<std::remove_pointer_t<Ptr>>) o = atual->asBase(o);
+        else o = atual->asBaseMutable(o);
     }
     return c;
 }
