@@ -248,6 +248,9 @@ void loadDemo(engine::Connection& conn)
         const char* logo = "UPDATE KALVO_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = :empresa";
         conn.execute(logo, {demoLogo(150, 20, 30), 1});
         conn.execute(logo, {demoLogo(120, 60, 20), 2});
+        conn.execute(logo, {demoLogo(30, 110, 60), 3});
+        conn.execute(logo, {demoLogo(40, 70, 140), 4});
+        conn.execute(logo, {demoLogo(110, 110, 40), 5});
         loadDocumentModelDemo(conn);
         // The head office's session with the demo's e-document manager simulator: the port
         // scripts/demo.sh gives it and the account's password, both settings of the installation.

@@ -7,9 +7,7 @@ namespace ISMP {
 
 namespace soap = plat::net::soap;
 
-// ---- Data types ----
-
-// ---- generated types ----
+// ---- Data types: each one's members in the order the service writes them ----
 const doc::TypeInfo& BaseModeloIntegracao2::soapType()
 {
     static const doc::TypeInfo t = doc::type<BaseModeloIntegracao2>("BaseModeloIntegracao", "Modelo", {});
@@ -520,7 +518,6 @@ const doc::TypeInfo& RetornoInserePreSMP2::soapType()
     return t;
 }
 
-// ---- end of generated types ----
 
 // ---- Operations ----
 
@@ -684,7 +681,7 @@ void registrar()
         }
         soap::registerInterface(i);
 
-        // ---- generated registration ----
+        // The list types and each data type under its namespace.
         doc::registerListType(QStringLiteral("ArrayOfRastreadorModeloIntegracao"), QStringLiteral("Modelo"));
         doc::registerListType(QStringLiteral("ArrayOfSMPPontoDocumentoSMPModeloIntegracao"), QStringLiteral("Modelo"));
         doc::registerListType(QStringLiteral("ArrayOfSMPPontoCargaModeloIntegracao"), QStringLiteral("Modelo"));
@@ -792,7 +789,6 @@ void registrar()
         doc::registerType(PreSMPModeloIntegracao::soapType(), QStringLiteral("PreSMPModeloIntegracao"));
         doc::registerType(RetornoInserePreSMP2::soapType(), QStringLiteral("RetornoInserePreSMP2"));
         doc::registerType(RetornoInserePreSMP::soapType(), QStringLiteral("RetornoInserePreSMP"));
-        // ---- end of generated registration ----
     });
 }
 

@@ -19,7 +19,7 @@ namespace doc = plat::net::soap::doc;
 using doc::DateTime;
 using doc::Decimal;
 
-// ---- generated types ----
+// ---- Data types of the service, in the order its contract names them ----
 struct BaseModeloIntegracao;
 struct Coordenada;
 struct RastreadorModeloIntegracao;
@@ -531,7 +531,6 @@ struct RetornoInserePreSMP2 : RetornoMensagemModelo {
 };
 struct RetornoInserePreSMP : RetornoInserePreSMP2 {};
 
-// ---- end of generated types ----
 
 // The service interface on a SOAP client. Each operation takes the integration token first and
 // returns its reply object (none when the reply carries no result element); transport failures

@@ -7,7 +7,7 @@ namespace WSIntegracaoRavex {
 
 namespace soap = plat::net::soap;
 
-// ---- generated types ----
+// ---- Data types: each one's members in the order the service writes them ----
 const doc::TypeInfo& Item::soapType()
 {
     static const doc::TypeInfo t = doc::type<Item>("Item", "Sivira", {
@@ -533,7 +533,6 @@ const doc::TypeInfo& sgrRetornaReservasClienteResult2::soapType()
     return t;
 }
 
-// ---- end of generated types ----
 
 // ---- Operations ----
 
@@ -877,7 +876,7 @@ void registrar()
                                   "ArrayOfAnomalia", "ArrayOfItemAnomalia", "ArrayOfCoordenadaRoteiro", "ArrayOfEntregaPlanejada",
                                   "ArrayOfNotaEntregue", "ArrayOfIndicadores", "ArrayOfItemDevolucao", "ArrayOfRetornoDevolucao"})
             doc::registerListType(QString::fromLatin1(lista), QStringLiteral("Sivira"));
-        // ---- generated registration ----
+        // The list types and each data type under its namespace.
         doc::registerType(Item::soapType(), QStringLiteral("Item"));
         doc::registerType(NotaFiscal::soapType(), QStringLiteral("NotaFiscal"));
         doc::registerType(Entrega::soapType(), QStringLiteral("Entrega"));
@@ -913,7 +912,6 @@ void registrar()
         doc::registerType(sgrRetornaReservasCliente::soapType(), QStringLiteral("sgrRetornaReservasCliente"));
         doc::registerType(sgrRetornaReservasClienteResult2::soapType(), QStringLiteral("sgrRetornaReservasClienteResult2"));
         doc::registerType(sgrRetornaReservasClienteResult::soapType(), QStringLiteral("sgrRetornaReservasClienteResult"));
-        // ---- end of generated registration ----
     });
 }
 

@@ -18,7 +18,7 @@ namespace doc = plat::net::soap::doc;
 using doc::DateTime;
 using doc::Decimal;
 
-// ---- generated types ----
+// ---- Data types of the service, in the order its contract names them ----
 struct Item;
 struct NotaFiscal;
 struct Entrega;
@@ -520,7 +520,6 @@ struct sgrRetornaReservasClienteResult2 {
 };
 struct sgrRetornaReservasClienteResult : sgrRetornaReservasClienteResult2 {};
 
-// ---- end of generated types ----
 
 using ArrayOfRetornoDevolucao2 = std::vector<RetornoDevolucao>;
 using ArrayOfAnomalia2 = std::vector<Anomalia>;

@@ -69,7 +69,7 @@ TEST_F(Tool, CreateGivesAnEmptyDatabaseAndDemoTheDemoRows)
     EXPECT_EQ(companies(file), 0);
     fs::remove(file);
     EXPECT_EQ(run({"demo", "FILE"}), 0) << err.str();
-    EXPECT_EQ(companies(file), 2);
+    EXPECT_EQ(companies(file), 5);   // the head office and its four branches
     EXPECT_NE(out.str().find(file), std::string::npos);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Tool, ForceReplacesTheFile)
     std::ofstream(file, std::ios::binary) << "not a database";
     std::ofstream(file + "-journal", std::ios::binary) << "stale journal";
     EXPECT_EQ(run({"--force", "demo", "FILE"}), 0) << err.str();
-    EXPECT_EQ(companies(file), 2);
+    EXPECT_EQ(companies(file), 5);   // the head office and its four branches
 }
 
 TEST_F(Tool, FolderIsNeverReplaced)
