@@ -136,6 +136,32 @@ private:
     int tlsPort_ = 0, plainPort_ = 0;
 };
 
+// The control routes of a simulator, one request per connection (the server reads no body of a
+// GET, so those bytes must not be read as the next request): its health, the log of what it was
+// sent (each request as `entry` writes it, read under the lock) and a script to apply, a bad
+// one answered 400.
+template <class Log, class Entry, class Apply>
+void routeControl(httplib::Server& s, std::mutex& m, const Log& log, Entry entry, Apply apply)
+{
+    s.set_keep_alive_max_count(1);
+    s.Get("/_sim/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
+    s.Get("/_sim/log", [&m, &log, entry](const httplib::Request&, httplib::Response& res) {
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        std::lock_guard lock(m);
+        for (const auto& r : log) all.push_back(entry(r));
+        res.set_content(all.dump(), "application/json");
+    });
+    s.Post("/_sim/script", [apply](const httplib::Request& req, httplib::Response& res) {
+        try {
+            apply(req.body);
+            res.set_content("OK", "text/plain");
+        } catch (const std::exception& e) {
+            res.status = 400;
+            res.set_content(e.what(), "text/plain");
+        }
+    });
+}
+
 // What every simulator with scripted outcomes keeps: its lock, the outcomes queued, the hangs
 // and the listeners, with the steps they share.
 class ScriptedState {

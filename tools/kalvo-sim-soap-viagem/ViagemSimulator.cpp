@@ -67,24 +67,13 @@ struct ViagemSimulator::Impl : simcommon::ScriptedState {
 
     void route(httplib::Server& s, bool secure)
     {
-        s.set_keep_alive_max_count(1);
-        s.Get("/_sim/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
-        s.Get("/_sim/log", [this](const httplib::Request&, httplib::Response& res) {
-            Json all = Json::array();
-            std::lock_guard lock(m);
-            for (const LoggedRequest& r : requests)
-                all.push_back({{"operation", r.operation}, {"soapAction", r.soapAction}, {"status", r.status}, {"secure", r.secure}});
-            res.set_content(all.dump(), "application/json");
-        });
-        s.Post("/_sim/script", [this](const httplib::Request& req, httplib::Response& res) {
-            try {
-                apply(req.body);
-                res.set_content("OK", "text/plain");
-            } catch (const std::exception& e) {
-                res.status = 400;
-                res.set_content(e.what(), "text/plain");
-            }
-        });
+        simcommon::routeControl(
+            s, m, requests,
+            [](const LoggedRequest& r) {
+                return Json({{"operation", r.operation}, {"soapAction", r.soapAction}, {"status", r.status},
+                             {"secure", r.secure}});
+            },
+            [this](const std::string& script) { apply(script); });
         s.Post(kPath, [this, secure](const httplib::Request& q, httplib::Response& r) { serve(q, r, secure); });
     }
 

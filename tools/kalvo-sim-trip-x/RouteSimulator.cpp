@@ -119,24 +119,13 @@ struct RouteSimulator::Impl : simcommon::ScriptedState {
 
     void route(httplib::Server& s, bool secure)
     {
-        s.set_keep_alive_max_count(1);
-        s.Get("/_sim/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
-        s.Get("/_sim/log", [this](const httplib::Request&, httplib::Response& res) {
-            Json all = Json::array();
-            std::lock_guard lock(m);
-            for (const LoggedRequest& r : requests)
-                all.push_back({{"method", r.method}, {"path", r.path}, {"status", r.status}, {"secure", r.secure}, {"body", r.body}});
-            res.set_content(all.dump(), "application/json");
-        });
-        s.Post("/_sim/script", [this](const httplib::Request& req, httplib::Response& res) {
-            try {
-                apply(req.body);
-                res.set_content("OK", "text/plain");
-            } catch (const std::exception& e) {
-                res.status = 400;
-                res.set_content(e.what(), "text/plain");
-            }
-        });
+        simcommon::routeControl(
+            s, m, requests,
+            [](const LoggedRequest& r) {
+                return Json({{"method", r.method}, {"path", r.path}, {"status", r.status}, {"secure", r.secure},
+                             {"body", r.body}});
+            },
+            [this](const std::string& script) { apply(script); });
         const std::string p = kPrefix;
         const auto on = [this, secure](const char* op) {
             return [this, secure, op](const httplib::Request& q, httplib::Response& r) { serve(op, q, r, secure); };
