@@ -249,11 +249,15 @@ void loadDemo(engine::Connection& conn)
         const char* logo = "UPDATE KALVO_FIS.EMPRESA SET LOGOTIPO = :logo WHERE CODIGO_EMPRESA = :empresa";
         conn.execute(logo, {demoLogo(150, 20, 30), 1});
         conn.execute(logo, {demoLogo(120, 60, 20), 2});
+        conn.execute(logo, {demoLogo(30, 110, 60), 3});
+        conn.execute(logo, {demoLogo(40, 70, 140), 4});
+        conn.execute(logo, {demoLogo(110, 110, 40), 5});
+        conn.execute(logo, {demoLogo(90, 60, 110), 6});
         loadDocumentModelDemo(conn);
         // The head office's session with the demo's e-document manager simulator: the port
         // scripts/demo.sh gives it and the account's password, both settings of the installation.
         if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA IN (1, 5)",
                          {std::atoi(port)});
         if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
@@ -265,7 +269,7 @@ void loadDemo(engine::Connection& conn)
         Secret pw;
         readManagerPassword(pw);
         if (!pw.text.empty()) {
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA IN (1, 5)",
                          {engine::Value(pw.text)});
             conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
                          {engine::Value(pw.text)});
@@ -289,11 +293,23 @@ void loadDemo(engine::Connection& conn)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 10",
                          {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/ws_rest/public/api/")});
         if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
-            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20)",
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20, 30, 40)",
                          {engine::Value(std::string(senha))});
         // The route-planning provider's simulator (its account shares the trip simulator's password).
         if (const char* port = std::getenv("KALVO_ROUTE_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 20",
+                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
+        // The SOAP trip service's simulator: its address and the account's password (the trip
+        // simulator's).
+        if (const char* port = std::getenv("KALVO_VIAGEM_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_URL = :url WHERE CODIGO_EMPRESA = 5",
+                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/sivirafull/Service.asmx")});
+        if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
+            conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_SENHA = :senha WHERE CODIGO_EMPRESA = 5",
+                         {engine::Value(std::string(senha))});
+        // The trip-release provider's simulator (its account's uuid is the trip simulator's password).
+        if (const char* port = std::getenv("KALVO_RELEASE_SIM_PORT"); port && std::atoi(port) > 0)
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 30",
                          {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
         // The card checkout service's and the webhook service's consoles at the demo's
         // simulators: their base addresses (http or https only) and the accounts' secrets,

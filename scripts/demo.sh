@@ -262,6 +262,47 @@ trap stop_route EXIT
 route_port="$(wait_listening kalvo-sim-trip-x "$route_log" "$route_pid")"
 echo "demo: route-planning provider simulator on 127.0.0.1:$route_port (pid $route_pid), requests in $route_log"
 
+# The trip-release provider's simulator (layout "P", company 3) on the demo port of its console
+# (47124, KALVO_RELEASE_SIM_PORT for a database made with another); its account's uuid is the trip
+# simulator's password.
+release_log="${KALVO_RELEASE_SIM_LOG:-$build/kalvo-sim-trip-p.log}"
+: >"$release_log"
+"$build/tools/kalvo-sim-trip-p" --http-port "${KALVO_RELEASE_SIM_PORT:-47124}" --operation rioclarete --user rioclarete.liberacao \
+  --password-file "$trip_password" >>"$release_log" 2>&1 &
+release_pid=$!
+stop_release() {
+  kill "$release_pid" 2>/dev/null || true
+  wait "$release_pid" 2>/dev/null || true
+  stop_route
+}
+trap stop_release EXIT
+release_port="$(wait_listening kalvo-sim-trip-p "$release_log" "$release_pid")"
+echo "demo: trip-release provider simulator on 127.0.0.1:$release_port (pid $release_pid), requests in $release_log"
+
+# The risk-management SOAP service's simulator (layout "A", company 4) on port 47126
+# (KALVO_SMP_SIM_PORT), the library's KALVO_SMP_URL pointing at it; the SOAP trip service's
+# simulator (layout "R", company 5) on the demo port of the company's parameters (47127,
+# KALVO_VIAGEM_SIM_PORT for a database made with another), with the trip simulator's password.
+smp_log="${KALVO_SMP_SIM_LOG:-$build/kalvo-sim-soap-smp.log}"
+viagem_log="${KALVO_VIAGEM_SIM_LOG:-$build/kalvo-sim-soap-viagem.log}"
+: >"$smp_log"
+: >"$viagem_log"
+"$build/tools/kalvo-sim-soap-smp" --http-port "${KALVO_SMP_SIM_PORT:-47126}" >>"$smp_log" 2>&1 &
+smp_pid=$!
+"$build/tools/kalvo-sim-soap-viagem" --http-port "${KALVO_VIAGEM_SIM_PORT:-47127}" --user rioclarete.viagens \
+  --password-file "$trip_password" >>"$viagem_log" 2>&1 &
+viagem_pid=$!
+stop_soap() {
+  kill "$smp_pid" "$viagem_pid" 2>/dev/null || true
+  wait "$smp_pid" "$viagem_pid" 2>/dev/null || true
+  stop_release
+}
+trap stop_soap EXIT
+smp_port="$(wait_listening kalvo-sim-soap-smp "$smp_log" "$smp_pid")"
+viagem_port="$(wait_listening kalvo-sim-soap-viagem "$viagem_log" "$viagem_pid")"
+export KALVO_SMP_URL="http://127.0.0.1:$smp_port/ApisulLog.Integracao.SMP.svc"
+echo "demo: risk-management simulator on 127.0.0.1:$smp_port (pid $smp_pid), SOAP trip simulator on 127.0.0.1:$viagem_port (pid $viagem_pid)"
+
 # The demo host opens the company database, hands it to the library and offers "Notas Entrada".
 # With no arguments it opens "Notas Entrada" and runs its query; without a display it writes a
 # screenshot and exits.

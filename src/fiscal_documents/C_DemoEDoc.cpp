@@ -1,6 +1,6 @@
 // Demo only (not part of the host contract): a launcher that fills the IN-list keys with the
-// demo database's shipment, CT-e, trip, service invoices, cattle purchase order and registered-slip
-// sale and opens the company's manager screen on them, so the demo host's scripts can drive every
+// demo database's shipment, CT-e, trip, service invoices, cattle purchase order, registered-slip
+// sale and monitored shipment and opens the company's manager screen on them, so the demo host's scripts can drive every
 // tab.
 #include <QHBoxLayout>
 #include "fiscal_documents/C_DemoEDoc.h"
@@ -22,7 +22,9 @@ constexpr double kEmpresaDemo = 1;
 // The branch of the demo database, on the component back-end.
 constexpr double kEmpresaComponentes = 2;
 // The depot of the demo database: no NF-e, paper forms, on the component back-end.
-constexpr double kEmpresaFormularios = 5;
+constexpr double kEmpresaFormularios = 6;
+// The distribution centre, whose trips go to the SOAP trip service.
+constexpr double kEmpresaMonitoramento = 5;
 // The IN-list key the demo hands its service invoices under.
 constexpr int kChaveNFSeDemo = 17;
 
@@ -94,6 +96,16 @@ public:
             preencher(14, {4029});
             e.gerenciarRomaneio();
         });
+        // The distribution centre's shipment whose trip goes to the SOAP trip service from the
+        // monitoring button: its three issued invoices under key 1.
+        entrada(
+            "btnDemoRomaneioMonitoramento", "Romaneio Monitoramento",
+            [](IImplementsEdoc& e) {
+                preencher(14, {7850});
+                preencher(1, {7851, 7852, 7853});
+                e.gerenciarRomaneio();
+            },
+            kEmpresaMonitoramento);
         entrada("btnDemoCTe", "CTe", [](IImplementsEdoc& e) {
             preencher(15, {201, 202, 203, 204, 205, 211, 212, 213, 214, 215, 216, 217, 218, 219});
             e.gerenciarCTe();

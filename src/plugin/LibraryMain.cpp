@@ -20,6 +20,7 @@
 #include "trip_monitoring/TripMonitoringScreens.h"
 #include "integrations/Cielo.API.Checkout.h"
 #include "integrations/IntegrationScreens.h"
+#include "integrations/LeitorCarnesWS.h"
 #include "integrations/Webhooks.API.Reclassificacao.h"
 #include "fiscal_components/ComponentScreens.h"
 #include "fiscal_dialogs/FiscalDialogs.h"
@@ -122,6 +123,7 @@ void CarregaBiblioteca()
     Webhooks::API::Reclassificacao::registrar();
     Cielo::API::Checkout::registrar();
     integrations::registerScreens();
+    LeitorCarnesWS::registrar();
     // Accounts flagged for the alternative slip renderer: no component on this platform, so the
     // default renderer tells the user so and ends the run.
     bank_slips::registerAlternativeSlipRenderer(std::make_unique<bank_slips::DefaultAlternativeSlipRenderer>());

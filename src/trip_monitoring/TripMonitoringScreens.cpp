@@ -6,7 +6,10 @@
 #include "frame/ScreenRegistry.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
+#include "trip_monitoring/ISMP.h"
+#include "trip_monitoring/U_IntegracaoMonitoramento.h"
 #include "trip_monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "trip_monitoring/WSIntegracaoRavex.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
 #include "trip_monitoring/api/RoutePlanningContext.h"
 
@@ -47,6 +50,10 @@ private:
 
 void registerScreens()
 {
+    // The SOAP clients' interfaces and types, once per loaded library.
+    ISMP::registrar();
+    WSIntegracaoRavex::registrar();
+    U_IntegracaoMonitoramento::registrar();
     GlobalRegistry::add(QString::fromLatin1(api::ITF_IntegracaoMonitoramentoViagens::kNome),
                         api::ITF_IntegracaoMonitoramentoViagens::Fabrica([](QObject* dono) {
                             return std::unique_ptr<api::ITF_IntegracaoMonitoramentoViagens>(std::make_unique<Tela>(dono));

@@ -7,11 +7,13 @@
 #include "platform/core/Variant.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
+#include "platform/net/SoapDocument.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "trip_monitoring/api/RoutePlanningContext.h"
 
 namespace U_IntegracaoMonitoramentoViagens {
 
@@ -60,6 +62,21 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget* ow
     Q_InserirViagemTrafegus = query("Q_InserirViagemTrafegus");
     Q_ParametrosIntegracao = query("Q_ParametrosIntegracao");
     Q_ValidaToken = query("Q_ValidaToken");
+    Q_TipoVeiculo = query("Q_TipoVeiculo");
+    Q_Veiculo = query("Q_Veiculo");
+    Q_ViagemFaturada = query("Q_ViagemFaturada");
+    Q_Entregas = query("Q_Entregas");
+    Q_NotasFiscais = query("Q_NotasFiscais");
+    Q_ItensNotasFiscais = query("Q_ItensNotasFiscais");
+    Q_ValidaRotaIdRomaneio = query("Q_ValidaRotaIdRomaneio");
+    Q_ValidaRotaMonitoramentoPOI = query("Q_ValidaRotaMonitoramentoPOI");
+    Q_RomaneioApisul = query("Q_RomaneioApisul");
+    Q_TipoOPeracaoApisul = query("Q_TipoOPeracaoApisul");
+    Q_VeiculoApisul = query("Q_VeiculoApisul");
+    Q_MotoristaApisul = query("Q_MotoristaApisul");
+    Q_LocalEntregaApisul = query("Q_LocalEntregaApisul");
+    HTTPRIO = std::make_shared<plat::net::soap::doc::Client>(QStringLiteral("ISMP"));
+    HTTPRIO->beforeExecute = [this](const QByteArray& envelope) { HTTPRIOBeforeExecute(envelope); };
     DS_Romaneio = new plat::db::DataSource(this);
     DS_Romaneio->setObjectName(QStringLiteral("DS_Romaneio"));
     DS_Romaneio->setDataSet(Q_Romaneio);
@@ -117,10 +134,9 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget* ow
     btnProcessaRetorno = botao("btnProcessaRetorno", "Processa Retorno", false, [this] { btnProcessaRetornoClick(); });
     btnCancelaRota = botao("btnCancelaRota", "Cancelar Rotas", false, [this] { btnCancelaRotaClick(); });
     btnEnviaPedidos = botao("btnEnviaPedidos", "Envia Pedidos", false, [this] { btnEnviaPedidosClick(); });
-    // The risk-management requests give these three their handlers.
-    btnApisulEnvia = botao("btnApisulEnvia", "Envia Apisul", false, {});
-    btnApisulCancela = botao("btnApisulCancela", "Cancela Apisul", false, {});
-    btnApisulBusca = botao("btnApisulBusca", "Busca Apisul", false, {});
+    btnApisulEnvia = botao("btnApisulEnvia", "Envia Apisul", false, [this] { btnApisulEnviaClick(); });
+    btnApisulCancela = botao("btnApisulCancela", "Cancela Apisul", false, [this] { btnApisulCancelaClick(); });
+    btnApisulBusca = botao("btnApisulBusca", "Busca Apisul", false, [this] { btnApisulBuscaClick(); });
     lo->addStretch(1);
 
     auto* cabecalho = new QHBoxLayout;
@@ -370,7 +386,8 @@ bool TF_IntegracaoMonitoramentoViagens::falhaValidacao(const QString& recurso, c
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double /*AIdAPI*/, const QString& AIntegracao)
+// The manifest's monitoring status and the key of its risk-management request (number and year).
+void TF_IntegracaoMonitoramentoViagens::abrirChaveSMP()
 {
     Q_ValidaStatusRomaneio->close();
     Q_ValidaStatusRomaneio->sql.assign({
@@ -382,6 +399,11 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double /*AIdAPI*/, 
     Q_ValidaStatusRomaneio->param(QStringLiteral("codigo_empresa")).setAsFloat(vCodigoEmpresa);
     Q_ValidaStatusRomaneio->param(QStringLiteral("sequencial_romaneio")).setAsFloat(vSequencialRomaneio);
     Q_ValidaStatusRomaneio->open();
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double /*AIdAPI*/, const QString& AIntegracao)
+{
+    abrirChaveSMP();
 
     const int status = statusRomaneio();
     const QString& acao = actionButton;
@@ -426,26 +448,29 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double /*AIdAPI*/, 
                                    P ? u("Viagem em Liberação, utilize a opção Resolve") : u("Atenção Viagem Enviada!"));
     // 11, 12
     if (P) {
-        plat::db::Query rotas;
-        rotas.setObjectName(QStringLiteral("Q_ValidaRotaIdRomaneio"));
-        rotas.sql.assign({QStringLiteral("SELECT SEQUENCIAL_PEDIDO FROM KALVO_VEN.PEDIDO"),
-                          QStringLiteral(" WHERE SEQUENCIAL_ROMANEIO = :sequencial_romaneio AND ROTA_MONITORAMENTO_ID IS NULL"),
-                          QStringLiteral(" ORDER BY SEQUENCIAL_PEDIDO")});
-        rotas.param(QStringLiteral("sequencial_romaneio")).setAsFloat(vSequencialRomaneio);
-        rotas.open();
-        for (rotas.first(); !rotas.eof(); rotas.next())
+        Q_ValidaRotaIdRomaneio->close();
+        Q_ValidaRotaIdRomaneio->sql.assign({QStringLiteral("SELECT SEQUENCIAL_PEDIDO FROM KALVO_VEN.PEDIDO"),
+                                            QStringLiteral(" WHERE SEQUENCIAL_ROMANEIO = :sequencial_romaneio AND ROTA_MONITORAMENTO_ID IS NULL"),
+                                            QStringLiteral(" ORDER BY SEQUENCIAL_PEDIDO")});
+        Q_ValidaRotaIdRomaneio->param(QStringLiteral("sequencial_romaneio")).setAsFloat(vSequencialRomaneio);
+        Q_ValidaRotaIdRomaneio->open();
+        for (Q_ValidaRotaIdRomaneio->first(); !Q_ValidaRotaIdRomaneio->eof(); Q_ValidaRotaIdRomaneio->next())
             resultado = falhaValidacao(u("Validação Romaneio"), u("Pedido sem id de monitoramento"),
-                                       u("Atenção, pedido ") + rotas.field(QStringLiteral("SEQUENCIAL_PEDIDO")).asString()
+                                       u("Atenção, pedido ") + Q_ValidaRotaIdRomaneio->field(QStringLiteral("SEQUENCIAL_PEDIDO")).asString()
                                            + u(" não possui id de monitoramento informado "));
         if (!resultado) return false;
-        plat::db::Query poi;
-        poi.setObjectName(QStringLiteral("Q_ValidaRotaMonitoramentoPOI"));
-        poi.sql.assign({QStringLiteral("SELECT ROTA_MONITORAMENTO_POI, ROTA_MONITORAMENTO_ID FROM KALVO_VEN.PEDIDO"),
-                        QStringLiteral(" WHERE SEQUENCIAL_ROMANEIO = :sequencial_romaneio AND ROTA_MONITORAMENTO_POI IS NOT NULL"),
-                        QStringLiteral(" GROUP BY ROTA_MONITORAMENTO_POI, ROTA_MONITORAMENTO_ID")});
-        poi.param(QStringLiteral("sequencial_romaneio")).setAsFloat(vSequencialRomaneio);
-        poi.open();
-        if (poi.isEmpty()) {
+        // One row per route and point of interest of the manifest's orders, in the orders' order.
+        Q_ValidaRotaMonitoramentoPOI->close();
+        Q_ValidaRotaMonitoramentoPOI->sql.assign(
+            {QStringLiteral("SELECT P.ROTA_MONITORAMENTO_POI rota_monitoramento_poi, P.ROTA_MONITORAMENTO_ID rota_monitoramento_id"),
+             QStringLiteral("  FROM KALVO_VEN.PEDIDO P, KALVO_VEN.ROMANEIO R"),
+             QStringLiteral(" WHERE R.SEQUENCIAL_ROMANEIO = :sequencial_romaneio AND P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
+             QStringLiteral("   AND P.ROTA_MONITORAMENTO_POI IS NOT NULL"),
+             QStringLiteral(" GROUP BY P.ROTA_MONITORAMENTO_POI, P.ROTA_MONITORAMENTO_ID"),
+             QStringLiteral(" ORDER BY MIN(P.SEQUENCIAL_PEDIDO)")});
+        Q_ValidaRotaMonitoramentoPOI->param(QStringLiteral("sequencial_romaneio")).setAsFloat(vSequencialRomaneio);
+        Q_ValidaRotaMonitoramentoPOI->open();
+        if (Q_ValidaRotaMonitoramentoPOI->isEmpty()) {
             // The check covers the manifest: the message names its first order.
             const QString pedido = Q_Romaneio->active() && !Q_Romaneio->isEmpty()
                                        ? QString::number(Q_Romaneio->field(QStringLiteral("sequencial_pedido")).asString().toLongLong())
@@ -469,7 +494,11 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
     vErro = false;
     if (AIntegracao != u"A" && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!Autenticacao(AIdAPI, autenticacaoDe(AIntegracao)) || vErro) return {};
-    if (AIntegracao == u"T") {
+    if (AIntegracao == u"P") {
+        exibirLog(u("Integração Monitoramento de Viagens.."), clBlack);
+        if (ConfirmarCarregamento(AIdAPI, QStringLiteral("confirmarCarregamento")))
+            LiberarViagem(AIdAPI, QStringLiteral("consultarliberacaoViagem"));
+    } else if (AIntegracao == u"T") {
         const auto passo = [this](bool anterior, auto operacao) { return anterior && !vErro && operacao(); };
         bool ok = passo(true, [&] { return BuscarVeiculoTrafegus(AIdAPI, QStringLiteral("BuscarVeiculo")); });
         ok = passo(ok, [&] { return BuscarMotorista(AIdAPI, QStringLiteral("BuscarMotorista")); });
@@ -479,8 +508,10 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
         ok = passo(ok, [&] { return BuscarTransportador(AIdAPI, QStringLiteral("BuscarTransportador")); });
         ok = passo(ok, [&] { return InserirViagem(AIdAPI, QStringLiteral("InserirViagem")); });
         passo(ok, [&] { return AtualizarViagem(AIdAPI, QStringLiteral("AtualizarViagem")); });
+    } else if (AIntegracao == u"X") {
+        enviarViagemFaturadaRavex(AIdAPI);
     } else if (AIntegracao == u"A") {
-        btnApisulEnvia->click();
+        btnApisulEnviaClick();
     }
     return {};
 }
@@ -490,11 +521,15 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const 
     vErro = false;
     if (AIntegracao != u"A" && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!Autenticacao(AIdAPI, autenticacaoDe(AIntegracao)) || vErro) return {};
-    if (AIntegracao == u"T") {
+    if (AIntegracao == u"P") {
+        ReverterLiberacaoViagem(AIdAPI, QStringLiteral("reverterliberacaoViagem"));
+    } else if (AIntegracao == u"T") {
         const int status = statusRomaneio();
         if (status == 1 || status == 2) CancelarViagem(AIdAPI, QStringLiteral("cancelarViagem"));
+    } else if (AIntegracao == u"X") {
+        cancelarViagemFaturada(AIdAPI, QStringLiteral("cancelarViagemFaturada"));
     } else if (AIntegracao == u"A") {
-        btnApisulCancela->click();
+        btnApisulCancelaClick();
     }
     return {};
 }
@@ -504,19 +539,36 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(double AIdAPI, const 
     vErro = false;
     if (AIntegracao != u"A" && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!Autenticacao(AIdAPI, autenticacaoDe(AIntegracao)) || vErro) return {};
-    if (AIntegracao == u"T") {
+    if (AIntegracao == u"P") {
+        // The status read before the first step decides.
+        const int status = statusRomaneio();
+        if (status == 1) LiberarViagem(AIdAPI, QStringLiteral("liberarViagem"));
+        else if (status == 2) ConsultarLiberacaoViagem(AIdAPI, QStringLiteral("consultaliberacaoViagem"));
+    } else if (AIntegracao == u"T") {
         if (statusRomaneio() == 1) AtualizarViagem(AIdAPI, QStringLiteral("AtualizarViagem"));
     } else if (AIntegracao == u"A") {
-        btnApisulBusca->click();
+        btnApisulBuscaClick();
     }
     return {};
 }
 
-// The cargo and route actions validate and authenticate.
+bool TF_IntegracaoMonitoramentoViagens::faltaContexto(bool presente, const QString& mensagem)
+{
+    if (presente) return false;
+    exibirLog(mensagem, clRed);
+    return true;
+}
+
+// The vehicle registration of the driving screen's vehicle.
 QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(double AIdAPI, const QString& AIntegracao)
 {
     vErro = false;
-    if (ValidaParametrizacao(AIdAPI, AIntegracao)) Autenticacao(AIdAPI, autenticacaoDe(AIntegracao));
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (faltaContexto(trip_monitoring::api::routePlanningContext().codigoVeiculo.has_value(),
+                      u("Código do veículo do roteirizador não informado, nada foi enviado.")))
+        return {};
+    if (!Autenticacao(AIdAPI, autenticacaoDe(AIntegracao)) || vErro) return {};
+    enviarCargaRavex(AIdAPI);
     return {};
 }
 
@@ -531,12 +583,27 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(double AIdAPI, co
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(double AIdAPI, const QString& AIntegracao)
 {
-    return OperacaoEnviaCarga(AIdAPI, AIntegracao);
+    vErro = false;
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (faltaContexto(trip_monitoring::api::routePlanningContext().fretePadrao.has_value(),
+                      u("Frete padrão do roteirizador não informado, nenhuma rota foi importada.")))
+        return {};
+    if (!Autenticacao(AIdAPI, autenticacaoDe(AIntegracao)) || vErro) return {};
+    obterRotas(AIdAPI, QStringLiteral("obterRotas"));
+    return {};
 }
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString& AIntegracao)
 {
-    return OperacaoEnviaCarga(AIdAPI, AIntegracao);
+    vErro = false;
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (faltaContexto(trip_monitoring::api::routePlanningContext().idRetornoRoteirizador.has_value(),
+                      u("Roteirização a cancelar não informada pelo roteirizador, nada foi enviado.")))
+        return {};
+    if (!Autenticacao(AIdAPI, autenticacaoDe(AIntegracao)) || vErro) return {};
+    vidRetornoRoteirizador = *trip_monitoring::api::routePlanningContext().idRetornoRoteirizador;
+    cancelarRota(AIdAPI, QStringLiteral("cancelarRota"));
+    return {};
 }
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(double, const QString&) { return {}; }

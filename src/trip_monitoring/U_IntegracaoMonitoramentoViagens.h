@@ -11,6 +11,8 @@
 // Settings (environment): KALVO_TRAFEGUS_APP_CODE, the application code the trip provider of
 // layout "T" gave the installation (sent as the header X-App-Trafegus).
 #include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <QColor>
 #include <QDateTime>
 #include <QString>
@@ -20,6 +22,7 @@
 
 class QWidget;
 namespace plat::db { class DataSet; class DataSource; class Query; }
+namespace plat::net::soap::doc { class Client; }
 namespace plat::ui { class Button; class DbText; class GroupBox; class Label; class Memo; class RichLog; }
 
 namespace U_IntegracaoMonitoramentoViagens {
@@ -28,6 +31,7 @@ namespace U_IntegracaoMonitoramentoViagens {
 inline constexpr unsigned clBlack = 0;
 inline constexpr unsigned clRed = 255;
 inline constexpr unsigned clGreen = 32768;
+inline constexpr unsigned clBlue = 16711680;
 // The system highlight colour: notes that something is already integrated.
 unsigned clHighlight();
 
@@ -144,6 +148,50 @@ public:
     // write-back, log row, failure record).
     struct OperacaoRest;
 
+    // Route-planning provider: the fleet (the vehicle the driving screen selected).
+    plat::db::Query *Q_TipoVeiculo, *Q_Veiculo;
+    bool enviarTipoVeiculo(double AIdAPI, const QString& ARecurso);
+    bool localizarTransportadora(double AIdAPI, const QString& ARecurso);
+    bool enviarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+    bool alterarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+
+    // Route-planning provider: the billed trip of the manifest with its deliveries, invoices and
+    // invoice items.
+    plat::db::Query *Q_ViagemFaturada, *Q_Entregas, *Q_NotasFiscais, *Q_ItensNotasFiscais;
+    bool localizarViagemFaturadaIdentificador(double AIdApi, const QString& ARecurso);
+    bool enviarViagemFaturada(double AIdAPI, const QString& ARecurso);
+    bool cancelarViagemFaturada(double AIdAPI, const QString& ARecurso);
+    bool localizarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarNotasFiscais(double AIdAPI, const QString& ARecurso);
+    bool enviarItensNotasFiscais(double AIdAPI, const QString& ARecurso);
+
+    // Route-planning provider: the route import (each route a new manifest with its orders) and
+    // the cancellation of a route plan.
+    bool obterRotas(double AIdAPI, const QString& ARecurso);
+    bool obterItensRota(double AIdAPI, const QString& ARecurso, const QString& APlaca, double idRetornoRoterizador);
+    // The equipment code of the active vehicle with that plate (hyphens and blanks ignored); a
+    // plate not registered records an inconsistency and aborts.
+    double localizarVeiculoPlaca(const QString& placa, double empresa, double romaneio);
+    bool cancelarRota(double AIdAPI, const QString& ARecurso);
+    bool cancelarPedido(double AIdAPI, const QString& ARecurso);
+
+    // Risk-management requests (layout "A"): the hidden buttons' handlers, the screen's own SOAP
+    // client (its requests copied, the token masked, into mmRequest) and the manifest's queries.
+    std::shared_ptr<plat::net::soap::doc::Client> HTTPRIO;
+    plat::db::Query *Q_RomaneioApisul, *Q_TipoOPeracaoApisul, *Q_VeiculoApisul, *Q_MotoristaApisul, *Q_LocalEntregaApisul;
+    void btnApisulEnviaClick();
+    void btnApisulCancelaClick();
+    void btnApisulBuscaClick();
+    void HTTPRIOBeforeExecute(const QByteArray& request);
+
+    // Trip-release provider (layout "P").
+    plat::db::Query *Q_ValidaRotaIdRomaneio, *Q_ValidaRotaMonitoramentoPOI;
+    bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
+    bool LiberarViagem(double AIdAPI, const QString& ARecurso);
+    bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+    bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+
     // The REST exchange every operation sets up (its authentication lives across actions).
     plat::net::RestExchange& rest() { return rest_; }
     // The layout letter of the company's parameters.
@@ -171,6 +219,26 @@ private:
     bool executarOperacao(const OperacaoRest& op, double AIdAPI, const QString& ARecurso);
     void enviarPedidoRavex(double AIdAPI);
     void marcarPedidoIntegrado();
+    void enviarCargaRavex(double AIdAPI);
+    void enviarViagemFaturadaRavex(double AIdAPI);
+    void abrirConsultasViagem();
+    void abrirItensNota(double idNotaFiscal);
+    bool enviarItensPendentes(double AIdAPI);
+    void abrirViagemFaturada();
+    // A value the driving screen hands over is missing: a red line naming it.
+    bool faltaContexto(bool presente, const QString& mensagem);
+    // The ids of an invoice's trip, delivery and invoice at the provider, read by the invoice.
+    struct IdsNota;
+    IdsNota idsDaNota(double idNotaFiscal) const;
+    // The risk-management requests' helpers: the token, the SMP key, the rows of an exchange.
+    int lerTokenSMP();
+    void abrirChaveSMP();
+    void gravarLogSMP(const QString& descricao, const QString& resposta, const QString& envio, int status);
+    void mensagensSMP(const void* retornoModelo, bool erros, bool avisos, bool sucessos);
+    nlohmann::ordered_json buscarRota(const QString& endereco, int& status, QString& resposta, bool& sucesso);
+    // The log row of one step of the route import.
+    void gravarLogRota(const QString& recurso, const QString& descricao, const QString& resposta, const QString& chave, int status,
+                       double AIdAPI);
 
     plat::net::RestExchange rest_;
     // Kept for the token request and the bearer of layouts "P" and "X".

@@ -252,7 +252,7 @@ void TF_IntegracaoMonitoramentoViagens::GravaLogIntegracao(const QString& resour
     q.param(QStringLiteral("resolve")).setAsInteger(resolve);
     q.execSql();
     // The route import keeps its own pointer.
-    if (resource == u"obterRotas") return;
+    if (resource.compare(u"obterRotas", Qt::CaseInsensitive) == 0) return;
     plat::db::Query p;
     p.sql.assign({QStringLiteral("UPDATE KALVO_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :momento"),
                   QStringLiteral(" WHERE ID_INTEGRACAO_RECURSO = :recurso")});

@@ -1,9 +1,8 @@
-// The route-planning provider of layout "X": the shape every REST operation of the route-planning
-// and trip-release providers shares (resource check, JSON body in the order the operation lists,
-// success test, write-back of the returned id, log row, failure record) and the order side of
-// the provider's registry (client type, state and city, client, product, order, order item)
-// with the order dispatch. Values put into addresses are percent-encoded.
-#include "trip_monitoring/U_IntegracaoMonitoramentoViagens.h"
+// The route-planning provider of layout "X": the order side of the provider's registry (client
+// type, state and city, client, product, order, order item) with the order dispatch, the data
+// queries of its processes and the route import's order checks. Values put into addresses are
+// percent-encoded.
+#include "trip_monitoring/U_IntegracaoMonitoramentoViagensOperacao.h"
 
 #include <set>
 #include <nlohmann/json.hpp>
@@ -26,130 +25,17 @@ void setRoutePlanningContext(const RoutePlanningContext& context) { routePlannin
 
 namespace U_IntegracaoMonitoramentoViagens {
 
-namespace {
-
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-using Json = nlohmann::ordered_json;
-
-std::string s(const QString& t) { return t.toStdString(); }
-
-QString campo(plat::db::Query* q, const char* nome)
-{
-    return q && q->active() && !q->isEmpty() ? q->field(QString::fromLatin1(nome)).asString() : QString();
-}
-
-// The first decimal comma as a point.
-QString ponto(QString texto)
-{
-    const int i = texto.indexOf(QLatin1Char(','));
-    if (i >= 0) texto[i] = QLatin1Char('.');
-    return texto;
-}
-
-// A date of the order as ISO 8601 with milliseconds, its wall-clock time taken as UTC.
-QString isoUtc(plat::db::Query* q, const char* nome)
-{
-    if (!q || q->isEmpty() || q->field(QString::fromLatin1(nome)).isNull()) return {};
-    return q->field(QString::fromLatin1(nome)).asDateTime().toQt().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
-}
-
-void executar(const QStringList& sql, const std::initializer_list<std::pair<const char*, QString>>& textos,
-              const std::initializer_list<std::pair<const char*, double>>& numeros)
-{
-    plat::db::Query q;
-    q.sql.assign(sql);
-    for (const auto& [n, v] : textos) q.param(QString::fromLatin1(n)).setAsString(v);
-    for (const auto& [n, v] : numeros) q.param(QString::fromLatin1(n)).setAsFloat(v);
-    q.execSql();
-}
-
-} // namespace
-
-struct TF_IntegracaoMonitoramentoViagens::OperacaoRest {
-    enum class Fim { Abortar, Falso, FalsoEMarca };
-    enum class Recusa { Falha, Quieta, Destaque };
-    QByteArray metodo = "POST";
-    QString progresso;    // black line before the request (none when empty)
-    QString sucesso;      // green line after it (none when empty)
-    QString descricao;    // log description
-    QString pendente;     // pending identifier of the failure record
-    QString falha;        // failure line: this, the reply text, then `fechamento`
-    QString fechamento = u(", verifique no console de integração");
-    bool paradaMarca = false;  // a failed resource check sets vErro and returns False (else aborts)
-    Fim fim = Fim::Abortar;
-    Recusa recusa = Recusa::Falha;
-    QString linhaRecusa;         // Destaque: this line in the highlight colour, result True
-    QString membro = u("data");  // the reply member written back
-    std::function<QString(const QString& recurso)> endereco;  // none: the resource's address
-    std::function<Json()> corpo;                             // none: "{}"
-    std::function<void(const QString& valor)> gravar;
-    std::function<QString(const QString& valor)> chave;
-};
-
-bool TF_IntegracaoMonitoramentoViagens::executarOperacao(const OperacaoRest& op, double AIdAPI, const QString& ARecurso)
-{
-    if (!op.progresso.isEmpty()) exibirLog(op.progresso, clBlack);
-    try {
-        verificarRecurso(AIdAPI, ARecurso, ARecurso, false);
-    } catch (const plat::SilentAbort&) {
-        if (!op.paradaMarca) throw;
-        vErro = true;
-        return false;
-    }
-    const QString recurso = Q_ParametrosIntegracao->field(QStringLiteral("recurso")).asString();
-    const QString endereco = op.endereco ? op.endereco(recurso) : recurso;
-    const QString corpo = op.corpo ? QString::fromStdString(op.corpo().dump()) : QStringLiteral("{}");
-    rest_.reset();
-    rest_.setBaseUrl(endereco);
-    rest_.setMethod(op.metodo);
-    rest_.setBody(corpo, "application/json");
-    vJsonEnvio = corpo;
-    int status = 0;
-    QString resposta;
-    bool recusada = false;
-    try {
-        const plat::net::RestResponse r = rest_.execute();
-        status = r.status;
-        resposta = r.body;
-        vJsonRetorno = resposta;
-        const Json j = Json::parse(s(resposta), nullptr, false);
-        if (!j.is_discarded() && !j.is_object()) throw std::runtime_error("a resposta não é um objeto JSON");
-        if (!j.is_discarded() && status == 200 && getCamposJsonString(resposta, QStringLiteral("success")) == u"true") {
-            const QString valor = getCamposJsonString(resposta, op.membro);
-            vStatusCode = status;
-            if (op.gravar) op.gravar(valor);
-            if (!op.sucesso.isEmpty()) exibirLog(op.sucesso, clGreen);
-            GravaLogIntegracao(ARecurso, 0, op.descricao, resposta, corpo, op.chave ? op.chave(valor) : QString(), status, AIdAPI);
-            return true;
-        }
-        recusada = true;
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        status = rest_.lastStatus();
-        if (resposta.isEmpty()) resposta = rest_.lastContent().isEmpty() ? QString::fromUtf8(e.what()) : rest_.lastContent();
-    }
-    if (recusada && op.recusa == OperacaoRest::Recusa::Quieta) return false;
-    if (recusada && op.recusa == OperacaoRest::Recusa::Destaque) {
-        exibirLog(op.linhaRecusa, clHighlight());
-        return true;
-    }
-    vStatusCode = status;
-    vRecurso = ARecurso;
-    vJsonEnvio = corpo;
-    vIdentificador = op.pendente;
-    exibirLog(op.falha + resposta + op.fechamento, clRed);
-    if (op.fim == OperacaoRest::Fim::Abortar) plat::abortSilently();
-    if (op.fim == OperacaoRest::Fim::FalsoEMarca) vErro = true;
-    return false;
-}
+using namespace operacao;
 
 // ---- Data of the current order ----
 
 void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString& vProcesso)
 {
     if (layoutIntegracao() != u"X") return;
+    if (vProcesso == u"MonitoramentoRavex") {
+        abrirConsultasViagem();
+        return;
+    }
     if (vProcesso != u"EnviaPedidoRavex") return;
     if (!Q_Pedido) {
         const auto query = [this](const char* nome) {

@@ -299,7 +299,7 @@ TEST_F(SlipSelection, RelationshipWithoutInvoiceMatchesInvoicesNumberedAsTheirSe
 TEST_F(SlipSelection, AuxiliaryQueries)
 {
     // issuer swap of the "METODO_E" billing
-    sql("INSERT INTO KALVO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (3, 'Rio Clarete Comercial Ltda', '11.111.111/0001-11')");
+    sql("UPDATE KALVO_FIS.EMPRESA SET RAZAO_SOCIAL = 'Rio Clarete Comercial Ltda' WHERE CODIGO_EMPRESA = 3");
     Query& c = *form->Q_DadosCedente;
     for (const auto& [metodo, esperado] : {std::pair{"METODO_A", u8("Frigorífico Rio Clarete Ltda")}, {"METODO_E", u8("Rio Clarete Comercial Ltda")}}) {
         sql(std::string("UPDATE KALVO.CONFIG_KALVO SET CALCULO_FATURAMENTO = '") + metodo + "'");

@@ -19,6 +19,9 @@ namespace {
 
 using engine::Value;
 
+// The demo's companies: the head office, its four branches and the depot.
+constexpr int kDemoCompanies = 6;
+
 struct ColumnCase {
     const char* table;     // as the library writes it
     const char* column;
@@ -268,6 +271,14 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_MAT.INTEGRACAO_LOG", "KALVO_FIN.LOCAL_ENTREGA",
         // The route-planning provider: the client types and the orders handed to it.
         "KALVO_FIN.TIPO_CLIENTE", "KALVO_VEN.PEDIDO_INTEGRACAO",
+        // The fleet sent to the trip provider (fleet types, owners, models) and what the
+        // route-planning provider returns for a manifest, its orders and its inconsistencies.
+        "KALVO_FRO.TIPO_FROTA", "KALVO_FRO.PROPRIETARIO", "KALVO_FRO.MODELO",
+        "KALVO_VEN.RETORNO_ROTEIRIZADOR", "KALVO_VEN.RETORNO_ROTEIRIZADOR_PEDIDO",
+        "KALVO_VEN.RETORNO_ROTEIRIZADOR_INCONSIS",
+        // The SOAP trip of a manifest: carrier operation types, sales regions, the weighing of
+        // the load and the packaging of the products.
+        "KALVO_VEN.TIPO_OPERACAO_TRANSP", "KALVO_FIN.REGIAO_VENDA", "KALVO_PEC.PESAGEM", "KALVO_VEN.EMBALAGEM",
         // Papers after invoicing: returned receipt stubs and the pallets of an order.
         "KALVO_MAT.NOTA_SAIDA_CANHOTO", "KALVO_VEN.CONTROLE_PALLET",
         // Freight letters with their print log and second-copy users; the insurance of trip
@@ -346,7 +357,7 @@ TEST(Schema, SecondCreationFailsAndKeepsTheFirst)
     auto conn = erpdb::createDatabase(":memory:", true);
     EXPECT_THROW(erpdb::createSchema(*conn), engine::Error);
     EXPECT_FALSE(conn->inTransaction());
-    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 3);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), kDemoCompanies);
 }
 
 // ---- demo rows ----
@@ -373,8 +384,11 @@ TEST_F(Demo, CompanyNamesByCode)
     const char* sql = "select RAZAO_SOCIAL NOME from KALVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa";
     EXPECT_EQ(conn->scalar(sql, {1.0}).asText(), "Frigorífico Rio Clarete Ltda");
     EXPECT_EQ(conn->scalar(sql, {2.0}).asText(), "Frigorífico Rio Clarete Ltda - Filial Rondonópolis");
-    EXPECT_EQ(conn->scalar(sql, {5.0}).asText(), "Frigorífico Rio Clarete Ltda - Depósito Ponta Porã");
-    EXPECT_TRUE(conn->scalar(sql, {3.0}).isNull());
+    EXPECT_EQ(conn->scalar(sql, {3.0}).asText(), "Frigorífico Rio Clarete Ltda - Filial Dourados");
+    EXPECT_EQ(conn->scalar(sql, {4.0}).asText(), "Frigorífico Rio Clarete Ltda - Filial Três Lagoas");
+    EXPECT_EQ(conn->scalar(sql, {5.0}).asText(), "Frigorífico Rio Clarete Ltda - Centro de Distribuição");
+    EXPECT_EQ(conn->scalar(sql, {6.0}).asText(), "Frigorífico Rio Clarete Ltda - Depósito Ponta Porã");
+    EXPECT_TRUE(conn->scalar(sql, {7.0}).isNull());
 }
 
 // The check digits of a formatted CNPJ ("47.318.625/0001-60").
@@ -408,14 +422,13 @@ TEST_F(Demo, CompaniesHaveValidTaxIdsOfOneGroup)
         EXPECT_EQ(st->column(1).asText().size(), 2u);
         roots.push_back(cgc.substr(0, 10));
     }
-    ASSERT_EQ(roots.size(), 3u);
-    EXPECT_EQ(roots[0], roots[1]);   // head office, branch and depot share the root
-    EXPECT_EQ(roots[0], roots[2]);
+    ASSERT_EQ(roots.size(), size_t(kDemoCompanies));
+    for (const auto& root : roots) EXPECT_EQ(root, roots[0]);   // head office and branches share the root
 }
 
 TEST_F(Demo, LogoOfTheCurrentCompanyIsABitmap)
 {
-    for (double company : {1.0, 2.0}) {
+    for (int company = 1; company <= kDemoCompanies; ++company) {
         conn->execute("BEGIN KALVO.PKG_KALVO.SET_EMPRESA(:empresa); END;", {company});
         Value v = conn->scalar("SELECT LOGOTIPO FROM KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = KALVO.PKG_KALVO.GET_EMPRESA");
         ASSERT_TRUE(v.isBlob()) << company;
@@ -442,7 +455,7 @@ TEST(DemoFile, RowsSurviveReopening)
     std::string file = dir.file("demo.db");
     erpdb::createDatabase(file, true).reset();
     auto conn = engine::Connection::open(file);
-    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 3);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), kDemoCompanies);
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM ORA_ROLES WHERE NAME = 'KALVO_USER'").asInteger(), 1);
 }
 
@@ -489,7 +502,7 @@ TEST_P(CompanyFile, CopyHoldsWhatCreationMakes)
     const auto a = contents(made->handle()), b = contents(copy->handle());
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
-    EXPECT_EQ(copy->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), demo ? 3 : 0);
+    EXPECT_EQ(copy->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), demo ? kDemoCompanies : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EmptyAndDemo, CompanyFile, ::testing::Bool(),
@@ -512,8 +525,10 @@ TEST(CompanyFile, CopyToAFileLeavesTheSourceAlone)
         auto conn = kalvotest::companyDatabase(true, file);
         conn->execute("DELETE KALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2");
     }
-    EXPECT_EQ(engine::Connection::open(file)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 2);
-    EXPECT_EQ(kalvotest::companyDatabase(true)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), 3);
+    EXPECT_EQ(engine::Connection::open(file)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(),
+              kDemoCompanies - 1);
+    EXPECT_EQ(kalvotest::companyDatabase(true)->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(),
+              kDemoCompanies);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(Tool, CreateGivesAnEmptyDatabaseAndDemoTheDemoRows)
     EXPECT_EQ(companies(file), 0);
     fs::remove(file);
     EXPECT_EQ(run({"demo", "FILE"}), 0) << err.str();
-    EXPECT_EQ(companies(file), 3);
+    EXPECT_EQ(companies(file), 6);   // the head office, its four branches and the depot
     EXPECT_NE(out.str().find(file), std::string::npos);
 }
 
@@ -106,7 +106,7 @@ TEST_F(Tool, ForceReplacesTheFile)
     std::ofstream(file, std::ios::binary) << "not a database";
     std::ofstream(file + "-journal", std::ios::binary) << "stale journal";
     EXPECT_EQ(run({"--force", "demo", "FILE"}), 0) << err.str();
-    EXPECT_EQ(companies(file), 3);
+    EXPECT_EQ(companies(file), 6);   // the head office, its four branches and the depot
 }
 
 TEST_F(Tool, FolderIsNeverReplaced)

@@ -83,10 +83,10 @@ protected:
             const int id = 8101 + extras++;
             host->execute("INSERT INTO KALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NOTA_FISCAL, SERIE, ESPECIE, SITUACAO, "
                           "FORMA_EMISSAO, EMITENTE, TIPO_DOCUMENTO, NOME_DEST, CNPJ_CPF_DEST, VALOR_TOTAL, DATA_CRIACAO) "
-                          "VALUES (:id, 5, :n, '1', 'NF', 'D', 1, 1, 1, 'Cliente Balcao', '12345678909', 10.5, SYSDATE)",
+                          "VALUES (:id, 6, :n, '1', 'NF', 'D', 1, 1, 1, 'Cliente Balcao', '12345678909', 10.5, SYSDATE)",
                           {id, 3003 + extras});
             host->execute("INSERT INTO KALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SITUACAO, ID_NOTA_FISCAL, "
-                          "SEQUENCIAL_ROMANEIO, SEQUENCIAL_CATEGORIA_PEDIDO) VALUES (:s, 5, :n, 'A', :id, 4860, :c)",
+                          "SEQUENCIAL_ROMANEIO, SEQUENCIAL_CATEGORIA_PEDIDO) VALUES (:s, 6, :n, 'A', :id, 4860, :c)",
                           {id, 3003 + extras, id, categoria});
         }
     }
@@ -95,7 +95,7 @@ protected:
     {
         host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 14");
         host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4860)");
-        auto* t = dynamic_cast<TF_eDoc_Nativo*>(U_ControleTipoDocumento::criarGerenciadorEDoc(false, 5));
+        auto* t = dynamic_cast<TF_eDoc_Nativo*>(U_ControleTipoDocumento::criarGerenciadorEDoc(false, 6));
         ASSERT_NE(t, nullptr) << "the depot is on the component back-end";
         QPointer<TF_eDoc_Nativo> tela = t;
         bool mostrada = false;
@@ -120,7 +120,7 @@ protected:
         t.btnImprimeNota->click();
     }
     std::string situacao(int id) { return host->scalar("SELECT SITUACAO FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id}).asText(); }
-    long long impressas() { return host->scalar("SELECT COUNT(*) FROM KALVO_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = 5 AND SITUACAO = 'A'").asInteger(); }
+    long long impressas() { return host->scalar("SELECT COUNT(*) FROM KALVO_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = 6 AND SITUACAO = 'A'").asInteger(); }
 
     QStringList impressos, formularios;
     QList<int> imprime;
@@ -155,7 +155,7 @@ TEST_F(FormularioNativo, FiftyInvoicesPrintFiftyOneAndAPrintedOneAreRefused)
     EXPECT_EQ(impressos.size(), 50);
     EXPECT_EQ(impressas(), 50);
 
-    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE CODIGO_EMPRESA = 5");
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE CODIGO_EMPRESA = 6");
     romaneio(1);
     impressos.clear();
     naTela([&](TF_eDoc_Nativo& t) {

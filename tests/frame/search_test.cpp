@@ -439,7 +439,7 @@ TEST_F(SearchDialogs, CompaniesOfTheDemoDatabaseAreListed)
     auto* dlg = F_PesquisaGlobal5;
     modal->then([&](Form&) {
         EXPECT_EQ(dlg->caption(), "Pesquisa ");
-        EXPECT_EQ(dlg->DBGrid1->rowCount(), 3);
+        EXPECT_EQ(dlg->DBGrid1->rowCount(), 6);   // the head office, its four branches and the depot
         EXPECT_EQ(dlg->DBGrid1->model().caption(1), "Razão Social");
         // KALVO_SHOT_DIR: where to leave a picture of the dialog (for the documentation).
         if (const QByteArray dir = qgetenv("KALVO_SHOT_DIR"); !dir.isEmpty())

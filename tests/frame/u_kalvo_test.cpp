@@ -208,9 +208,10 @@ class NomesRecusados : public ComBanco, public ::testing::WithParamInterface<Nom
 TEST_P(NomesRecusados, BeforeAnySqlRuns)
 {
     const auto& c = GetParam();
+    const long long empresas = conta("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA");
     EXPECT_THROW(BuscaCampo(u(c.tabela), u(c.campo), u(c.chave), u(c.condicao), Variant(1)), NomeInvalido);
     EXPECT_THROW(BuscaRegistro(u(c.tabela), u(c.campo), u(c.chave), u(c.condicao), Variant(1)), NomeInvalido);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA"), 3);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA"), empresas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, NomesRecusados, ::testing::Values(
@@ -401,7 +402,7 @@ TEST_F(ComBanco, SwitchedOffBlockDropsItsParameterAndUnknownNameStillClosesTheQu
     EXPECT_FALSE(q.active());
     EXPECT_EQ(q.paramCount(), 0);
     q.open();
-    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.recordCount(), conta("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA"));
 
     const QStringList antes = q.sql.lines();
     AtivaTrechosSQL(q, {"NAO_EXISTE"}, true);

@@ -1235,12 +1235,12 @@ TripMonitoringSendsAndCancelsTheDemoTrip)
     grep -q '^dialog Confirmation "Atenção! Confirma o cancelamento?!" -> Yes' "$work/out" || fail "no cancel question"
     [ "$(value CANCELADO)" = 3 ] || fail "status after the cancellation '$(value CANCELADO)'"
     ;;
-RoutePlanningSendsTheDemoOrder)
-    # The route-planning provider's simulator on a free port; the demo database made by the host
-    # points the console at it with the account's password; the settings stand for the
-    # route-planning screen.
+RoutePlanningSendsTheDemoOrderAndImportsItsRoute)
+    # The route-planning provider's simulator on a free port (with its demo route of order 7790);
+    # the demo database made by the host points the console at it with the account's password;
+    # the settings stand for the route-planning screen.
     export KALVO_TRIP_SIM_PASSWORD=script-test-route-password KALVO_ROUTE_SIM_PASSWORD=script-test-route-password KALVO_HOST_COMPANY=2
-    export KALVO_ROUTE_CLIENT_TYPE=Supermercado KALVO_ROUTE_ORDERS=7790
+    export KALVO_ROUTE_CLIENT_TYPE=Supermercado KALVO_ROUTE_ORDERS=7790 KALVO_ROUTE_FREIGHT=1
     "$(dirname "$host")/../tools/kalvo-sim-trip-x" --http-port 0 --user rioclarete.roteirizacao >"$work/route.log" 2>&1 &
     route_pid=$!
     route_port=$(listening_port kalvo-sim-trip-x "$work/route.log") || exit 1
@@ -1253,6 +1253,37 @@ RoutePlanningSendsTheDemoOrder)
     [ -n "$(value PEDIDO)" ] || fail "no order id"
     [ "$(value ITENS)" = 3 ] || fail "items '$(value ITENS)'"
     [ "$(value SITUACAO)" = E ] || fail "integration state '$(value SITUACAO)'"
+    grep -q 'Roteirização id: RX-5501 concluída...' "$work/out" || fail "the route was not imported"
+    [ "$(value KM_FINAL)" = 12.5 ] || fail "distance '$(value KM_FINAL)'"
+    [ "$(value VINCULADOS)" = 1 ] || fail "linked orders '$(value VINCULADOS)'"
+    ;;
+RiskRequestAndSoapTripOfTheDemoManifests)
+    # The risk-management service's simulator answering that the request was cancelled, and the
+    # SOAP trip service's simulator, on free ports; the library reaches the first through its
+    # setting, the demo database made by the host points company 5 at the second.
+    export KALVO_TRIP_SIM_PASSWORD=script-test-soap-password KALVO_VIAGEM_SIM_PASSWORD=script-test-soap-password KALVO_HOST_COMPANY=4
+    start_sim
+    printf '{"busca":{"status":"Cancelada"}}' >"$work/smp.json"
+    "$(dirname "$host")/../tools/kalvo-sim-soap-smp" --http-port 0 --script "$work/smp.json" >"$work/smp.log" 2>&1 &
+    smp_pid=$!
+    "$(dirname "$host")/../tools/kalvo-sim-soap-viagem" --http-port 0 --user rioclarete.viagens >"$work/viagem.log" 2>&1 &
+    viagem_pid=$!
+    smp_port=$(listening_port kalvo-sim-soap-smp "$work/smp.log") || exit 1
+    viagem_port=$(listening_port kalvo-sim-soap-viagem "$work/viagem.log") || exit 1
+    export KALVO_SMP_URL="http://127.0.0.1:$smp_port/ApisulLog.Integracao.SMP.svc" KALVO_VIAGEM_SIM_PORT="$viagem_port"
+    run "$(dirname "$0")/smp.script"
+    kill "$smp_pid" "$viagem_pid" 2>/dev/null; wait "$smp_pid" "$viagem_pid" 2>/dev/null
+    stop_sim
+    [ "$rc" = 0 ] || { cat "$work/err"; fail "exit code $rc"; }
+    cat "$work/out"
+    grep -q 'SMP Inserido' "$work/out" || fail "the request was not inserted"
+    [ "$(value SMP)" = 123456/2026 ] || fail "request key '$(value SMP)'"
+    grep -q 'Executando update para reutilização do SMP' "$work/out" || fail "the cancelled request was not freed"
+    [ "$(value STATUS_SMP)" = 0 ] || fail "status after the query '$(value STATUS_SMP)'"
+    grep -q '^dialog Confirmation "Confirma o envio do XML Viagem para Monitoramento?" -> Yes' "$work/out" || fail "no send question"
+    [ "$(value STATUS)" = A ] || fail "trip status '$(value STATUS)'"
+    [ "$(value PROTOCOLO)" = 910001 ] || fail "trip protocol '$(value PROTOCOLO)'"
+    ! grep -q '^dialog Error' "$work/out" || fail "an error was shown"
     ;;
 EdocComponentVoidsAnNFeRange)
     # The component screen's voiding dialog voids the range through the NF-e component at the

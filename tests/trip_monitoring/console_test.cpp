@@ -89,9 +89,10 @@ TEST_F(IntegrationConsole, AnUnknownResourceWritesNothingAndTheRouteImportKeepsI
     tela->GravaLogIntegracao(QStringLiteral("obterRotas"), 2, QString(), QStringLiteral("{}"), QString(), QString(), 200, 10);
     EXPECT_EQ(linhasLog(), 1);
     EXPECT_EQ(ponteiro(150), QStringLiteral("01/12/2026 00:00:00"));
+    // Also as the button handler names it (the console look-up's upper-case name).
     tela->GravaLogIntegracao(QStringLiteral("OBTERROTAS"), 2, QString(), QStringLiteral("{}"), QString(), QString(), 200, 10);
     EXPECT_EQ(linhasLog(), 2);
-    EXPECT_EQ(ponteiro(150), QStringLiteral("18/12/2026 10:15:30"));
+    EXPECT_EQ(ponteiro(150), QStringLiteral("01/12/2026 00:00:00"));
 }
 
 TEST_F(IntegrationConsole, StoredTokenIsReusedToTheSecondOfItsWindow)

@@ -14,6 +14,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include "tools/common/LoopbackServer.h"
+#include "tools/common/ScriptedSimulator.h"
 
 namespace tripsim {
 
@@ -171,30 +172,15 @@ struct TripSimulator::Impl {
 
     void route(httplib::Server& s, bool secure)
     {
-        // One request per connection: the server reads no body of a GET, which the look-ups send,
-        // so those bytes must not be read as the next request.
-        s.set_keep_alive_max_count(1);
-        s.Get("/_sim/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
-        s.Get("/_sim/log", [this](const httplib::Request&, httplib::Response& res) {
-            Json all = Json::array();
-            std::lock_guard lock(m);
-            for (const LoggedRequest& r : requests) {
+        simcommon::routeControl(
+            s, m, requests,
+            [](const LoggedRequest& r) {
                 Json h = Json::object();
                 for (const auto& [n, v] : r.headers) h[n] = v;
-                all.push_back({{"method", r.method}, {"path", r.path}, {"status", r.status}, {"secure", r.secure},
-                               {"headers", h}, {"body", r.body}});
-            }
-            res.set_content(all.dump(), "application/json");
-        });
-        s.Post("/_sim/script", [this](const httplib::Request& req, httplib::Response& res) {
-            try {
-                apply(req.body);
-                res.set_content("OK", "text/plain");
-            } catch (const std::exception& e) {
-                res.status = 400;
-                res.set_content(e.what(), "text/plain");
-            }
-        });
+                return Json({{"method", r.method}, {"path", r.path}, {"status", r.status}, {"secure", r.secure},
+                             {"headers", h}, {"body", r.body}});
+            },
+            [this](const std::string& script) { apply(script); });
         const std::string p = kPrefix;
         const auto on = [this, secure](const char* op) {
             return [this, secure, op](const httplib::Request& q, httplib::Response& r) { serve(op, q, r, secure); };

@@ -23,8 +23,11 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const char* const kPrefix = "/api/";
-const char* const kOps[] = {"token",   "grupoReferencia", "estado", "cidade",     "pontoReferencia",
-                            "alterarPontoReferencia", "produto", "pedido", "itensPedido"};
+const char* const kOps[] = {"token",          "grupoReferencia", "estado",          "cidade",           "pontoReferencia",
+                            "alterarPontoReferencia", "produto", "pedido",      "itensPedido",      "tipoVeiculo",
+                            "transportadora", "veiculo",         "alterarVeiculo", "localizarViagem",  "viagemFaturada",
+                            "cancelarViagem", "localizarEntrega", "entrega",       "notaFiscal",       "itemNota",
+                            "rotas",          "itensRota",       "cancelarRota",   "cancelarPedido"};
 
 std::string text(const Json& o, const char* name)
 {
@@ -45,25 +48,22 @@ std::string refused(const std::string& why) { return Json{{"success", false}, {"
 
 } // namespace
 
-struct RouteSimulator::Impl {
-    using Next = simcommon::ScriptedOutcome;
+struct RouteSimulator::Impl : simcommon::ScriptedState {
 
     explicit Impl(Options o) : options(std::move(o)) {}
 
     Options options;
-    simcommon::Listeners listeners;
-    mutable std::mutex m;
-    std::condition_variable hangs;
-    bool stopping = false;
-    long hangGeneration = 0;
-    std::deque<Next> next;
     std::vector<LoggedRequest> requests;
     std::map<std::string, std::string> states;                       // sigla -> id
     std::map<std::pair<std::string, std::string>, std::string> cities;  // (estadoId, lower name) -> id
     std::set<std::string> tokens, points, orders;
+    std::map<std::string, std::string> carriers;  // tax number -> carrier id
+    std::set<std::string> vehicles;
+    std::map<std::string, std::string> trips;     // identificador -> trip id
+    std::map<std::pair<std::string, std::string>, std::string> deliveries;  // (trip, point) -> delivery id
+    std::set<std::string> deliveryIds, invoiceIds;
+    Json routes = Json::array();
     long nextId = 7001;
-
-    std::optional<Next> take(const std::string& op) { return simcommon::takeOutcome(next, op); }
 
     void apply(const std::string& script)
     {
@@ -82,6 +82,26 @@ struct RouteSimulator::Impl {
             cities.clear();
             points.clear();
             orders.clear();
+            carriers.clear();
+            vehicles.clear();
+            trips.clear();
+            deliveries.clear();
+            deliveryIds.clear();
+            invoiceIds.clear();
+            routes = Json::array();
+        }
+        for (const Json& e : j.value("carriers", Json::array())) {
+            if (text(e, "cnpj").empty() || text(e, "id").empty()) throw std::invalid_argument("carriers: an entry without cnpj or id");
+            carriers[text(e, "cnpj")] = text(e, "id");
+        }
+        for (const Json& e : j.value("trips", Json::array())) {
+            if (text(e, "identificador").empty() || text(e, "id").empty())
+                throw std::invalid_argument("trips: an entry without identificador or id");
+            trips[text(e, "identificador")] = text(e, "id");
+        }
+        for (const Json& e : j.value("routes", Json::array())) {
+            if (!e.is_object() || text(e, "id").empty()) throw std::invalid_argument("routes: an entry without id");
+            routes.push_back(e);
         }
         for (const Json& e : j.value("states", Json::array())) {
             if (text(e, "sigla").empty() || text(e, "id").empty()) throw std::invalid_argument("states: an entry without sigla or id");
@@ -99,24 +119,13 @@ struct RouteSimulator::Impl {
 
     void route(httplib::Server& s, bool secure)
     {
-        s.set_keep_alive_max_count(1);
-        s.Get("/_sim/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
-        s.Get("/_sim/log", [this](const httplib::Request&, httplib::Response& res) {
-            Json all = Json::array();
-            std::lock_guard lock(m);
-            for (const LoggedRequest& r : requests)
-                all.push_back({{"method", r.method}, {"path", r.path}, {"status", r.status}, {"secure", r.secure}, {"body", r.body}});
-            res.set_content(all.dump(), "application/json");
-        });
-        s.Post("/_sim/script", [this](const httplib::Request& req, httplib::Response& res) {
-            try {
-                apply(req.body);
-                res.set_content("OK", "text/plain");
-            } catch (const std::exception& e) {
-                res.status = 400;
-                res.set_content(e.what(), "text/plain");
-            }
-        });
+        simcommon::routeControl(
+            s, m, requests,
+            [](const LoggedRequest& r) {
+                return Json({{"method", r.method}, {"path", r.path}, {"status", r.status}, {"secure", r.secure},
+                             {"body", r.body}});
+            },
+            [this](const std::string& script) { apply(script); });
         const std::string p = kPrefix;
         const auto on = [this, secure](const char* op) {
             return [this, secure, op](const httplib::Request& q, httplib::Response& r) { serve(op, q, r, secure); };
@@ -130,6 +139,29 @@ struct RouteSimulator::Impl {
         s.Post(p + "produto", on("produto"));
         s.Post(p + "pedido", on("pedido"));
         s.Post(p + "pedido/([^/]*)/itens", on("itensPedido"));
+        s.Post(p + "tipoVeiculo", on("tipoVeiculo"));
+        s.Get(p + "transportadora/cnpj/([^/]*)", on("transportadora"));
+        s.Post(p + "veiculo", on("veiculo"));
+        s.Put(p + "veiculo/([^/]*)", on("alterarVeiculo"));
+        s.Get(p + "viagemFaturada/identificador/([^/]*)", on("localizarViagem"));
+        s.Post(p + "viagemFaturada", on("viagemFaturada"));
+        s.Put(p + "viagemFaturada/([^/]*)/cancelar", on("cancelarViagem"));
+        s.Get(p + "viagemFaturada/([^/]*)/entrega/pontoReferencia/([^/]*)", on("localizarEntrega"));
+        s.Post(p + "viagemFaturada/([^/]*)/entrega", on("entrega"));
+        s.Post(p + "viagemFaturada/([^/]*)/entrega/([^/]*)/notaFiscal", on("notaFiscal"));
+        s.Post(p + "viagemFaturada/([^/]*)/entrega/([^/]*)/notaFiscal/([^/]*)/item", on("itemNota"));
+        s.Get(p + "rota", on("rotas"));
+        s.Get(p + "rota/([^/]*)/pedidos", on("itensRota"));
+        s.Put(p + "roteiro/([^/]*)/cancelar", on("cancelarRota"));
+        s.Put(p + "roteiro/([^/]*)/pedidos/cancelar", on("cancelarPedido"));
+    }
+
+    // The route of that id, or null.
+    const Json* route(const std::string& id) const
+    {
+        for (const Json& r : routes)
+            if (text(r, "id") == id) return &r;
+        return nullptr;
     }
 
     void serve(const std::string& op, const httplib::Request& req, httplib::Response& res, bool secure)
@@ -140,34 +172,13 @@ struct RouteSimulator::Impl {
         entry.body = op == "token" ? std::string("(account)") : req.body;
         entry.secure = secure;
         if (options.console) std::cout << req.method << " " << req.path << std::endl;
-        std::optional<Next> scripted;
-        {
-            std::lock_guard lock(m);
-            scripted = take(op);
-        }
         const auto finish = [&] {
             entry.status = res.status;
             std::lock_guard lock(m);
             requests.push_back(entry);
         };
-        if (scripted && scripted->reply == "refuse") {
-            finish();
-            simcommon::dropConnection(req);
-            return;
-        }
-        if (scripted && scripted->reply == "hang") {
-            std::unique_lock lock(m);
-            const long generation = hangGeneration;
-            const auto released = [&] { return stopping || hangGeneration != generation; };
-            if (scripted->ms < 0) hangs.wait(lock, released);
-            else hangs.wait_for(lock, std::chrono::milliseconds(scripted->ms), released);
-            if (stopping) {
-                lock.unlock();
-                simcommon::dropConnection(req);
-                return;
-            }
-            scripted.reset();
-        }
+        std::optional<simcommon::ScriptedOutcome> scripted;
+        if (!play(op, req, scripted, finish)) return;
         if (op != "token") {
             const std::string auth = req.get_header_value("Authorization");
             std::lock_guard lock(m);
@@ -180,16 +191,7 @@ struct RouteSimulator::Impl {
                 return;
             }
         }
-        if (scripted && scripted->reply == "garbage") {
-            static const char bytes[] = "\x1f\x8b\x08\x00\xff\xfe<<\x00#@!";
-            res.set_content(std::string(bytes, sizeof bytes - 1), "application/json");
-            return finish();
-        }
-        if (scripted && (scripted->reply == "status" || scripted->reply == "reply")) {
-            res.status = scripted->status;
-            res.set_content(scripted->text.empty() ? std::string("{}") : scripted->text, "application/json; charset=utf-8");
-            return finish();
-        }
+        if (scripted && simcommon::answerScripted(*scripted, res)) return finish();
         Json body;
         if (req.method != "GET" && op != "token") {
             try {
@@ -255,6 +257,115 @@ struct RouteSimulator::Impl {
                 no("Pedido não encontrado");
             } else if (text(body, "produtoId").empty()) no("produtoId obrigatório");
             else ok(newId());
+        } else if (op == "tipoVeiculo") {
+            if (text(body, "nome").empty()) no("Nome obrigatório");
+            else ok(newId());
+        } else if (op == "transportadora") {
+            auto it = carriers.find(key);
+            if (it == carriers.end()) {
+                res.status = 404;
+                no("Transportadora não encontrada");
+            } else {
+                res.set_content(Json{{"success", true}, {"id", it->second}}.dump(), "application/json");
+            }
+        } else if (op == "veiculo") {
+            if (text(body, "placa").empty() || text(body, "tipoVeiculoId").empty()) no("placa e tipoVeiculoId obrigatórios");
+            else {
+                const std::string id = newId();
+                vehicles.insert(id);
+                ok(id);
+            }
+        } else if (op == "alterarVeiculo") {
+            if (!vehicles.count(key)) {
+                res.status = 404;
+                no("Veículo não encontrado");
+            } else ok(key);
+        } else if (op == "localizarViagem") {
+            auto it = trips.find(key);
+            if (it == trips.end()) {
+                res.status = 404;
+                no("Viagem não encontrada");
+            } else ok(Json{{"id", it->second}, {"identificador", key}});
+        } else if (op == "viagemFaturada") {
+            if (text(body, "identificador").empty()) no("identificador obrigatório");
+            else {
+                const std::string id = newId();
+                trips[text(body, "identificador")] = id;
+                ok(id);
+            }
+        } else if (op == "cancelarViagem") {
+            auto it = std::find_if(trips.begin(), trips.end(), [&](const auto& t) { return t.second == key; });
+            if (it == trips.end()) {
+                res.status = 404;
+                no("Viagem não encontrada");
+            } else {
+                trips.erase(it);
+                ok("Viagem " + key + " cancelada");
+            }
+        } else if (op == "localizarEntrega") {
+            const std::string point = req.matches.size() > 2 ? std::string(req.matches[2]) : std::string();
+            auto it = deliveries.find({key, point});
+            if (it == deliveries.end()) {
+                res.status = 404;
+                no("Entrega não encontrada");
+            } else ok(Json{{"id", it->second}});
+        } else if (op == "entrega") {
+            const bool known = std::any_of(trips.begin(), trips.end(), [&](const auto& t) { return t.second == key; });
+            if (!known) {
+                res.status = 404;
+                no("Viagem não encontrada");
+            } else if (text(body, "pontoReferenciaId").empty()) no("pontoReferenciaId obrigatório");
+            else {
+                const std::string id = newId();
+                deliveries[{key, text(body, "pontoReferenciaId")}] = id;
+                deliveryIds.insert(id);
+                ok(id);
+            }
+        } else if (op == "notaFiscal") {
+            const std::string delivery = req.matches.size() > 2 ? std::string(req.matches[2]) : std::string();
+            if (!deliveryIds.count(delivery)) {
+                res.status = 404;
+                no("Entrega não encontrada");
+            } else if (text(body, "numero").empty()) no("numero obrigatório");
+            else {
+                const std::string id = newId();
+                invoiceIds.insert(id);
+                ok(id);
+            }
+        } else if (op == "itemNota") {
+            const std::string invoice = req.matches.size() > 3 ? std::string(req.matches[3]) : std::string();
+            if (!invoiceIds.count(invoice)) {
+                res.status = 404;
+                no("Nota fiscal não encontrada");
+            } else if (text(body, "produtoId").empty()) no("produtoId obrigatório");
+            else ok(newId());
+        } else if (op == "rotas") {
+            // The routes of the period asked for; a route without "data" is in every period.
+            const std::string from = req.get_param_value("pDataInicial"), to = req.get_param_value("pDataFinal");
+            if (from.empty() || to.empty()) {
+                res.status = 400;
+                no("pDataInicial e pDataFinal obrigatórios");
+            } else {
+                Json list = Json::array();
+                for (const Json& r : routes) {
+                    const std::string when = text(r, "data");
+                    if (!when.empty() && (when < from || when >= to)) continue;
+                    Json copy = r;
+                    copy.erase("pedidos");
+                    list.push_back(copy);
+                }
+                ok(list);
+            }
+        } else if (op == "itensRota") {
+            const Json* r = route(key);
+            if (!r) {
+                res.status = 404;
+                no("Rota não encontrada");
+            } else ok(r->value("pedidos", Json::array()));
+        } else if (op == "cancelarRota") {
+            ok("Roteiro " + key + " cancelado");
+        } else if (op == "cancelarPedido") {
+            ok("Pedidos do roteiro " + key + " cancelados");
         }
         entry.status = res.status;
         requests.push_back(entry);
@@ -269,24 +380,11 @@ void RouteSimulator::start()
 {
     Impl& i = *impl_;
     if (i.options.password.empty()) throw std::runtime_error("no account password for the simulator");
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = false;
-    }
-    i.listeners.start(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
+    i.startServing(i.options.certFile, i.options.keyFile, i.options.port, i.options.httpPort,
                       [&i](httplib::Server& s, bool secure) { i.route(s, secure); });
 }
 
-void RouteSimulator::stop()
-{
-    Impl& i = *impl_;
-    {
-        std::lock_guard lock(i.m);
-        i.stopping = true;
-        i.hangs.notify_all();
-    }
-    i.listeners.stop();
-}
+void RouteSimulator::stop() { impl_->stopServing(); }
 
 int RouteSimulator::port() const { return impl_->listeners.tlsPort(); }
 int RouteSimulator::httpPort() const { return impl_->listeners.plainPort(); }
@@ -296,12 +394,7 @@ void RouteSimulator::applyScript(const std::string& json) { impl_->apply(json); 
 
 void RouteSimulator::reset() { impl_->apply(R"({"reset": true})"); }
 
-void RouteSimulator::releaseHangs()
-{
-    std::lock_guard lock(impl_->m);
-    ++impl_->hangGeneration;
-    impl_->hangs.notify_all();
-}
+void RouteSimulator::releaseHangs() { impl_->releaseHangs(); }
 
 std::vector<LoggedRequest> RouteSimulator::log() const
 {

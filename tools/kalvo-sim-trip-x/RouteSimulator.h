@@ -18,13 +18,34 @@
 //  POST pedido                     data = the new order id; no pontoReferenciaId: success false
 //  POST pedido/ID/itens            data = the new item id; an unknown order: 404; no produtoId:
 //                                  success false
+//  POST tipoVeiculo                {"nome"}: data = the new fleet type id
+//  GET  transportadora/cnpj/N      {"success":true,"id":ID} of a scripted carrier; unknown: 404
+//  POST veiculo                    data = the new vehicle id; no placa or tipoVeiculoId: false
+//  PUT  veiculo/ID                 data = ID; unknown: 404
+//  GET  viagemFaturada/identificador/N    data = {"id"} of a known trip; unknown: 404
+//  POST viagemFaturada             data = the new trip id (known by its identificador from then on)
+//  PUT  viagemFaturada/ID/cancelar {"motivoId"}: data = a text; the trip is forgotten; unknown: 404
+//  GET  viagemFaturada/ID/entrega/pontoReferencia/P   data = {"id"} of a delivery sent; else 404
+//  POST viagemFaturada/ID/entrega  data = the new delivery id; unknown trip: 404; no
+//                                  pontoReferenciaId: false
+//  POST viagemFaturada/ID/entrega/E/notaFiscal          data = the new invoice id; unknown E: 404
+//  POST viagemFaturada/ID/entrega/E/notaFiscal/N/item   data = the new item id; unknown N: 404
+//  GET  rota?pDataInicial=A&pDataFinal=B  data = the scripted routes (without "pedidos") whose
+//                                  "data" lies in [A, B), and those without "data"
+//  GET  rota/ID/pedidos            data = the route's "pedidos"; unknown: 404
+//  PUT  roteiro/ID/cancelar, roteiro/ID/pedidos/cancelar   data = a text
 //  /_sim/ (no credentials): POST script (JSON below; "OK" or 400), GET log, GET health ("OK").
 //
 // A script: {"reset": true, "states": [{"sigla": .., "id": ..}],
 //            "cities": [{"estadoId": .., "nome": .., "id": ..}],
+//            "carriers": [{"cnpj": .., "id": ..}], "trips": [{"identificador": .., "id": ..}],
+//            "routes": [{"id": .., "data": ISO, "distanciaAjustadaemMetros": .., "veiculo": {"Placa": ..},
+//                        "pedidos": [{"pedido": {"numero": .., "ordemCarregamento": ..}}]}],
 //            "next": [{"op": <op>, "reply": <outcome>, "status": 200, "text": .., "ms": 500, "times": 1}]}
 // Ops: token grupoReferencia estado cidade pontoReferencia alterarPontoReferencia produto pedido
-// itensPedido. Outcomes: refuse (closes the connection unanswered), hang (answers after ms, or
+// itensPedido tipoVeiculo transportadora veiculo alterarVeiculo localizarViagem viagemFaturada
+// cancelarViagem localizarEntrega entrega notaFiscal itemNota rotas itensRota cancelarRota
+// cancelarPedido. Outcomes: refuse (closes the connection unanswered), hang (answers after ms, or
 // when released or stopped), garbage (bytes of no JSON), status (that status with the text as
 // body, or an empty JSON object), reply (the text as the body with the status, 200 by
 // default). "times" -1 keeps the outcome until the next reset.

@@ -3,27 +3,11 @@
 // "kalvo-sim-trip-x http on 127.0.0.1:PORT" for the plain listener) first, then one line per
 // request (never the password), and stops on SIGINT or SIGTERM.
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include "tools/common/LoopbackServer.h"
+#include "tools/common/ScriptedSimulator.h"
 #include "tools/kalvo-sim-trip-x/RouteSimulator.h"
-
-namespace {
-
-struct Programa {
-    routesim::RouteSimulator& sim;
-    void start()
-    {
-        sim.start();
-        if (sim.httpPort() > 0) std::cout << "kalvo-sim-trip-x http on 127.0.0.1:" << sim.httpPort() << std::endl;
-    }
-    void stop() { sim.stop(); }
-    int port() const { return sim.port() > 0 ? sim.port() : sim.httpPort(); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,20 +38,13 @@ int main(int argc, char** argv)
         return 2;
     }
     routesim::RouteSimulator sim(o);
-    // The demo's states and towns; a script adds others.
+    // The demo's states and towns, and one route planned with the demo order on the company's
+    // truck (served for any period); a script adds others.
     sim.applyScript(R"({"states":[{"sigla":"MS","id":50},{"sigla":"SP","id":35}],
-        "cities":[{"estadoId":50,"nome":"Campo Grande","id":5002},{"estadoId":35,"nome":"Campinas","id":3509}]})");
-    if (!script.empty()) {
-        std::ifstream in(script);
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
-            sim.applyScript(text.str());
-        } catch (const std::exception& e) {
-            std::cerr << "kalvo-sim-trip-x: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    Programa programa{sim};
+        "cities":[{"estadoId":50,"nome":"Campo Grande","id":5002},{"estadoId":35,"nome":"Campinas","id":3509}],
+        "routes":[{"id":"RX-5501","distanciaAjustadaemMetros":12500,"veiculo":{"Placa":"RCX4D21"},
+                   "pedidos":[{"id":"RX-5501-1","pedido":{"numero":7790,"ordemCarregamento":1}}]}]})");
+    if (!simcommon::applyScriptFile(sim, script, "kalvo-sim-trip-x")) return 2;
+    simcommon::ScriptedProgram<routesim::RouteSimulator> programa{sim, "kalvo-sim-trip-x"};
     return simcommon::runUntilStopped("kalvo-sim-trip-x", programa);
 }

@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 #include <QUrl>
 #include "platform/net/HttpClient.h"
+#include "platform/net/SoapEnvelope.h"
 
 namespace plat::net::soap {
 
@@ -122,7 +123,17 @@ QByteArray envelope(const Interface& iface, const QString& operation, const QLis
 
 Fault::Fault(const QString& code, const QString& text) : std::runtime_error(text.toStdString()), code_(code), text_(text) {}
 
-namespace {
+const DocumentOperation* findOperation(const Interface& iface, const QString& operation)
+{
+    for (const DocumentOperation& o : iface.documents)
+        if (o.name == operation) return &o;
+    return nullptr;
+}
+
+namespace detail {
+
+QString localNameOf(const QDomElement& e) { return localName(e); }
+QDomElement firstChildElement(const QDomNode& parent) { return firstElement(parent); }
 
 // The first element of the body of a SOAP envelope of either version; a Fault raises Fault.
 QDomElement bodyElement(const QDomDocument& doc, const QString& what)
@@ -177,7 +188,11 @@ HttpResponse postEnvelope(HttpClient& http, const QString& endpoint, HttpRequest
     return resp;
 }
 
-} // namespace
+} // namespace detail
+
+using detail::bodyElement;
+using detail::parsedEnvelope;
+using detail::postEnvelope;
 
 QString readStringReturn(const QByteArray& reply, const QString& operation)
 {

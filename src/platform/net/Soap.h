@@ -3,6 +3,8 @@
 // - SOAP 1.1 remote-procedure/encoded: the interfaces of the services the system calls,
 //   registered once at load by name (namespace, character encoding, SOAP action pattern,
 //   operations in declaration order), string arguments in order, the return read as xsd:string;
+// - SOAP 1.1 document/literal: data objects of the services' types in the operations' elements
+//   (SoapDocument.h);
 // - SOAP 1.2 document/literal: one XML element as the body (and optional header elements), the
 //   action in the Content-Type, the reply's body element returned as XML text.
 // One envelope code writes and reads both; a Fault of either version raises Fault.
@@ -19,17 +21,37 @@ class HttpClient;
 
 namespace soap {
 
-enum class Style { RpcEncoded };
+enum class Style { RpcEncoded, DocumentLiteral };
+
+// A parameter or the result of a document/literal operation: its element, the wire name of its
+// type (empty: a text or number) and, for a list, its item element (empty: the item type's name).
+struct Element {
+    QString name;
+    QString type;
+    bool list = false;
+    QString item;
+};
+
+// A document/literal operation: its parameters in order and its result (none: no result).
+struct DocumentOperation {
+    QString name;
+    QList<Element> parameters;
+    Element result;
+};
 
 // A service interface (port type) as registered with the SOAP runtime.
 struct Interface {
     QString name;          // "ATMWebSvrPortType"
     QString ns;            // the operations' namespace ("urn:ATMWebSvr")
     QString encoding = QStringLiteral("UTF-8");   // character encoding of the envelope
-    QString actionPattern; // "%operationName%" is replaced by the operation's name
+    QString actionPattern; // "%operationName%" is replaced by the operation's name (empty: none)
     Style style = Style::RpcEncoded;
     QStringList operations;  // in declaration order
+    QList<DocumentOperation> documents;  // document/literal: each operation's parameters and result
 };
+
+// The document/literal operation of that name, or null.
+const DocumentOperation* findOperation(const Interface& iface, const QString& operation);
 
 // Registers (or replaces) an interface under its name; names are not case-sensitive.
 void registerInterface(const Interface& iface);

@@ -23,12 +23,14 @@ inline constexpr const char* kEnviarViagemMonitoramento = "enviarViagemMonitoram
 using TEnviarViagemMonitoramento = std::function<void(QString& xmlEnviado, QString& xmlRetorno, int& codigo,
                                                       QString& mensagem, bool gravar, double romaneio, double empresa)>;
 
-// cancelarViagemMonitoramento(protocol, shipment, observation, var message, record, var code,
-// var returned XML, company): cancels the trip of that protocol; with record the shipment gets
-// STATUS_MONITORAMENTO "C" and the cancellation date and user. A code of 0 or less is a failure.
+// cancelarViagemMonitoramento(protocol, shipment, CNPJ, var message, record, var code, var
+// returned XML, company): cancels the trip of that protocol (the CNPJ goes to the service as it
+// is; the callers pass it empty); with record the shipment gets STATUS_MONITORAMENTO "C" and the
+// cancellation date and user, or none of the three when the service refused. A code of 0 or
+// less is a failure.
 inline constexpr const char* kCancelarViagemMonitoramento = "cancelarViagemMonitoramento";
 using TCancelarViagemMonitoramento =
-    std::function<void(int protocolo, const QString& romaneio, const QString& observacao, QString& mensagem, bool gravar,
+    std::function<void(int protocolo, const QString& romaneio, const QString& cnpj, QString& mensagem, bool gravar,
                        int& codigo, QString& xmlRetorno, double empresa)>;
 
 // adicionarLinhaLog(log, text, colour): one line of a rich-text progress log in that BGR colour

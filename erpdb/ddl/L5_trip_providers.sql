@@ -1,0 +1,140 @@
+-- The route-planning provider (layout "X") beyond the order registry: the fleet it registers
+-- (fleet types, owners, vehicles and their ids at the provider), the billed trip of a manifest
+-- with its deliveries, invoices and items, and the route import that turns the provider's routes
+-- into manifests (return rows, linked orders, inconsistencies). The trip-release provider
+-- (layout "P") needs nothing beyond the orders' route and point of interest.
+
+-- Fleet types: CAPACIDADE_M3 and CAPACIDADE_KG as the fleet registers them.
+CREATE TABLE KALVO_FRO.TIPO_FROTA (
+  CODIGO_TIPO          NUMBER(6) NOT NULL,
+  DESCRICAO            VARCHAR2(60),
+  CAPACIDADE_M3        NUMBER(15,3),
+  CAPACIDADE_KG        NUMBER(15,3),
+  ID_INTEGRACAO_RAVEX  VARCHAR2(40),
+  CONSTRAINT PK_TIPO_FROTA PRIMARY KEY (CODIGO_TIPO)
+);
+
+-- Owners of the fleet's vehicles (the company itself or a carrier).
+CREATE TABLE KALVO_FRO.PROPRIETARIO (
+  CODIGO_PROPRIETARIO  NUMBER(8) NOT NULL,
+  DESCRICAO            VARCHAR2(100),
+  CNPJ_CPF             VARCHAR2(18),
+  ID_INTEGRACAO_RAVEX  VARCHAR2(40),
+  CONSTRAINT PK_PROPRIETARIO PRIMARY KEY (CODIGO_PROPRIETARIO)
+);
+
+CREATE TABLE KALVO_FRO.MODELO (
+  CODIGO_MODELO  NUMBER(6) NOT NULL,
+  DESCRICAO      VARCHAR2(60),
+  CONSTRAINT PK_MODELO PRIMARY KEY (CODIGO_MODELO)
+);
+
+ALTER TABLE KALVO_FRO.EQUIPAMENTO ADD (
+  CODIGO_TIPO          NUMBER(6),
+  CODIGO_PROPRIETARIO  NUMBER(8),
+  CODIGO_MODELO        NUMBER(6),
+  NUMERO_PATRIMONIO    VARCHAR2(20),
+  TARA_KG              NUMBER(15,3),
+  ID_INTEGRACAO_RAVEX  VARCHAR2(40)
+);
+
+-- The fleet's vehicles as the registrations read them.
+CREATE VIEW KALVO_FRO.V_EQUIPAMENTO AS
+  SELECT E.CODIGO_EQUIPAMENTO, E.ID_EQUIPAMENTO, E.ID_BEM, E.DESCRICAO, E.NUMERO_PLACA, E.ATIVO_INATIVO, E.TIPO_RODADO,
+         E.CODIGO_TIPO, E.CODIGO_PROPRIETARIO, E.CODIGO_MODELO, E.NUMERO_PATRIMONIO, E.TARA_KG, E.ID_INTEGRACAO_RAVEX
+    FROM KALVO_FRO.EQUIPAMENTO E;
+
+-- The billed trip: the manifest's trip id at the provider, its departure, distance and date; the
+-- orders' delivery ids; the invoices' and items' ids; the outgoing invoices' weights and volumes.
+ALTER TABLE KALVO_VEN.ROMANEIO ADD (
+  ID_VIAGEM_MONITORAMENTO  VARCHAR2(40),
+  DATA                     DATE,
+  DATA_SAIDA               DATE,
+  KM_INICIAL               NUMBER(12,3),
+  KM_FINAL                 NUMBER(12,3)
+);
+
+ALTER TABLE KALVO_VEN.PEDIDO ADD (
+  ID_ENTREGA_MONITORAMENTO   VARCHAR2(40),
+  USUARIO_INCLUSAO_ROMANEIO  VARCHAR2(30),
+  DATA_INCLUSAO_ROMANEIO     DATE
+);
+
+ALTER TABLE KALVO_NFE.NOTA_FISCAL ADD (ID_INTEGRACAO_MONITORAMENTO VARCHAR2(40));
+
+ALTER TABLE KALVO_NFE.ITEM_NOTA ADD (
+  QUANTIDADE_VOLUMES           NUMBER(15,4),
+  ID_INTEGRACAO_MONITORAMENTO  VARCHAR2(40)
+);
+
+ALTER TABLE KALVO_MAT.NOTA_SAIDA ADD (
+  PESO_BRUTO          NUMBER(15,3),
+  PESO_LIQUIDO        NUMBER(15,3),
+  QUANTIDADE_VOLUMES  NUMBER(15)
+);
+
+-- The route import: one return row per imported route, the manifest it became (with the
+-- route's id, distance and the values a new manifest starts with), the orders linked to it and
+-- the routes whose vehicle is not registered.
+CREATE TABLE KALVO_VEN.RETORNO_ROTEIRIZADOR (
+  ID_RETORNO_ROTEIRIZADOR  NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA           NUMBER(4),
+  DATA_IMPORTACAO          DATE,
+  NOME_ARQUIVO             VARCHAR2(200),
+  SITUACAO                 VARCHAR2(1),
+  CONSTRAINT PK_RETORNO_ROTEIRIZADOR PRIMARY KEY (ID_RETORNO_ROTEIRIZADOR)
+);
+CREATE SEQUENCE KALVO_VEN.SQ_RETORNO_ROTEIRIZADOR START WITH 1;
+
+CREATE TABLE KALVO_VEN.RETORNO_ROTEIRIZADOR_PEDIDO (
+  ID_RETORNO_ROTEIRIZADOR_PEDIDO  NUMBER(10) NOT NULL,
+  ID_RETORNO_ROTEIRIZADOR         NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA                  NUMBER(4),
+  PLACA                           VARCHAR2(10),
+  ORDEM_CARREGAMENTO              NUMBER(4),
+  SEQUENCIAL_PEDIDO               NUMBER(10),
+  CONSTRAINT PK_RETORNO_ROTEIRIZADOR_PEDIDO PRIMARY KEY (ID_RETORNO_ROTEIRIZADOR_PEDIDO)
+);
+CREATE SEQUENCE KALVO_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO START WITH 1;
+
+CREATE TABLE KALVO_VEN.RETORNO_ROTEIRIZADOR_INCONSIS (
+  ID_INCONSISTENCIA         NUMBER(10) NOT NULL,
+  SEQUENCIAL_ROMANEIO       NUMBER(10),
+  DESCRICAO_INCONSISTENCIA  VARCHAR2(200),
+  CODIGO_EMPRESA            NUMBER(4),
+  DATA_IMPORTACAO           DATE,
+  SEQUENCIAL_PEDIDO         NUMBER(10),
+  PLACA                     VARCHAR2(10),
+  CONSTRAINT PK_RETORNO_ROTEIRIZADOR_INCON PRIMARY KEY (ID_INCONSISTENCIA)
+);
+CREATE SEQUENCE KALVO_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON START WITH 1;
+
+-- New manifests take their numbers from this sequence (above the numbers already in use).
+CREATE SEQUENCE KALVO_VEN.SQ_ROMANEIO START WITH 90001;
+
+ALTER TABLE KALVO_VEN.ROMANEIO ADD (
+  ID_INTEGRACAO_RAVEX           VARCHAR2(40),
+  ID_RETORNO_ROTEIRIZADOR       NUMBER(10),
+  EXPORTACAO                    NUMBER(1),
+  VALOR_FRETE                   NUMBER(15,2),
+  POSSUI_ROMANEIO_TRANSBORDO    NUMBER(1),
+  VALE                          NUMBER(15,2),
+  SOBRA                         NUMBER(15,2),
+  EM_EXPEDICAO                  NUMBER(1),
+  IMPRESSO_FATURAMENTO          NUMBER(1),
+  IMPRESSO_ESTOQUE              NUMBER(1),
+  NAO_POSSUI_BO                 NUMBER(1),
+  NAO_POSSUI_CHEQUE             NUMBER(1),
+  PAGAR_DESCARGA                NUMBER(1),
+  PAGAR_ENTREGA                 NUMBER(1),
+  DESPESA_ADICIONAL_FRETE       NUMBER(15,2),
+  EXPEDICAO_PALM                NUMBER(1),
+  VALOR_PEDAGIO                 NUMBER(15,2),
+  TIPO_TRANSPORTE               VARCHAR2(2),
+  LIBERADO                      NUMBER(1),
+  LOCAL_EXPEDICAO               VARCHAR2(1),
+  CODIGO_MODALIDADE_FRETE       VARCHAR2(2),
+  FRETE                         VARCHAR2(1),
+  KM_TOTAL_VIAGEM_ROTEIRIZACAO  NUMBER(12,3),
+  USUARIO_VISTO                 VARCHAR2(30)
+);
