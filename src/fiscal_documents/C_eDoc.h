@@ -400,6 +400,9 @@ public:
     bool podeCancelarCTe(const QString& situacao, double id_cte);
     static bool tituloReceberBaixadoCTe(double id_cte);
     virtual void gerenciaCancelamentoCTe(plat::db::DataSet& selecao) = 0;
+    // Before a confirmed cancellation: the company's sales parameters read again, the log cleared,
+    // the dialog's answer reset and the buttons held.
+    void prepararCancelamento();
     void marcarCTe(const std::vector<double>& ids);   // exactly these CT-e ticked in the list
     void averbarCTeSelecionados(plat::db::DataSet& selecao, bool consultarStatus);
     void averbarListaCTe(plat::db::DataSet& lista);

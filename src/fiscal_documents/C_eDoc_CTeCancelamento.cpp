@@ -197,6 +197,17 @@ bool TF_eDocBase::podeCancelarCTe(const QString& situacao, double id_cte)
 
 // ---- the cancel button's CT-e branch ----
 
+void TF_eDocBase::prepararCancelamento()
+{
+    Q_ParametrosVendas->close();
+    Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
+    Q_ParametrosVendas->open();
+    RichProgresso->clear();
+    C_eDoc::respostaCancelamento.justificativa.clear();
+    C_eDoc::respostaCancelamento.cancelamento_nota = false;
+    habilitarBotoes(false, false);
+}
+
 void TF_eDocBase::btnCancelaCTe()
 {
     plat::db::DataSet* selecao = selecionarCTe();
@@ -204,13 +215,7 @@ void TF_eDocBase::btnCancelaCTe()
         selecao->first();
         verificaSelecaoCancelamentoCTe(*selecao);
         if (messageDlg(u("Deseja realmente Cancelar esta(s) CTe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
-        Q_ParametrosVendas->close();
-        Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
-        Q_ParametrosVendas->open();
-        RichProgresso->clear();
-        C_eDoc::respostaCancelamento.justificativa.clear();
-        C_eDoc::respostaCancelamento.cancelamento_nota = false;
-        habilitarBotoes(false, false);
+        prepararCancelamento();
         try {
             gerenciaCancelamentoCTe(*selecao);
         } catch (...) {

@@ -484,13 +484,7 @@ void TF_eDoc::btnCancelaMDFe()
         selecao->first();
         verificaSelecaoCancelamentoMDFe(*selecao);
         if (messageDlg(u("Deseja realmente Cancelar esta(s) MDFe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
-        Q_ParametrosVendas->close();
-        Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresaPrincipal());
-        Q_ParametrosVendas->open();
-        RichProgresso->clear();
-        C_eDoc::respostaCancelamento.justificativa.clear();
-        C_eDoc::respostaCancelamento.cancelamento_nota = false;
-        habilitarBotoes(false, false);
+        prepararCancelamento();
         gerenciaCancelamentoMDFe(*selecao);
     } catch (const plat::SilentAbort&) {
         restaurarSelecaoMDFe(*selecao);
