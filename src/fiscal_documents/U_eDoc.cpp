@@ -6,6 +6,8 @@
 #include <QUrl>
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
+#include "fiscal_documents/U_eDoc_CupomNFCe.h"
+#include "fiscal_documents/U_eDoc_ManagerNFCe.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
@@ -56,6 +58,7 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
     tela.erro = [this](const QString& texto) { messageBox(texto, caption(), Btn::Ok, MsgType::Error); };
     tela.aviso = [](const QString& texto) { messageDlg(texto, MsgType::Warning); };
     manager_ = std::make_unique<U_ClienteManager::TClienteManager>(std::move(tela));
+    montarCupomNFCe();
     U_ControleTipoDocumento::telaManagerAberta() = this;
     U_ControleTipoDocumento::telaManagerBoletos() = &telaBoletos();
     ligarBotoesNFe();

@@ -1,0 +1,70 @@
+#pragma once
+// What both e-document manager screens do first for the retail coupons of a point of sale: the
+// set-up (server address, cookie, delimiter, the point of sale's parameters, where the coupon
+// tape goes), the connection the coupon rows live on, the parameters' columns, and the caller's
+// coupon tape. Each screen holds one over its own Manager client, coupon state and company
+// parameters.
+#include <QString>
+#include "fiscal_documents/U_eDoc_NFCe.h"
+#include "fiscal_documents/api/U_ControleTipoDocumento.h"
+
+namespace plat::db { class Database; class Query; }
+namespace plat::ui { class RichLog; }
+namespace U_ClienteManager { class TClienteManager; }
+namespace C_eDoc { class TF_eDocBase; }
+
+namespace U_eDoc_ManagerNFCe {
+
+using U_ControleTipoDocumento::TTipoConexao;
+using U_eDoc::TEstadoNFCe;
+using U_eDoc::TOrigemEnvio_Log;
+
+// How a screen words its notices.
+struct TEstiloNFCe {
+    // The line break inside the notices.
+    QString quebra = QStringLiteral("\n");
+    // The NF-e mode notice names the mode as asked ("FS-DA"); otherwise as sent ("FSDA").
+    bool avisoComModoPedido = false;
+};
+
+class TManagerNFCe {
+public:
+    // Q_Parametros: the screen's company parameters, reopened by the set-up on the shared
+    // connection; it must give cnpj and the edoc_ columns.
+    TManagerNFCe(C_eDoc::TF_eDocBase& tela, U_ClienteManager::TClienteManager& manager, TEstadoNFCe& estado,
+                 plat::db::Query& Q_Parametros, TEstiloNFCe estilo = {});
+
+    // The set-up: tcDBE reads the point of sale's parameters on conexaoPDV (0: every point of
+    // sale of the company, the first row counts), tcBDE the company's on the shared connection.
+    // Without a row nothing more happens; a blank setting raises its message and leaves the
+    // previous address, cookie and origin.
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log, plat::db::Database* conexaoPDV);
+    // The connection of the coupon rows: the point of sale's after a tcDBE set-up, else "Data_Base".
+    plat::db::Database* conexao() const;
+    // The connection a point-of-sale write runs on by its kind (tcDBE needs the set-up's).
+    plat::db::Database* conexaoPorTipo(TTipoConexao tipoConexao) const;
+    // Raises unless a set-up found the settings.
+    void exigirParametros() const;
+    // A column of the set-up's parameter row (empty when none).
+    QString parametro(const char* coluna) const;
+    // One block with :P_ID_CUPOM on the coupon connection; a failure is raised as the prefix and
+    // its message.
+    void executar(const QString& sql, const QString& prefixoErro, double idCupom);
+
+    // A line of the caller's coupon tape (the password of a quoted request masked); by the
+    // origin, a copy kept on the coupon row (idCupom above 0).
+    void RegistrarLogNFCe(const QString& Ocorrencia, plat::ui::RichLog* mmFita, double idCupom);
+
+    // The coupon back to B (not transmitted), committed.
+    void setarSituacaoNaoTransmitida(double idCupom);
+
+private:
+    C_eDoc::TF_eDocBase& tela_;
+    U_ClienteManager::TClienteManager& manager_;
+    TEstadoNFCe& estado_;
+    plat::db::Query& Q_Parametros_;
+    TEstiloNFCe estilo_;
+};
+
+} // namespace U_eDoc_ManagerNFCe
