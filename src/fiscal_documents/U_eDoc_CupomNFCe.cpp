@@ -436,6 +436,10 @@ TRetornoManager TCupomNFCe::enviarLote(RichLog* mmFita, const TFormaEmissao& mod
         registrar(u("Início do Envio da ") + doc + u(" a SEFAZ"), mmFita, idCupom);
         registrar(QStringLiteral(" "), mmFita, idCupom);
         setarProcessamento(idCupom);
+        // The send reads the key of the coupon row its caller opened (or opens it).
+        if (!estado_.Q_NFCe.active() || estado_.Q_NFCe.isEmpty()
+            || estado_.Q_NFCe.field(QStringLiteral("ID_CUPOM")).asFloat() != idCupom)
+            abrirCupom(idCupom);
 
         TNFCe nfce;
         nfce.id_NFCe = idCupom;
