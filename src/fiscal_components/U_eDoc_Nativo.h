@@ -15,6 +15,8 @@
 namespace fiscal_dialogs::api { class ITF_eDocNFeCancelamento; }
 namespace U_ClienteManager { class TClienteManager; }
 namespace U_eDoc_ManagerNFCe { class TManagerNFCe; }
+namespace U_eDoc_CupomNFCe { class TCupomNFCe; }
+class QComboBox;
 
 namespace U_eDoc_Nativo {
 
@@ -406,6 +408,89 @@ private:
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
     U_eDoc::TEstadoNFCe nfce_;
     std::unique_ptr<U_eDoc_ManagerNFCe::TManagerNFCe> managerNFCe_;
+
+    // ---- retail coupons of a point of sale: NFC-e and the NF-e of a coupon through the
+    // e-document manager server, CF-e through the point of sale's SAT ----
+    // The published operations of a point-of-sale caller (nothing in this library calls them),
+    // after the set-up; mmFita is the caller's coupon tape. They are the Manager screen's
+    // (U_eDoc_CupomNFCe) with this back-end's differences: ALELO cards test "%ELO%" first (06),
+    // line breaks in the messages are carriage returns, every failing send check warns, the
+    // consult, e-mail and XML recovery lines are not stored with the coupon, the discard's
+    // Manager error carries the discard's message, the resend's cancellation mark runs on the
+    // shared connection, a failed cancellation writes its closing separator, and a CF-e prints
+    // by the point of sale's print form.
+public:
+    // Set after an NFC-e send or a resolve that failed while the Manager was in stand-by.
+    bool exceptionStandBy() const;
+    // TX2 text.
+    double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+    void montarTX2NFCe(TNFCe& nfce, plat::ui::RichLog* mmFita);
+    void gravarTX2NFCe(const TNFCe& nfce);
+    // Replies, situations and the stored XML.
+    void consultarNFCeManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, TRetornoManager& retorno, double idCupom);
+    void lerRetornoConsultaNFCe(const QString& resposta, TRetornoManager& retorno, double idCupom);
+    void lerRetornoEnvioNFCe(const QString& chave, const QString& resposta, TRetornoManager& retorno,
+                             const QString& descricaoForma, TTipoEnvioNFCe TipoEnvio, double idCupom);
+    QString descricaoSituacaoNFCe(const QString& situacao);
+    void aplicarRetornoNFCe(const TRetornoManager& retorno, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    void setarSituacaoNFCeAutorizada(const TRetornoManager& retorno);
+    void setarSituacaoNFCeDenegada(double idCupom);
+    void setarSituacaoNFCeProcessamento(double idCupom);
+    void setarSituacaoNFCeDigitacao(double idCupom);
+    void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+    static QString limparXMLRetorno(const QString& texto);
+    // Sends.
+    bool EnviarNFCe(double idCupom, plat::ui::RichLog* mmFita, TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+    void enviarLoteNFCe(plat::ui::RichLog* mmFita, const TFormaEmissao& forma, TRetornoManager& retorno, TTipoEnvioNFCe TipoEnvio,
+                        double idCupom);
+    void enviarLoteNFeCupom(plat::ui::RichLog* mmFita, const TFormaEmissao& forma, TRetornoManager& retorno,
+                            TTipoEnvioNFCe TipoEnvio, double idCupom);
+    bool validarEnvioNFCe(plat::db::DataSet& query, const QString& operacao, const TFormaEmissao& forma);
+    void atualizarDataEmissaoCupom(double idCupom);
+    QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                        const QString& TipoImpressao);
+    // Follow-ups.
+    QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarNFCe(double idCupom, plat::ui::RichLog* mmFita, TFormaEmissao& FormaEmissaoSelecionada, const QString& UserName,
+                      TTipoEnvioNFCe TipoEnvio, int docPendente);
+    void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+    TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    void DescartarNFCe(double id_cupom, const QString& chave_Acesso, plat::ui::RichLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, plat::ui::RichLog* mmFita,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    // The coupon's cancellation mark without a commit, on the connection of the caller's
+    // transaction (the coupon connection when none is given).
+    void setarSituacaoNFCeCancelada(const QString& dataHora, const QString& motivo, const QString& usuario, double id,
+                                    plat::db::Database* conexao = nullptr);
+    bool existeFechamentoCaixa(double id_Cupom);
+    TRetornoManager cancelarNFCeManager(const QString& chave_Acesso, const QString& Justificativa, TTipoEnvioNFCe TipoEnvio);
+    TRetornoManager lerRetornoCancelamentoNFCe(const QString& retorno);
+    void gravarProtocoloCancelamentoNFCe(const QString& protocolo, double id_Cupom);
+    TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin, const QString& motivo,
+                                   bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+    TRetornoManager lerRetornoInutilizacaoManager(const QString& retorno);
+    void validarRetornoInutilizacao(const QString& retorno);
+    void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, plat::ui::RichLog* mmFita,
+                         TTipoEnvioNFCe TipoEnvio);
+    void ImprimirNFCe(const QString& chave_acesso, plat::ui::RichLog* mmFita);
+    void PreviewNFCe(const QString& chave_acesso, plat::ui::RichLog* mmFita);
+    void RecuperarXMLNFCe(const QString& chave_acesso, plat::ui::RichLog* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
+    void CarregarMotivosContingenciaNFCe(QComboBox* Combo);
+    plat::DateTime fDataServidor();
+    plat::DateTime ServerDate();
+    // CF-e: the send goes through the SAT client as the Manager screen's does.
+    TRetornoManager EnviarCFeSAT(double id_Cupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                                 TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarCFe(double idCupom, plat::ui::RichLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, plat::ui::RichLog* mmFita,
+                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+
+private:
+    // The coupon operations, made when first used on the set-up's Manager client and coupon settings.
+    U_eDoc_CupomNFCe::TCupomNFCe& cupomNFCe();
+    U_eDoc_ManagerNFCe::TManagerNFCe& managerNFCe() { return *managerNFCe_; }
+    std::unique_ptr<U_eDoc_CupomNFCe::TCupomNFCe, void (*)(U_eDoc_CupomNFCe::TCupomNFCe*)> cupomNFCe_{nullptr, nullptr};
 };
 
 // The newest component screen the factory made; empty once it is freed.

@@ -93,22 +93,8 @@ void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const plat::DateTim
 void TF_eDoc_Nativo::registrarCancelamentoCupom(const QString& data, const QString& justificativa, const QString& usuario,
                                                 double id_cupom)
 {
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("begin"),
-                  QStringLiteral("  update KALVO_PDV.CUPOM set SITUACAO = 'C',"),
-                  QStringLiteral("         CANCELAMENTO_DATA = TO_DATE(:data, 'DD/MM/YYYY HH24:MI:ss'),"),
-                  QStringLiteral("         CANCELAMENTO_MOTIVO = :motivo, CANCELAMENTO_USER = :usuario, SITUACAO_WS_OFFLINE = 'P'"),
-                  QStringLiteral("   where ID_CUPOM = :id_cupom;"),
-                  QStringLiteral("  update KALVO_PDV.CUPOM_RECEBIMENTO R set R.RECEBIMENTO_ENVIADO = 0"),
-                  QStringLiteral("   where R.ID_CUPOM = :id_cupom"),
-                  QStringLiteral("     and exists (select 1 from KALVO_PDV.FORMA_PAGAMENTO F"),
-                  QStringLiteral("                  where F.ATIVO = 1 and F.CODIGO_FORMA_PGTO_SEFAZ = '05');"),
-                  QStringLiteral("end;")});
-    q.param(QStringLiteral("data")).setAsString(data);
-    q.param(QStringLiteral("motivo")).setAsString(justificativa);
-    q.param(QStringLiteral("usuario")).setAsString(usuario);
-    q.param(QStringLiteral("id_cupom")).setAsFloat(id_cupom);
-    q.execSql();
+    // Inside the NF-e cancellation's transaction on the shared connection.
+    setarSituacaoNFCeCancelada(data, justificativa, usuario, id_cupom, plat::db::Database::find(QStringLiteral("Data_Base")));
 }
 
 void TF_eDoc_Nativo::cancelarNFeManager(double id_nota_fiscal)

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
+#include "fiscal_documents/U_eDoc_CupomNFCe.h"
 #include "fiscal_documents/U_eDoc_ManagerNFCe.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe.h"
 #include "frame/U_KALVO.h"
@@ -53,6 +54,7 @@ TF_eDoc::TF_eDoc(QWidget* owner, const QString& name) : TF_eDocBase(owner, name)
 {
     manager_ = std::make_unique<U_ClienteManager::TClienteManager>(telaManager());
     managerNFCe_ = std::make_unique<U_eDoc_ManagerNFCe::TManagerNFCe>(*this, *manager_, nfce_, manager_->Q_Parametros);
+    montarCupomNFCe();
     anterior_ = dynamic_cast<TF_eDoc*>(U_ControleTipoDocumento::telaManagerAberta());
     formulario_ = std::make_unique<C_eDoc_Formulario::TImpressaoFormulario>(this);
     U_ControleTipoDocumento::telaManagerAberta() = this;

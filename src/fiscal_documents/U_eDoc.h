@@ -23,6 +23,7 @@
 class QComboBox;
 namespace fiscal_dialogs::api { class TSAT; }
 namespace U_eDoc_ManagerNFCe { class TManagerNFCe; }
+namespace U_eDoc_CupomNFCe { class TCupomNFCe; }
 
 namespace U_eDoc {
 
@@ -471,27 +472,19 @@ private:
     std::vector<std::unique_ptr<trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens>> telasMonitoramento_;
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
     std::unique_ptr<plat::db::Query> Q_cancelamento_;
-    // The retail coupons' set-up and rows; the helpers of their log and requests.
+    // The retail coupons' set-up and rows; the coupon operations both manager screens share,
+    // over manager_ and nfce_; the helpers of the status and mode requests.
     TEstadoNFCe nfce_;
-    // The coupon operations both manager screens share, over manager_ and nfce_.
+    // The coupon set-up, status and modes both manager screens share, over manager_ and nfce_,
+    // and the coupon operations over them.
     std::unique_ptr<U_eDoc_ManagerNFCe::TManagerNFCe> managerNFCe_;
+    std::unique_ptr<U_eDoc_CupomNFCe::TCupomNFCe> cupomNFCe_;
+    void montarCupomNFCe();
     plat::db::Database* conexaoNFCe() const;
     void exigirParametrosNFCe() const;
-    void corFitaNFCe(const QColor& cor, bool negrito);
-    void linhaNFCe(plat::ui::RichLog* mmFita, const QString& texto, double idCupom, const QColor& cor, bool negrito);
-    void abrirCupomNFCe(double idCupom);
     QString parametroNFCe(const char* coluna) const;
-    void executarNFCe(const QString& sql, const QString& prefixoErro, double idCupom);
     // The connection a point-of-sale write runs on: the point of sale's (tcDBE) or "Data_Base".
     plat::db::Database* conexaoPorTipoNFCe(TTipoConexao tipoConexao) const;
-    // The cancellation's transaction shared by the NFC-e and the CF-e: the authorized check,
-    // the cash closing, the database cancellation and the confirmation by confirmar, which
-    // returns nothing when the cancellation is confirmed, else the text to log.
-    void cancelarCupomConfirmado(double id_Cupom, const QString& documento, const QString& aviso,
-                                 const QString& Justificativa, const QString& UserName, plat::ui::RichLog* mmFita,
-                                 const std::function<std::optional<QString>(const QString& chave)>& confirmar);
-    // The SAT client of the coupon ("TSAT"); none registered: the SAT's failure message.
-    std::unique_ptr<fiscal_dialogs::api::TSAT> criarSATCupom(double id_Cupom);
     // The "FA" addresses of an entity (Q_email), each once.
     static QStringList emailsFaturamento(double id_entidade);
     // POST of field lines as one URL-encoded text.

@@ -27,11 +27,11 @@ namespace librarytest {
 using kalvotest::app;
 using kalvotest::EnvVar;
 
-// A fresh company database (empty or with the demo rows), the library loaded but not yet
-// handed the connection.
+// A fresh company database (empty or with the demo rows; in memory, or in the file at `path` so
+// that a test can open it a second time), the library loaded but not yet handed the connection.
 class LibraryTest : public kalvotest::DialogTest {
 protected:
-    explicit LibraryTest(bool demo = false) : host(kalvotest::companyDatabase(demo))
+    explicit LibraryTest(bool demo = false, const std::string& path = ":memory:") : host(kalvotest::companyDatabase(demo, path))
     {
         LibraryMain::CarregaBiblioteca();
     }

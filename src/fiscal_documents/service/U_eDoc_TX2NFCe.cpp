@@ -254,7 +254,7 @@ void TTX2NFCe::adicionarPagamentosNFCe(QStringList& linhas, const TNFCe& nfce, d
 
     plat::db::Query partes(ctx_.conexaoPDV);
     partes.setObjectName(QStringLiteral("Q_ParteNFCe"));
-    partes.sql.setText(sql::sqlParteNFCe());
+    partes.sql.setText(sql::sqlParteNFCe(ctx_.eloAntesDeAlelo));
     partes.param(QStringLiteral("CUPOM")).setAsFloat(cupom);
     partes.param(QStringLiteral("VC")).setAsString(parametro("VERSAO_XML_NFCE"));
     partes.param(QStringLiteral("FLAG")).setAsString(flag);

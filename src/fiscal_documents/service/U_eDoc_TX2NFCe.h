@@ -39,6 +39,8 @@ struct TContextoTX2NFCe {
     std::function<QString()> statusNFCe;
     // A line of the screen's progress log.
     std::function<void(const QString& texto, TColor cor)> log;
+    // The card-brand table tests "%ELO%" before "%ALELO%" (the component back-end's order).
+    bool eloAntesDeAlelo = false;
 };
 
 class TTX2NFCe {

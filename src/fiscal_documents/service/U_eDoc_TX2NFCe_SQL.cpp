@@ -1,5 +1,8 @@
 #include "fiscal_documents/service/U_eDoc_TX2NFCe_SQL.h"
 
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <QStringList>
 
 namespace U_eDoc_TX2NFCe_SQL {
@@ -61,7 +64,7 @@ QString fone(const char* coluna)
 }
 
 // The brand code of a card: the first pattern its name matches, 99 when none.
-QString bandeira()
+QString bandeira(bool eloAntesDeAlelo)
 {
     static const std::pair<const char*, const char*> padroes[] = {
         {"%VISA%", "01"},      {"%MASTERCARD%", "02"}, {"%AMERICAN%EXPRESS%", "03"}, {"%SOROCRED%", "04"},
@@ -72,8 +75,16 @@ QString bandeira()
         {"%POLICARD%", "21"},  {"%REDECOMPRAS%", "22"}, {"%SODEXO%", "23"},    {"%VALECARD%", "24"},
         {"%VEROCHEQUE%", "25"}, {"%VR%", "26"},        {"%TICKET%", "27"},
     };
+    std::vector<std::pair<const char*, const char*>> ordem(std::begin(padroes), std::end(padroes));
+    // "%ELO%" also matches an ALELO card: in the other order ALELO follows CABAL, after ELO.
+    if (eloAntesDeAlelo) {
+        const auto alelo = ordem.begin() + 5;
+        const std::pair<const char*, const char*> movido = *alelo;
+        ordem.erase(alelo);
+        ordem.insert(ordem.begin() + 9, movido);
+    }
     QString s = QStringLiteral("CASE");
-    for (const auto& [padrao, codigo] : padroes)
+    for (const auto& [padrao, codigo] : ordem)
         s += QStringLiteral(" WHEN UPPER(NVL(CP.DESCRICAO, CR.NOME_ADM_CARTAO)) LIKE '%1' THEN '%2'")
                  .arg(QLatin1String(padrao), QLatin1String(codigo));
     return s + QStringLiteral(" ELSE '99' END");
@@ -347,7 +358,7 @@ SELECT (SELECT COUNT(*) FROM KALVO_PDV.CUPOM_ITEM X
     return sql;
 }
 
-QString sqlParteNFCe()
+QString sqlParteNFCe(bool eloAntesDeAlelo)
 {
     // DOC: the card operator's document; TPAG: the receipt's payment code.
     QString parte = QStringLiteral(R"(
@@ -380,7 +391,7 @@ SELECT {ORDEM} ORDEM, CR.SEQUENCIAL, CR.ID_CUPOM,
     parte.replace(QLatin1String("{NT120}"), nt("1.20"));
     parte.replace(QLatin1String("{NT110}"), nt("1.10"));
     parte.replace(QLatin1String("{DOC}"), doc);
-    parte.replace(QLatin1String("{BANDEIRA}"), bandeira());
+    parte.replace(QLatin1String("{BANDEIRA}"), bandeira(eloAntesDeAlelo));
 
     QString tef = parte;
     tef.replace(QLatin1String("{ORDEM}"), QLatin1String("1"));

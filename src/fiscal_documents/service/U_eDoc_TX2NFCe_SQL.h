@@ -16,8 +16,9 @@ QString sqlTagsNFCeSomaTotais();
 QString sqlTagsNFCeExtra();
 // Items in item-sequence order: :CUPOM, :EMPRESA, :MODELO, :E.
 QString sqlTagsNFCeItem();
-// Payment groups: :CUPOM, :VC, :FLAG, :CNPJ_INTERMEDIADOR, :EMPRESA, :MODELO, :E.
-QString sqlParteNFCe();
+// Payment groups: :CUPOM, :VC, :FLAG, :CNPJ_INTERMEDIADOR, :EMPRESA, :MODELO, :E. The card brands
+// are tested in the table's order, "%ALELO%" before "%ELO%" unless eloAntesDeAlelo.
+QString sqlParteNFCe(bool eloAntesDeAlelo = false);
 // Intermediary group (shared connection): :FLAG, :CNPJ_INTERMEDIADOR, :PERFIL.
 QString sqlParteYB();
 // MAX(ID_CUPOM) of the coupon's items of ICMS situation 900: :CUPOM.
