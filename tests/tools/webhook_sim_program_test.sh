@@ -10,11 +10,13 @@ pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; echo "--- console"; cat "$tmp/out" "$tmp/err"; exit 1; }
 start() {
+    # The previous program's console must not be read for this one's port.
+    rm -f "$tmp/out" "$tmp/err"
     "$@" --http-port 0 >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     port=""
     for _ in $(seq 1 500); do
-        port=$(sed -n 's/^kalvo-sim-[a-z]* listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$tmp/out")
+        port=$(sed -n 's/^kalvo-sim-[a-z]* listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$tmp/out" 2>/dev/null)
         [ -n "$port" ] && break
         sleep 0.01
     done
