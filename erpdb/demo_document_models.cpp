@@ -96,6 +96,15 @@ const char* const kPorEmissao =
     "text at=35,0,30,5 field=EMISSAO\n"
     "text at=70,0,120,5 field=TITULO\n";
 
+// The branch's commitment term: one line per shipment handed to it.
+const char* const kTermoCompromisso =
+    "report name=TermoCompromisso title=\"Termo de Compromisso do Romaneio\" paper=210x297 source=ROMANEIOS\n"
+    "band kind=pageheader height=12\n"
+    "label at=0,0,190,8 text=\"Termo de Compromisso do Romaneio\" font=\"DejaVu Sans\",12,bold\n"
+    "band kind=detail height=6\n"
+    "text at=0,0,30,5 field=SEQUENCIAL_ROMANEIO\n"
+    "text at=35,0,30,5 field=DATA_ROMANEIO\n";
+
 } // namespace
 
 void loadDocumentModelDemo(engine::Connection& conn)
@@ -119,6 +128,7 @@ void loadDocumentModelDemo(engine::Connection& conn)
     conn.execute(grava, {blob(QByteArray(kRelacao)), 9004});
     conn.execute(grava, {blob(QByteArray(kPorEmissao)), 9005});
     conn.execute(grava, {blob(docx({QStringLiteral("Parecer <<PARECER>>")}, {})), 9006});
+    conn.execute(grava, {blob(QByteArray(kTermoCompromisso)), 9081});
 }
 
 } // namespace erpdb

@@ -164,6 +164,8 @@ void TF_eDoc_Nativo::cancelarNFeManager(double id_nota_fiscal)
         if (consulta.situacao == u"C") {
             if (db && db->inTransaction()) db->commit();
             setarSituacaoNFeCancelada(consulta.protocoloCancelamento, consulta.dataCancelamento, xmlCancelamento, id_nota_fiscal);
+            // A sale billed at the supplier-payment service is withdrawn there (a failure raises).
+            cancelarFaturamentoSupplierPay(id_nota_fiscal);
             exibirLog(QString(), clGreen);
             exibirLog(consulta.descricaoRetorno, clGreen);
         } else {

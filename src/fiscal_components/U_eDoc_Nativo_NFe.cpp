@@ -446,6 +446,7 @@ void TF_eDoc_Nativo::resolverNFeFacade(plat::db::DataSet& Q_Notas)
     }
     // The batch of the current invoice resolved by its receipt, when the user wants it.
     bool emLote = false;
+    QList<double> resolvidas;
     try {
         if (Q_Notas.active() && !Q_Notas.isEmpty()) {
             const NotaGravada atual = notaGravada(numero(Q_Notas, "ID_NOTA_FISCAL"));
@@ -469,6 +470,7 @@ void TF_eDoc_Nativo::resolverNFeFacade(plat::db::DataSet& Q_Notas)
                                 || campo(lote, "SITUACAO") != u"P")
                                 continue;
                             const double id = numero(lote, "ID_NOTA_FISCAL");
+                            resolvidas << id;
                             const bool semXml = campo(lote, "ARQUIVO_NFE").trimmed().isEmpty();
                             resolverNFe(id, elemento.chaveAcesso, converterSituacaoManager(elemento, id));
                             const QStringList xml = lerArquivoXml(elemento.chaveAcesso, QStringLiteral("-nfe.xml"));
@@ -485,9 +487,11 @@ void TF_eDoc_Nativo::resolverNFeFacade(plat::db::DataSet& Q_Notas)
     }
     if (!emLote) {
         if (!verificaSelecaoEnvioNFe(QStringLiteral("R"))) return;
+        resolvidas.clear();   // a batch run that failed part-way is resolved again per invoice
         try {
             for (; !Q_Notas.eof(); Q_Notas.next()) {
                 const double id = numero(Q_Notas, "ID_NOTA_FISCAL");
+                resolvidas << id;
                 const QString chave = campo(Q_Notas, "CHAVE_ACESSO");
                 if (!chave.trimmed().isEmpty()) {
                     exibirLog(u("Consultando NFe ..."), clBlack);
@@ -512,9 +516,9 @@ void TF_eDoc_Nativo::resolverNFeFacade(plat::db::DataSet& Q_Notas)
         }
     }
     restaurarSelecaoNFe(Q_Notas);
-    // The resolve is the retry of the capture that failed after the authorization.
+    // The resolve is the retry of the services that failed after the authorization.
     try {
-        capturarVendasCartao();
+        servicosAposResolverNFe(resolvidas);
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {

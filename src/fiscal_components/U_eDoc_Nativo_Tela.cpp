@@ -334,7 +334,7 @@ void TF_eDoc_Nativo::btnCancelaClick()
         C_eDoc::respostaCancelamento.cancelamento_nota = false;
         habilitarBotoes(false, false);
         gerenciaCancelamento(*selecao);
-        if (utilizaSistemaMonitoramento) indisponivel(u("Cancelamento do monitoramento de viagem"));
+        if (utilizaSistemaMonitoramento) cancelarXMLViagemMonitoramento();
         if (C_eDoc::respostaCancelamento.cancelamento_nota && PageControl1->activePage() == TabSheetNFe)
             GroupCancelamento->setVisible(true);
     } catch (const plat::SilentAbort&) {

@@ -535,9 +535,14 @@ void TMotorModelo::VisualizaRelatorio(double id)
 void TMotorModelo::ImprimeRelatorio(double id)
 {
     montaRelatorio(id);
-    if (!PrintDialog1 || !PrintDialog1->execute()) return;
+    // Printing to files (the installation's setting) writes the job to its file: no printer is asked.
+    QString impressora;
+    if (!plat::report::printsToFile()) {
+        if (!PrintDialog1 || !PrintDialog1->execute()) return;
+        impressora = PrintDialog1->printerName;
+    }
     QString erro;
-    if (!plat::report::printDocument(CurrentReport->render(), PrintDialog1->printerName, &erro)) falha(erro);
+    if (!plat::report::printDocument(CurrentReport->render(), impressora, &erro)) falha(erro);
 }
 
 } // namespace U_ImprimeDocumentoMotor

@@ -175,6 +175,15 @@ public:
                 e.gerenciarCTe();
             },
             kEmpresaComponentes);
+        // The branch's three shipments of the day, each with its authorised invoice, whose
+        // commitment term prints from the branch's document model.
+        entrada(
+            "btnDemoRomaneiosTermoComponentes", "Romaneios Termo (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(14, {4881, 4882, 4883});
+                e.gerenciarRomaneio();
+            },
+            kEmpresaComponentes);
         // The sale in typing whose slips are registered at the slip registration service.
         entrada("btnDemoNFeBoleto", "NF-e Boleto Registrado", [](IImplementsEdoc& e) { e.gerenciarNFe(4609); });
         C_Global_Form::LayoutTela(*this)->addWidget(painel, 1);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include <QList>
 #include <QString>
 #include "fiscal_documents/C_eDocTemporizador.h"
 #include "bank_slips/api/GeracaoBoletos.h"
@@ -463,6 +464,10 @@ public:
     void enviarFaturamentoSupplierPay();
     void solicitarBoletosSupplierPay();
     void cancelarFaturamentoSupplierPay(double idNotaFiscal);
+    // After an NF-e resolve, the retry of what failed after the authorization: the billing, the
+    // slip request and the card capture, then the withdrawal of each resolved note found
+    // cancelled. Errors propagate (the resolve logs them in red).
+    void servicosAposResolverNFe(const QList<double>& resolvidas);
     void enviarXMLViagemMonitoramento();
     void cancelarXMLViagemMonitoramento();
     void BtnMonitoramentoClick();

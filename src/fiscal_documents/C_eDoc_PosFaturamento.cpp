@@ -193,6 +193,14 @@ void TF_eDocBase::cancelarFaturamentoSupplierPay(double idNotaFiscal)
     }
 }
 
+void TF_eDocBase::servicosAposResolverNFe(const QList<double>& resolvidas)
+{
+    enviarFaturamentoSupplierPay();
+    solicitarBoletosSupplierPay();
+    capturarVendasCartao();
+    for (double id : resolvidas) cancelarFaturamentoSupplierPay(id);
+}
+
 // ---- trip monitoring ----
 
 namespace {

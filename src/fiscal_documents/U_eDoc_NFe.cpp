@@ -462,10 +462,7 @@ void TF_eDoc::resolverNFeFacade(plat::db::DataSet& Q_Notas)
         }
         restaurarSelecaoNFe(Q_Notas);
         // The resolve is the retry of the services that failed after the authorization.
-        enviarFaturamentoSupplierPay();
-        solicitarBoletosSupplierPay();
-        capturarVendasCartao();
-        for (double id : resolvidas) cancelarFaturamentoSupplierPay(id);
+        servicosAposResolverNFe(resolvidas);
     } catch (const plat::SilentAbort&) {
         restaurarSelecaoNFe(Q_Notas);
     } catch (const std::exception& e) {

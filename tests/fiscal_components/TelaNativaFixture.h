@@ -76,6 +76,8 @@ protected:
     }
     ~TelaNativa() override
     {
+        if (dialogoCancelamento_)
+            fiscal_dialogs::api::DialogRegistry::remove(QString::fromLatin1(fiscal_dialogs::api::ITF_eDocNFeCancelamento::kNome));
         if (sim) sim->stop();
         for (const QPointer<QWidget>& t : telas)
             if (t) delete t.data();
@@ -100,6 +102,20 @@ protected:
         host->execute("UPDATE KALVO_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s WHERE CODIGO_EMPRESA = 1",
                       {cert.pfx.toStdString(), cert.password.toStdString()});
         return true;
+    }
+    // The NF-e cancellation dialog as the user fills it (DialogoCancelamento), until the test ends.
+    void registrarDialogoCancelamento()
+    {
+        using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
+        fiscal_dialogs::api::DialogRegistry::add(
+            QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
+            ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
+                                                ITF_eDocNFeCancelamento::Resposta r) {
+                auto d = std::make_unique<DialogoCancelamento>();
+                d->resposta = std::move(r);
+                return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
+            }));
+        dialogoCancelamento_ = true;
     }
     // The CT-e component of the screens made from now on, pointed at the simulator as well.
     void iniciarCTe()
@@ -150,6 +166,7 @@ protected:
     QList<QPointer<QWidget>> telas;
     TF_eDoc_Nativo* tela_ = nullptr;
     QList<int> esperas;
+    bool dialogoCancelamento_ = false;
 };
 
 } // namespace nativotest

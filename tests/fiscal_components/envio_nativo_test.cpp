@@ -189,15 +189,7 @@ TEST_F(TelaNativa, ResolveOfABatchAsksAndNoRunsPerInvoice)
 TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
 {
     if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
-    namespace reg = fiscal_dialogs::api::DialogRegistry;
-    using fiscal_dialogs::api::ITF_eDocNFeCancelamento;
-    reg::add(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome),
-             ITF_eDocNFeCancelamento::Fabrica([](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
-                                                 ITF_eDocNFeCancelamento::Resposta r) {
-                 auto d = std::make_unique<DialogoCancelamento>();
-                 d->resposta = std::move(r);
-                 return std::unique_ptr<ITF_eDocNFeCancelamento>(std::move(d));
-             }));
+    registrarDialogoCancelamento();
     struct Caso {
         int id;
         const char* evento;   // the simulator's answer to the event ("" registers it: 135)
@@ -218,7 +210,6 @@ TEST_F(TelaNativa, CancellationIsRecordedOnlyWhenTheConsultConfirmsIt)
         EXPECT_EQ(!valor("NUMERO_PROTOCOLO_CANCELAMENTO", c.id).empty(), c.registrado) << log();
         EXPECT_EQ(valor("XML_CANCELAMENTO", c.id).find("procEventoNFe") != std::string::npos, c.registrado);
     }
-    reg::remove(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
 }
 
 TEST_F(TelaNativa, AuthorizedInvoiceIsMailedWithItsDanfeAndXmlAfterTheSend)

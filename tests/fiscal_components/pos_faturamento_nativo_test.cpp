@@ -4,6 +4,7 @@
 // notifications with each selected invoice's XML and DANFE, the expedition file lines of the four
 // text kinds, and the commitment term of the marked shipments.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <vector>
 #include "bank_slips/api/GeracaoBoletos.h"
 #include "erpdb/routines_after_invoicing.h"
+#include "erpdb/routines_bank_slips.h"
 #include "fiscal_components/U_eDoc_Nativo.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
@@ -26,7 +28,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/platform_edoc/EdocTestSupport.h"
+#include "tests/fiscal_components/TelaNativaFixture.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "trip_monitoring/api/MonitoramentoViagem.h"
 
 namespace {
 
@@ -35,6 +39,50 @@ using plat::ui::MsgType;
 using U_eDoc_Nativo::TF_eDoc_Nativo;
 
 QString texto(const char* s) { return QString::fromUtf8(s); }
+
+// The trip-monitoring contract's send and cancel, recording what they were asked: the send
+// answers with the given code, the cancel accepts.
+struct ViagemFalsa {
+    std::vector<std::string> chamadas;
+    explicit ViagemFalsa(int codigo = 7)
+    {
+        namespace trip = trip_monitoring::api;
+        GlobalRegistry::add(QString::fromLatin1(trip::kEnviarViagemMonitoramento),
+                            trip::TEnviarViagemMonitoramento([this, codigo](QString&, QString&, int& c, QString& m, bool gravar,
+                                                                           double romaneio, double) {
+                                chamadas.push_back("enviarViagem(" + std::to_string(int(romaneio)) + (gravar ? ",gravar)" : ")"));
+                                c = codigo;
+                                m = codigo > 0 ? QStringLiteral("7 - Viagem recebida") : QStringLiteral("0 - Rota inválida");
+                            }));
+        GlobalRegistry::add(QString::fromLatin1(trip::kCancelarViagemMonitoramento),
+                            trip::TCancelarViagemMonitoramento([this](int protocolo, const QString& romaneio, const QString&,
+                                                                      QString& m, bool, int& c, QString&, double) {
+                                chamadas.push_back("cancelarViagem(" + std::to_string(protocolo) + "," + romaneio.toStdString() + ")");
+                                c = 1;
+                                m = QStringLiteral("1 - Cancelada");
+                            }));
+    }
+    ~ViagemFalsa()
+    {
+        for (const char* n : {trip_monitoring::api::kEnviarViagemMonitoramento, trip_monitoring::api::kCancelarViagemMonitoramento})
+            GlobalRegistry::remove(QString::fromLatin1(n));
+    }
+};
+
+// The invoice as a sale of the order 4601, whose customer's credit the supplier-payment service
+// analyses, on the shipment 4101 of the monitored carrier 2001.
+void vendaSupplierPay(engine::Connection& host, int idNota, int notaSaida)
+{
+    host.execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = NULL WHERE ID_NOTA_FISCAL = :id", {idNota});
+    host.execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = :id, SEQUENCIAL_PEDIDO = 4601, CODIGO_CLIENTE = 4601, SITUACAO = 'A',"
+                 " SEQUENCIAL_ROMANEIO = 4101, SEQUENCIAL_TRANSPORTADORA = 2001 WHERE SEQUENCIAL_NOTA_SAIDA = :ns",
+                 {idNota, notaSaida});
+    host.execute("UPDATE KALVO_VEN.PEDIDO SET ID_TIPO_ANALISE_CREDITO = 1 WHERE SEQUENCIAL_PEDIDO = 4601");
+    if (host.scalar("SELECT COUNT(*) FROM KALVO_FIN.CLIENTE WHERE CODIGO_CLIENTE = 4601").asInteger() == 0)
+        host.execute("INSERT INTO KALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, FORMA_ANALISE_CREDITO)"
+                     " VALUES (4601, 'Frigorífico Cliente Supplier Ltda', 2)");
+    host.execute("UPDATE KALVO_VEN.TRANSPORTADORA SET UTILIZA_SISTEMA_MONITORAMENTO = 1 WHERE SEQUENCIAL_TRANSPORTADORA = 2001");
+}
 
 class PosFaturamentoNativo : public librarytest::LibraryTest {
 protected:
@@ -51,6 +99,7 @@ protected:
         for (const char* n : {bank_slips::kRegistrarBoletosPlugBoleto, bank_slips::kImprimirBoletosPlugBoleto})
             GlobalRegistry::remove(QString::fromLatin1(n));
         ai::limpaFalhas();
+        erpdb::bank_slips::falhaGeraNossoNumero(false);
         for (const QPointer<QWidget>& t : telas)
             if (t) delete t.data();
         processDeferredDeletes();
@@ -346,6 +395,267 @@ TEST_F(PosFaturamentoNativo, CommitmentTermOfThreeShipmentsPrintsOnceWithTheirNu
     EXPECT_EQ(chamadas[0].parametros[0].first, QStringLiteral("SEQUENCIAL_ROMANEIO"));
     EXPECT_EQ(chamadas[0].parametros[0].second, QStringLiteral("4001\r\n4002\r\n4101"));
     EXPECT_FALSE(chamadas[0].visualizar);
+}
+
+// ---- slip parameters ----
+
+// The slip demo's outgoing notes 9001, 9002 and 9003 as the NF-e 4601, 4603 and 4604.
+class BoletosNativo : public PosFaturamentoNativo {
+protected:
+    BoletosNativo()
+    {
+        host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = NULL WHERE ID_NOTA_FISCAL IN (4601, 4603, 4604)");
+        host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = 4601 WHERE SEQUENCIAL_NOTA_SAIDA = 9001");
+        host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = 4603 WHERE SEQUENCIAL_NOTA_SAIDA = 9002");
+        host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = 4604 WHERE SEQUENCIAL_NOTA_SAIDA = 9003");
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (4601, 4603, 4604)");
+        erpdb::bank_slips::limpaChamadasGeraNossoNumero();
+    }
+};
+
+// The remittance kind of the first slip's account, read twice: the slip data's SQL is restored
+// before each opening, so its ordering line is there once.
+TEST_F(BoletosNativo, RemittanceKindOfTheFirstSlipsAccountWithOneOrderingLine)
+{
+    struct Caso {
+        const char* nome;
+        int nfe;
+        const char* preparo;
+        const char* tipo;
+    };
+    const Caso casos[] = {
+        {"the account's own kind", 4603, "", "PM"},
+        {"another registration kind", 4603, "UPDATE KALVO_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'PA' WHERE SEQUENCIAL_CONTA_CORRENTE = 9002", "PA"},
+        {"standard slips", 4603, "UPDATE KALVO_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'SM' WHERE SEQUENCIAL_CONTA_CORRENTE = 9002", "SM"},
+        {"an empty kind is standard", 4603, "UPDATE KALVO_FIN.CONTA_CORRENTE SET TIPO_REMESSA = NULL WHERE SEQUENCIAL_CONTA_CORRENTE = 9002", "SM"},
+        {"a registration-service account wins over the kind", 4603,
+         "UPDATE KALVO_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'PM', ID_CONTA_PLUGBOLETO = 'pb-2' WHERE SEQUENCIAL_CONTA_CORRENTE = 9002", "PG"},
+        {"no open title", 4601,
+         "UPDATE KALVO_FIN.TITULO_RECEBER SET DATA_BAIXA = SYSDATE WHERE SEQUENCIAL_TITULO_RECEBER IN (9101, 9105, 9107)", "SM"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (*c.preparo) host->execute(c.preparo);
+        TF_eDoc_Nativo& t = tela(c.nfe);
+        for (int vez = 0; vez < 2; ++vez) EXPECT_EQ(t.obterTipoRemessa().toStdString(), c.tipo);
+        EXPECT_EQ(t.qParametrosPlugBoleto->sql.text().count(QStringLiteral("ORDER BY T.NOTA_SAIDA")), 1);
+    }
+}
+
+// Bank numbers are made for every slip only when the first one has none (or "."); a failed
+// number is written in red and the registration still goes.
+TEST_F(BoletosNativo, BankNumbersAreMadeWhenTheFirstSlipHasNone)
+{
+    std::vector<int> registrados;
+    GlobalRegistry::add(QString::fromLatin1(bank_slips::kRegistrarBoletosPlugBoleto),
+                        bank_slips::TRegistrarBoletosPlugBoleto([&](QObject*, plat::db::DataSet& d, plat::db::DataSet&, QObject*) {
+                            registrados.push_back(d.recordCount());
+                        }));
+    host->execute("UPDATE KALVO_FIN.CONTA_CORRENTE SET ID_CONTA_PLUGBOLETO = 'pb-1' WHERE SEQUENCIAL_CONTA_CORRENTE = 9001");
+    struct Caso {
+        const char* nome;
+        const char* primeiro;   // the bank number of the first title, 9101 (null: none)
+        const char* outros;     // of the titles 9105 and 9107
+        bool falha;
+        std::vector<double> gerados;
+        int linhasVermelhas;
+    };
+    const Caso casos[] = {
+        {"a dot is no number", ".", "777", false, {9101, 9105, 9107}, 0},
+        {"the first has one: the others go as they are", "555", nullptr, false, {}, 0},
+        {"a failing generation is told per title", nullptr, nullptr, true, {9101, 9105, 9107}, 3},
+    };
+    TF_eDoc_Nativo& t = tela(4601);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        host->execute("UPDATE KALVO_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = :n WHERE SEQUENCIAL_TITULO_RECEBER = 9101",
+                      {c.primeiro ? engine::Value(std::string(c.primeiro)) : engine::Value()});
+        host->execute("UPDATE KALVO_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = :n WHERE SEQUENCIAL_TITULO_RECEBER IN (9105, 9107)",
+                      {c.outros ? engine::Value(std::string(c.outros)) : engine::Value()});
+        erpdb::bank_slips::limpaChamadasGeraNossoNumero();
+        erpdb::bank_slips::falhaGeraNossoNumero(c.falha);
+        registrados.clear();
+        t.RichProgresso->clear();
+        t.incluirBoletosPlugBoleto();
+        EXPECT_EQ(erpdb::bank_slips::chamadasGeraNossoNumero(), c.gerados);
+        EXPECT_EQ(log().filter(texto("Falha ao gerar o Nosso Número do título ")).size(), c.linhasVermelhas) << logTexto();
+        EXPECT_EQ(registrados, (std::vector<int>{3})) << logTexto();
+    }
+}
+
+// ---- trip monitoring ----
+
+// The monitoring button sends the trip of each shipment of the selection, confirmed: only a
+// shipment without pending notes whose trip is still pending; a transshipment under its master.
+TEST_F(PosFaturamentoNativo, MonitoringButtonSendsEachShipmentsPendingTrip)
+{
+    ViagemFalsa viagem;
+    host->execute("UPDATE KALVO_VEN.TRANSPORTADORA SET UTILIZA_SISTEMA_MONITORAMENTO = 1");
+    struct Caso {
+        const char* nome;
+        const char* preparo;
+        std::vector<int> selecao;
+        std::vector<std::string> envios;
+    };
+    const Caso casos[] = {
+        {"both pending shipments", "", {151, 201}, {"enviarViagem(4101,gravar)", "enviarViagem(4102,gravar)"}},
+        {"a note still pending holds its shipment", "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'G' WHERE SEQUENCIAL_NOTA_SAIDA = 6251",
+         {151, 201}, {"enviarViagem(4102,gravar)"}},
+        {"a trip already sent is not sent again", "UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A' WHERE SEQUENCIAL_ROMANEIO = 4101",
+         {151, 201}, {"enviarViagem(4102,gravar)"}},
+        {"a carrier without monitoring", "UPDATE KALVO_VEN.TRANSPORTADORA SET UTILIZA_SISTEMA_MONITORAMENTO = 0 WHERE SEQUENCIAL_TRANSPORTADORA = 2001",
+         {151, 201}, {"enviarViagem(4102,gravar)"}},
+        // The invoice 4601 travels on the transshipment 4601 of the master 4600, which carries
+        // the note 6254 of the monitored carrier.
+        {"a transshipment under its master", "UPDATE KALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 4600 WHERE SEQUENCIAL_NOTA_SAIDA = 6254",
+         {4601}, {"enviarViagem(4600,gravar)"}},
+    };
+    TF_eDoc_Nativo& t = tela(151);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        host->execute("UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'A', SEQUENCIAL_ROMANEIO = 4101 WHERE SEQUENCIAL_NOTA_SAIDA BETWEEN 6251 AND 6254");
+        host->execute("UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = NULL WHERE SEQUENCIAL_ROMANEIO IN (4101, 4102, 4600)");
+        host->execute("UPDATE KALVO_VEN.TRANSPORTADORA SET UTILIZA_SISTEMA_MONITORAMENTO = 1");
+        host->execute(c.preparo[0] ? c.preparo : "SELECT 1 FROM DUAL");
+        selecionar(c.selecao);
+        viagem.chamadas.clear();
+        dialogs->expect(MsgType::Confirmation, texto("Confirma o envio do XML Viagem para Monitoramento?"), plat::ui::Result::Yes);
+        t.BtnMonitoramento->click();
+        EXPECT_EQ(viagem.chamadas, c.envios) << logTexto();
+    }
+    // Answered No: nothing is sent.
+    viagem.chamadas.clear();
+    dialogs->expect(MsgType::Confirmation, texto("Confirma o envio do XML Viagem para Monitoramento?"), plat::ui::Result::No);
+    t.BtnMonitoramento->click();
+    EXPECT_TRUE(viagem.chamadas.empty());
+}
+
+} // namespace
+
+// ---- the component's cancellation and resolve ----
+
+namespace {
+
+using nativotest::TelaNativa;
+
+// The cancel button, after the tax authority registered the event: the sale billed at the
+// supplier-payment service is withdrawn there and the shipment's sent trip cancelled; a refused
+// event withdraws nothing.
+TEST_F(TelaNativa, CancellationWithdrawsTheSupplierBillingAndCancelsTheShipmentsTrip)
+{
+    if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
+    registrarDialogoCancelamento();
+    ViagemFalsa viagem;
+    struct Caso {
+        int id, notaSaida;
+        const char* evento;   // the simulator's answer to the event ("" registers it)
+        const char* preparo;
+        const char* situacao;
+        std::vector<std::string> supplier, viagens;
+    };
+    const Caso casos[] = {
+        {4601, 4601, "", "", "C", {"CANCELARFATURAMENTO(4601)"}, {"cancelarViagem(77,4101)"}},
+        // The trip follows the shipment's notes, not the answer of this cancellation.
+        {4603, 9002, "573", "", "P", {}, {"cancelarViagem(77,4101)"}},
+        // Another note of the shipment approved: the trip stays (this sale has no slip to make).
+        {4604, 9003, "",
+         "UPDATE KALVO_MAT.NOTA_SAIDA SET SITUACAO = 'I' WHERE SEQUENCIAL_NOTA_SAIDA = 6251;"
+         "DELETE FROM KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER WHERE SEQUENCIAL_NOTA_SAIDA = 9003",
+         "C", {"CANCELARFATURAMENTO(4604)"}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        vendaSupplierPay(*host, c.id, c.notaSaida);
+        for (const QString& sql : QString::fromUtf8(c.preparo).split(u';', Qt::SkipEmptyParts)) host->execute(sql.toStdString());
+        host->execute("UPDATE KALVO_VEN.PEDIDO SET SUPPLIER_CODIGO_TRANSACAO = 'SP-77' WHERE SEQUENCIAL_PEDIDO = 4601");
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = :id", {c.id});
+        TF_eDoc_Nativo& t = tela(c.id);
+        t.utilizaSistemaMonitoramento = false;
+        t.enviarNFeFacade(selecionar({c.id}));
+        ASSERT_EQ(valor("SITUACAO", c.id), "A") << log();
+        host->execute("UPDATE KALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A', PROTOCOLO_ENVIO_MONI = 77 WHERE SEQUENCIAL_ROMANEIO = 4101");
+        if (*c.evento) sim->setEventResult(valor("CHAVE_ACESSO", c.id), c.evento, "Rejeicao: Duplicidade de evento");
+        t.utilizaSistemaMonitoramento = true;
+        ai::limpaChamadas();
+        viagem.chamadas.clear();
+        dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Cancelar esta(s) NFe(s)?"), plat::ui::Result::Yes);
+        selecionar({c.id});
+        t.btnCancela->click();
+        EXPECT_EQ(valor("SITUACAO", c.id), c.situacao) << log();
+        EXPECT_EQ(ai::chamadas(), c.supplier) << log();
+        EXPECT_EQ(viagem.chamadas, c.viagens) << log();
+        EXPECT_EQ(QString::fromStdString(log()).contains(texto("Supplier Pay - Cancelamento Ok")), !c.supplier.empty()) << log();
+    }
+}
+
+// The resolve retries the supplier-payment billing and slips of an authorised sale, and
+// withdraws the billing of a resolved note found cancelled.
+TEST_F(TelaNativa, ResolveRetriesTheSupplierStepsAndWithdrawsACancelledNote)
+{
+    if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
+    vendaSupplierPay(*host, 4601, 4601);
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 4601");
+    TF_eDoc_Nativo& t = tela(4601);
+    sim->setProcessingConsults(10);
+    t.FNumeroTentativas = 0;
+    t.enviarNFeFacade(selecionar({4601}));
+    ASSERT_EQ(valor("SITUACAO", 4601), "P") << log();
+    sim->setProcessingConsults(0);
+    ai::limpaChamadas();
+    t.resolverNFeFacade(selecionar({4601}));
+    ASSERT_EQ(valor("SITUACAO", 4601), "A") << log();
+    EXPECT_EQ(ai::chamadas(), (std::vector<std::string>{"ENVIARFATURAMENTO(4601)", "SOLICITARBOLETOS(4601)"})) << log();
+
+    // Billed at the service and cancelled since: the resolve withdraws it, once.
+    host->execute("UPDATE KALVO_VEN.PEDIDO SET SUPPLIER_CODIGO_TRANSACAO = 'SP-77' WHERE SEQUENCIAL_PEDIDO = 4601");
+    host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'P', DATA_CANCELAMENTO = SYSDATE WHERE ID_NOTA_FISCAL = 4601");
+    ai::limpaChamadas();
+    t.resolverNFeFacade(selecionar({4601}));
+    const std::vector<std::string> chamadas = ai::chamadas();
+    EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), std::string("CANCELARFATURAMENTO(4601)")), 1) << log();
+    EXPECT_TRUE(QString::fromStdString(log()).contains(texto("Supplier Pay - Cancelamento Ok"))) << log();
+}
+
+// On the shipping-list tab the send asks the supplier-payment pre-authorisation first: a failure
+// is written in red and nothing is sent; when it passes, the billing and the slips follow.
+TEST_F(TelaNativa, ShippingListSendStopsOnAFailedPreAuthorisation)
+{
+    if (!iniciarSefaz()) GTEST_SKIP() << cert.error.toStdString();
+    vendaSupplierPay(*host, 4601, 4601);
+    struct Caso {
+        const char* falha;
+        const char* situacao;
+        std::vector<std::string> chamadas;
+        int envios;
+    };
+    const Caso casos[] = {
+        {"Pré-autorização vencida no Supplier Pay", "D", {"REVALIDARPREAUTORIZACAO(4601)"}, 0},
+        {nullptr, "A", {"REVALIDARPREAUTORIZACAO(4601)", "ENVIARFATURAMENTO(4601)", "SOLICITARBOLETOS(4601)"}, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.situacao);
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 4601");
+        TF_eDoc_Nativo& t = tela(4601);
+        // The shipment 4101 listed: its typing invoice 4601 comes ticked, the others are authorised.
+        host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 14");
+        host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4101)");
+        t.Q_Romaneio->close();
+        t.Q_Romaneio->open();
+        t.PageControl1->setTabVisible(t.TabSheetRomaneio, true);
+        t.PageControl1->setActivePage(t.TabSheetRomaneio);
+        ai::limpaFalhas();
+        ai::limpaChamadas();
+        if (c.falha) ai::falha("REVALIDARPREAUTORIZACAO(4601)", c.falha);
+        const int antes = pedidos("NFeAutorizacao4");
+        t.btnEnvia->click();
+        EXPECT_EQ(valor("SITUACAO", 4601), c.situacao) << log();
+        EXPECT_EQ(pedidos("NFeAutorizacao4") - antes, c.envios);
+        EXPECT_EQ(ai::chamadas(), c.chamadas) << log();
+        if (c.falha) {
+            EXPECT_EQ(t.RichProgresso->lines().filter(texto(c.falha)).size(), 1) << log();
+        }
+    }
+    ai::limpaFalhas();
 }
 
 } // namespace

@@ -292,6 +292,44 @@ TEST_F(ImprimeDocumentoTest, CallWithoutTheScreenPutsKnownValuesIntoThePanel)
     EXPECT_TRUE(abertos.isEmpty());
 }
 
+// A report model printed without the screen (the commitment term's call): with the print-to-file
+// setting the job is written to its file and no printer is asked; without it the printer dialog
+// decides (cancelled here: nothing printed).
+TEST_F(ImprimeDocumentoTest, ReportModelPrintedWithoutTheScreenGoesToThePrintFileWithoutAPrinterDialog)
+{
+    const auto* chamada = fiscal_dialogs::api::DialogRegistry::get<fiscal_dialogs::api::TImprimeDocumentoSemTela>(
+        QString::fromLatin1(fiscal_dialogs::api::kImprimeDocumentoSemTela));
+    ASSERT_TRUE(chamada && *chamada);
+    QTemporaryDir d;
+    const QString pdf = d.filePath(QStringLiteral("termo.pdf"));
+    const QByteArray antes = qgetenv("KALVO_PRINT_FILE");
+    struct Volta {
+        QByteArray v;
+        ~Volta() { v.isNull() ? qunsetenv("KALVO_PRINT_FILE") : qputenv("KALVO_PRINT_FILE", v); }
+    } volta{antes};
+    for (bool arquivo : {true, false}) {
+        SCOPED_TRACE(arquivo);
+        QFile::remove(pdf);
+        if (arquivo) qputenv("KALVO_PRINT_FILE", pdf.toUtf8());
+        else qunsetenv("KALVO_PRINT_FILE");
+        if (!arquivo) dialogs->answer(Result::Cancel);
+        (*chamada)(3, {{QStringLiteral("NOMES"), u("Ana Carnes\r\nD'Ávila Transportes")}, {QStringLiteral("TITULO"), QStringLiteral("Termo")}},
+                   false);
+        EXPECT_EQ(dialogs->pending(), 0u);
+        EXPECT_EQ(dialogs->records().size(), arquivo ? 0u : 1u);
+        if (!arquivo) {
+            EXPECT_FALSE(QFile::exists(pdf));
+            continue;
+        }
+        QProcess texto;
+        texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(texto.waitForFinished(30000));
+        const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
+        EXPECT_TRUE(lido.contains(u("Ana Carnes")) && lido.contains(u("D'Ávila Transportes"))) << lido.toStdString();
+        EXPECT_FALSE(lido.contains(u("Bruno"))) << lido.toStdString();
+    }
+}
+
 TEST_F(ImprimeDocumentoTest, DescriptionSearchBindsTheTypedCode)
 {
     auto t = tela();

@@ -1555,6 +1555,24 @@ EdocComponentPrintsTheFreightLettersAndReprintsThePrintedOne)
     grep -q '^dialog Information "Processo Concluído!"' "$work/out" || fail "no end message"
     [ "$(grep -c '^dialog ' "$work/out")" = 1 ] || fail "unexpected dialogs"
     ;;
+EdocComponentPrintsTheCommitmentTermOfThreeShipments)
+    # The component screen on the branch's three shipments of the day: their invoices ticked, the
+    # commitment term button prints the branch's model once (the print job written to a PDF by
+    # the print-to-file setting), listing the three shipments one per line.
+    start_sefaz_sim
+    cp "$(dirname "$0")/termo_compromisso_componentes.script" "$work/script"
+    KALVO_PRINT_FILE="$work/termo-%1.pdf" run_component "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    cat "$work/out"
+    [ "$(value F_eDoc_Nativo.Q_Romaneio.NUMERO_DOCUMENTO)" = 3381 ] || fail "the demo entry did not open the shipments"
+    [ -s "$work/termo-1.pdf" ] || fail "the term was not printed"
+    [ -e "$work/termo-2.pdf" ] && fail "a second print job"
+    texto=$(pdftotext -layout "$work/termo-1.pdf" - 2>/dev/null)
+    echo "$texto"
+    echo "$texto" | grep -q "Termo de Compromisso do Romaneio" || fail "not the branch's model"
+    [ "$(echo "$texto" | grep -Eo '^ *48[0-9]{2}\b' | tr -d ' ' | tr '\n' ' ')" = "4881 4882 4883 " ] || fail "shipments printed: $texto"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 *) echo "unknown case $case"; exit 2 ;;
 esac
 echo "ok $case"

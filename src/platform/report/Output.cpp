@@ -86,6 +86,8 @@ QString printToFilePath()
     return pattern.contains(QStringLiteral("%1")) ? pattern.arg(++job) : pattern;
 }
 
+bool printsToFile() { return !qEnvironmentVariable("KALVO_PRINT_FILE").trimmed().isEmpty(); }
+
 bool printDocument(const Document& doc, const QString& printerName, QString* error)
 {
     const QString arquivo = printToFilePath();

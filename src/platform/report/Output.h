@@ -22,5 +22,7 @@ bool printDocument(const Document& doc, QPrinter& printer, QString* error = null
 bool printDocument(const Document& doc, const QString& printerName, QString* error = nullptr);
 // The file the setting names for the next job (empty without the setting).
 QString printToFilePath();
+// Whether the setting sends the print jobs to files (no job is counted).
+bool printsToFile();
 
 } // namespace plat::report
