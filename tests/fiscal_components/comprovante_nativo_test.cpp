@@ -5,11 +5,13 @@
 // list with the access key's bar code, the EPEC list button, the access-key copy and the NFS-e
 // e-mail list run.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <vector>
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalBlocker>
+#include <QDir>
 #include <QTemporaryDir>
 #include "frame/U_Preview.h"
 #include "platform/db/DataSet.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
 #include "tests/fiscal_components/NativoFixture.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Tools.h"
 
 namespace {
@@ -248,6 +251,31 @@ TEST_F(ComprovanteNativo, StubListCarriesEachInvoiceAndItsAccessKey)
     for (const auto& item : documento.pages[0].items)
         if (item.kind == plat::report::ItemKind::Image && !item.image.isNull()) ++imagens;
     EXPECT_EQ(imagens, 2);
+}
+
+// "Imprime" sends the receipt and then the stub list to the printer (here the print-to-file
+// setting), without a preview.
+TEST_F(ComprovanteNativo, PrintButtonSendsTheReceiptThenTheStubsToThePrinter)
+{
+    QTemporaryDir pasta;
+    kalvotest::EnvVar arquivo("KALVO_PRINT_FILE", pasta.filePath(QStringLiteral("job-%1.pdf")).toStdString());
+    naTela({4871}, [&](TF_eDoc_Nativo& t) {
+        modal->then(
+            [](plat::ui::Form& f) { f.findChild<plat::ui::ToolButton*>(QStringLiteral("B_Imprime"))->click(); },
+            QStringLiteral("F_eDoc_Impressao_Comprovantes"));
+        t.btnComprovante->click();
+    });
+    QStringList jobs = QDir(pasta.path()).entryList({QStringLiteral("job-*.pdf")}, QDir::Files);
+    ASSERT_EQ(jobs.size(), 2) << jobs.join(u',').toStdString();
+    // in the order they were printed (the job numbers of the process go on)
+    std::sort(jobs.begin(), jobs.end(), [](const QString& a, const QString& b) {
+        return a.mid(4).chopped(4).toInt() < b.mid(4).chopped(4).toInt();
+    });
+    const QString recibo = kalvotest::pdfText(pasta.filePath(jobs[0]), 1) + kalvotest::pdfText(pasta.filePath(jobs[0]), 2);
+    EXPECT_TRUE(recibo.contains(texto("Comprovante de Entrega"))) << recibo.toStdString();
+    EXPECT_TRUE(recibo.contains(texto("Rastreabilidade do Abate")));
+    const QString canhotos = kalvotest::pdfText(pasta.filePath(jobs[1]), 1);
+    EXPECT_TRUE(canhotos.contains(QStringLiteral("No. 5871"))) << canhotos.toStdString();
 }
 
 TEST_F(ComprovanteNativo, NoInvoiceTickedWarns)
