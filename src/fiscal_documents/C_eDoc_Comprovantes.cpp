@@ -85,12 +85,29 @@ void prepararConsultas(TF_eDocBase::TComprovantes& d)
         QStringLiteral("       (SELECT CEIL(COUNT(*) / :linhas) FROM KALVO_NFE.ITEM_NOTA I3 WHERE I3.ID_NOTA_FISCAL = P.ID_NOTA_FISCAL)"),
         QStringLiteral("         QUEBRA_FINAL,"),
         QStringLiteral("       P.QUEBRA * :linhas - (:linhas - 1) INICIO_SELECAO, P.QUEBRA * :linhas FIM_SELECAO,"),
-        QStringLiteral("       NF.NOTA_FISCAL, NF.SERIE, NF.NOME_DEST, TO_CHAR(NF.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO"),
+        QStringLiteral("       NF.NOTA_FISCAL, NF.SERIE, NF.NOME_DEST, TO_CHAR(NF.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO,"),
+        // the receipt's head: issuer, customer, order and its terms
+        QStringLiteral("       E.RAZAO_SOCIAL EMITENTE, C.CGC_CPF CNPJ_CLIENTE, C.NOME_FANTASIA FANTASIA_CLIENTE,"),
+        QStringLiteral("       C.ENDERECO || ', ' || C.NUMERO || ' - ' || C.BAIRRO ENDERECO_CLIENTE,"),
+        QStringLiteral("       C.CIDADE || ' - ' || C.UF || '  ' || C.CEP CIDADE_CLIENTE, C.FONE FONE_CLIENTE,"),
+        QStringLiteral("       PE.NUMERO_PEDIDO, CAT.DESCRICAO CATEGORIA_PEDIDO, RP.NOME REPRESENTANTE, EC.DESCRICAO ESPECIE_COBRANCA,"),
+        QStringLiteral("       CPG.DESCRICAO CONDICAO_PAGAMENTO"),
         QStringLiteral("  FROM (SELECT DISTINCT I.ID_NOTA_FISCAL, CEIL(") + linha + QStringLiteral(" / :linhas) QUEBRA"),
         QStringLiteral("          FROM KALVO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL IN ") + chave(1) + QStringLiteral(") P,"),
-        QStringLiteral("       KALVO_NFE.NOTA_FISCAL NF"),
+        QStringLiteral("       KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_FIS.EMPRESA E, KALVO_FIN.CLIENTE C,"),
+        QStringLiteral("       KALVO_VEN.PEDIDO PE, KALVO_VEN.CATEGORIA_PEDIDO CAT, KALVO_FIN.REPRESENTANTE RP,"),
+        QStringLiteral("       KALVO_FIN.ESPECIE_COBRANCA EC, KALVO_VEN.CONDICAO_PAGAMENTO CPG"),
         QStringLiteral(" WHERE NF.ID_NOTA_FISCAL = P.ID_NOTA_FISCAL"),
-        QStringLiteral("   AND EXISTS (SELECT 1 FROM KALVO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = P.ID_NOTA_FISCAL)"),
+        // the invoice's (first) outgoing invoice: one without is not a receipt
+        QStringLiteral("   AND NS.SEQUENCIAL_NOTA_SAIDA = (SELECT MIN(N2.SEQUENCIAL_NOTA_SAIDA) FROM KALVO_MAT.NOTA_SAIDA N2"),
+        QStringLiteral("                                    WHERE N2.ID_NOTA_FISCAL = P.ID_NOTA_FISCAL)"),
+        QStringLiteral("   AND E.CODIGO_EMPRESA (+) = NF.CODIGO_EMPRESA"),
+        QStringLiteral("   AND C.CODIGO_CLIENTE (+) = NS.CODIGO_CLIENTE"),
+        QStringLiteral("   AND PE.SEQUENCIAL_PEDIDO (+) = NS.SEQUENCIAL_PEDIDO"),
+        QStringLiteral("   AND CAT.SEQUENCIAL_CATEGORIA_PEDIDO (+) = NVL(NS.SEQUENCIAL_CATEGORIA_PEDIDO, PE.SEQUENCIAL_CATEGORIA_PEDIDO)"),
+        QStringLiteral("   AND RP.CODIGO_REPRESENTANTE (+) = PE.CODIGO_REPRESENTANTE"),
+        QStringLiteral("   AND EC.ID_ESPECIE_COBRANCA (+) = NVL(NS.ID_ESPECIE_COBRANCA, PE.ID_ESPECIE_COBRANCA)"),
+        QStringLiteral("   AND CPG.SEQUENCIAL_CONDICAO_PAGAMENTO (+) = PE.SEQUENCIAL_CONDICAO_PAGAMENTO"),
         QStringLiteral(" ORDER BY P.ID_NOTA_FISCAL, P.QUEBRA")});
     preparar(d.Q_Comprovante, "Q_Comprovante", {
         QStringLiteral("SELECT L.* FROM (SELECT ") + linha + QStringLiteral(" LINHA, I.CODIGO_PRODUTO, I.DESCRICAO, I.UNIDADE_MEDIDA,"),
@@ -240,24 +257,40 @@ void montarComprovante(TF_eDocBase::TComprovantes& d)
     // One group per piece: its foot closes the piece's page.
     rep::Band& grupo = r.addBand(rep::BandKind::GroupHeader, 0.1, QStringLiteral("ppGroupHeaderBand4"));
     grupo.groupField = QStringLiteral("CHAVE_QUEBRA");
-    rep::Band& det = r.addBand(rep::BandKind::Detail, 24, QStringLiteral("ppDetailBand8"));
+    rep::Band& det = r.addBand(rep::BandKind::Detail, 44, QStringLiteral("ppDetailBand8"));
     det.add(rotulo(0, 0, 100, "Comprovante de Entrega", 13, true));
     det.add(item(QStringLiteral("ppLabel387"), 110, 0, 25, QString(), false, 9, true));
     det.add(item(QStringLiteral("ppLabel368"), 150, 0, 40, QString(), false, 9));
-    det.add(rotulo(0, 8, 12, "Nota:"));
-    det.add(dado(13, 8, 25, "NOTA_FISCAL"));
-    det.add(rotulo(40, 8, 12, "Série:"));
-    det.add(dado(53, 8, 10, "SERIE"));
-    det.add(rotulo(65, 8, 15, "Emissão:"));
-    det.add(dado(81, 8, 25, "DATA_EMISSAO"));
-    det.add(dado(0, 14, 190, "NOME_DEST"));
-    det.add(rotulo(0, 19, 15, "Item", 7, true));
-    det.add(rotulo(15, 19, 25, "Produto", 7, true));
-    det.add(rotulo(40, 19, 80, "Descrição", 7, true));
-    det.add(rotulo(120, 19, 10, "Un.", 7, true));
-    det.add(rotulo(130, 19, 20, "Quantidade", 7, true));
-    det.add(rotulo(150, 19, 20, "Unitário", 7, true));
-    det.add(rotulo(170, 19, 20, "Valor", 7, true));
+    det.add(dado(0, 6, 190, "EMITENTE", 8));
+    det.add(rotulo(0, 12, 12, "Nota:"));
+    det.add(dado(13, 12, 25, "NOTA_FISCAL"));
+    det.add(rotulo(40, 12, 12, "Série:"));
+    det.add(dado(53, 12, 10, "SERIE"));
+    det.add(rotulo(65, 12, 15, "Emissão:"));
+    det.add(dado(81, 12, 25, "DATA_EMISSAO"));
+    det.add(rotulo(110, 12, 14, "Pedido:"));
+    det.add(dado(125, 12, 25, "NUMERO_PEDIDO"));
+    det.add(dado(0, 17, 120, "NOME_DEST"));
+    det.add(dado(122, 17, 68, "FANTASIA_CLIENTE", 7));
+    det.add(dado(0, 21, 40, "CNPJ_CLIENTE", 7));
+    det.add(dado(42, 21, 110, "ENDERECO_CLIENTE", 7));
+    det.add(dado(154, 21, 36, "FONE_CLIENTE", 7));
+    det.add(dado(0, 25, 120, "CIDADE_CLIENTE", 7));
+    det.add(rotulo(0, 29, 18, "Categoria:", 7));
+    det.add(dado(18, 29, 45, "CATEGORIA_PEDIDO", 7));
+    det.add(rotulo(65, 29, 22, "Representante:", 7));
+    det.add(dado(87, 29, 50, "REPRESENTANTE", 7));
+    det.add(rotulo(0, 33, 18, "Cobrança:", 7));
+    det.add(dado(18, 33, 45, "ESPECIE_COBRANCA", 7));
+    det.add(rotulo(65, 33, 22, "Pagamento:", 7));
+    det.add(dado(87, 33, 60, "CONDICAO_PAGAMENTO", 7));
+    det.add(rotulo(0, 39, 15, "Item", 7, true));
+    det.add(rotulo(15, 39, 25, "Produto", 7, true));
+    det.add(rotulo(40, 39, 80, "Descrição", 7, true));
+    det.add(rotulo(120, 39, 10, "Un.", 7, true));
+    det.add(rotulo(130, 39, 20, "Quantidade", 7, true));
+    det.add(rotulo(150, 39, 20, "Unitário", 7, true));
+    det.add(rotulo(170, 39, 20, "Valor", 7, true));
     // ppDetailBand8BeforePrint and ppTitleBand4BeforePrint: the piece's lines and titles, its
     // order under key 13, the copy and the piece of the invoice ("1/3").
     det.beforePrint = [&d](rep::Band& b, const rep::PrintContext& c) {

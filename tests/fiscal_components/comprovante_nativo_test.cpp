@@ -111,6 +111,9 @@ TEST_F(ComprovanteNativo, TwentySevenItemsPrintThreePiecesWithTheTotalsOnTheLast
         EXPECT_EQ(pagina.contains(QStringLiteral("Total: 3.780,00")), p == 3);
         EXPECT_EQ(pagina.contains(QStringLiteral("..........")), p != 3);
         EXPECT_EQ(pagina.contains(QStringLiteral("1a. Via")), p == 1);
+        // the head of every piece: the order with its representative, terms and species
+        for (const char* v : {"12.406.318/0001-07", "Pantanal Supermercados", "Jussara", "30/60 DIAS", "BOLETO BRADESCO"})
+            EXPECT_TRUE(pagina.contains(texto(v))) << v;
     }
     EXPECT_TRUE(contem(paginas[0], QStringLiteral("Corte bovino 13")));
     EXPECT_FALSE(contem(paginas[0], QStringLiteral("Corte bovino 14")));
