@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QSignalBlocker>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include "frame/U_Preview.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/db/Query.h"
 #include "platform/report/Output.h"
 #include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
@@ -166,6 +170,52 @@ TEST_F(ComprovanteNativo, TraceabilityPageOnlyWithRowsAndTheFooterRule)
             EXPECT_TRUE(paginas[0].contains(recebedor)) << "the piece's page keeps its lines";
         }
     }
+}
+
+// The company logo of the traceability page is read on the screen's first print only: a logo
+// changed afterwards shows on a new screen.
+TEST_F(ComprovanteNativo, TraceabilityLogoIsLoadedOncePerScreen)
+{
+    const auto gravarLogo = [](Qt::GlobalColor cor) {
+        QImage img(4, 3, QImage::Format_RGB32);
+        img.fill(cor);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        plat::db::Query q;
+        q.sql.add(QStringLiteral("UPDATE KALVO_FIS.EMPRESA SET LOGOTIPO = :logo"));
+        q.param(QStringLiteral("logo")).setAsBlob(png);
+        q.execSql();
+    };
+    const auto corDoLogo = [](const plat::report::Document& d) {
+        for (const plat::report::Page& p : d.pages)
+            for (const plat::report::PageItem& i : p.items)
+                if (i.name == u"ppImage1SbrCompRast" && !i.image.isNull()) return i.image.pixelColor(0, 0);
+        return QColor();
+    };
+    std::vector<QColor> cores;
+    const auto imprimir = [&](TF_eDoc_Nativo& t) {
+        opcoes(true, false);
+        modal->then(
+            [&](plat::ui::Form& f) {
+                cores.push_back(corDoLogo(dynamic_cast<U_Preview::TF_Preview&>(f).ppViewer1->document()));
+                f.close();
+            },
+            QStringLiteral("F_Preview"));
+        t.btnComprovante->click();
+    };
+    gravarLogo(Qt::red);
+    naTela({4871}, [&](TF_eDoc_Nativo& t) {
+        imprimir(t);
+        gravarLogo(Qt::blue);
+        imprimir(t);
+    });
+    naTela({4871}, imprimir);
+    ASSERT_EQ(cores.size(), 3u);
+    EXPECT_EQ(cores[0], QColor(Qt::red));
+    EXPECT_EQ(cores[1], QColor(Qt::red)) << "the same screen keeps the logo it loaded";
+    EXPECT_EQ(cores[2], QColor(Qt::blue)) << "a new screen loads it again";
 }
 
 // The check of the selection: an invoice typed in normal mode of a category with fiscal validity
