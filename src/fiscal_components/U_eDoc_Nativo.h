@@ -352,6 +352,14 @@ public:
     void averbarCTeAposEnvio(plat::db::DataSet& selecao);
     void ligarCartaFrete();
 
+    // ---- delivery receipts (U_eDoc_Nativo_Comprovante.cpp) ----
+    // The receipts and the stub list are the shared base's (btnComprovanteClick); here the
+    // check lets denied invoices print too, and the stub list is this back-end's own.
+    static int geraDocumentoSemValidadeFiscal(double id_nota_fiscal) { return geraDocSemValidadeFiscal(id_nota_fiscal); }
+    void imprimeRelacaoCanhotos(bool Visualiza) { imprimirRelacaoCanhotos(Visualiza); }
+    struct TCanhotos;
+    TCanhotos& canhotos();
+
     // ---- after invoicing (U_eDoc_Nativo_PosFaturamento.cpp) ----
     // The steps are the shared base's; this back-end's slip run takes every authorized invoice
     // (no return-note preview) and waits on the screen's clock, its
@@ -360,6 +368,9 @@ public:
     void btnTermoCompromissoClick();
 
 protected:
+    bool situacaoImprimeComprovante(const QString& situacao) const override;
+    plat::db::Query& consultaCanhotos() override;
+    plat::report::Report& relatorioCanhotos() override;
     bool boletosSeguemDevolucao() const override { return false; }
     void aguardarRegistroBoletos(int ms) override;
     void anexarNotasTransportadora(double idNotificacao, const QStringList& chaves, plat::db::DataSet& notas) override;
@@ -394,6 +405,7 @@ private:
     U_eDoc_TX2CTe::TContextoTX2CTe contextoTX2CTe();
     struct TConferenciaCTe;
     std::shared_ptr<TConferenciaCTe> conferencia_;
+    std::shared_ptr<TCanhotos> canhotos_;
     std::shared_ptr<U_ClienteManager::TClienteManager> managerModoCTe_;
     plat::db::Query* Q_ParametrosNFe_;
     std::unique_ptr<U_ControleTipoDocumento::TspdNFCe> spdNFCe_;

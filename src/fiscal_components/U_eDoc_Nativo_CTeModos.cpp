@@ -5,6 +5,7 @@
 #include "fiscal_components/U_eDoc_Nativo.h"
 
 #include <QLayout>
+#include "fiscal_documents/C_eDoc_Sql.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_Preview.h"
@@ -119,7 +120,7 @@ text at=126,52,34,4 field=VALOR_PRESTACAO_SERV_RECEBER font="DejaVu Sans",7
 label at=162,49,34,3 text="Valor Total" font="DejaVu Sans",5.5
 text name=ppDBValorTotal at=162,52,34,4 field=VALOR_PREST_SERVICO_TOTAL font="DejaVu Sans",7
 label at=0,58,60,4 text="Documentos Originários" font="DejaVu Sans",6,bold
-band kind=detail name=ppDetailBand3 height=6
+band kind=detail name=ppDetailBand4 height=6
 label at=0,0,30,3 text="Observações" font="DejaVu Sans",5.5
 text at=32,0,160,5 field=OBSERVACOES_GERAIS font="DejaVu Sans",7
 band kind=subdetail name=ppDetailBand6 height=4 source=DOCUMENTOS
@@ -130,6 +131,12 @@ text name=ppDBChave at=14,0,150,4 field=DESC_DOC_NFE font="DejaVu Sans",7
 band kind=subdetail name=ppSubServico height=4 source=SERVICOS
 text at=0,0,60,4 field=DESCRICAO_TIPO_DESPESA font="DejaVu Sans",7
 text at=62,0,30,4 field=VALOR format="#,0.00" align=right font="DejaVu Sans",7
+band kind=subdetail name=ppSubTransportador height=4 source=TRANSPORTADOR
+text at=0,0,20,4 field=TIPO font="DejaVu Sans",7
+text at=22,0,35,4 field=RODADO font="DejaVu Sans",7
+text at=59,0,20,4 field=PLACA font="DejaVu Sans",7
+text at=81,0,10,4 field=UF font="DejaVu Sans",7
+text at=93,0,25,4 field=PROPRIETARIO_RNTRC font="DejaVu Sans",7
 band kind=groupfooter name=ppGroupFooterCTe height=2 group=ID_CTE newpage=yes
 )";
 
@@ -154,7 +161,7 @@ label at=97,25,95,3 text="Destinatário" font="DejaVu Sans",5.5
 text at=97,28,95,4 field=DESTINATARIO_RAZAO_SOCIAL font="DejaVu Sans",7
 label at=0,33,30,3 text="Valor Total" font="DejaVu Sans",5.5
 text name=ppDBValorTotal at=0,36,30,4 field=VALOR_PREST_SERVICO_TOTAL font="DejaVu Sans",7
-band kind=detail name=ppDetailBand13 height=4
+band kind=detail name=ppDetailBand15 height=4
 text at=0,0,160,4 field=OBSERVACOES_GERAIS font="DejaVu Sans",7
 band kind=subdetail name=ppDetailBand16 height=4 source=DOCUMENTOS
 text at=0,0,12,4 field=TP_DOC font="DejaVu Sans",7
@@ -164,6 +171,12 @@ text name=ppDBChave at=14,0,150,4 field=DESC_DOC_NFE font="DejaVu Sans",7
 band kind=subdetail name=ppSubServicoRCT height=4 source=SERVICOS
 text at=0,0,60,4 field=DESCRICAO_TIPO_DESPESA font="DejaVu Sans",7
 text at=62,0,30,4 field=VALOR format="#,0.00" align=right font="DejaVu Sans",7
+band kind=subdetail name=ppSubTransportadorRCT height=4 source=TRANSPORTADOR
+text at=0,0,20,4 field=TIPO font="DejaVu Sans",7
+text at=22,0,35,4 field=RODADO font="DejaVu Sans",7
+text at=59,0,20,4 field=PLACA font="DejaVu Sans",7
+text at=81,0,10,4 field=UF font="DejaVu Sans",7
+text at=93,0,25,4 field=PROPRIETARIO_RNTRC font="DejaVu Sans",7
 band kind=groupfooter name=ppGroupFooterCT height=2 group=ID_CTE newpage=yes
 )";
 
@@ -177,9 +190,9 @@ void reabrirDoCTe(plat::db::Query& q, const QVariant& id)
 } // namespace
 
 struct TF_eDoc_Nativo::TConferenciaCTe {
-    plat::db::Query Q_DacteConferencia, Q_DocDacte, Q_ServicoDacte;
+    plat::db::Query Q_DacteConferencia, Q_DocDacte, Q_ServicoDacte, Q_DacteTransportador;
     U_Relatorio_Default::TDataSetPipeline ppDacteConferencia{&Q_DacteConferencia}, ppDocDacte{&Q_DocDacte},
-        ppServicoDacte{&Q_ServicoDacte};
+        ppServicoDacte{&Q_ServicoDacte}, ppTransportador{&Q_DacteTransportador};
     rep::Report DacteConferencia, ppRCT;
     int tagDacte = 0, tagRCT = 0;   // the logo image's Tag of each report
 };
@@ -211,6 +224,8 @@ void TF_eDoc_Nativo::montarCTe()
     d.Q_DocDacte.sql.setText(QString::fromUtf8(kSqlDocDacte));
     d.Q_ServicoDacte.setObjectName(QStringLiteral("Q_ServicoDacte"));
     d.Q_ServicoDacte.sql.setText(QString::fromUtf8(kSqlServicoDacte));
+    d.Q_DacteTransportador.setObjectName(QStringLiteral("Q_DacteTransportador"));
+    d.Q_DacteTransportador.sql.assign(C_eDoc::sqlDe(C_eDoc::kSqlDacteTransportador));
     // Q_DacteConferenciaAfterOpen: the amounts with thousands and two decimals.
     d.Q_DacteConferencia.afterOpen = [](plat::db::DataSet& ds) {
         for (const char* c : {"ICMS_BASE_CALCULO", "ICMS_ALIQUOTA", "ICMS_ALIQUOTA_REDUCAO", "ICMS_VALOR", "VALOR_TOTAL_CARGA",
@@ -222,6 +237,7 @@ void TF_eDoc_Nativo::montarCTe()
         rep::bindData(r, QStringLiteral("CTE"), &d.ppDacteConferencia);
         rep::bindData(r, QStringLiteral("DOCUMENTOS"), &d.ppDocDacte);
         rep::bindData(r, QStringLiteral("SERVICOS"), &d.ppServicoDacte);
+        rep::bindData(r, QStringLiteral("TRANSPORTADOR"), &d.ppTransportador);
         rep::Report* relatorio = &r;
         // ppHeaderBand1BeforePrint: the logo once per report, the CT-e's documents and services,
         // and the page label of the print order.
@@ -253,6 +269,13 @@ void TF_eDoc_Nativo::montarCTe()
     };
     montar(d.DacteConferencia, kModeloDacte, "ppHeaderBand1", "ppDetailBand6", d.tagDacte);
     montar(d.ppRCT, kModeloRCT, "ppHeaderBand7", "ppDetailBand16", d.tagRCT);
+    // ppDetailBand4BeforePrint (both reports' detail bands): the carrier block of the CT-e.
+    for (auto [r, detalhe] : {std::pair{&d.DacteConferencia, "ppDetailBand4"}, std::pair{&d.ppRCT, "ppDetailBand15"}})
+        r->band(QString::fromLatin1(detalhe))->beforePrint = [&d](rep::Band&, const rep::PrintContext& c) {
+            d.Q_DacteTransportador.close();
+            d.Q_DacteTransportador.param(QStringLiteral("id_cte")).setAsFloat(c.data ? c.data->value(QStringLiteral("ID_CTE")).toDouble() : 0);
+            d.Q_DacteTransportador.open();
+        };
 }
 
 void TF_eDoc_Nativo::imprimirConferenciaCTe(bool manual)

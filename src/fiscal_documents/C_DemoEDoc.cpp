@@ -184,6 +184,15 @@ public:
                 e.gerenciarRomaneio();
             },
             kEmpresaComponentes);
+        // The branch's shipment of two authorised NF-e (27 items; a traceable batch) for its
+        // delivery receipts on the component screen.
+        entrada(
+            "btnDemoRomaneioComprovantesComponentes", "Romaneio Comprovantes (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(14, {4870});
+                e.gerenciarRomaneio();
+            },
+            kEmpresaComponentes);
         // The sale in typing whose slips are registered at the slip registration service.
         entrada("btnDemoNFeBoleto", "NF-e Boleto Registrado", [](IImplementsEdoc& e) { e.gerenciarNFe(4609); });
         C_Global_Form::LayoutTela(*this)->addWidget(painel, 1);

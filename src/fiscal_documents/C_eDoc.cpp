@@ -543,11 +543,11 @@ void TF_eDocBase::montarPaineis()
 
     // The operations of the next steps of the manager are not offered yet.
     indisponivel({btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta, btnInutiliza,
-                  btnDocumentos, BtnCertificados, btnComprovante, btnEncerra, BtnMonitoramento, btnTermoCompromisso,
+                  btnDocumentos, BtnCertificados, btnEncerra, BtnMonitoramento, btnTermoCompromisso,
                   btnAverbarSeguroCTe, btnObservacoesRomaneio,
                   btnDesfazerFaturamento, btnObservacoesOrdemCompra, btnDesfazerManifestacao, btnObservacoesViagem,
                   btnAverbarSeguroViagem, btnObservacoesMDFe, btnInserirCondutor, btnImprimeNota, BtnCancelaIntegral,
-                  BtnCancelaFormulario, btnComprovantePy, btnDocumentosPy});
+                  BtnCancelaFormulario, btnDocumentosPy});
 }
 
 void TF_eDocBase::ligarEventos()
@@ -612,6 +612,9 @@ void TF_eDocBase::ligarEventos()
     };
     events(btnAtualizaStatus).onClick = [this](QWidget*) { btnAtualizaStatusClick(); };
     events(btnContingencia).onClick = [this](QWidget*) { btnContingenciaClick(); };
+    // The delivery receipts and the stub list (both buttons; every failure ends quietly).
+    events(btnComprovante).onClick = [this](QWidget*) { btnComprovanteClick(); };
+    events(btnComprovantePy).onClick = [this](QWidget*) { btnComprovanteClick(); };
 }
 
 void TF_eDocBase::aoMarcarSelecao(plat::db::DataSet& ds, bool gradeViagem)

@@ -25,6 +25,7 @@
 class QMenu;
 namespace fiscal_dialogs::api { struct TXMLAverbacao; }
 namespace plat::db { class DataSource; class Query; class UpdateSql; }
+namespace plat::report { class Report; }
 namespace plat::ui {
 class Button; class CheckBox; class ComboBox; class DbText; class GroupBox; class Label; class Memo; class PageControl;
 class Panel; class RichLog; class TabSheet; class PopupMenu; class MenuItem;
@@ -430,6 +431,25 @@ public:
     struct TCartaFrete;
     TCartaFrete& cartaFrete();
 
+    // The e-mail of every NFS-e of the query (its id_nota_fiscal, nome_dest, numero_documento and
+    // id_entidade_dest) with the action buttons held until the end; no screen calls it. The
+    // e-mail itself is the back-end's (this installation's default logs it as unavailable).
+    void gerenciaEnvioemailsNFSe(plat::db::DataSet& query);
+    virtual void enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest);
+
+    // The delivery receipts of the selected outgoing invoices (pieces of `linhas` item lines, page
+    // x/y of the invoice, titles, totals on the last piece, the slaughter traceability on pages of
+    // its own) and the list of their stubs to be signed, from the receipt-options dialog. Invoices
+    // the check refuses are left out and named in a warning after the others printed. Queries
+    // and reports in C_eDoc_Comprovantes.cpp.
+    void btnComprovanteClick();
+    void imprimeComprovante(int linhas, bool Visualiza);
+    void imprimirRelacaoCanhotos(bool Visualiza);
+    // The invoice's order category makes documents without fiscal validity (1; 0 otherwise).
+    static int geraDocSemValidadeFiscal(double idNota);
+    struct TComprovantes;
+    TComprovantes& comprovantes();
+
     // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
     // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and
     // e-mail through the bank-slip screen, the checks before it and the registration path.
@@ -551,6 +571,12 @@ protected:
         (void)idNotificacao, (void)chaves, (void)notas;
     }
 
+    // Where the back-ends' receipts differ: the situations that print in normal mode (the Manager
+    // screen: authorised and cancelled), and the stub list's query and report.
+    virtual bool situacaoImprimeComprovante(const QString& situacao) const;
+    virtual plat::db::Query& consultaCanhotos();
+    virtual plat::report::Report& relatorioCanhotos();
+
     // The FS-DA permission of a company (KALVO_VEN.PARAMETROS, 1 when Null; no row: none).
     static bool permiteContingenciaFSDA(int codigoEmpresa);
     // The company's e-document parameter text (KALVO_NFE.PARAMETROS), empty when none.
@@ -588,6 +614,7 @@ private:
     int idEntidadeUsuario_ = 0;
     std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
     std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
+    std::unique_ptr<TComprovantes, void (*)(TComprovantes*)> comprovantes_{nullptr, nullptr};
     int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
 };
 

@@ -6,6 +6,7 @@
 // ones under key 25.
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/C_eDoc_Formulario.h"
+#include "fiscal_documents/C_eDoc_Sql.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -371,12 +372,6 @@ const char* const kSqlServicoDacte[] = {
     " WHERE G.ID_CTE = :id_cte AND C.ID_CTE = G.ID_CTE AND NVL(G.QUANTIDADE, 0) <> 0",
     nullptr};
 
-const char* const kSqlDacteTransportador[] = {
-    "SELECT DECODE(V.TIPO_RODADO, '00', 'Não aplicável', '01', 'Truck', '02', 'Toco', '03', 'Cavalo Mecânico',",
-    "              '04', 'VAN', '05', 'Utilitário', 'Outros') RODADO,",
-    "       CASE WHEN V.TIPO_CARROCERIA = '00' THEN 'Tração' ELSE 'Reboque' END TIPO, V.PLACA, V.UF, V.PROPRIETARIO_RNTRC",
-    "  FROM KALVO_FIS.CTE_VEICULO V WHERE V.ID_CTE = :id_cte ORDER BY V.ID_CTE_VEICULO",
-    nullptr};
 
 void reabrir(plat::db::Query& q, double id)
 {
@@ -495,7 +490,7 @@ TF_eDocBase::TCartaFrete& TF_eDocBase::cartaFrete()
         d.Q_ServicoDacte.setObjectName(QStringLiteral("Q_ServicoDacte"));
         d.Q_ServicoDacte.sql.assign(linhasSql(kSqlServicoDacte));
         d.Q_DacteTransportador.setObjectName(QStringLiteral("Q_DacteTransportador"));
-        d.Q_DacteTransportador.sql.assign(linhasSql(kSqlDacteTransportador));
+        d.Q_DacteTransportador.sql.assign(sqlDe(kSqlDacteTransportador));
         d.ppDacte.setDataSet(&d.Q_DacteConferencia);
         d.ppDocDacte.setDataSet(&d.Q_DocDacte);
         d.ppServicoDacte.setDataSet(&d.Q_ServicoDacte);

@@ -21,6 +21,14 @@ inline QStringList sqlDe(const char* const* linhas)
     return out;
 }
 
+// The vehicles of a CT-e, for the carrier block of its conference prints (ppDetailBand4).
+inline const char* const kSqlDacteTransportador[] = {
+    "SELECT DECODE(V.TIPO_RODADO, '00', 'Não aplicável', '01', 'Truck', '02', 'Toco', '03', 'Cavalo Mecânico',",
+    "              '04', 'VAN', '05', 'Utilitário', 'Outros') RODADO,",
+    "       CASE WHEN V.TIPO_CARROCERIA = '00' THEN 'Tração' ELSE 'Reboque' END TIPO, V.PLACA, V.UF, V.PROPRIETARIO_RNTRC",
+    "  FROM KALVO_FIS.CTE_VEICULO V WHERE V.ID_CTE = :id_cte ORDER BY V.ID_CTE_VEICULO",
+    nullptr};
+
 // The NF-e of the given id that the manager shows (the view's visualizar, except for country 5860).
 // The protocols shown are the ones the transmission and the cancellation write.
 inline const char* const kSqlNFe[] = {

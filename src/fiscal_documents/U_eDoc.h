@@ -244,15 +244,11 @@ public:
     void depoisDoEnvioNFe(plat::db::DataSet& selecao);
 
     // The papers after invoicing: the financial documents (duplicatas, bank slips, return
-    // vouchers, the pending-stubs list, the pallet voucher), the delivery receipt with the list
-    // of stubs to be signed and the commitment term. sql_impressao_duplicata: the duplicata SQL
+    // vouchers, the pending-stubs list, the pallet voucher) and the commitment term (the
+    // delivery receipt with the list of stubs to be signed is the shared base's). sql_impressao_duplicata: the duplicata SQL
     // chosen by the last financial-documents action.
     void btnDocumentosClick();
-    void btnComprovanteClick();
-    void imprimeComprovante(int linhas, bool preview);
-    void imprimirRelacaoCanhotos(bool preview);
     void btnTermoCompromissoClick();
-    static int geraDocSemValidadeFiscal(double idNota);
     QString sql_impressao_duplicata;
     struct TDocumentos;
 
@@ -370,8 +366,7 @@ public:
     void resolverNFSe(plat::db::DataSet& selecao);
     void gerenciaReenvioemailsNFSe(plat::db::DataSet& selecao);
     bool verificaSelecaoReenviarEmailNFSe(plat::db::DataSet& selecao);
-    void gerenciaEnvioemailsNFSe(plat::db::DataSet& selecao);
-    void enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest);
+    void enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest) override;
 
     // NF-e follow-ups: the e-mail resend, the XML export, the preview of the server's PDFs and
     // the conference report of the invoices not yet authorized (IN-list key 5).

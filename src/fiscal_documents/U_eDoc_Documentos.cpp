@@ -1,12 +1,12 @@
 // The papers the Manager screen prints after invoicing: the financial documents of the selected
 // notes (duplicata, bank slips, customer-return voucher, the pending-stubs list, the pallet
-// voucher), the CT-e documents dialog, the delivery receipt in pieces of a fixed number of item
-// lines with the list of stubs to be signed, and the commitment term of the marked shipments.
+// voucher), the CT-e documents dialog and the commitment term of the marked shipments.
 #include "fiscal_documents/U_eDoc.h"
 
 #include "bank_slips/api/GeracaoBoletos.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
+#include "fiscal_documents/C_eDoc_RelatorioItens.h"
 #include "fiscal_documents/U_eDoc_Documentos.h"
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
@@ -29,6 +29,7 @@ using namespace plat::ui;
 using plat::u;
 using plat::Variant;
 namespace reg = fiscal_dialogs::api::DialogRegistry;
+namespace relatorio = C_eDoc::relatorio;
 
 namespace {
 
@@ -53,36 +54,21 @@ const QStringList kRotinasDuplicata = {QStringLiteral("EX_EDOC_IMPRESSAO_DUPLICA
                                        QStringLiteral("EX_EDOC_IMPRESSAO_DUPLICATA_MURTESCAL"),
                                        QStringLiteral("EX_IMPRESSAO_DUPLICATA_TRELDOVANE")};
 
-// The company's receipt and commitment-term settings of its sales parameters.
+// The company's commitment-term setting of its sales parameters.
 struct ParametrosDocumentos {
-    bool imprimeRecibo = false;
     Variant documentoTermo;
 };
 ParametrosDocumentos parametrosDocumentos(int empresa)
 {
     plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT NVL(PV.IMPRIME_RECIBO_PGTO_ENTREGA, 0) IMPRIME_RECIBO_PGTO_ENTREGA, PV.ID_DOCUMENTO_TERMO_COMPROMISSO"),
+    q.sql.assign({QStringLiteral("SELECT PV.ID_DOCUMENTO_TERMO_COMPROMISSO"),
                   QStringLiteral("  FROM KALVO_VEN.PARAMETROS PV WHERE PV.CODIGO_EMPRESA = :codigo_empresa")});
     q.param(QStringLiteral("codigo_empresa")).setAsInteger(empresa);
     q.open();
     ParametrosDocumentos p;
     if (q.isEmpty()) return p;
-    p.imprimeRecibo = inteiro(q, "IMPRIME_RECIBO_PGTO_ENTREGA") == 1;
     p.documentoTermo = q.field(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).value();
     return p;
-}
-
-// Shows the report (device "Screen") or sends it to the default printer.
-void imprimir(plat::report::Report& r, bool preview)
-{
-    if (preview) {
-        U_Preview::Visualiza(r);
-        return;
-    }
-    const plat::report::Document doc = r.render();
-    QString erro;
-    if (doc.pageCount() > 0 && !plat::report::printDocument(doc, QString(), &erro))
-        throw std::runtime_error(erro.toStdString());
 }
 
 // The bank-slip screen of one financial-documents action, released with the keys it read.
@@ -131,7 +117,6 @@ struct Botoes {
 void TF_eDoc::ligarDocumentos()
 {
     for (QWidget* b : {static_cast<QWidget*>(btnDocumentos), static_cast<QWidget*>(btnDocumentosPy),
-                       static_cast<QWidget*>(btnComprovante), static_cast<QWidget*>(btnComprovantePy),
                        static_cast<QWidget*>(btnTermoCompromisso)}) {
         b->setProperty("kalvo_indisponivel", QVariant());
         b->setToolTip(QString());
@@ -149,8 +134,6 @@ void TF_eDoc::ligarDocumentos()
     };
     clique(btnDocumentos, documentos);
     clique(btnDocumentosPy, documentos);
-    clique(btnComprovante, [this] { btnComprovanteClick(); });
-    clique(btnComprovantePy, [this] { btnComprovanteClick(); });
     clique(btnTermoCompromisso, [this] {
         try {
             btnTermoCompromissoClick();
@@ -258,21 +241,21 @@ void TF_eDoc::documentosNFe()
     d.QVoucher.close();
     d.QVoucher.param(QStringLiteral("ID_NOTAFISCAL")).setAsFloat(ultimaNota);
     d.QVoucher.open();
-    if (!d.QVoucher.isEmpty()) imprimir(d.ppVoucher, true);
+    if (!d.QVoucher.isEmpty()) relatorio::imprimir(d.ppVoucher, true);
     d.QVoucher.close();
 
     boletos.liberar();
 
     try {
         reabrirDados(d.Q_Relatorio);
-        if (!d.Q_Relatorio.isEmpty()) imprimir(d.ppRelatorio, true);
+        if (!d.Q_Relatorio.isEmpty()) relatorio::imprimir(d.ppRelatorio, true);
     } catch (const std::exception&) {
     }
     try {
         d.Q_ValePallet.close();
         d.Q_ValePallet.param(QStringLiteral("P_ID_NOTA_FISCAL")).setAsFloat(ultimaNota);
         d.Q_ValePallet.open();
-        if (!d.Q_ValePallet.isEmpty()) imprimir(d.ValePallet, true);
+        if (!d.Q_ValePallet.isEmpty()) relatorio::imprimir(d.ValePallet, true);
     } catch (const std::exception&) {
     }
 }
@@ -318,92 +301,6 @@ void TF_eDoc::imprimirDuplicata(bank_slips::IGeracaoBoletos& boletos)
     } catch (const bank_slips::ErroCarregandoDll&) {
         messageDlg(u("Não foi possível executar a impressão da(s) duplicata(s)!"), MsgType::Error);
     }
-}
-
-// ---- receipts ----
-
-int TF_eDoc::geraDocSemValidadeFiscal(double idNota)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT NVL(CP.GERA_DOC_SEM_VALIDADE_FISCAL, 0)"),
-                  QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.CATEGORIA_PEDIDO CP"),
-                  QStringLiteral(" WHERE NS.ID_NOTA_FISCAL = :id_nota_fiscal"),
-                  QStringLiteral("   AND CP.SEQUENCIAL_CATEGORIA_PEDIDO = NS.SEQUENCIAL_CATEGORIA_PEDIDO")});
-    q.param(QStringLiteral("id_nota_fiscal")).setAsFloat(idNota);
-    q.open();
-    return q.isEmpty() ? 0 : q.field(0).asInteger();
-}
-
-void TF_eDoc::btnComprovanteClick()
-{
-    try {
-        plat::db::DataSet& sel = *selecionarNFe();
-        if (!temLinhas(&sel)) {
-            messageDlg(u("Nenhum Documento Selecionado para Impressão do Comprovante!"), MsgType::Warning);
-            return;
-        }
-        QStringList recusados;
-        QList<double> aceitos;
-        for (sel.first(); !sel.eof(); sel.next()) {
-            const QString s = campo(sel, "SITUACAO");
-            const double id = numero(sel, "ID_NOTA_FISCAL");
-            if (s != u"A" && s != u"C" && inteiro(sel, "FORMA_EMISSAO") == 1 && geraDocSemValidadeFiscal(id) == 0)
-                recusados << campo(sel, "NUMERO_DOCUMENTO");
-            else
-                aceitos << id;
-        }
-        if (!recusados.isEmpty()) {
-            // The refused notes leave the selection; the others are printed, as the warning says.
-            U_KALVO::LimpaClausulaIn(1);
-            for (double id : aceitos) U_KALVO::InsereClausulaIn(1, Variant(id));
-            reabrirDados(*Q_NFeSelecionada);
-        }
-        const QString recusa = u("Os Documentos ") + recusados.join(QStringLiteral(", "))
-                               + u(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
-        if (aceitos.isEmpty()) {
-            messageDlg(recusa, MsgType::Warning);
-            return;
-        }
-        U_KALVO::LimpaClausulaIn(13);
-        using fiscal_dialogs::api::ITF_eDoc_Impressao_Comprovantes;
-        const QString nome = QString::fromLatin1(ITF_eDoc_Impressao_Comprovantes::kNome);
-        const auto* f = reg::callable<ITF_eDoc_Impressao_Comprovantes::Fabrica>(nome);
-        if (!f) {
-            messageDlg(reg::unavailableText(nome), MsgType::Warning);
-            return;
-        }
-        auto dialogo = (*f)(*this);
-        if (dialogo && dialogo->ShowModal() == int(Result::Ok)) {
-            if (dialogo->cbxComprovanteEntrega()) imprimeComprovante(13, dialogo->vVisualiza());
-            if (dialogo->cbxRelacaoCanhotos()) imprimirRelacaoCanhotos(dialogo->vVisualiza());
-        }
-        dialogo.reset();
-        if (!recusados.isEmpty())
-            messageDlg(recusa + "\r" + u("OS outros Documentos Selecionados foram impressos!"), MsgType::Warning);
-    } catch (const std::exception&) {
-        // Every failure of the receipts ends the action quietly.
-    }
-}
-
-void TF_eDoc::imprimeComprovante(int linhas, bool preview)
-{
-    TDocumentos& d = documentos();
-    d.Q_ComprovanteQuebra.close();
-    d.Q_ComprovanteQuebra.param(QStringLiteral("linhas")).setAsInteger(linhas);
-    d.Q_ComprovanteQuebra.open();
-    d.detalheImpresso = false;
-    d.imprimeRecibo = parametrosDocumentos(codigoEmpresaPrincipal()).imprimeRecibo;
-    imprimir(d.ppComprovante, preview);
-}
-
-void TF_eDoc::imprimirRelacaoCanhotos(bool preview)
-{
-    TDocumentos& d = documentos();
-    U_KALVO::LimpaClausulaIn(13);
-    plat::db::DataSet& sel = *Q_NFeSelecionada;
-    for (sel.first(); !sel.eof(); sel.next()) U_KALVO::InsereClausulaIn(13, Variant(numero(sel, "ID_NOTA_FISCAL")));
-    reabrirDados(d.Q_Canhotos);
-    if (!d.Q_Canhotos.isEmpty()) imprimir(d.ppCanhotos, preview);
 }
 
 // ---- commitment term ----

@@ -1,7 +1,6 @@
 #pragma once
 // The reports of the papers after invoicing with their queries: the customer-return voucher, the
-// pending-stubs list, the pallet voucher, the delivery receipt and the list of stubs to sign, and
-// the candidate SQL texts of a duplicata. Private to the Manager screen's units.
+// pending-stubs list, the pallet voucher, and the candidate SQL texts of a duplicata. Private to the Manager screen's units.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,24 +17,11 @@ namespace U_eDoc {
 using TRotinaImpressaoDuplicata = std::function<void(TF_eDoc*& tela)>;
 
 struct TF_eDoc::TDocumentos {
-    plat::db::Query QVoucher, Q_Relatorio, Q_ValePallet, Q_Canhotos, Q_VerificaMarchant;
-    plat::db::Query Q_ComprovanteQuebra, Q_Comprovante, Q_ComprovanteTotal, Q_ComprovanteTitulos;
-    plat::db::Query Q_ComprovanteRastreabilidade;
-    U_Relatorio_Default::TDataSetPipeline ppDBVoucher, ppDBRelatorio, ppDBValePallet, ppDBCanhotos;
-    U_Relatorio_Default::TDataSetPipeline ppDBQuebra, ppDBComprovante, ppDBTitulos;
-    plat::report::Report ppVoucher, ppRelatorio, ValePallet, ppComprovante, ppCanhotos;
+    plat::db::Query QVoucher, Q_Relatorio, Q_ValePallet, Q_VerificaMarchant;
+    U_Relatorio_Default::TDataSetPipeline ppDBVoucher, ppDBRelatorio, ppDBValePallet;
+    plat::report::Report ppVoucher, ppRelatorio, ValePallet;
     // The duplicata candidates (statements without a note filter).
     QString Q_Impressao_Duplicata, Q_Impressao_Duplicata_MetodoC, Q_Duplicata_Marchant, Q_DuplicataSemTitulo;
-    // The receipt run: the detail band printed already; the piece being printed is the last of
-    // its note; the company prints the payment receipt at the foot.
-    bool detalheImpresso = false;
-    bool ultimaPeca = false;
-    bool imprimeRecibo = false;
-    // The receipt's page footer shows the receiver's lines; the traceability logo was loaded.
-    bool rodapeVisivel = true;
-    int tagRastreabilidade = 0;
-    QImage logoRastreabilidade;
-    std::vector<QStringList> rastreabilidade;   // the summary's rows as printed
     // The logo was loaded into ppImage3, ppImage9, ppImage7.
     int tagRelatorio = 0, tagValePallet = 0, tagVoucher = 0;
 };

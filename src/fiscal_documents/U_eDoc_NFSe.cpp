@@ -395,15 +395,6 @@ void TF_eDoc::gerenciaReenvioemailsNFSe(plat::db::DataSet& selecao)
                         numero(selecao, "ID_ENTIDADE_DEST"));
 }
 
-void TF_eDoc::gerenciaEnvioemailsNFSe(plat::db::DataSet& selecao)
-{
-    Botoes volta{this};
-    habilitarBotoes(false, false);
-    for (selecao.first(); !selecao.eof(); selecao.next())
-        enviarEmailNFSe(numero(selecao, "ID_NOTA_FISCAL"), campo(selecao, "NOME_DEST"), campo(selecao, "NUMERO_DOCUMENTO"),
-                        numero(selecao, "ID_ENTIDADE_DEST"));
-}
-
 void TF_eDoc::enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest)
 {
     try {

@@ -515,6 +515,10 @@ TEST_F(CTeNativo, ConferenceNumbersItsPagesAndShowsTheDocumentsByKind)
     host->execute("INSERT INTO KALVO_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, MODELO, SERIE, NUMERO, DATA_EMISSAO) "
                   "VALUES (2329, 232, 1, '2', '4410', TO_DATE('09/12/2026', 'DD/MM/YYYY'))");
     host->execute("DELETE FROM KALVO_FIS.CTE_DOCUMENTO WHERE ID_CTE_DOCUMENTO = 2321");
+    // the carrier block: the vehicle of the first CT-e only
+    host->execute("DELETE FROM KALVO_FIS.CTE_VEICULO WHERE ID_CTE IN (231, 232)");
+    host->execute("INSERT INTO KALVO_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, UF, TIPO_RODADO, TIPO_CARROCERIA) "
+                  "VALUES (23101, 231, 'QCT4D56', 'MT', '03', '00')");
     host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 5");
     for (int id : {kCTe400, kCTe400Serie2}) host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (5, :id)", {id});
     naAba({kCTe400}, [&](TF_eDoc_Nativo& t) {
@@ -537,6 +541,9 @@ TEST_F(CTeNativo, ConferenceNumbersItsPagesAndShowsTheDocumentsByKind)
             EXPECT_FALSE(std::any_of(paginas[1].begin(), paginas[1].end(), [](const QString& s) { return s.startsWith(QStringLiteral("CHAVE: ")); }));
             EXPECT_TRUE(paginas[0].contains(QStringLiteral("1.850,00")) || paginas[0].contains(QStringLiteral("1,850.00")));
             EXPECT_TRUE(paginas[0].contains(QStringLiteral("TARIFA")));
+            EXPECT_TRUE(paginas[0].contains(QStringLiteral("QCT4D56"))) << "the CT-e's vehicle in its carrier block";
+            EXPECT_TRUE(paginas[0].contains(texto("Cavalo Mecânico")));
+            EXPECT_FALSE(paginas[1].contains(QStringLiteral("QCT4D56"))) << "the block read again for each CT-e";
         }
     });
 }

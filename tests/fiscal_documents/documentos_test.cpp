@@ -282,7 +282,7 @@ TEST_F(Documentos, DeliveryReceiptOfTwentySevenItemsInThreePieces)
     for (int p = 0; p < 3; ++p) {
         SCOPED_TRACE(p + 1);
         const QString& textos = paginas[size_t(p)];
-        EXPECT_TRUE(textos.contains(QStringLiteral("%1 of 3").arg(p + 1))) << textos.toStdString();
+        EXPECT_TRUE(textos.contains(QStringLiteral("%1/3").arg(p + 1))) << textos.toStdString();
         EXPECT_EQ(textos.contains(texto("Recebemos de ")), p == 2) << textos.toStdString();
         EXPECT_EQ(textos.contains(QStringLiteral("Itens: 27")), p == 2);
         EXPECT_EQ(textos.contains(QStringLiteral("..........")), p != 2);

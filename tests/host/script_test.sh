@@ -1506,6 +1506,28 @@ EdocComponentPrintsTheDepotsInvoicesOnForms)
     [ -e "$work/nota-4.pdf" ] && fail "a fourth form"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocComponentPrintsTheDeliveryReceiptsOfTwoInvoices)
+    # The branch's two authorised NF-e ticked on the component screen: the receipt (three pieces
+    # of 13 lines of the first, one of the second, the traceability page) and the stub list, both
+    # previewed and written to PDF files read back by their text.
+    sed -e "s|RECIBO|$work/recibo.pdf|" -e "s|CANHOTOS|$work/canhotos.pdf|" \
+        "$(dirname "$0")/comprovantes_componentes.script" >"$work/script"
+    run "$work/script"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    grep -qxF "$work/recibo.pdf=5 pages" "$work/out" || fail "pages of the receipt"
+    grep -qxF "$work/canhotos.pdf=1 pages" "$work/out" || fail "pages of the stub list"
+    recibo=$(pdftotext -layout "$work/recibo.pdf" - 2>/dev/null)
+    for t in "1/3" "2/3" "3/3" "1/1" "Itens: 27" "Recebemos de Supermercados Pantanal Ltda" "Rastreabilidade do Abate"; do
+        echo "$recibo" | grep -qF "$t" || fail "receipt without '$t'"
+    done
+    [ "$(echo "$recibo" | grep -c 'Recebemos de')" = 2 ] || fail "the totals only on each invoice's last piece"
+    canhotos=$(pdftotext -layout "$work/canhotos.pdf" - 2>/dev/null)
+    for t in "No. 5870" "No. 5871" "51261247318625000240550010000058701000058700"; do
+        echo "$canhotos" | grep -qF "$t" || fail "stub list without '$t'"
+    done
+    [ "$(value PEDIDOS)" = 2 ] || fail "the stub list keeps the invoices under key 13: '$(value PEDIDOS)'"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 EdocComponentPrintsTheTransitGuideToItsFile)
     # The transit guide of the branch's edible NF-e, printed by the configured routine to the
     # file the text printer's setting names, compared with its golden text; the date line is
