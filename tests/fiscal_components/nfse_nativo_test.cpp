@@ -152,6 +152,7 @@ TEST_F(NFSeNativo, EachReplyLineDecidesItsInvoiceAndAFailingLineCostsOnlyItself)
         QStringList chaves;                  // the RPS numbers the key dialog showed
         std::vector<const char*> noLog;
         size_t descartes;
+        int espera = 0;                      // the client's timeout in ms (0: its own)
     };
     const Caso casos[] = {
         {"both authorised after the key dialog", [] {}, {{163, "A"}, {164, "A"}}, {"61", "62"}, {"NFS-e: 61 : ", "NFS-e: 62 : "}, 0},
@@ -172,6 +173,9 @@ TEST_F(NFSeNativo, EachReplyLineDecidesItsInvoiceAndAFailingLineCostsOnlyItself)
         {"no connection: the send ends in red",
          [&] { sim.applyScript(R"({"failures": [{"path": "/ManagerAPIWeb/nfse/envia", "failure": "refuse"}]})"); },
          {{163, "P"}, {164, "P"}}, {}, {"/ManagerAPIWeb/nfse/envia"}, 0},
+        {"no answer in time: the send ends in red",
+         [&] { sim.applyScript(R"({"failures": [{"path": "/ManagerAPIWeb/nfse/envia", "failure": "hang", "ms": 3000}]})"); },
+         {{163, "P"}, {164, "P"}}, {}, {"/ManagerAPIWeb/nfse/envia"}, 0, 200},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -179,7 +183,10 @@ TEST_F(NFSeNativo, EachReplyLineDecidesItsInvoiceAndAFailingLineCostsOnlyItself)
         chaves.clear();
         host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL IN (163, 164)");
         c.servidor();
-        naTela({163, 164}, [&](TF_eDoc_Nativo& t) { t.btnEnvia->click(); });
+        naTela({163, 164}, [&](TF_eDoc_Nativo& t) {
+            if (c.espera) t.manager().IdHTTP1.setTimeout(c.espera);
+            t.btnEnvia->click();
+        });
         for (const auto& [id, s] : c.situacoes) EXPECT_EQ(situacao(id), s) << id << "\n" << progresso.toStdString();
         EXPECT_EQ(chaves, c.chaves);
         for (const char* l : c.noLog) EXPECT_TRUE(noLog(l)) << l << "\n" << progresso.toStdString();
