@@ -1,8 +1,8 @@
 // The component back-end's side of the shared NFS-e operations (C_eDoc_NFSe.cpp): the session of
 // the company's manager parameters before each operation, the company's CNPJ and city from the
-// screen's parameter row, the builder's context of this back-end (its printer rule, no
-// "ImpostoRetido" line in the municipal service blocks), its invoice
-// writers and the "FA" addresses of Q_email.
+// screen's parameter row, this back-end's builder context (its printer rule, and no
+// "ImpostoRetido" line in the municipal service blocks), its invoice writers and the "FA"
+// addresses of Q_email.
 #include "fiscal_components/U_eDoc_Nativo.h"
 
 #include "fiscal_documents/U_eDoc_ManagerNFCe.h"

@@ -215,6 +215,17 @@ TEST_F(NFSeNativo, TheResolveAndTheDiscardNameTheLinesHandleAndTheFixedCity)
             << "the branch's own session";
 }
 
+TEST_F(NFSeNativo, AMissingSessionSettingStopsTheSendBeforeAnyInvoiceChanges)
+{
+    host->execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_HOST = NULL WHERE CODIGO_EMPRESA = 2");
+    naTela({163, 164}, [&](TF_eDoc_Nativo& t) { t.btnEnvia->click(); });
+    EXPECT_TRUE(noLog("Atenção! Host não configurado!")) << progresso.toStdString();
+    EXPECT_EQ(situacao(163), "D");
+    EXPECT_EQ(situacao(164), "D");
+    EXPECT_TRUE(sim.log().empty());
+    EXPECT_FALSE(progresso.contains(QString::fromStdString(edoctest::kSenha))) << "no password in the log";
+}
+
 // ---- resolve ----
 
 TEST_F(NFSeNativo, ResolveConsultsByIntegrationIdThenByRpsWithEncodedValues)
