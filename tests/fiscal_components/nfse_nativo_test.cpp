@@ -141,6 +141,29 @@ TEST_F(NFSeNativo, BatchTextOfEachLayoutIsItsGoldenFileEncodedOnce)
     }
 }
 
+TEST_F(NFSeNativo, PrinterLineOnlyWhenThePreferenceIsNeitherZeroNorOne)
+{
+    struct Caso {
+        int uso;                 // the user's utiliza_impressao_edoc
+        const char* linha;       // the RPS's printer line ("" none)
+    };
+    // The demo's preference row is the session user's.
+    host->execute("UPDATE KALVO_RH.FUNCIONARIO SET ID_ENTIDADE = 9501 WHERE UPPER(USERNAME) = UPPER(TRIM(USER))");
+    for (const Caso& c : {Caso{0, ""}, Caso{1, ""}, Caso{2, "IMPRESSORA=Expedicao 2"}}) {
+        SCOPED_TRACE(c.uso);
+        sim.reset();
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 163");
+        host->execute("UPDATE KALVO.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = :u, IMPRESSORA = 'Expedicao 2'", {c.uso});
+        naTela({163}, [&](TF_eDoc_Nativo& t) { t.btnEnvia->click(); });
+        const auto envios = pedidos("/ManagerAPIWeb/nfse/envia");
+        ASSERT_EQ(envios.size(), 1u) << progresso.toStdString();
+        const QStringList lote = QString::fromStdString(decodificar(envios[0].body.substr(8))).split(QStringLiteral("\r\n"));
+        const QStringList impressora = lote.filter(QStringLiteral("IMPRESSORA="));
+        EXPECT_EQ(impressora.value(0), QString::fromLatin1(c.linha));
+        EXPECT_LE(impressora.size(), 1);
+    }
+}
+
 // ---- the reply ----
 
 TEST_F(NFSeNativo, EachReplyLineDecidesItsInvoiceAndAFailingLineCostsOnlyItself)
