@@ -141,7 +141,7 @@ public:
 
     // ---- NF-e through the components ----
     U_ControleTipoDocumento::TFormaEmissao obterFormaEmissaoNFe() const override;
-    void validaException(const QString& retorno) const;
+    void validaException(const QString& retorno) const override;
     void enviarNFeFacade(plat::db::DataSet& selecao);
     void enviarLoteNFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
     void enviarNFe(double id_nota, const QString& chave_acesso, TRetornoManager& retorno);
@@ -198,6 +198,18 @@ public:
     // The EPEC list of documents still to be authorised, which this screen's resolve transmits.
     void btnContingenciaClick() override { abrirContingenciaEPEC(); }
 
+    // ---- NFS-e through the e-document manager server (the shared base's operations; their
+    // names as this screen's callers know them) ----
+    void aplicarSituacaoNFSe(const TRetornoManager& retorno) { aplicarRetornoNFSe(retorno); }
+    QString obterHandleNFSe(double id_nota_fiscal) { return buscarHandleNFSe(id_nota_fiscal); }
+    static bool nfseLocalizada(const QString& resposta) { return nfseEncontrada(resposta); }
+    QString consultarNFSePorRps(const QString& cnpj, const QString& numero, const QString& serie)
+    {
+        return consultarNFSePorRPS(cnpj, numero, serie);
+    }
+    QString consultarNFSeJaExiste(const QString& linha) { return consultarNFSeExistente(linha); }
+    void atualizarStatusNFSe() { consultarStatusNFSe(); }
+
     // ---- set-up, tabs and state, coupon manager settings and small checks ----
     // Creation and the company parameters: Caminho_RTM after Q_Parametros opens (the company's
     // arquivo_rtm, else the NF-e component's DANFE template); the FS-DA mark of an emission-mode
@@ -218,7 +230,7 @@ public:
     // The retail-coupon set-up and the e-document manager server's status and modes (the
     // published operations of a point-of-sale caller; conexaoPDV: the point of sale's connection
     // for tcDBE). Through the screen's Manager client (ServerURL, IdHTTP1's cookie, delimiter).
-    U_ClienteManager::TClienteManager& manager() { return *manager_; }
+    U_ClienteManager::TClienteManager& manager() override { return *manager_; }
     void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
                                  U_eDoc::TOrigemEnvio_Log Origem_Envio_log, plat::db::Database* conexaoPDV = nullptr);
     TTipoConexao FtipoConexao() const { return nfce_.FtipoConexao; }
@@ -371,6 +383,19 @@ protected:
     bool situacaoImprimeComprovante(const QString& situacao) const override;
     plat::db::Query& consultaCanhotos() override;
     plat::report::Report& relatorioCanhotos() override;
+    // The NFS-e hooks: the session set from the company's parameter row before each operation,
+    // its CNPJ and city, this back-end's builder context and invoice writers, Q_email's
+    // addresses; the resolve's "not found" line is black.
+    void prepararSessaoNFSe() override;
+    QString cnpjNFSe() override;
+    QString cidadeNFSe() override;
+    U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2NFSe() override;
+    void atualizarNumeracaoNFSe(plat::db::DataSet& selecao) override;
+    void gravarNFSeAutorizada(const TRetornoManager& retorno) override;
+    void gravarNFSeCancelada(const TRetornoManager& retorno) override;
+    QStringList emailsNFSe(double id_entidade, int codigo_empresa) override;
+    unsigned corNFSeNaoLocalizada() const override { return U_ClienteManager::clBlack; }
+
     bool boletosSeguemDevolucao() const override { return false; }
     void aguardarRegistroBoletos(int ms) override;
     void anexarNotasTransportadora(double idNotificacao, const QStringList& chaves, plat::db::DataSet& notas) override;

@@ -377,7 +377,7 @@ void TF_eDoc_Nativo::atualizarStatusFacade()
     try {
         if (abaMDFeAtiva()) consultarStatusMDFeComponente();
         else if (abaCTeAtiva()) atualizarStatusCTe();
-        else if (abaNFSeAtiva()) return;   // the NFS-e status comes with the NFS-e operations
+        else if (abaNFSeAtiva()) consultarStatusNFSe();
         else consultarStatusNFeComponente();
     } catch (const plat::SilentAbort&) {
         throw;

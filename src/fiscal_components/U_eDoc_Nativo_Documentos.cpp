@@ -267,7 +267,7 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
         return;
     }
     if (abaNFSeAtiva()) {
-        indisponivel(u("Reenvio de email da NFS-e"));
+        gerenciaReenvioemailsNFSe(*selecionarNFSe());
         return;
     }
     plat::db::DataSet& sel = *selecionarNFe();

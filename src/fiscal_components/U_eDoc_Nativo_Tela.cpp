@@ -269,7 +269,7 @@ void TF_eDoc_Nativo::btnEnviaClick()
         return;
     }
     if (abaNFSeAtiva()) {
-        escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
+        enviarNFSeFacade(*selecionarNFSe());
         return;
     }
     enviarNFeFacade(*selecionarNFe());
@@ -301,7 +301,7 @@ void TF_eDoc_Nativo::btnResolveClick()
         return;
     }
     if (abaNFSeAtiva()) {
-        escreverLog(u("Resolve: ") + u(C_eDoc::kIndisponivel), clRed);
+        resolverNFSeFacade(*selecionarNFSe());
         return;
     }
     resolverNFeFacade(*selecionarNFe());
@@ -499,7 +499,7 @@ void TF_eDoc_Nativo::consultarStatusAbaAtiva()
     try {
         if (abaMDFeAtiva()) consultarStatusMDFeComponente();
         else if (abaCTeAtiva()) consultarStatusCTeComponente();
-        else if (abaNFSeAtiva()) return;   // the NFS-e status comes with the NFS-e operations
+        else if (abaNFSeAtiva()) consultarStatusNFSe();
         else consultarStatusNFe();
     } catch (const plat::SilentAbort&) {
         throw;

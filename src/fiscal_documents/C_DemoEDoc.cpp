@@ -146,6 +146,14 @@ public:
             preencher(kChaveNFSeDemo, {111, 112});
             e.gerenciarNFSe(kChaveNFSeDemo);
         });
+        // The branch's typing service invoices on the component screen, sent through the manager server.
+        entrada(
+            "btnDemoNFSeComponentes", "NFSe (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(kChaveNFSeDemo, {163, 164});
+                e.gerenciarNFSe(kChaveNFSeDemo);
+            },
+            kEmpresaComponentes);
         entrada("btnDemoOrdemCompra", "Ordem de Compra", [](IImplementsEdoc& e) { e.gerenciarOrdemCompra(701); });
         // The depot's shipment of three typing invoices printed on pre-printed forms.
         entrada(

@@ -17,6 +17,7 @@
 #include "fiscal_documents/api/TelaEDocBoletos.h"
 #include "fiscal_documents/api/U_ControleTipoDocumento.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 #include "frame/C_Form5.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -357,6 +358,62 @@ public:
     void setarFormaEmissaoNFe(double id_nota, int forma);
     void exibirRetornoDocumento(const U_ControleTipoDocumento::TRetornoManager& retorno, const QString& prefixo);
     void restaurarSelecaoNFe(plat::db::DataSet& selecao);
+
+    // NFS-e through the e-document manager server, shared by both back-ends (C_eDoc_NFSe.cpp):
+    // the tab's selection, the batch send of RPS texts with the reading of each reply line (an
+    // RPS the server already holds is consulted by number and series; any other line goes
+    // through the key dialog, the resolve and the consult by handle), the consults, the resolve,
+    // the discard, the e-mail and the tab's status display. Where the back-ends differ they
+    // answer the hooks below.
+    plat::db::DataSet* selecionarNFSe();
+    void enviarNFSeFacade(plat::db::DataSet& selecao);
+    void enviarLoteNFSe(plat::db::DataSet& selecao);
+    void consultarStatusNFSe();
+    // A reply line read by the NFS-e consult's own field list (integration id as the key).
+    U_ControleTipoDocumento::TRetornoManager lerRetornoNFSe(const QString& linha);
+    void aplicarRetornoNFSe(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    // The consults; every value of Filtro is URL-encoded (the "+and+" joiners are the server's).
+    QString consultarNFSePorHandle(const QString& handle);
+    QString consultarNFSePorIntegracao(double id_nota);
+    QString consultarNFSePorRPS(const QString& cnpj, const QString& numero, const QString& serie);
+    // The consult by number and series of a reply line saying the RPS already exists.
+    QString consultarNFSeExistente(const QString& linha);
+    static bool nfseEncontrada(const QString& retorno);
+    QString buscarHandleNFSe(double id_nota);
+    void descartarNFSe(double id_nota);
+    void resolverNFSeFacade(plat::db::DataSet& selecao);
+    void resolverNFSe(plat::db::DataSet& selecao);
+    void gerenciaReenvioemailsNFSe(plat::db::DataSet& selecao);
+    bool verificaSelecaoReenviarEmailNFSe(plat::db::DataSet& selecao);
+    void gerenciaEnvioemailsNFSe(plat::db::DataSet& selecao);
+    void enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest,
+                         int codigo_empresa = 0);
+    // The NFS-e key dialog of a reply line (unavailable: logged).
+    void informarChaveNFSe(const QString& numero);
+    // POST of field lines as one URL-encoded text.
+    QString postarCampos(const QString& caminho, const QStringList& campos);
+    // The back-end's client of the e-document manager server and its check of a reply.
+    virtual U_ClienteManager::TClienteManager& manager() = 0;
+    virtual void validaException(const QString& retorno) const = 0;
+
+protected:
+    // The NFS-e hooks: the session of the company's manager parameters before an operation;
+    // the status display before a send or resolve (the Manager back-end's); the company's CNPJ
+    // digits and city; the builder's context; the numbering refresh after an RPS; the
+    // authorised and cancelled writers; the "FA" addresses of the addressee; the colour of the
+    // resolve's "not found" line.
+    virtual void prepararSessaoNFSe() {}
+    virtual bool statusAntesOperacaoNFSe() const { return false; }
+    virtual QString cnpjNFSe() = 0;
+    virtual QString cidadeNFSe() = 0;
+    virtual U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2NFSe() = 0;
+    virtual void atualizarNumeracaoNFSe(plat::db::DataSet& selecao) = 0;
+    virtual void gravarNFSeAutorizada(const U_ControleTipoDocumento::TRetornoManager& retorno) = 0;
+    virtual void gravarNFSeCancelada(const U_ControleTipoDocumento::TRetornoManager& retorno) = 0;
+    virtual QStringList emailsNFSe(double id_entidade, int codigo_empresa) = 0;
+    virtual unsigned corNFSeNaoLocalizada() const { return U_ClienteManager::clRed; }
+
+public:
     // The CT-e steps both back-ends share: the situation writers (each its own committed block;
     // a failure raises its text, a carriage return and the database's message), a CT-e's result
     // line (green for an authorised or cancelled one and one in FS-DA processing, red for P, D, G)
@@ -430,12 +487,6 @@ public:
     void reiniciarContadorConferencia();   // once per preview: the two reports count on
     struct TCartaFrete;
     TCartaFrete& cartaFrete();
-
-    // The e-mail of every NFS-e of the query (its id_nota_fiscal, nome_dest, numero_documento and
-    // id_entidade_dest) with the action buttons held until the end; no screen calls it. The
-    // e-mail itself is the back-end's (this installation's default logs it as unavailable).
-    void gerenciaEnvioemailsNFSe(plat::db::DataSet& query);
-    virtual void enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest);
 
     // The delivery receipts of the selected outgoing invoices (pieces of `linhas` item lines, page
     // x/y of the invoice, titles, totals on the last piece, the slaughter traceability on pages of

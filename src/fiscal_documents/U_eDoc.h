@@ -36,11 +36,11 @@ public:
     ~TF_eDoc() override;
 
     // The screen's client of the e-document manager server (session, replies, log).
-    U_ClienteManager::TClienteManager& manager() { return *manager_; }
+    U_ClienteManager::TClienteManager& manager() override { return *manager_; }
 
     // The Manager client's operations, as the document operations call them.
     void setarParametrosEDoc(const plat::Variant& cnpj) override;
-    void validaException(const QString& retorno) const { manager_->validaException(retorno); }
+    void validaException(const QString& retorno) const override { manager_->validaException(retorno); }
     TRetornoManager lerRetornoManager(double id, const QString& consulta, const QString& linha, const QString& modo,
                                       bool lerConsulta)
     {
@@ -345,29 +345,6 @@ public:
                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
     // The coupon setting of the last set-up (who drives the operations).
     TOrigemEnvio_Log origemEnvioNota() const { return nfce_.fOrigemEnvioNota; }
-    // NFS-e through the Manager: the tab's selection, the batch send of RPS texts with the
-    // reading of each reply line, the consults (by handle, by integration id, by RPS number and
-    // series), the resolve, the discard, the e-mail and the tab's status display.
-    plat::db::DataSet* selecionarNFSe();
-    void enviarNFSeFacade(plat::db::DataSet& selecao);
-    void enviarLoteNFSe(plat::db::DataSet& selecao);
-    void consultarStatusNFSe();
-    TRetornoManager lerRetornoNFSe(const QString& linha);
-    void aplicarRetornoNFSe(const TRetornoManager& retorno);
-    QString consultarNFSePorHandle(const QString& handle);
-    QString consultarNFSePorIntegracao(double id_nota);
-    QString consultarNFSePorRPS(const QString& cnpj, const QString& numero, const QString& serie);
-    // The consult by number and series of a reply line saying the RPS already exists.
-    QString consultarNFSeExistente(const QString& linha);
-    static bool nfseEncontrada(const QString& retorno);
-    QString buscarHandleNFSe(double id_nota);
-    void descartarNFSe(double id_nota);
-    void resolverNFSeFacade(plat::db::DataSet& selecao);
-    void resolverNFSe(plat::db::DataSet& selecao);
-    void gerenciaReenvioemailsNFSe(plat::db::DataSet& selecao);
-    bool verificaSelecaoReenviarEmailNFSe(plat::db::DataSet& selecao);
-    void enviarEmailNFSe(double id_nota, const QString& nome_dest, const QString& numero, double id_entidade_dest) override;
-
     // NF-e follow-ups: the e-mail resend, the XML export, the preview of the server's PDFs and
     // the conference report of the invoices not yet authorized (IN-list key 5).
     bool verificaSelecaoReenviarEmail(plat::db::DataSet& selecao);
@@ -422,6 +399,16 @@ protected:
     void btnAtualizaStatusClick() override { consultarStatusAbaAtiva(); }
     bool modoNormal() override { return obterFormaEmissaoNFe().codigo == 1; }
     plat::ui::CloseAction acaoAoFechar() const override { return plat::ui::CloseAction::Hide; }
+    // The NFS-e hooks of the shared base: the status display before a send or resolve, the
+    // company values of the Manager parameters, the NF-e builder's context and writers.
+    bool statusAntesOperacaoNFSe() const override { return true; }
+    QString cnpjNFSe() override;
+    QString cidadeNFSe() override;
+    U_eDoc_TX2NFe::TContextoTX2NFe contextoTX2NFSe() override;
+    void atualizarNumeracaoNFSe(plat::db::DataSet& selecao) override;
+    void gravarNFSeAutorizada(const TRetornoManager& retorno) override;
+    void gravarNFSeCancelada(const TRetornoManager& retorno) override;
+    QStringList emailsNFSe(double id_entidade, int codigo_empresa) override;
 
 private:
     // The company of the main dataset has the country code 5860.
@@ -482,8 +469,6 @@ private:
     plat::db::Database* conexaoPorTipoNFCe(TTipoConexao tipoConexao) const;
     // The "FA" addresses of an entity (Q_email), each once.
     static QStringList emailsFaturamento(double id_entidade);
-    // POST of field lines as one URL-encoded text.
-    QString postarCampos(const QString& caminho, const QStringList& campos);
     // The company's CNPJ digits and city of the Manager parameters.
     QString cnpjEmpresa();
     QString cidadeEmpresa();
@@ -493,8 +478,6 @@ private:
     // The paper invoices' queries, pipelines and report (its queries are the screen's own).
     std::unique_ptr<C_eDoc_Formulario::TImpressaoFormulario> formulario_;
     C_eDoc_Formulario::TImpressaoFormulario& formulario();
-    // The NFS-e key dialog of a reply line (unavailable: logged).
-    void informarChaveNFSe(const QString& numero);
     // The reports of the follow-ups and the paper forms, made when first used.
     std::unique_ptr<TRelatorios, void (*)(TRelatorios*)> relatorios_{nullptr, nullptr};
     TRelatorios& relatorios();

@@ -122,8 +122,15 @@ void TManagerNFCe::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao
         q->open();
     }
     if (q->isEmpty()) return;
+    setarSessao(*q);
+    estado_.fOrigemEnvioNota = Origem_Envio_log;
+    estado_.configurado = true;
+}
+
+void TManagerNFCe::setarSessao(const plat::db::DataSet& q)
+{
     auto valor = [&](const char* nome) {
-        const plat::db::Field& f = q->field(QLatin1String(nome));
+        const plat::db::Field& f = q.field(QLatin1String(nome));
         return f.isNull() ? QString() : f.asString();
     };
     const std::pair<const char*, const char*> exigidos[] = {
@@ -138,8 +145,6 @@ void TManagerNFCe::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao
                                       + valor("EDOC_GRUPO") + QStringLiteral("&usuario=") + valor("EDOC_USUARIO")
                                       + QStringLiteral("&senha=") + valor("EDOC_SENHA") + u';');
     manager_.delimitador = valor("EDOC_DELIMITADOR");
-    estado_.fOrigemEnvioNota = Origem_Envio_log;
-    estado_.configurado = true;
 }
 
 void TManagerNFCe::executar(const QString& sql, const QString& prefixoErro, double idCupom)

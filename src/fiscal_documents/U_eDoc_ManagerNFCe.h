@@ -43,6 +43,9 @@ public:
     // previous address, cookie and origin.
     void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
                                  TOrigemEnvio_Log Origem_Envio_log, plat::db::Database* conexaoPDV);
+    // The server's address, cookie and reply delimiter from a parameter row as the set-up sets
+    // them (a blank setting raises its message and changes nothing); the coupon state is left.
+    void setarSessao(const plat::db::DataSet& q);
     // The connection of the coupon rows: the point of sale's after a tcDBE set-up, else "Data_Base".
     plat::db::Database* conexao() const;
     // The connection a point-of-sale write runs on by its kind (tcDBE needs the set-up's).

@@ -378,28 +378,4 @@ TEST_F(ComprovanteNativo, CopyAccessKeyOfTheCurrentInvoice)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("51261247318625000240550010000058711000058710"));
 }
 
-// The NFS-e e-mail of a list: each row handed over in order with its fields, the buttons held
-// during the run and released after it.
-TEST_F(ComprovanteNativo, NfseEmailListRunsEachRowWithTheButtonsHeld)
-{
-    struct Tela : TF_eDoc_Nativo {
-        QStringList enviados;
-        bool habilitado = true;
-        void enviarEmailNFSe(double id, const QString& nome, const QString& numero, double entidade) override
-        {
-            habilitado = btnEnvia->property("kalvo_habilitado").toBool();
-            enviados << QStringLiteral("%1|%2|%3|%4").arg(id).arg(nome, numero).arg(entidade);
-        }
-    } t;
-    plat::db::Query q;
-    q.sql.setText(QStringLiteral("SELECT ID_NOTA_FISCAL, NOME_DEST, NOTA_FISCAL NUMERO_DOCUMENTO, ID_ENTIDADE_DEST "
-                                 "FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (4870, 4871) ORDER BY ID_NOTA_FISCAL"));
-    q.open();
-    t.gerenciaEnvioemailsNFSe(q);
-    EXPECT_EQ(t.enviados, (QStringList{QStringLiteral("4870|Supermercados Pantanal Ltda|5870|1001"),
-                                       QStringLiteral("4871|Supermercados Pantanal Ltda|5871|1001")}));
-    EXPECT_FALSE(t.habilitado);
-    EXPECT_TRUE(t.btnEnvia->property("kalvo_habilitado").toBool());
-}
-
 } // namespace

@@ -3,6 +3,7 @@
 // (company 1, Manager back-end) pointed at a manager simulator on a free loopback port with a
 // test account, and the branch (company 2) on the component back-end.
 #include <string>
+#include <vector>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +54,14 @@ protected:
         return o;
     }
 
+    // The requests the simulator received on the path, in order.
+    std::vector<edocsim::LoggedRequest> pedidos(const std::string& caminho) const
+    {
+        std::vector<edocsim::LoggedRequest> out;
+        for (const edocsim::LoggedRequest& r : sim.log())
+            if (r.path == caminho) out.push_back(r);
+        return out;
+    }
     edocsim::ManagerSimulator sim;
     QList<QPointer<QWidget>> telas;
 };

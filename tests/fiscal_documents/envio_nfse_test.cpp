@@ -11,6 +11,7 @@
 #include "fiscal_documents/U_eDoc.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Controls.h"
+#include "tests/fiscal_documents/ChaveNFSeFixture.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 
 namespace {
@@ -23,26 +24,11 @@ using U_eDoc::TF_eDoc;
 
 QString texto(const char* s) { return QString::fromUtf8(s); }
 
-// The key dialog: counts its calls and keeps the numbers it was shown.
-struct DialogoChave : api::ITF_eDocSetaChaveNFSe {
-    QStringList* numeros;
-    int ShowModal() override { return Result::Ok; }
-    void setNumeroNFSe(const QString& numero) override { *numeros << numero; }
-};
-
 class EnvioNFSe : public edoctest::EDocTest {
 protected:
-    ~EnvioNFSe() override { reg::remove(QString::fromLatin1(api::ITF_eDocSetaChaveNFSe::kNome)); }
+    EnvioNFSe() { chave.remover(); }
 
-    void registrarChave()
-    {
-        reg::add(QString::fromLatin1(api::ITF_eDocSetaChaveNFSe::kNome),
-                 api::ITF_eDocSetaChaveNFSe::Fabrica([this](U_ControleTipoDocumento::ITelaEDoc&) {
-                     auto d = std::make_unique<DialogoChave>();
-                     d->numeros = &chaves;
-                     return std::unique_ptr<api::ITF_eDocSetaChaveNFSe>(std::move(d));
-                 }));
-    }
+    void registrarChave() { chave.registrar(); }
     // The screen opened by its entry point on the service invoices; the checks run while it shows.
     void naTela(const std::vector<int>& ids, const std::function<void(TF_eDoc&)>& checar)
     {
@@ -58,13 +44,6 @@ protected:
         }, QStringLiteral("F_eDoc"));
         t->gerenciarNFSe(17);
         EXPECT_TRUE(mostrada);
-    }
-    std::vector<edocsim::LoggedRequest> pedidos(const std::string& caminho)
-    {
-        std::vector<edocsim::LoggedRequest> out;
-        for (const edocsim::LoggedRequest& r : sim.log())
-            if (r.path == caminho) out.push_back(r);
-        return out;
     }
     std::string situacao(int id)
     {
@@ -87,7 +66,8 @@ protected:
         sim.putDocument(d);
     }
     QString log() const { return tela_->RichProgresso->lines().join(u'\n'); }
-    QStringList chaves;
+    edoctest::ChaveNFSeRegistrada chave;
+    QStringList& chaves = chave.numeros;
     TF_eDoc* tela_ = nullptr;
 };
 

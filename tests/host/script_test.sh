@@ -906,6 +906,26 @@ EdocSendsTheDemoNFSe)
     [ "$(value SITUACAO)" = A ] || fail "situation '$(value SITUACAO)'"
     ! grep -q '^dialog ' "$work/out" || fail "a dialog appeared"
     ;;
+EdocComponentSendsTheBranchNFSe)
+    # The branch's NFS-e 61 and 62 on the component screen through the manager server: the
+    # simulator already holds RPS 61 as authorised (consulted by number and series); 62 is received
+    # and its key dialog writes the typed key on the city hall's rejected RPS row.
+    start_sim '{"documents": [{"kind": "nfse", "numero": "61", "serie": "1", "idintegracao": "163", "situacao": "AUTORIZADA", "protocolo": "NFSE61", "dtautorizacao": "18/12/2026 09:00:00"}]}'
+    "$(dirname "$host")/../tools/kalvo-sql" "$work/edoc_nfse.db" \
+        'CREATE TABLE "TspdNFSe" (nrps VARCHAR2(20), situacao VARCHAR2(20), nprotocolo VARCHAR2(100), dtautorizacao DATE, nnota VARCHAR2(20), codverificacao VARCHAR2(40))' \
+        "INSERT INTO \"TspdNFSe\" VALUES ('62', 'REJEITADA', NULL, NULL, NULL, NULL)" >/dev/null || fail "no NFS-e table"
+    export KALVO_EDOC_NFSE_DB="$work/edoc_nfse.db"
+    cp "$(dirname "$0")/envia_nfse_componentes.script" "$work/script"
+    run "$work/script"
+    stop_sim
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value F_eDoc_Nativo.Q_NFSe.SEL)" = 1 ] || fail "the typing NFS-e are not ticked"
+    [ "$(value F_eDocSetaChaveNFSe.edNFSe)" = 62 ] || fail "the key dialog shows '$(value F_eDocSetaChaveNFSe.edNFSe)'"
+    grep -q '^dialog .*Ok, chave aplicada!' "$work/out" || fail "the key was not applied"
+    [ "$(value SITUACOES)" = "61:A 62:A" ] || fail "situations '$(value SITUACOES)'"
+    "$(dirname "$host")/../tools/kalvo-sql" "$work/edoc_nfse.db" 'SELECT situacao FROM "TspdNFSe" WHERE nrps = '"'62'" \
+        | grep -qx ENVIADA || fail "the city hall's row keeps its rejection"
+    ;;
 EdocDemoEntriesOpenEveryTab)
     # The demo launcher opens the manager screen on the demo's shipment, trip, CT-e, service
     # invoices and cattle purchase order.

@@ -204,7 +204,8 @@ void TTX2NFSe::gerarNFSe(TNFe& rNFe)
         itens.sql.assign({QStringLiteral("SELECT /*PRG# 6804*/ ") + f4("I.QUANTIDADE") + QStringLiteral(" \"Quantidade\", I.DESCRICAO \"Descricao\","),
                           QStringLiteral("       NS.CODIGO_ATIVIDADE_SERVICO \"Codatividade\", ") + f2("I.VALOR_UNITARIO")
                               + QStringLiteral(" \"ValorUnitario\","),
-                          QStringLiteral("       ") + f2("S.ALIQUOTA_ISSQN_NFE") + QStringLiteral(" \"Aliquota\", 'False' \"ImpostoRetido\","),
+                          QStringLiteral("       ") + f2("S.ALIQUOTA_ISSQN_NFE") + QStringLiteral(" \"Aliquota\",")
+                              + (ctx_.opcoes.servicoNFSeSemImpostoRetido ? QString() : QStringLiteral(" 'False' \"ImpostoRetido\",")),
                           QStringLiteral("       S.SEQUENCIAL_ITEM_NOTA_SERVICO"),
                           QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_NFE.ITEM_NOTA I,"),
                           QStringLiteral("       KALVO_MAT.ITEM_NOTA_SERVICO S"),

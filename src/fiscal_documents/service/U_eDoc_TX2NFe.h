@@ -26,6 +26,8 @@ struct TOpcoesTX2NFe {
     bool referenciasSemRepetir = false;
     // The presumed-credit group of an item only when the company's books ask for it.
     bool credPresumidoPorParametro = false;
+    // The Birigui RPS's service blocks end with their rate: no "ImpostoRetido" line.
+    bool servicoNFSeSemImpostoRetido = false;
 };
 
 // What the screen gives the builder.
