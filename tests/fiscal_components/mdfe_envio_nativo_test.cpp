@@ -359,6 +359,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Resolve{"Encerrado", "132", "E", "green|MDFe: 91 : Resultado: 132"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+TEST_F(MDFeNativo, AFailedCancelledWriterLeavesTheReplicationModeAndTheManifest)
+{
+    if (!iniciar()) GTEST_SKIP() << cert.error.toStdString();
+    host->execute("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = :id", {kSimples});
+    sefazsim::Document d;
+    d.kind = "MDFe";
+    d.key = mdfe("CHAVE_ACESSO", kSimples);
+    d.protocol = "950260000000611";
+    d.authorizedAt = "2026-12-15T08:31:00-04:00";
+    d.cancelProtocol = "950260000000612";
+    d.cancelledAt = "ontem";   // a date the writer cannot read
+    sim->putDocument(d);
+    naAba({kSimples}, [&](TF_eDoc_Nativo& t) {
+        marcar(t, {kSimples});
+        t.btnResolve->click();
+    });
+    EXPECT_EQ(mdfe("SITUACAO", kSimples), "P") << log();
+    EXPECT_TRUE(mdfe("DATA_CANCELAMENTO", kSimples).empty());
+    EXPECT_NE(log().find("red|Problemas ao setar a MDFe Cancelado"), std::string::npos) << log();
+    EXPECT_EQ(replicacoes("enable_replication_mode"), 1);
+    EXPECT_EQ(replicacoes("disable_replication_mode"), 1) << "switched back by the block's handler";
+}
+
 // ---- modes and ticks ----
 
 TEST_F(MDFeNativo, ModesSetTheComponentAndTheReasonBox)
