@@ -104,6 +104,21 @@ TEST_F(MDFeNativo, EntryPointShowsTheTabItsModesAndItsEnvironment)
     });
 }
 
+TEST_F(MDFeNativo, ShipmentWithAManifestShowsTheTabWithItsManifest)
+{
+    if (!iniciar()) GTEST_SKIP() << cert.error.toStdString();
+    host->execute("UPDATE KALVO_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 4052 WHERE ID_MDFE = :id", {kCiot});
+    host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 14");
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 4052)");
+    naTela(
+        [&](TF_eDoc_Nativo& t) {
+            EXPECT_TRUE(t.PageControl1->tabVisible(t.TabSheetMDFe));
+            EXPECT_EQ(t.Q_MDFe->field(QStringLiteral("ID_MDFE")).asInteger(), kCiot);
+            EXPECT_EQ(t.Q_MDFe->sql.lines(), t.Q_MDFeRomaneioViagem->sql.lines());
+        },
+        [](TF_eDoc_Nativo& t) { t.gerenciarRomaneio(); });
+}
+
 // ---- send ----
 
 struct Envio {
