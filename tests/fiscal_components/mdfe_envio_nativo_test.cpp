@@ -119,6 +119,34 @@ TEST_F(MDFeNativo, ShipmentWithAManifestShowsTheTabWithItsManifest)
         [](TF_eDoc_Nativo& t) { t.gerenciarRomaneio(); });
 }
 
+TEST_F(MDFeNativo, StatusButtonQueriesTheMDFeServiceAndStartsItsTimerWithAValidCertificate)
+{
+    if (!iniciar()) GTEST_SKIP() << cert.error.toStdString();
+    host->execute("UPDATE KALVO.CONFIG_KALVO SET CODIGO_PAIS_EMPRESA = 5860");
+    naAba({kSimples}, [&](TF_eDoc_Nativo& t) {
+        t.TimerAtualizaStatus->setEnabled(false);
+        t.btnAtualizaStatus->setEnabled(true);
+        t.atualizarStatusFacade();
+        EXPECT_FALSE(t.btnAtualizaStatus->isEnabled());
+        EXPECT_TRUE(t.TimerAtualizaStatus->enabled());
+        EXPECT_EQ(t.TimerAtualizaStatus->interval(), 180000);
+        EXPECT_EQ(t.lblSefaz->text(), texto("Serviço em operação"));
+        bool consultou = false;
+        for (const sefazsim::LoggedRequest& r : sim->log()) consultou = consultou || r.path.find("/ws/MDFe/") == 0;
+        EXPECT_TRUE(consultou) << "the MDF-e service is asked";
+        // A certificate that cannot be read keeps the button disabled; the failure goes to the log.
+        t.spdMDFe().setCertificatePath(QStringLiteral("/nenhum/certificado.pfx"));
+        t.TimerAtualizaStatus->setEnabled(false);
+        t.btnAtualizaStatus->setEnabled(true);
+        t.atualizarStatusFacade();
+        EXPECT_FALSE(t.btnAtualizaStatus->isEnabled());
+        EXPECT_FALSE(t.TimerAtualizaStatus->enabled());
+        t.atualizarStatusFacade();
+        EXPECT_FALSE(t.btnAtualizaStatus->isEnabled()) << "a disabled button does nothing";
+    });
+    host->execute("UPDATE KALVO.CONFIG_KALVO SET CODIGO_PAIS_EMPRESA = 1058");
+}
+
 // ---- send ----
 
 struct Envio {
