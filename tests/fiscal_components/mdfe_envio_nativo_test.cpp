@@ -425,6 +425,50 @@ TEST_F(MDFeNativo, AFailedCancelledWriterLeavesTheReplicationModeAndTheManifest)
     EXPECT_EQ(replicacoes("disable_replication_mode"), 1) << "switched back by the block's handler";
 }
 
+TEST_F(MDFeNativo, AnUnreadableConsultReplyLeavesTheManifestInProcessing)
+{
+    if (!iniciar()) GTEST_SKIP() << cert.error.toStdString();
+    host->execute("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = :id", {kSimples});
+    sefazsim::ServiceFailure f;
+    f.failure = sefazsim::Failure::Reply;
+    f.text = "<retConsSitMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><cStat>100</cStat>"
+             "<xMotivo>Autorizado o uso do MDF-e</xMotivo><nProt>950260000000699</nProt><protMDFe><infProt>"
+             "<dhRecbto>2026-12-15T08:31:00-04:00</dhRecbto></retConsSitMDFe>";   // protMDFe left open
+    sim->failService("MDFeConsulta", f);
+    naAba({kSimples}, [&](TF_eDoc_Nativo& t) {
+        marcar(t, {kSimples});
+        t.btnResolve->click();
+    });
+    EXPECT_NE(log().find("red|Resposta inválida do serviço MDFeConsulta"), std::string::npos) << log();
+    EXPECT_EQ(mdfe("SITUACAO", kSimples), "P");
+    EXPECT_TRUE(mdfe("NUMERO_PROTOCOLO", kSimples).empty());
+}
+
+TEST_F(MDFeNativo, DemoManifestsConvertWithTheirCiotOrTheirContractingParty)
+{
+    if (!iniciar()) GTEST_SKIP() << cert.error.toStdString();
+    struct Caso {
+        int id;
+        bool ciot;
+        bool contratante;
+    };
+    naAba({kSimples, kMunicipios, kCiot, kContratante}, [&](TF_eDoc_Nativo& t) {
+        for (const Caso& c : {Caso{kSimples, false, false}, Caso{kMunicipios, false, false}, Caso{kCiot, true, false},
+                              Caso{kContratante, false, true}}) {
+            SCOPED_TRACE(c.id);
+            U_ControleTipoDocumento::TMDFe m;
+            m.id_mdfe = c.id;
+            t.montarTX2MDFe(m, 1);
+            EXPECT_EQ(m.MDFe.contains(QStringLiteral("INCLUIRINFCIOT")), c.ciot);
+            EXPECT_EQ(m.MDFe.contains(QStringLiteral("INCLUIRINFCONTRATANTE")), c.contratante);
+            const QString xml = t.spdMDFe().converterTx2ParaXml(QStringLiteral("Formato=tx2\r\n") + m.MDFe.join(QStringLiteral("\r\n")));
+            EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"MDFe") + m.chave_acesso)) << xml.left(300).toStdString();
+            EXPECT_EQ(xml.contains(QStringLiteral("<infCIOT>")), c.ciot);
+            EXPECT_EQ(xml.contains(QStringLiteral("<infContratante>")), c.contratante);
+        }
+    });
+}
+
 // ---- modes and ticks ----
 
 TEST_F(MDFeNativo, ModesSetTheComponentAndTheReasonBox)
