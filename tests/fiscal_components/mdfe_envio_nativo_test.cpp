@@ -147,6 +147,29 @@ TEST_F(MDFeNativo, StatusButtonQueriesTheMDFeServiceAndStartsItsTimerWithAValidC
     host->execute("UPDATE KALVO.CONFIG_KALVO SET CODIGO_PAIS_EMPRESA = 1058");
 }
 
+TEST_F(MDFeNativo, TheTripsManifestTabSetsItsButtonsLabelAndModes)
+{
+    if (!iniciar()) GTEST_SKIP() << cert.error.toStdString();
+    host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 14");
+    host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 331)");
+    naTela(
+        [&](TF_eDoc_Nativo& t) {
+            ASSERT_TRUE(t.PageControl1->tabVisible(t.TabSheetMDFe)) << "the trip's CT-e carries manifest 94";
+            t.PageControl1->setActivePage(t.TabSheetMDFe);
+            t.configurarAbaAtiva();
+            EXPECT_EQ(t.LblDanfeDacte->text(), texto("DAMDFE"));
+            EXPECT_TRUE(t.btnEncerra->isVisibleTo(&t));
+            EXPECT_TRUE(t.btnExporta->isVisibleTo(&t));
+            EXPECT_FALSE(t.btnDocumentos->isVisibleTo(&t));
+            EXPECT_FALSE(t.btnPreview->isVisibleTo(&t));
+            EXPECT_EQ(t.comboModo->count(), 2);
+            EXPECT_EQ(t.comboModo->currentIndex(), 0);
+            EXPECT_EQ(t.Q_MDFe->field(QStringLiteral("ID_MDFE")).asInteger(), kContratante);
+            EXPECT_EQ(t.Q_MDFe->sql.lines(), t.Q_MDFeRomaneioViagem->sql.lines()) << "the trip's SQL stays";
+        },
+        [](TF_eDoc_Nativo& t) { t.gerenciarViagem(); });
+}
+
 // ---- send ----
 
 struct Envio {
