@@ -138,6 +138,14 @@ public:
             preencher(16, {611, 612, 613, 614, 615, 616});
             e.gerenciarMDFe();
         });
+        // The branch's cargo manifests in typing, on the component screen.
+        entrada(
+            "btnDemoMDFeComponentes", "MDFe (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(16, {621, 622, 623, 624});
+                e.gerenciarMDFe();
+            },
+            kEmpresaComponentes);
         entrada("btnDemoViagem", "Viagem", [](IImplementsEdoc& e) {
             preencher(14, {301});
             e.gerenciarViagem();

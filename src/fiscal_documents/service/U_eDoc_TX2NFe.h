@@ -28,6 +28,10 @@ struct TOpcoesTX2NFe {
     bool credPresumidoPorParametro = false;
     // The Birigui RPS's service blocks end with their rate: no "ImpostoRetido" line.
     bool servicoNFSeSemImpostoRetido = false;
+    // The card-brand table names American Express "AMEREICAN EXPRESS", as that back-end always
+    // did: a card of that brand gets the code 99 ("other"). Kept as it stands, since the peers
+    // that read the payment groups may rely on it.
+    bool bandeiraAmexComoNoComponente = false;
 };
 
 // What the screen gives the builder.
