@@ -9,6 +9,7 @@
 #include "engine/error.h"
 #include "erpdb/erpdb.h"
 #include "test_support.h"
+#include "tests/support/CompanyDatabase.h"
 
 namespace {
 
@@ -45,8 +46,9 @@ protected:
 TEST_P(RolePassword, SetRoleChecksTheConfiguredPassword)
 {
     const auto& c = GetParam();
+    // A copy of the empty company file takes the role's password as the making does.
     ::testing::internal::CaptureStderr();
-    auto conn = erpdb::createDatabase(":memory:", false);
+    auto conn = kalvotest::companyDatabase(false);
     std::string warnings = ::testing::internal::GetCapturedStderr();
     for (const auto& secret : {c.env, c.file, c.home})
         if (secret && !secret->empty()) {
@@ -85,7 +87,7 @@ TEST(RoleTable, HoldsTheDigestNotThePassword)
 {
     erpdb_test::EnvGuard env;
     env.set("KALVO_ROLE_PASSWORD", "s3cr3t");
-    auto conn = erpdb::createDatabase(":memory:", false);
+    auto conn = kalvotest::companyDatabase(false);
     EXPECT_EQ(conn->scalar("SELECT PASSWORD_HASH FROM ORA_ROLES WHERE NAME = 'KALVO_USER'").asText(),
               "4e738ca5563c06cfd0018299933d58db1dd8bf97f6973dc99bf6cdc64b5550bd");
 }
@@ -98,7 +100,7 @@ TEST(RoleTable, WarnsWhenNoPasswordIsSet)
     env.set("KALVO_ROLE_PASSWORD", std::nullopt);
     env.set("KALVO_ROLE_PASSWORD_FILE", std::nullopt);
     ::testing::internal::CaptureStderr();
-    auto conn = erpdb::createDatabase(":memory:", false);
+    auto conn = kalvotest::companyDatabase(false);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("KALVO_USER"), std::string::npos);
     EXPECT_TRUE(conn->scalar("SELECT PASSWORD_HASH FROM ORA_ROLES WHERE NAME = 'KALVO_USER'").isNull());
 }

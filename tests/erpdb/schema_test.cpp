@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& os, const ColumnCase& c)
 
 class SchemaColumns : public ::testing::TestWithParam<ColumnCase> {
 protected:
-    static void SetUpTestSuite() { conn_ = erpdb::createDatabase(":memory:", false); }
+    static void SetUpTestSuite() { conn_ = kalvotest::companyDatabase(false); }
     static void TearDownTestSuite() { conn_.reset(); }
     static std::shared_ptr<engine::Connection> conn_;
 };
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(NamedByTheLibrary, SchemaColumns, ::testing::Values(
 TEST(Schema, UnknownNamesFailAsOracleDoes)
 {
     // Guards the column check above against a database that accepts anything.
-    auto conn = erpdb::createDatabase(":memory:", false);
+    auto conn = kalvotest::companyDatabase(false);
     struct { const char* sql; int code; } cases[] = {
         {"SELECT NAME FROM KALVO.NO_SUCH_TABLE", 942},
         {"SELECT NO_SUCH_COLUMN FROM KALVO.CONFIG_KALVO", 904},
@@ -313,7 +313,7 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
         "KALVO_PDV.VIGENCIA_NOTA_TECNICA",   // KALVO_PDV.DATAVIGENCIANOTATECNICA
         "KALVO_PEC.NOTA_FISCAL_PRODUTOR",    // KALVO_NFE.VW_NOTA_FISCAL_PRODUTOR2
         "KALVO_FIN.HISTORICO_PLUGBOLETO"};   // KALVO_FIN.PKG_HISTORICO_PLUGBOLETO.INSERIR_LOG
-    auto conn = erpdb::createDatabase(":memory:", true);
+    auto conn = kalvotest::companyDatabase(true);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(conn->handle(),
                                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'",
@@ -333,7 +333,8 @@ TEST(Schema, HoldsOnlyTablesTheErpHas)
 
 TEST(Schema, EmptyDatabaseHoldsNoRows)
 {
-    auto conn = erpdb::createDatabase(":memory:", false);
+    // The empty company file the build makes with the tool.
+    auto conn = kalvotest::companyDatabase(false);
     for (const char* t : {"KALVO.KALVO_SESSION", "KALVO.CONFIG_KALVO", "KALVO.CLAUSULA_IN", "KALVO.LOG_KALVO",
                           "KALVO.PARAMETERS", "KALVO.USUARIO_EMPRESA", "KALVO_FIS.EMPRESA"})
         EXPECT_EQ(conn->scalar(std::string("SELECT COUNT(*) FROM ") + t).asInteger(), 0) << t;
@@ -354,7 +355,7 @@ TEST(Schema, CreatedInsideTheCallersTransactionIsUndoneByItsRollback)
 
 TEST(Schema, SecondCreationFailsAndKeepsTheFirst)
 {
-    auto conn = erpdb::createDatabase(":memory:", true);
+    auto conn = kalvotest::companyDatabase(true);
     EXPECT_THROW(erpdb::createSchema(*conn), engine::Error);
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM KALVO_FIS.EMPRESA").asInteger(), kDemoCompanies);
