@@ -242,6 +242,90 @@ void createSchema(engine::Connection& conn)
 // The stored files of the demo's document models (demo_document_models.cpp).
 void loadDocumentModelDemo(engine::Connection& conn);
 
+void applyDemoSettings(engine::Connection& conn)
+{
+    // The head office's session with the demo's e-document manager simulator (also the
+    // branch's, for its service invoices): the port
+    // scripts/demo.sh gives it and the account's password, both settings of the installation.
+    if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA IN (1, 2, 5)",
+                     {std::atoi(port)});
+    if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
+                     {std::atoi(port)});
+    // The events query reaches the same simulator through its own settings.
+    if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
+                     {std::atoi(port)});
+    Secret pw;
+    readManagerPassword(pw);
+    if (!pw.text.empty()) {
+        conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA IN (1, 2, 5)",
+                     {engine::Value(pw.text)});
+        conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
+                     {engine::Value(pw.text)});
+        // The point of sale's session at the same simulator (its retail coupons).
+        conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
+                     {engine::Value(pw.text)});
+        // The demo insurer's account at the insurance simulator shares that setting.
+        conn.execute("UPDATE KALVO_FIS.SEGURADORA SET SENHA_WEB_SERVICE = :senha WHERE CODIGO_SEGURADORA = 1",
+                     {engine::Value(pw.text)});
+    }
+    pointAtMailSimulator(conn);
+    std::string certificado;
+    Secret senhaCertificado;
+    readSefazCertificate(certificado, senhaCertificado);
+    if (!certificado.empty())
+        conn.execute("UPDATE KALVO_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s WHERE CODIGO_EMPRESA = 2",
+                     {engine::Value(certificado), engine::Value(senhaCertificado.text)});
+    // The trip provider's console at the demo's trip simulator: its port and the account's
+    // password, settings of the installation.
+    if (const char* port = std::getenv("KALVO_TRIP_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 10",
+                     {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/ws_rest/public/api/")});
+    if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
+        conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20, 30, 40)",
+                     {engine::Value(std::string(senha))});
+    // The route-planning provider's simulator (its account shares the trip simulator's password).
+    if (const char* port = std::getenv("KALVO_ROUTE_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 20",
+                     {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
+    // The SOAP trip service's simulator: its address and the account's password (the trip
+    // simulator's).
+    if (const char* port = std::getenv("KALVO_VIAGEM_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_URL = :url WHERE CODIGO_EMPRESA = 5",
+                     {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/sivirafull/Service.asmx")});
+    if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
+        conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_SENHA = :senha WHERE CODIGO_EMPRESA = 5",
+                     {engine::Value(std::string(senha))});
+    // The trip-release provider's simulator (its account's uuid is the trip simulator's password).
+    if (const char* port = std::getenv("KALVO_RELEASE_SIM_PORT"); port && std::atoi(port) > 0)
+        conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 30",
+                     {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
+    // The card checkout service's and the webhook service's consoles at the demo's
+    // simulators: their base addresses (http or https only) and the accounts' secrets,
+    // settings of the installation.
+    const auto endereco = [](const char* nome) {
+        const char* url = std::getenv(nome);
+        const std::string u = url ? url : "";
+        return u.rfind("http://", 0) == 0 || u.rfind("https://", 0) == 0 ? u : std::string();
+    };
+    const auto consola = [&](int api, const char* url, const char* segredo) {
+        if (const std::string u = endereco(url); !u.empty())
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = :api",
+                         {engine::Value(u), api});
+        if (const char* s = std::getenv(segredo); s && *s)
+            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API = :api",
+                         {engine::Value(std::string(s)), api});
+    };
+    consola(53, "KALVO_CHECKOUT_SIM_URL", "KALVO_CHECKOUT_SIM_SECRET");
+    consola(51, "KALVO_WEBHOOK_SIM_URL", "KALVO_WEBHOOK_SIM_PASSWORD");
+    // The head office's account at the traceability service, a setting of the installation.
+    if (const char* s = std::getenv("KALVO_SAFETRACE_SIM_PASSWORD"); s && *s)
+        conn.execute("UPDATE KALVO_VEN.PARAMETROS SET SENHA_SAFE_TRACE = :senha WHERE CODIGO_EMPRESA = 1",
+                     {engine::Value(std::string(s))});
+}
+
 void loadDemo(engine::Connection& conn)
 {
     inTransaction(conn, [&] {
@@ -254,86 +338,7 @@ void loadDemo(engine::Connection& conn)
         conn.execute(logo, {demoLogo(110, 110, 40), 5});
         conn.execute(logo, {demoLogo(90, 60, 110), 6});
         loadDocumentModelDemo(conn);
-        // The head office's session with the demo's e-document manager simulator (also the
-        // branch's, for its service invoices): the port
-        // scripts/demo.sh gives it and the account's password, both settings of the installation.
-        if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA IN (1, 2, 5)",
-                         {std::atoi(port)});
-        if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
-                         {std::atoi(port)});
-        // The events query reaches the same simulator through its own settings.
-        if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
-                         {std::atoi(port)});
-        Secret pw;
-        readManagerPassword(pw);
-        if (!pw.text.empty()) {
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA IN (1, 2, 5)",
-                         {engine::Value(pw.text)});
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
-                         {engine::Value(pw.text)});
-            // The point of sale's session at the same simulator (its retail coupons).
-            conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
-                         {engine::Value(pw.text)});
-            // The demo insurer's account at the insurance simulator shares that setting.
-            conn.execute("UPDATE KALVO_FIS.SEGURADORA SET SENHA_WEB_SERVICE = :senha WHERE CODIGO_SEGURADORA = 1",
-                         {engine::Value(pw.text)});
-        }
-        pointAtMailSimulator(conn);
-        std::string certificado;
-        Secret senhaCertificado;
-        readSefazCertificate(certificado, senhaCertificado);
-        if (!certificado.empty())
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :c, SENHA_CERTIFICADO = :s WHERE CODIGO_EMPRESA = 2",
-                         {engine::Value(certificado), engine::Value(senhaCertificado.text)});
-        // The trip provider's console at the demo's trip simulator: its port and the account's
-        // password, settings of the installation.
-        if (const char* port = std::getenv("KALVO_TRIP_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 10",
-                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/ws_rest/public/api/")});
-        if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
-            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API IN (10, 20, 30, 40)",
-                         {engine::Value(std::string(senha))});
-        // The route-planning provider's simulator (its account shares the trip simulator's password).
-        if (const char* port = std::getenv("KALVO_ROUTE_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 20",
-                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
-        // The SOAP trip service's simulator: its address and the account's password (the trip
-        // simulator's).
-        if (const char* port = std::getenv("KALVO_VIAGEM_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_URL = :url WHERE CODIGO_EMPRESA = 5",
-                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/sivirafull/Service.asmx")});
-        if (const char* senha = std::getenv("KALVO_TRIP_SIM_PASSWORD"); senha && *senha)
-            conn.execute("UPDATE KALVO_VEN.PARAMETROS SET WEB_SERVICE_SENHA = :senha WHERE CODIGO_EMPRESA = 5",
-                         {engine::Value(std::string(senha))});
-        // The trip-release provider's simulator (its account's uuid is the trip simulator's password).
-        if (const char* port = std::getenv("KALVO_RELEASE_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = 30",
-                         {engine::Value("http://127.0.0.1:" + std::to_string(std::atoi(port)) + "/api/")});
-        // The card checkout service's and the webhook service's consoles at the demo's
-        // simulators: their base addresses (http or https only) and the accounts' secrets,
-        // settings of the installation.
-        const auto endereco = [](const char* nome) {
-            const char* url = std::getenv(nome);
-            const std::string u = url ? url : "";
-            return u.rfind("http://", 0) == 0 || u.rfind("https://", 0) == 0 ? u : std::string();
-        };
-        const auto consola = [&](int api, const char* url, const char* segredo) {
-            if (const std::string u = endereco(url); !u.empty())
-                conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = :url WHERE ID_INTEGRACAO_API = :api",
-                             {engine::Value(u), api});
-            if (const char* s = std::getenv(segredo); s && *s)
-                conn.execute("UPDATE KALVO_MAT.INTEGRACAO_API SET SENHA = :senha WHERE ID_INTEGRACAO_API = :api",
-                             {engine::Value(std::string(s)), api});
-        };
-        consola(53, "KALVO_CHECKOUT_SIM_URL", "KALVO_CHECKOUT_SIM_SECRET");
-        consola(51, "KALVO_WEBHOOK_SIM_URL", "KALVO_WEBHOOK_SIM_PASSWORD");
-        // The head office's account at the traceability service, a setting of the installation.
-        if (const char* s = std::getenv("KALVO_SAFETRACE_SIM_PASSWORD"); s && *s)
-            conn.execute("UPDATE KALVO_VEN.PARAMETROS SET SENHA_SAFE_TRACE = :senha WHERE CODIGO_EMPRESA = 1",
-                         {engine::Value(std::string(s))});
+        applyDemoSettings(conn);
     });
 }
 
@@ -366,6 +371,13 @@ std::shared_ptr<engine::Connection> openCopy(const std::string& source, const st
     registerRoutines();
     auto conn = engine::Connection::openCopy(source, path);
     createRoles(*conn);
+    return conn;
+}
+
+std::shared_ptr<engine::Connection> createDemoFromFile(const std::string& source, const std::string& path)
+{
+    auto conn = openCopy(source, path);
+    inTransaction(*conn, [&] { applyDemoSettings(*conn); });
     return conn;
 }
 

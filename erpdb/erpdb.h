@@ -13,8 +13,13 @@ namespace erpdb {
 void registerRoutines();
 // Runs every DDL script (tables, views, sequences) on an empty database.
 void createSchema(engine::Connection& conn);
-// Inserts the demo rows (a meat-processing company, its suppliers and invoices).
+// Inserts the demo rows (a meat-processing company, its suppliers and invoices), then applies
+// the installation's demo settings.
 void loadDemo(engine::Connection& conn);
+// The demo's settings of the installation, read from the environment and the user's
+// configuration folder: the simulators' ports, the accounts' passwords, the signing certificate.
+// A setting left out changes nothing.
+void applyDemoSettings(engine::Connection& conn);
 // Creates a company database file (":memory:" allowed): routines, schema and, when asked, demo rows.
 std::shared_ptr<engine::Connection> createDatabase(const std::string& path, bool demo);
 // Inserts the rows of the demo's master database (the group's slaughter unit and the branch's
@@ -29,6 +34,11 @@ std::shared_ptr<engine::Connection> openCopy(const std::string& source, const st
 // The program kalvo-erpdb ("create FILE", "demo FILE" or "--master FILE", "--force" to replace an
 // existing file), given its arguments without the program name. Returns the exit code: 0 done, 1 failed,
 // 2 wrong usage, 3 the file exists and --force was not given.
+// Makes the demo company database `path` as a copy of the demo file `source` (one made by
+// createDatabase without the installation's settings, as the build makes it) with the role's
+// password and the installation's demo settings applied now: what createDatabase(path, true)
+// makes, without running the schema and the demo rows again.
+std::shared_ptr<engine::Connection> createDemoFromFile(const std::string& source, const std::string& path);
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace erpdb

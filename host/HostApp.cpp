@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -176,8 +177,16 @@ std::shared_ptr<engine::Connection> openDatabase(const QString& path, bool& crea
     erpdb::registerRoutines();
     erpdb::registerAccountingRoutines();
     created = !QFileInfo::exists(path);
-    auto conn = created ? erpdb::createDatabase(QFile::encodeName(path).toStdString(), true)
-                        : engine::Connection::open(QFile::encodeName(path).toStdString());
+    // A new demo database is a copy of the demo file the build made (KALVO_DEMO_DB_TEMPLATE) when
+    // that file was made today (the demo rows' dates follow the day they were made), with this
+    // installation's settings applied; otherwise it is made from the schema.
+    const QString modelo = QString::fromLocal8Bit(qgetenv("KALVO_DEMO_DB_TEMPLATE"));
+    const QFileInfo arquivoModelo(modelo);
+    const bool copia = created && !modelo.isEmpty() && arquivoModelo.isFile()
+                       && arquivoModelo.lastModified().addSecs(-60).date() == QDate::currentDate();
+    auto conn = !created ? engine::Connection::open(QFile::encodeName(path).toStdString())
+                : copia  ? erpdb::createDemoFromFile(QFile::encodeName(modelo).toStdString(), QFile::encodeName(path).toStdString())
+                         : erpdb::createDatabase(QFile::encodeName(path).toStdString(), true);
     // The company file is shared with the library's own sessions (its integration clients write
     // their log while the host's session reads): the write-ahead journal, kept by the file, and a
     // wait for a session that is writing, as a database server lets them.

@@ -4,6 +4,9 @@
 set -uo pipefail
 host="$1" work="$2/$3" case="$3"
 rm -rf "$work" && mkdir -p "$work"
+# The demo database a run makes is a copy of the one the build made, with this run's settings
+# (the host falls back to making it from the schema when that file is not today's).
+export KALVO_DEMO_DB_TEMPLATE="$(cd "$(dirname "$host")/.." && pwd)/erpdb/company-demo.db"
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
 # run SCRIPT_FILE|-: the host's exit code in $rc, its output in out/err.
 run() { "$host" --db "$work/demo.db" --script "$1" >"$work/out" 2>"$work/err"; rc=$?; }
