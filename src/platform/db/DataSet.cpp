@@ -1780,6 +1780,7 @@ void DataSet::notify(DataEvent e, Field* f)
         dataChangedWhileDisabled_ = true;
         return;
     }
+    if (sources_.empty()) return;   // each row read and each move tells them: nothing to copy
     auto copy = sources_;
     for (DataSource* s : copy) s->dataEvent(e, f);
 }
