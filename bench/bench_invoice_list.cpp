@@ -10,12 +10,16 @@
 // statements (2 stops after them, 3 adds each statement's plan, 4 its SQL as SQLite gets it);
 // BENCH_SQL_FILE=F adds the statement in F to them; BENCH_FIRST_PAGE=1 measures the first page
 // only; BENCH_PHASES=1 prints the time of each phase of the reads.
+// The size switch: `--invoices N` (as BENCH_INVOICES=N); `--sizes [N,N,...]` runs the bench at
+// 25,000, 50,000, 100,000 and 200,000 invoices (or the sizes given), each on a file and in
+// memory, and prints how the figures grow, then the ratio of 100,000 invoices on a file last.
 #include <sqlite3.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <string>
@@ -27,6 +31,7 @@
 #include <QEvent>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTableView>
 #include "bench/BenchSupport.h"
 #include "bench/LibrarySession.h"
@@ -55,6 +60,15 @@ constexpr int kFirstSeq = 100000;    // above the demo's invoices
 constexpr int kDaysBack = 365;       // book dates spread over the last year
 
 using bench::seconds;
+
+// The process's CPU time: beside the wall time, a figure the machine's load hardly moves (the
+// bench runs on one thread).
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Counts the paints of the grid's rows.
 class PaintCounter : public QObject {
@@ -293,6 +307,64 @@ void freeScreen(TF_NotasEntrada* tela)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The figures one run printed, by name ("first_page_s", "peak_kib", "ratio"); -1 when missing.
+struct RunFigures {
+    double firstPage = -1, ratio = -1;
+    long peakKib = -1;
+    int rows = -1;
+    bool ok = false;
+};
+
+RunFigures runAt(int invoices, bool inMemory)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BENCH_INVOICES"), QString::number(invoices));
+    if (inMemory) env.insert(QStringLiteral("BENCH_DB"), QStringLiteral("memory"));
+    else env.remove(QStringLiteral("BENCH_DB"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {});
+    RunFigures f;
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return f;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> w = line.simplified().split(' ');
+        if (w.size() < 3 || w[0] != "bench_invoice_list") continue;
+        if (w[1] == "first_page_s") f.firstPage = w[2].toDouble();
+        else if (w[1] == "peak_kib") f.peakKib = w[2].toLong();
+        else if (w[1] == "ratio") f.ratio = w[2].toDouble();
+        else if (w.size() > 4 && w[1] == "rows" && w[2] == "listed") f.rows = w[3].toInt();
+    }
+    f.ok = f.ratio >= 0;
+    return f;
+}
+
+// Runs the bench at each size, on a file and in memory; prints a line per size, then the ratio of
+// 100,000 invoices on a file (or of the last size) last.
+int runSizes(const QList<int>& sizes)
+{
+    std::printf("bench_invoice_list sizes: invoices, listed rows | file: first_page_s, peak_kib, KiB per row, ratio | "
+                "memory: first_page_s, peak_kib, ratio\n");
+    std::fflush(stdout);
+    double hundred = -1, last = -1;
+    for (int n : sizes) {
+        const RunFigures file = runAt(n, false), mem = runAt(n, true);
+        if (!file.ok || !mem.ok) {
+            std::printf("bench_invoice_list size %d: a run failed\n", n);
+            return 1;
+        }
+        std::printf("bench_invoice_list size %d, %d rows | file %.3f s, %ld KiB, %.2f KiB/row, ratio %.2f | "
+                    "memory %.3f s, %ld KiB, ratio %.2f\n",
+                    n, file.rows, file.firstPage, file.peakKib, double(file.peakKib) / std::max(1, file.rows), file.ratio,
+                    mem.firstPage, mem.peakKib, mem.ratio);
+        std::fflush(stdout);
+        if (n == 100000) hundred = file.ratio;
+        last = file.ratio;
+    }
+    std::printf("bench_invoice_list ratio %.2f\n", hundred >= 0 ? hundred : last);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -300,8 +372,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sizes")); at >= 0) {
+        QList<int> sizes{25000, 50000, 100000, 200000};
+        if (at + 1 < args.size()) {
+            sizes.clear();
+            for (const QString& n : args[at + 1].split(u',', Qt::SkipEmptyParts)) sizes << n.toInt();
+        }
+        return runSizes(sizes);
+    }
     bench::registerInvoiceRoutines();
     if (const int n = qEnvironmentVariableIntValue("BENCH_INVOICES"); n > 0) kInvoices = n;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--invoices")); at >= 0 && at + 1 < args.size())
+        kInvoices = std::max(1, args[at + 1].toInt());
     // A company database file, as a customer's (BENCH_DB=memory: in memory).
     const bool inMemory = qgetenv("BENCH_DB") == "memory";
     const std::string path = inMemory ? std::string(":memory:")
@@ -356,7 +439,7 @@ int main(int argc, char** argv)
         // (every row), the first rows of the first group, and one invoice looked up by its key.
         const std::string key = "CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END";
         const std::pair<const char*, std::string> steps[] = {
-            {"key pass", "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, " + key + " K_ FROM (\n" +
+            {"key pass", "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, LOWER(DESC_SITUACAO) K_ FROM (\n" +
                              tela->qryGrid->keySql.text().toStdString() + "\n) Q_"},
             {"keys", "SELECT K_, N_, COUNT(*) OVER () G_ FROM (SELECT K_, COUNT(*) N_ FROM (SELECT " + key + " K_ FROM (\n" +
                          sql + "\n) Q_) GROUP BY K_) ORDER BY K_ NULLS FIRST"},
@@ -458,12 +541,12 @@ int main(int argc, char** argv)
     // the situation's order must evaluate before its first row is known.
     const std::string keySql = tela->qryGrid->keySql.text().toStdString();
     const std::string keysSql = conn->translationOf(
-        "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, CASE WHEN LENGTH(DESC_SITUACAO) > 0 THEN LOWER(DESC_SITUACAO) END K_ FROM (\n" +
-        keySql + "\n) Q_")->sql;
+        "SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, LOWER(DESC_SITUACAO) K_ FROM (\n" + keySql + "\n) Q_")->sql;
     double keysTime = 1e9;
 
     // Reads every row of the grid's query into a dataset (under the grid's sort when sorted);
     // held runs while it holds them. Returns the time.
+    double lastCpu = 0;
     auto readWhole = [&](bool sorted, const std::function<void(plat::db::Query&)>& held) {
         plat::db::Query q;
         q.setDatabase(tela->qryGrid->database());
@@ -481,40 +564,54 @@ int main(int argc, char** argv)
         cols[0].fieldName = QStringLiteral("DESC_SITUACAO");
         m.setColumns(cols);
         auto a = Clock::now();
+        const double c0 = cpuNow();
         q.open();
         auto a1 = Clock::now();
+        const double c1 = cpuNow();
         if (sorted) m.sortBy(0, plat::ui::grid::SortState::Ascending);
         auto a2 = Clock::now();
+        const double c2 = cpuNow();
         q.fetchRest();
         const double t = seconds(a, Clock::now());
+        lastCpu = cpuNow() - c0;
         if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-            std::printf("phases %s open %.3f sort %.3f rest %.3f\n", sorted ? "sorted" : "plain", seconds(a, a1), seconds(a1, a2),
-                        seconds(a2, Clock::now()));
+            std::printf("phases %s open %.3f sort %.3f rest %.3f (cpu %.3f %.3f %.3f)\n", sorted ? "sorted" : "plain",
+                        seconds(a, a1), seconds(a1, a2), seconds(a2, Clock::now()), c1 - c0, c2 - c1, cpuNow() - c2);
         if (held) held(q);
         return t;
     };
     double rawTime = 1e9, tableTime = 1e9, fullTime = 1e9, plainTime = 1e9, openTime = 1e9;
+    double rawCpu = 1e9, tableCpu = 1e9, keysCpu = 1e9, fullCpu = 1e9, plainCpu = 1e9, openCpu = 1e9;
     // BENCH_FIRST_PAGE=1 measures the first page only (for profiling it).
     const int fullRounds = qEnvironmentVariableIsSet("BENCH_FIRST_PAGE") ? 0 : 3;
     for (int round = 0; round < fullRounds; ++round) {
         auto a = Clock::now();
+        double c = cpuNow();
         rawRun();
         rawTime = std::min(rawTime, seconds(a, Clock::now()));
+        rawCpu = std::min(rawCpu, cpuNow() - c);
         a = Clock::now();
+        c = cpuNow();
         tableRun();
         tableTime = std::min(tableTime, seconds(a, Clock::now()));
+        tableCpu = std::min(tableCpu, cpuNow() - c);
         a = Clock::now();
+        c = cpuNow();
         stepAll(prepare(keysSql));
         keysTime = std::min(keysTime, seconds(a, Clock::now()));
+        keysCpu = std::min(keysCpu, cpuNow() - c);
         a = Clock::now();
+        c = cpuNow();
         tela->b_executaClick();   // Q_Nota_Entrada, then qryGrid: what the button runs
         openTime = std::min(openTime, seconds(a, Clock::now()));
+        openCpu = std::min(openCpu, cpuNow() - c);
         QApplication::processEvents();
         // Every row of the grid's query read into a dataset under the grid's sort (without the
         // screen, whose handlers also move Q_Nota_Entrada), and read in the query's own order.
         for (bool sorted : {true, false}) {
             const double t = readWhole(sorted, {});
             (sorted ? fullTime : plainTime) = std::min(sorted ? fullTime : plainTime, t);
+            (sorted ? fullCpu : plainCpu) = std::min(sorted ? fullCpu : plainCpu, lastCpu);
         }
     }
     const int rows = tela->qryGrid->recordCount();
@@ -564,7 +661,7 @@ int main(int argc, char** argv)
     }
 
     // (b) A fresh screen: Executa until the grid has painted its first page.
-    double firstPage = 1e9;
+    double firstPage = 1e9, firstPageCpu = 1e9;
     int modelRows = 0, paintsSeen = 0;
     bool sameOrder = false, sameInvoice = false;
     int invoiceRowsHeld = 0;
@@ -574,6 +671,7 @@ int main(int argc, char** argv)
         PaintCounter counter;
         view->viewport()->installEventFilter(&counter);
         auto a = Clock::now();
+        const double c = cpuNow();
         t->b_executa->click();
         if (qEnvironmentVariableIsSet("BENCH_PHASES"))
             std::printf("phases click %.3f s, %d rows read, %d in the model\n", seconds(a, Clock::now()), t->qryGrid->fetchedCount(),
@@ -585,6 +683,7 @@ int main(int argc, char** argv)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         firstPage = std::min(firstPage, seconds(a, Clock::now()));
+        firstPageCpu = std::min(firstPageCpu, cpuNow() - c);
         if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
             // The footer's count and sums wait for the rest, read while the screen stays usable.
             while (t->qryGrid->fetchPending() && seconds(a, Clock::now()) < 120) QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -619,6 +718,10 @@ int main(int argc, char** argv)
                 paintsSeen, sameOrder ? "yes" : "NO");
     std::printf("bench_invoice_list the invoice dataset on the grid's invoice: %s, %d of its rows read\n",
                 sameInvoice ? "yes" : "NO", invoiceRowsHeld);
+    if (fullRounds > 0)
+        std::printf("bench_invoice_list cpu seconds: raw %.3f, table %.3f, key pass %.3f, Executa %.3f, sorted read %.3f, "
+                    "own order %.3f, first page %.3f (ratio %.2f)\n", rawCpu, tableCpu, keysCpu, openCpu, fullCpu, plainCpu,
+                    firstPageCpu, fullCpu / tableCpu);
     std::printf("bench_invoice_list first_page_s %.3f\n", firstPage);
     std::printf("bench_invoice_list the dataset holds %.0f bytes per listed row; peak %.2f KiB per listed row%s\n", heldPerRow,
                 double(peak) / std::max(1, rows), peakReset ? "" : " (the peak could not be reset: it includes generating the rows)");

@@ -444,4 +444,79 @@ TEST_F(KeyPass, WithoutAUsableKeyPassTheSortStaysRight)
     }
 }
 
+// A text key with empty texts, nulls, case and accents, and identities on both sides of 32 bits:
+// the key pass orders equal keys by identity and an empty key with the nulls, as the database's
+// sort does; the first page, the page after it and every row come in that order, with their
+// own values.
+TEST_F(KeyPass, EmptyKeysAndWideIdentitiesKeepTheSortOfEveryRow)
+{
+    auto& c = db.connection();
+    c.execute("CREATE TABLE KALVO.K (ID NUMBER(19), NOME VARCHAR2(20), VALOR NUMBER(15,2))");
+    c.begin();
+    auto ins = c.prepare("INSERT INTO KALVO.K VALUES (:1, :2, :3)");
+    const std::int64_t bases[] = {-9000000000000LL, -3000000000LL, -2147483649LL, -5, 0, 2147483647LL, 2147483648LL, 9000000000000LL};
+    for (int k = 0; k < kRows; ++k) {
+        const std::int64_t id = bases[k % std::size(bases)] + (k / std::ptrdiff_t(std::size(bases))) * 7;
+        const char* n = kNames[size_t(k * 5) % std::size(kNames)];
+        ins->bind(0, engine::Value(id));
+        ins->bind(1, n ? engine::Value(std::string(n)) : engine::Value());
+        ins->bind(2, engine::Value(k * 0.5));
+        ins->execute();
+    }
+    c.commit();
+    const char* sql = "SELECT ID, NOME, VALOR FROM KALVO.K";
+    struct Case {
+        bool desc;
+        bool whole;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.desc) + " " + std::to_string(k.whole));
+        // What a sort of every row gives, equal names by their id.
+        Query all;
+        open(all, sql);
+        std::vector<std::int64_t> ids;
+        std::vector<Variant> keys;
+        for (all.first(); !all.eof(); all.next()) {
+            ids.push_back(all.field("ID").value().toInt64());
+            keys.push_back(all.field("NOME").value());
+        }
+        std::vector<size_t> order(ids.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int r = compareValues(keys[a], keys[b]);
+            if (r != 0) return k.desc ? r > 0 : r < 0;
+            return ids[a] < ids[b];
+        });
+        std::vector<std::int64_t> want;
+        for (size_t i : order) want.push_back(ids[i]);
+
+        Query q;
+        q.keySql.add("SELECT ID, NOME FROM KALVO.K");
+        q.keyIdentity = QStringLiteral("ID");
+        open(q, sql);
+        DataSource src;
+        src.setDataSet(&q);
+        DataSetModel m;
+        m.setDataSource(&src);
+        std::vector<Column> cols(2);
+        cols[0].fieldName = "ID";
+        cols[1].fieldName = "NOME";
+        m.setColumns(cols);
+        m.sortBy(1, k.desc ? SortState::Descending : SortState::Ascending);
+        ASSERT_TRUE(m.sortedByDataSet());
+        EXPECT_TRUE(q.fetchPending()) << "the first page comes from the key pass";
+        if (k.whole) q.fetchRest();
+        else q.fetchMore(DataSet::kFirstRows);
+        // Reading on past the first page may read further (the query in its own order).
+        const int n = q.fetchedCount();
+        if (k.whole) ASSERT_EQ(n, kRows);
+        else ASSERT_GE(n, 2 * DataSet::kFirstRows);
+        for (int r = 0; r < n; ++r) {
+            ASSERT_EQ(q.valueAt(r, q.field("ID").index()).toInt64(), want[size_t(r)]) << "row " << r;
+            const size_t at = size_t(std::find(ids.begin(), ids.end(), want[size_t(r)]) - ids.begin());
+            EXPECT_EQ(q.valueAt(r, q.field("VALOR").index()).toDouble(), double(at) * 0.5) << "row " << r;
+        }
+    }
+}
+
 } // namespace

@@ -115,6 +115,7 @@ void DataSet::removeDeclaredFields()
 void DataSet::setupFields(const std::vector<ColumnInfo>& columns)
 {
     columns_ = columns;
+    setRecordLayout(columns_.size());
     colTypes_.assign(columns.size(), FieldType::String);
     for (size_t c = 0; c < columns.size(); ++c)
         colTypes_[c] = columns[c].type.type == FieldType::Unknown ? FieldType::String : columns[c].type.type;
@@ -309,14 +310,26 @@ std::int64_t DataSet::writeRecord()
     for (size_t c = 0; c < n; ++c) {
         const PendingCell& pc = pending_[c];
         kinds[c / 2] |= std::uint8_t(pc.kind << ((c & 1) * 4));
+        char* w = out + end;
         switch (pc.kind) {
-        case 1: {
-            // Little-endian: the low bytes of the value are the value in fewer bytes.
-            std::memcpy(out + end, &pc.i, pc.len);
+        case 1:
+            // Little-endian: the low bytes of the value are the value in fewer bytes. Copies of a
+            // known size are a move each, not a call.
+            switch (pc.len) {
+            case 1: w[0] = char(pc.i); break;
+            case 2: std::memcpy(w, &pc.i, 2); break;
+            case 4: std::memcpy(w, &pc.i, 4); break;
+            default: std::memcpy(w, &pc.i, 8); break;
+            }
             break;
-        }
-        case 2: std::memcpy(out + end, &pc.d, 8); break;
-        case 3: case 4: std::memcpy(out + end, pc.p, pc.len); break;
+        case 2: std::memcpy(w, &pc.d, 8); break;
+        case 3: case 4:
+            if (pc.len <= 8) {
+                for (std::uint32_t k = 0; k < pc.len; ++k) w[k] = pc.p[k];
+            } else {
+                std::memcpy(w, pc.p, pc.len);
+            }
+            break;
         default: break;
         }
         end += pc.len;
@@ -327,52 +340,6 @@ std::int64_t DataSet::writeRecord()
         }
     }
     return std::int64_t(at);
-}
-
-DataSet::Cell DataSet::cellAt(std::int64_t base, int col) const
-{
-    static_assert(std::endian::native == std::endian::little, "records keep integers little-endian");
-    const std::uint32_t at = std::uint32_t(base);
-    const char* p = arena_.data(at);
-    const size_t n = columns_.size(), c = size_t(col);
-    const bool wide = p[0] != 0;
-    const size_t kindBytes = (n + 1) / 2;
-    Cell cell;
-    cell.i = 0;
-    cell.kind = std::uint8_t((std::uint8_t(p[1 + c / 2]) >> ((c & 1) * 4)) & 15);
-    if (cell.kind == 0) return cell;
-    const char* ends = p + 1 + kindBytes;
-    std::uint32_t start = 0, end = 0;
-    if (wide) {
-        if (c) std::memcpy(&start, ends + (c - 1) * 4, 4);
-        std::memcpy(&end, ends + c * 4, 4);
-    } else {
-        std::uint16_t s16 = 0, e16 = 0;
-        if (c) std::memcpy(&s16, ends + (c - 1) * 2, 2);
-        std::memcpy(&e16, ends + c * 2, 2);
-        start = s16;
-        end = e16;
-    }
-    const size_t dataAt = 1 + kindBytes + n * (wide ? 4 : 2) + start;
-    const std::uint32_t len = end - start;
-    switch (cell.kind) {
-    case 1: {
-        const char* q = p + dataAt;
-        switch (len) {
-        case 1: cell.i = std::int8_t(q[0]); break;
-        case 2: { std::int16_t v; std::memcpy(&v, q, 2); cell.i = v; break; }
-        case 4: { std::int32_t v; std::memcpy(&v, q, 4); cell.i = v; break; }
-        default: std::memcpy(&cell.i, q, 8); break;
-        }
-        break;
-    }
-    case 2: std::memcpy(&cell.d, p + dataAt, 8); break;
-    default:
-        cell.s.off = at + std::uint32_t(dataAt);
-        cell.s.len = len;
-        break;
-    }
-    return cell;
 }
 
 std::int64_t DataSet::storeCells(engine::Statement& st)
@@ -474,23 +441,30 @@ void DataSet::finishRestSort()
 
 namespace {
 
-// Identity parts: a tag, then 8 bytes of a number or the length and bytes of a text.
+// An integer part: 'k' and 4 bytes when it fits them, else 'i' and 8 (an identity of two such
+// keys stays short enough to be held without an allocation of its own).
+void appendInteger(std::string& out, std::int64_t i)
+{
+    if (i >= INT32_MIN && i <= INT32_MAX) {
+        const std::int32_t k = std::int32_t(i);
+        out += 'k';
+        out.append(reinterpret_cast<const char*>(&k), sizeof k);
+        return;
+    }
+    out += 'i';
+    out.append(reinterpret_cast<const char*>(&i), sizeof i);
+}
+
+// Identity parts: a tag, then the bytes of a number or the length and bytes of a text.
 void appendPart(std::string& out, sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: {
-        const std::int64_t i = sqlite3_value_int64(v);
-        out += 'i';
-        out.append(reinterpret_cast<const char*>(&i), sizeof i);
-        return;
-    }
+    case SQLITE_INTEGER: appendInteger(out, sqlite3_value_int64(v)); return;
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(v);
         // A whole number is the same identity however the statement computed it.
         if (std::nearbyint(d) == d && std::abs(d) < 9.0e15) {
-            const std::int64_t i = std::int64_t(d);
-            out += 'i';
-            out.append(reinterpret_cast<const char*>(&i), sizeof i);
+            appendInteger(out, std::int64_t(d));
         } else {
             out += 'r';
             out.append(reinterpret_cast<const char*>(&d), sizeof d);
@@ -543,7 +517,21 @@ PassKey passKey(sqlite3_value* v)
 int compareIdentities(const std::string& a, const std::string& b)
 {
     size_t i = 0, j = 0;
-    auto rank = [](char tag) { return tag == 'n' ? 0 : tag == 'i' || tag == 'r' ? 1 : tag == 't' ? 2 : 3; };
+    auto rank = [](char tag) { return tag == 'n' ? 0 : tag == 'i' || tag == 'k' || tag == 'r' ? 1 : tag == 't' ? 2 : 3; };
+    // A number part: an integer (of 4 or 8 bytes) or a real; its bytes are passed over.
+    auto number = [](const std::string& s, char tag, size_t& at, std::int64_t& n, double& d) {
+        if (tag == 'k') {
+            std::int32_t k = 0;
+            std::memcpy(&k, s.data() + at, 4);
+            n = k;
+            at += 4;
+            return true;
+        }
+        if (tag == 'i') std::memcpy(&n, s.data() + at, 8);
+        else std::memcpy(&d, s.data() + at, 8);
+        at += 8;
+        return tag == 'i';
+    };
     while (i < a.size() && j < b.size()) {
         const char ta = a[i++], tb = b[j++];
         if (rank(ta) != rank(tb)) return rank(ta) < rank(tb) ? -1 : 1;
@@ -551,16 +539,13 @@ int compareIdentities(const std::string& a, const std::string& b)
         if (rank(ta) == 1) {
             std::int64_t x = 0, y = 0;
             double dx = 0, dy = 0;
-            std::memcpy(ta == 'i' ? static_cast<void*>(&x) : static_cast<void*>(&dx), a.data() + i, 8);
-            std::memcpy(tb == 'i' ? static_cast<void*>(&y) : static_cast<void*>(&dy), b.data() + j, 8);
-            i += 8;
-            j += 8;
-            if (ta == 'i' && tb == 'i') {
+            const bool xi = number(a, ta, i, x, dx), yi = number(b, tb, j, y, dy);
+            if (xi && yi) {
                 if (x != y) return x < y ? -1 : 1;
                 continue;
             }
-            if (ta == 'i') dx = double(x);
-            if (tb == 'i') dy = double(y);
+            if (xi) dx = double(x);
+            if (yi) dy = double(y);
             if (dx != dy) return dx < dy ? -1 : 1;
             continue;
         }
@@ -594,7 +579,12 @@ engine::Value DataSet::identityPart(const std::string& id, int part)
         const char tag = id[at++];
         engine::Value v;
         size_t len = 0;
-        if (tag == 'i') {
+        if (tag == 'k') {
+            std::int32_t k = 0;
+            std::memcpy(&k, id.data() + at, sizeof k);
+            v = engine::Value(std::int64_t(k));
+            len = sizeof k;
+        } else if (tag == 'i') {
             std::int64_t i = 0;
             std::memcpy(&i, id.data() + at, sizeof i);
             v = engine::Value(i);
@@ -966,22 +956,6 @@ void DataSet::logChange(std::int64_t rec)
 }
 
 // ---- field access ----------------------------------------------------------------------------
-
-bool DataSet::currentCell(const Field& f, Cell& out) const
-{
-    if (peek_ >= 0) {
-        if (f.column_ < 0) return false;
-        const RowRec& r = recs_[size_t(order_[size_t(peek_)])];
-        if (r.overlay >= 0 || r.base < 0) return false;
-        out = cellAt(r.base, f.column_);
-        return true;
-    }
-    if (state_ != DataSetState::Browse || f.column_ < 0 || cur_ < 0) return false;
-    const RowRec& r = recs_[size_t(order_[size_t(cur_)])];
-    if (r.overlay >= 0 || r.base < 0) return false;
-    out = cellAt(r.base, f.column_);
-    return true;
-}
 
 Variant DataSet::fieldValue(const Field& f) const
 {
@@ -1608,9 +1582,13 @@ void DataSet::remove()
 
 void DataSet::calcFields()
 {
-    bool any = false;
-    for (const auto& f : fields_) any = any || f->isCalculated();
-    if (!any) return;
+    // Called on every move: the fields are looked at again only when they were made anew.
+    if (calcKnownFor_ != fieldsGeneration_) {
+        anyCalculated_ = false;
+        for (const auto& f : fields_) anyCalculated_ = anyCalculated_ || f->isCalculated();
+        calcKnownFor_ = fieldsGeneration_;
+    }
+    if (!anyCalculated_) return;
     calcBuf_.assign(fields_.size(), Variant::null());
     if (!onCalcFields || !active() || (order_.empty() && state_ != DataSetState::Insert)) return;
     onCalcFields(*this);
@@ -1802,6 +1780,7 @@ void DataSet::notify(DataEvent e, Field* f)
         dataChangedWhileDisabled_ = true;
         return;
     }
+    if (sources_.empty()) return;   // each row read and each move tells them: nothing to copy
     auto copy = sources_;
     for (DataSource* s : copy) s->dataEvent(e, f);
 }

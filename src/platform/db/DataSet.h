@@ -451,7 +451,59 @@ protected:
     // kind of each cell in 4 bits, where each cell's bytes end (16 or 32 bits each), then the
     // cells' bytes: an integer in the fewest of 1, 2, 4 or 8 bytes, a real in 8, a text or blob
     // as its bytes (UTF-8 texts stay as read until shown); a null or empty cell takes none.
-    Cell cellAt(std::int64_t base, int col) const;
+    Cell cellAt(std::int64_t base, int col) const
+    {
+        static_assert(std::endian::native == std::endian::little, "records keep integers little-endian");
+        const std::uint32_t at = std::uint32_t(base);
+        const char* p = arena_.data(at);
+        const size_t c = size_t(col);
+        Cell cell;
+        cell.i = 0;
+        cell.kind = std::uint8_t((std::uint8_t(p[1 + c / 2]) >> ((c & 1) * 4)) & 15);
+        if (cell.kind == 0) return cell;
+        const char* ends = p + 1 + recKindBytes_;
+        std::uint32_t start = 0, end = 0;
+        size_t dataAt;
+        if (p[0] != 0) {
+            if (c) std::memcpy(&start, ends + (c - 1) * 4, 4);
+            std::memcpy(&end, ends + c * 4, 4);
+            dataAt = recWideHeader_ + start;
+        } else {
+            std::uint16_t s16 = 0, e16 = 0;
+            if (c) std::memcpy(&s16, ends + (c - 1) * 2, 2);
+            std::memcpy(&e16, ends + c * 2, 2);
+            start = s16;
+            end = e16;
+            dataAt = recNarrowHeader_ + start;
+        }
+        const std::uint32_t len = end - start;
+        const char* q = p + dataAt;
+        switch (cell.kind) {
+        case 1:
+            switch (len) {
+            case 1: cell.i = std::int8_t(q[0]); break;
+            case 2: { std::int16_t v; std::memcpy(&v, q, 2); cell.i = v; break; }
+            case 4: { std::int32_t v; std::memcpy(&v, q, 4); cell.i = v; break; }
+            default: std::memcpy(&cell.i, q, 8); break;
+            }
+            break;
+        case 2: std::memcpy(&cell.d, q, 8); break;
+        default:
+            cell.s.off = at + std::uint32_t(dataAt);
+            cell.s.len = len;
+            break;
+        }
+        return cell;
+    }
+    // The record's layout for the columns now: bytes of the kinds, and where the cells' bytes
+    // start with 16- and 32-bit ends (set with the columns).
+    size_t recKindBytes_ = 0, recNarrowHeader_ = 1, recWideHeader_ = 1;
+    void setRecordLayout(size_t columns)
+    {
+        recKindBytes_ = (columns + 1) / 2;
+        recNarrowHeader_ = 1 + recKindBytes_ + columns * 2;
+        recWideHeader_ = 1 + recKindBytes_ + columns * 4;
+    }
     struct PendingCell {
         std::uint8_t kind;
         std::uint32_t len;                // bytes the cell takes
@@ -479,12 +531,28 @@ protected:
     // Field access of the current record.
     Variant fieldValue(const Field& f) const;
     void setFieldValue(Field& f, const Variant& v);
-    bool currentCell(const Field& f, Cell& out) const;   // fast path when browsing a stored row
+    // Fast path when browsing a stored row (or a row a field peeks at): its cell as stored.
+    bool currentCell(const Field& f, Cell& out) const
+    {
+        const int col = f.column_;
+        std::int64_t pos;
+        if (col < 0) return false;
+        if (peek_ >= 0) pos = peek_;
+        else if (state_ == DataSetState::Browse && cur_ >= 0) pos = cur_;
+        else return false;
+        const RowRec& r = recs_[size_t(order_[size_t(pos)])];
+        if (r.overlay >= 0 || r.base < 0) return false;
+        out = cellAt(r.base, col);
+        return true;
+    }
 
     void notify(DataEvent e, Field* f = nullptr);
     void setState(DataSetState s);
     void afterMove();
     void calcFields();
+    // Whether any field is calculated, as of the fields' generation it was found for.
+    mutable std::uint64_t calcKnownFor_ = ~std::uint64_t(0);
+    mutable bool anyCalculated_ = false;
     void resetStorage();
     void applyChange(std::int64_t rec, UpdateKind kind);
     bool matches(const RowRec& r, const std::vector<Field*>& fs, const std::vector<Variant>& vals,

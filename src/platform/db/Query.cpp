@@ -434,7 +434,11 @@ std::unique_ptr<engine::Statement> Query::keyPassStatement() const
     Database* db = database();
     if (id.names.isEmpty() || !db) return nullptr;
     const Field& f = field(orderField_);
-    const QString keys = QStringLiteral("SELECT %1, %2 K_ FROM (\n").arg(id.names.join(QStringLiteral(", ")), sortKey(f, columnName(f))) +
+    // The dataset takes an empty key as a null (as the database does), so a text key is only
+    // lowered: the key's expression is computed once for each row, not once more for its length.
+    const QString col = columnName(f);
+    const QString key = f.dataType() == FieldType::String ? QStringLiteral("LOWER(%1)").arg(col) : col;
+    const QString keys = QStringLiteral("SELECT %1, %2 K_ FROM (\n").arg(id.names.join(QStringLiteral(", ")), key) +
                          keySql.text() + QStringLiteral("\n) Q_");
     try {
         auto ks = db->connection().prepare(keys.toStdString());
