@@ -254,10 +254,11 @@ void loadDemo(engine::Connection& conn)
         conn.execute(logo, {demoLogo(110, 110, 40), 5});
         conn.execute(logo, {demoLogo(90, 60, 110), 6});
         loadDocumentModelDemo(conn);
-        // The head office's session with the demo's e-document manager simulator: the port
-        // scripts/demo.sh gives it and the account's password, both settings of the installation.
+        // The head office's session with the demo's e-document manager simulator (and the branch's,
+        // for its manifests' further drivers): the port scripts/demo.sh gives it and the account's
+        // password, both settings of the installation.
         if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA IN (1, 5)",
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA IN (1, 2, 5)",
                          {std::atoi(port)});
         if (const char* port = std::getenv("KALVO_EDOC_SIM_PORT"); port && std::atoi(port) > 0)
             conn.execute("UPDATE KALVO_PDV.PARAMETROS SET EDOC_PORTA = :porta WHERE CODIGO_EMPRESA = 1",
@@ -269,7 +270,7 @@ void loadDemo(engine::Connection& conn)
         Secret pw;
         readManagerPassword(pw);
         if (!pw.text.empty()) {
-            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA IN (1, 5)",
+            conn.execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_SENHA = :senha WHERE CODIGO_EMPRESA IN (1, 2, 5)",
                          {engine::Value(pw.text)});
             conn.execute("UPDATE KALVO_NFE.PARAMETROS SET XML_SENHA = :senha WHERE CODIGO_EMPRESA = 1",
                          {engine::Value(pw.text)});

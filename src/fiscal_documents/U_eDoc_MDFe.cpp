@@ -146,30 +146,6 @@ plat::db::DataSet* TF_eDoc::selecionarMDFe()
     return Q_MDFeSelecionado;
 }
 
-void TF_eDoc::restaurarSelecaoMDFe(plat::db::DataSet& selecao)
-{
-    try {
-        plat::db::DataSet* principal = datasetPrincipal();
-        if (!principal) return;
-        principal->close();
-        principal->open();
-        // What a failed operation left open is undone before the grid is marked again.
-        if (plat::db::Database* db = principal->database(); db && db->inTransaction()) db->rollback();
-        if (!selecao.active()) return;
-        try {
-            for (selecao.first(); !selecao.eof(); selecao.next()) {
-                if (!principal->locate(QStringLiteral("ID_MDFE"), plat::Variant(numero(selecao, "ID_MDFE")))) continue;
-                principal->edit();
-                principal->field(QStringLiteral("SEL")).setValue(plat::Variant(1));
-                principal->post();
-            }
-        } catch (const std::exception&) {
-        }
-    } catch (const std::exception& e) {
-        exibirLog(textoDe(e), clBlack);
-    }
-}
-
 // ---- send ----
 
 bool TF_eDoc::verificaSelecaoEnvioMDFe(const QString& operacao)
