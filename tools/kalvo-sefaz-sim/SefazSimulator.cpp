@@ -541,6 +541,42 @@ struct SefazSimulator::Impl {
             }
             return out + "</retCTe>";
         }
+        if (r == "MDFe") {
+            // The synchronous reception of one MDF-e: its result at once, protMDFe with the
+            // protocol for 100 (authorised) and 110 (denied), none for a rejection or a batch
+            // only received (103).
+            const std::string ns = "http://www.portalfiscal.inf.br/mdfe";
+            xmlNode* inf = find(root->children, "infMDFe");
+            std::string key = attr(inf, "Id");
+            if (key.rfind("MDFe", 0) == 0) key = key.substr(4);
+            const std::string amb = textOf(inf ? inf->children : nullptr, "tpAmb");
+            Rejection res;
+            const auto scripted = results.find(key);
+            if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
+            else if (key.size() != 44 || checkDigit(key.substr(0, 43)) != key[43] - '0') res = {"236", ""};
+            else if (tooMany("envio:" + key)) res = {"656", ""};
+            else if (docs.count(key) && (docs[key].cStat == "100" || docs[key].cStat == "110")) res = {"204", "Rejeicao: Duplicidade de MDF-e"};
+            else if (scripted != results.end()) res = scripted->second;
+            else res = {"100", "Autorizado o uso do MDF-e"};
+            Document d;
+            if (res.cStat == "100" || res.cStat == "110") {
+                d.kind = "MDFe";
+                d.key = key;
+                d.cStat = res.cStat;
+                d.reason = reasonOf(res.cStat, res.reason);
+                d.protocol = next("9");
+                d.authorizedAt = now();
+                docs[key] = d;
+            }
+            std::string out = "<retMDFe xmlns=\"" + ns + "\" versao=\"3.00\">" + tag("tpAmb", amb.empty() ? "2" : amb)
+                              + tag("cUF", key.size() == 44 ? key.substr(0, 2) : "43") + tag("verAplic", "SIM-1.0")
+                              + tag("cStat", res.cStat) + tag("xMotivo", reasonOf(res.cStat, res.reason));
+            if (!d.protocol.empty())
+                out += "<protMDFe versao=\"3.00\"><infProt>" + tag("tpAmb", amb.empty() ? "2" : amb) + tag("verAplic", "SIM-1.0")
+                       + tag("chMDFe", key) + tag("dhRecbto", d.authorizedAt) + tag("nProt", d.protocol)
+                       + tag("cStat", res.cStat) + tag("xMotivo", d.reason) + "</infProt></protMDFe>";
+            return out + "</retMDFe>";
+        }
         if (r == "consSitCTe") {
             const std::string ns = "http://www.portalfiscal.inf.br/cte";
             const std::string key = textOf(root->children, "chCTe");

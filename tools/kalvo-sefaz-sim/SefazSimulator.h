@@ -25,6 +25,10 @@
 //                     protocol for 100 and 110: signature (297), check digit (236), more sends of
 //                     one key than the query limit (656), a key already authorized (204), else
 //                     its scripted result (100 unless set: 103, 104, 105, 110, 204, ...)
+//  MDFe               the MDF-e's synchronous reception (MDFeRecepcaoSinc, gzip compressed):
+//                     retMDFe with protMDFe and the protocol for 100 and 110; signature (297),
+//                     check digit (236), the query limit (656), a key already authorized (204),
+//                     else its scripted result (100 unless set: 103, 110, 204, ...)
 //  consSitCTe         retConsSitCTe 100/110 with protCTe, 101 with the cancellation's procEventoCTe,
 //                     217 for a CT-e it does not hold, 656 beyond the query limit
 //  eventoCTe          retEventoCTe 135 (the CT-e is registered by the cancellation when unknown);

@@ -320,11 +320,31 @@ public:
 };
 
 // MDF-e; its printed document is the DAMDFE.
+//
+// Its two modes: Normal sends to the authorizer; Contingencia (the MDF-e issued offline, tpEmis
+// 2) transmits nothing when it is issued: it is printed and sent later in the normal mode.
 class MDFeComponent : public Component {
 public:
     MDFeComponent() : Component(DocumentKind::MDFe) {}
     PrintSettings& damdfeSettings() { return printSettings(); }
     QString statusDoServicoMDFe() { return statusDoServico(); }
+
+    // The MDF-e of the TX2 text (ConverterTx2ParaXml; the MDF-e layout 3.00 of its builder, a
+    // "Formato=tx2" header line allowed) as the public layout's XML; throws Tx2Error.
+    QString converterTx2ParaXml(const QString& tx2) const { return converterLoteParaXml(tx2); }
+    // The MDF-e signed with the component's certificate (AssinarMDFe); throws SigningError.
+    QString assinarMDFe(const QString& xml) const { return assinarNota(xml); }
+    // Sends one signed MDF-e to the synchronous reception (EnviarMDFeSincrono, gzip compressed):
+    // the retMDFe reply, with protMDFe for an authorised or denied MDF-e. An authorised MDF-e is
+    // written with its protocol (mdfeProc) as key + "-mdfe.xml" to the recipients' XML folder.
+    // In Contingencia nothing is sent: the reply is the component's own retMDFe, cStat 999
+    // "REGISTRADA". Throws ExchangeError, ConfigError, SigningError, SchemaError.
+    QString enviarMDFeSincrono(const QString& xmlAssinado);
+    // The situation of an MDF-e by its key (ConsultarMDFe): retConsSitMDFe with protMDFe and the
+    // MDF-e's events (procEventoMDFe: its cancellation, its closing).
+    QString consultarMDFe(const QString& chave);
+    // DiretorioXmlDestinatario: where the authorised MDF-e are kept.
+    QString diretorioXmlDestinatario() const { return recipientXmlFolder(); }
 
     // The events of an authorised MDF-e (MDFeEventos.cpp), signed with the component's
     // certificate and sent to the state's event service: the retEventoMDFe reply as the service

@@ -8,6 +8,7 @@
 #include <QSslKey>
 #include "platform/edoc/Components.h"
 #include "platform/edoc/ExchangeServers.h"
+#include "platform/edoc/ExchangeText.h"
 #include "platform/edoc/SchemaValidation.h"
 #include "platform/edoc/Signing.h"
 #include "platform/edoc/XmlConverter.h"
@@ -23,9 +24,7 @@ struct ExchangeState {
 
 namespace {
 
-const QByteArray kNfeNs = "http://www.portalfiscal.inf.br/nfe";
-const QByteArray kCteNs = "http://www.portalfiscal.inf.br/cte";
-const QByteArray kMdfeNs = "http://www.portalfiscal.inf.br/mdfe";
+using namespace exchange_text;
 
 struct ServiceName {
     QString service;     // "NFeAutorizacao4": the last step of the message namespace
@@ -59,7 +58,7 @@ ServiceName serviceName(DocumentKind kind, WebService s)
         break;
     case DocumentKind::MDFe:
         switch (s) {
-        case W::Autorizacao: return {"MDFeRecepcao", "mdfeRecepcaoLote"};
+        case W::Autorizacao: return {"MDFeRecepcaoSinc", "mdfeRecepcao"};   // one MDF-e, answered at once
         case W::RetAutorizacao: return {"MDFeRetRecepcao", "mdfeRetRecepcao"};
         case W::ConsultaProtocolo: return {"MDFeConsulta", "mdfeConsultaMDF"};
         case W::RecepcaoEvento: return {"MDFeRecepcaoEvento", "mdfeRecepcaoEvento"};
@@ -77,20 +76,6 @@ QByteArray wrapperPrefix(DocumentKind kind)
     return kind == DocumentKind::CTe ? "cte" : kind == DocumentKind::MDFe ? "mdfe" : "nfe";
 }
 
-QByteArray esc(const QString& text)
-{
-    QString t = text;
-    t.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;")).replace(u'>', QLatin1String("&gt;"));
-    return t.toUtf8();
-}
-
-QByteArray tag(const char* name, const QString& value)
-{
-    return QByteArray("<") + name + ">" + esc(value) + "</" + name + ">";
-}
-
-QByteArray tpAmb(const Component& c) { return tag("tpAmb", c.environment() == Environment::Production ? "1" : "2"); }
-
 // The root element's name of a message.
 QString rootName(const QByteArray& xml)
 {
@@ -98,51 +83,6 @@ QString rootName(const QByteArray& xml)
     const auto m = re.match(QString::fromUtf8(xml.left(512)));
     QString name = m.hasMatch() ? m.captured(1) : QString();
     return name.section(u':', -1);
-}
-
-// Every element of the name in the text, whole ("<protNFe ...>...</protNFe>").
-QList<QString> elements(const QString& xml, const QString& name)
-{
-    QList<QString> out;
-    const QRegularExpression open(QStringLiteral("<%1[\\s>]").arg(QRegularExpression::escape(name)));
-    const QString close = QStringLiteral("</%1>").arg(name);
-    qsizetype at = 0;
-    while (true) {
-        const auto m = open.match(xml, at);
-        if (!m.hasMatch())
-            break;
-        const qsizetype end = xml.indexOf(close, m.capturedStart());
-        if (end < 0)
-            break;
-        out.append(xml.mid(m.capturedStart(), end + close.size() - m.capturedStart()));
-        at = end + close.size();
-    }
-    return out;
-}
-
-// The text of the first element of the name in the text.
-QString valueOf(const QString& xml, const QString& name)
-{
-    const QRegularExpression re(QStringLiteral("<%1(?:\\s[^>]*)?>([^<]*)</%1>").arg(QRegularExpression::escape(name)));
-    const auto m = re.match(xml);
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
-}
-
-QString digits(const QString& text) { return QString(text).remove(QRegularExpression(QStringLiteral("\\D"))); }
-
-// The issuer's CNPJ of the component, else the one inside the access key.
-QString issuerCnpj(const Component& c, const QString& key)
-{
-    const QString own = digits(c.cnpj());
-    return own.isEmpty() ? key.mid(6, 14) : own;
-}
-
-// A date-time without a zone gets the zone suffix given.
-QString withZone(const QString& dateTime, const QString& zone)
-{
-    static const QRegularExpression hasZone(QStringLiteral("(Z|[+-]\\d\\d:\\d\\d)$"));
-    const QString dt = dateTime.trimmed();
-    return hasZone.match(dt).hasMatch() ? dt : dt + zone.trimmed();
 }
 
 void configureTls(net::HttpClient& http, const Component& c)

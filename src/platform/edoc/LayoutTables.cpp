@@ -161,6 +161,76 @@ infRespTec: CNPJ_471 xContato_472 email_473 fone_474 idCSRT_475 hashCSRT_476
 #outside forpag_9 RefCTE_21 cnpj_217 xNome_219 xLgr_220 nro_221 xBairro_223 cMun_224 xMun_225 uf_226 refNFe_454 refCTe_463 cnpj_456 mod_457 serie_458 nro_460 valor_461 dEmi_462 refCTeAnu_465 chCTe_509 dEmi_510 dPrev_306 lota_307 CIOT_1001 xNome_354 cpf_355 pICMSInterPart_679 emaildestinatario
 )";
 
+// The MDF-e layout 3.00 with its road modal (rodo inside infModal). Its TX2 text has the CT-e's
+// shape (Tx2.h): the document between "incluirenviMDFe" and "salvarenviMDFe", its groups after
+// it. "#block B =G" goes on in G's current instance instead of opening a fresh one (the
+// endorsements of an insurance), "+" marks an element that repeats, "#attr G A V" a fixed
+// attribute of group G. The modal's version is the layout's: the text carries the emitting
+// program's version there, which is no part of the XML. The paper documents (infCT, infNF) and
+// their counts left the layout with 3.00.
+const char* const kMDFe300 = R"(
+#root MDFe infMDFe MDFe http://www.portalfiscal.inf.br/mdfe
+#required ide emit infModal infDoc tot
+#key versao_2 id_3 ide/nMDF ide/cMDF cdv_12
+#block INFMUNCARREGA ide/infMunCarrega*
+#block INFPERCURSO ide/infPercurso*
+#block INFMUNDESCARGA infDoc/infMunDescarga*
+#block INFCTE infDoc/infMunDescarga*/infCTe*
+#block INFNFE infDoc/infMunDescarga*/infNFe*
+#block LACRES lacres*
+#block RODO infModal/rodo
+#block INFCIOT infModal/rodo/infANTT/infCIOT*
+#block CONDUTOR infModal/rodo/veicTracao/condutor*
+#block VEICREBOQUE infModal/rodo/veicReboque*
+#block DISP infModal/rodo/infANTT/valePed/disp*
+#block INFCONTRATANTE infModal/rodo/infANTT/infContratante*
+#block SEG seg*
+#block NAVER =seg*
+#block INFPAG infModal/rodo/infANTT/infPag*
+#block COMP infModal/rodo/infANTT/infPag*/Comp*
+#block INFPRAZO infModal/rodo/infANTT/infPag*/infPrazo*
+#attr infModal versaoModal 3.00
+#outside idLote versao versaoModal_42 qCT_70 qNF_72
+: @versao_2=versao @id_3=Id
+ide: cUF_5 tpAmb_6 tpEmit_7 tpTransp_20 mod_8 serie_9 nMDF_10 cMDF_11 cDV_12 modal_13 dhEmi_14 tpEmis_15 procEmi_16 verProc_17 UFIni_18 UFFim_19
+ide/infMunCarrega*: cMunCarrega_21 xMunCarrega_22
+ide/infPercurso*: UFPer_24
+emit: CNPJ_26 IE_27 xNome_28 xFant_29
+emit/enderEmit: xLgr_31 nro_32 xCpl_33 xBairro_34 cMun_35 xMun_36 CEP_37 UF_38 fone_39 email_40
+infModal/rodo/infANTT: RNTRC_rodo_2=RNTRC
+infModal/rodo/infANTT/infCIOT*: CIOT_rodo_3=CIOT CPF_rodo_160=CPF CNPJ_rodo_161=CNPJ
+infModal/rodo/infANTT/valePed/disp*: CNPJForn_rodo_25=CNPJForn CNPJPg_rodo_26=CNPJPg CPFPg_rodo_211=CPFPg nCompra_rodo_27=nCompra vValePed_rodo_71=vValePed tpValePed_rodo_212=tpValePed
+infModal/rodo/infANTT/valePed: CATEGCOMBVEIC_RODO_213=categCombVeic
+infModal/rodo/infANTT/infContratante*: xNome_210 CPF_rodo_172=CPF CNPJ_rodo_173=CNPJ idEstrangeiro_211
+infModal/rodo/infANTT/infContratante*/infContrato: NroContrato_219 vContratoGlobal_220
+infModal/rodo/infANTT/infPag*: xnome_185=xNome CPF_186 CNPJ_187 idEstrangeiro_188
+infModal/rodo/infANTT/infPag*/Comp*: tpComp_194 vComp_195 xComp_196
+infModal/rodo/infANTT/infPag*: vContrato_189 indAltoDesemp_214 indPag_190 vAdiant_216 indAntecipaAdiant_217
+infModal/rodo/infANTT/infPag*/infPrazo*: nParcela_197 dVenc_198 vParcela_199
+infModal/rodo/infANTT/infPag*: tpAntecip_218
+infModal/rodo/infANTT/infPag*/infBanc: codBanco_191 codAgencia_192 CNPJIPEF_193 PIX_215
+infModal/rodo/veicTracao: cInt_rodo_5=cInt placa_rodo_6=placa tara_rodo_7=tara capKG_rodo_8=capKG capM3_rodo_9=capM3
+infModal/rodo/veicTracao/prop: CPF_rodo_28=CPF CNPJ_rodo_29=CNPJ RNTRC_rodo_11=RNTRC xNome_rodo_30=xNome IE_rodo_31=IE UF_rodo_32=UF tpProp_33
+infModal/rodo/veicTracao/condutor*: xNome_rodo_13=xNome CPF_rodo_14=CPF
+infModal/rodo/veicTracao: tpRod_rodo_34=tpRod tpCar_rodo_35=tpCar UF_rodo_36=UF
+infModal/rodo/veicReboque*: cInt_rodo_16=cInt placa_rodo_17=placa tara_rodo_18=tara capKG_rodo_19=capKG capM3_rodo_20=capM3
+infModal/rodo/veicReboque*/prop: CPF_rodo_37=CPF CNPJ_rodo_38=CNPJ RNTRC_rodo_22=RNTRC xNome_rodo_39=xNome IE_rodo_40=IE UF_rodo_41=UF tpProp_42
+infModal/rodo/veicReboque*: tpCar_rodo_43=tpCar UF_rodo_44=UF
+infDoc/infMunDescarga*: cMunDescarga_46 xMunDescarga_47
+infDoc/infMunDescarga*/infCTe*: chCTe_49
+infDoc/infMunDescarga*/infNFe*: chNFe_58 SegCodBarra_59
+seg*/infResp: respSeg_153 CNPJ_154 CPF_155
+seg*/infSeg: xSeg_156 CNPJ_157
+seg*: nApol_158 +nAver_159
+prodPred: tpCarga_200 xProd_201 cEAN_202 NCM_203
+prodPred/infLotacao/infLocalCarrega: CEP_204
+prodPred/infLotacao/infLocalDescarrega: CEP_207
+tot: ~qCTe_69 ~qNFe_71 vCarga_73 cUnid_74 qCarga_75
+lacres*: nLacre_77
+infAdic: infAdFisco_79 infCpl_80
+infRespTec: CNPJ_179 XCONTATO_180=xContato EMAIL_181=email FONE_182=fone idCSRT_183 hashCSRT_184
+)";
+
 const QHash<QString, QString>& choiceGroups()
 {
     static const QHash<QString, QString> m = [] {
@@ -211,7 +281,12 @@ LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice 
             } else if (w[0] == u"required") {
                 t.required = w.mid(1);
             } else if (w[0] == u"block") {
-                t.blocks.insert(w[1], w[2]);
+                QString group = w[2];
+                if (group.startsWith(u'=')) {
+                    group.remove(0, 1);
+                    t.sameInstance.insert(w[1]);
+                }
+                t.blocks.insert(w[1], group);
             } else if (w[0] == u"after") {
                 t.after[w[1]].append({w[2], w[3]});
             } else if (w[0] == u"outside") {
@@ -225,6 +300,8 @@ LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice 
                 t.checkDigitField = w[5].toLower();
             } else if (w[0] == u"const") {
                 t.constants[w[1]].append({w[2], w[3]});
+            } else if (w[0] == u"attr") {
+                t.fixedAttributes[w[1]].append({w[2], w[3]});
             }
             continue;
         }
@@ -234,6 +311,9 @@ LayoutTable parse(const char* text, const QString& version, LayoutTable::Choice 
             LayoutField f;
             f.omitZero = id.startsWith(u'~');
             if (f.omitZero)
+                id.remove(0, 1);
+            f.repeats = id.startsWith(u'+');
+            if (f.repeats)
                 id.remove(0, 1);
             f.attribute = id.startsWith(u'@');
             if (f.attribute)
@@ -277,16 +357,19 @@ const LayoutTable* layoutTable(DocumentKind kind, const QString& version)
 {
     static const LayoutTable nfe400 = parse(kNFe400, QStringLiteral("4.00"), &chooseNFe);
     static const LayoutTable cte400 = parse(kCTe400, QStringLiteral("4.00"), nullptr);
+    static const LayoutTable mdfe300 = parse(kMDFe300, QStringLiteral("3.00"), nullptr);
     if ((kind == DocumentKind::NFe || kind == DocumentKind::NFCe) && version == nfe400.version)
         return &nfe400;
     if (kind == DocumentKind::CTe && version == cte400.version)
         return &cte400;
+    if (kind == DocumentKind::MDFe && version == mdfe300.version)
+        return &mdfe300;
     return nullptr;
 }
 
 QString versionFieldOf(DocumentKind kind)
 {
-    return kind == DocumentKind::CTe ? QStringLiteral("versao_2") : QStringLiteral("versao_a02");
+    return kind == DocumentKind::CTe || kind == DocumentKind::MDFe ? QStringLiteral("versao_2") : QStringLiteral("versao_a02");
 }
 
 } // namespace plat::edoc

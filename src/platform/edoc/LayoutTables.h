@@ -17,6 +17,7 @@ struct LayoutField {
     int order = 0;     // position in the layout
     bool attribute = false;
     bool omitZero = false;   // an optional amount that is left out when zero
+    bool repeats = false;    // an element that repeats in its group (one per field line)
 };
 
 struct LayoutTable {
@@ -24,6 +25,7 @@ struct LayoutTable {
     QString root, inner, keyPrefix, ns;         // "NFe", "infNFe", "NFe", the namespace
     QStringList required;                       // groups every document has
     QHash<QString, QString> blocks;             // TX2 block name → the group it opens
+    QSet<QString> sameInstance;                 // blocks that go on in the group's current instance
     QHash<QString, LayoutField> fields;         // lower-cased id → field
     QHash<QString, int> groupOrder;             // group path → position in the layout
     // Chosen groups whose order differs: element → the element it follows.
@@ -38,6 +40,8 @@ struct LayoutTable {
     QString checkDigitField = QStringLiteral("cdv_b23");
     // Fixed elements of a group, written when the group is: group path → (element, value).
     QHash<QString, QList<std::pair<QString, QString>>> constants;
+    // Fixed attributes of a group, written when the group is: group path → (attribute, value).
+    QHash<QString, QList<std::pair<QString, QString>>> fixedAttributes;
     // The element of a "{rule}" group from its fields' values (element name → value); empty
     // when the values choose none.
     using Choice = QString (*)(const QString& rule, const QHash<QString, QString>& values);

@@ -40,6 +40,7 @@ const RootSchema kRoots[] = {
     {"inutCTe", nullptr, "inutCTe_v4.00.xsd"},
     {"MDFe", nullptr, "mdfe_v3.00.xsd"},
     {"eventoMDFe", nullptr, "eventoMDFe_v3.00.xsd"},
+    {"consSitMDFe", nullptr, "consSitMDFe_v3.00.xsd"},
 };
 
 struct DocFree { void operator()(xmlDoc* d) const { xmlFreeDoc(d); } };

@@ -143,9 +143,11 @@ Marker namedMarker(const QString& line, QString* name)
 
 } // namespace
 
-Tx2Batch readTx2GroupsAfterDocument(const QString& text)
+Tx2Batch readTx2GroupsAfterDocument(const QString& text, const QString& documentBlock)
 {
-    static const QString documento = QStringLiteral("CTE");
+    const QString documento = documentBlock.toUpper();
+    const QString rotulo = documentBlock == u"CTe" ? QStringLiteral("CT-e")
+                           : documentBlock == u"enviMDFe" ? QStringLiteral("MDF-e") : documentBlock;
     Tx2Batch batch;
     std::vector<Tx2Block*> open;   // the document or the group blocks being filled
     const QStringList lines = text.split(u'\n');
@@ -162,15 +164,15 @@ Tx2Batch readTx2GroupsAfterDocument(const QString& text)
             Tx2Block* raw = block.get();
             if (name == documento) {
                 if (!open.empty())
-                    throw Tx2Error(QStringLiteral("Linha %1: incluirCTe dentro do bloco %2 aberto na linha %3")
+                    throw Tx2Error(QStringLiteral("Linha %1: incluir%4 dentro do bloco %2 aberto na linha %3")
                                        .arg(lineNo).arg(open.back()->name.isEmpty() ? documento : open.back()->name)
-                                       .arg(open.back()->line));
+                                       .arg(open.back()->line).arg(documentBlock));
                 batch.documents.push_back(std::move(block));
             } else {
                 Tx2Block* parent = !open.empty() ? open.back() : batch.documents.empty() ? nullptr : batch.documents.back().get();
                 if (!parent)
-                    throw Tx2Error(QStringLiteral("Linha %1: bloco %2 antes de qualquer CT-e (falta incluirCTe)")
-                                       .arg(lineNo).arg(line.trimmed()));
+                    throw Tx2Error(QStringLiteral("Linha %1: bloco %2 antes de qualquer %3 (falta incluir%4)")
+                                       .arg(lineNo).arg(line.trimmed(), rotulo, documentBlock));
                 raw->name = name;
                 Tx2Block::Entry e;
                 e.block = std::move(block);

@@ -52,7 +52,8 @@ Tx2Batch readTx2(const QString& text);
 // then its group blocks ("incluirInfNFe" … "salvarInfNFe", "incluiremiDocAnt" holding
 // "incluiridDocAntEle" … blocks), which belong to the document before them. Block names are
 // the marker's rest, upper-cased ("INFNFE"); a field line after a document and outside its
-// blocks belongs to the document. Throws Tx2Error as readTx2.
-Tx2Batch readTx2GroupsAfterDocument(const QString& text);
+// blocks belongs to the document. The MDF-e's text has the same shape with the document between
+// "incluirenviMDFe" and "salvarenviMDFe" (documentBlock "enviMDFe"). Throws Tx2Error as readTx2.
+Tx2Batch readTx2GroupsAfterDocument(const QString& text, const QString& documentBlock = QStringLiteral("CTe"));
 
 } // namespace plat::edoc

@@ -88,7 +88,7 @@ private:
                     throw Tx2Error(QStringLiteral("Linha %1: bloco %2 desconhecido no leiaute %3 %4")
                                        .arg(e.block->line).arg(e.block->name, t_.root, t_.version));
                 auto [node, base] = contextFor(context, group, e.block->line, e.block->name, true);
-                Node* opened = descend(node, base, group, e.block->line, QString(), true);
+                Node* opened = descend(node, base, group, e.block->line, QString(), !t_.sameInstance.contains(e.block->name));
                 context.push_back({opened, group});
                 walk(*e.block, context, out);
                 context.pop_back();
@@ -170,7 +170,7 @@ private:
             group->attributes.append({f.name, value});
             return;
         }
-        if (Node* old = group->leafNamed(f.name)) {
+        if (Node* old = f.repeats ? nullptr : group->leafNamed(f.name)) {
             if (old->text != value)
                 throw Tx2Error(QStringLiteral("Linha %1: campo %2 repetido com outro valor").arg(line).arg(f.id));
             return;
@@ -184,9 +184,21 @@ private:
         group->add(std::move(n));
     }
 
-    // The fixed elements of the groups that were written.
+    // The fixed elements and attributes of the groups that were written.
     void addConstants(Node& root)
     {
+        for (auto it = t_.fixedAttributes.cbegin(); it != t_.fixedAttributes.cend(); ++it) {
+            Node* n = &root;
+            for (const QString& seg : it.key().split(u'/', Qt::SkipEmptyParts))
+                if (n)
+                    n = n->last(bare(seg));
+            if (!n)
+                continue;
+            for (const auto& [name, value] : it.value()) {
+                n->attributes.removeIf([&](const auto& a) { return a.first == name; });
+                n->attributes.append({name, value});
+            }
+        }
         for (auto it = t_.constants.cbegin(); it != t_.constants.cend(); ++it) {
             Node* n = &root;
             for (const QString& seg : it.key().split(u'/', Qt::SkipEmptyParts))
@@ -418,10 +430,13 @@ QByteArray sendBatchXml(DocumentKind kind, const QString& batchNumber, const QBy
 
 QList<ConvertedDocument> convertTx2(DocumentKind kind, const QString& tx2)
 {
-    const Tx2Batch batch = kind == DocumentKind::CTe ? readTx2GroupsAfterDocument(tx2) : readTx2(tx2);
+    const Tx2Batch batch = kind == DocumentKind::CTe    ? readTx2GroupsAfterDocument(tx2)
+                           : kind == DocumentKind::MDFe ? readTx2GroupsAfterDocument(tx2, QStringLiteral("enviMDFe"))
+                                                        : readTx2(tx2);
     if (batch.documents.empty())
-        throw Tx2Error(kind == DocumentKind::CTe ? QStringLiteral("Texto TX2 sem CT-e (incluirCTe ... salvarCTe)")
-                                                 : QStringLiteral("Lote TX2 sem documentos (INCLUIR ... SALVAR)"));
+        throw Tx2Error(kind == DocumentKind::CTe    ? QStringLiteral("Texto TX2 sem CT-e (incluirCTe ... salvarCTe)")
+                       : kind == DocumentKind::MDFe ? QStringLiteral("Texto TX2 sem MDF-e (incluirenviMDFe ... salvarenviMDFe)")
+                                                    : QStringLiteral("Lote TX2 sem documentos (INCLUIR ... SALVAR)"));
     QList<ConvertedDocument> out;
     for (const auto& doc : batch.documents) {
         const QString version = versionOf(*doc, kind);
