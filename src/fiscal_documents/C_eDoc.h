@@ -495,6 +495,13 @@ public:
     // The selection ticked again in the MDF-e list, what a failed operation left open rolled
     // back first (a failure is logged in black).
     void restaurarSelecaoMDFe(plat::db::DataSet& selecao);
+    // A closed MDF-e's record (only when the consulted result says "E": its closing date,
+    // protocol and user, committed on its own; a failure raises "Problemas ao setar a MDFe para
+    // Encerrada", a carriage return and the database's message), and an MDF-e's result line
+    // (green for an authorised, closed or cancelled one and one registered in contingency, red for
+    // P, D, G).
+    void setarMDFeEncerrada(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    void exibirRetornoMDFe(const U_ControleTipoDocumento::TRetornoManager& retorno);
     // "Encerra" on the MDF-e tab (any other tab: nothing): the question, the log cleared, the
     // buttons held around the back-end's run over the selection; a failure ticks the selection
     // again and is written in red.

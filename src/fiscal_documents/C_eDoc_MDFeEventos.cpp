@@ -60,7 +60,7 @@ const char* const kSqlCancelamentoMDFe[] = {
     nullptr};
 
 const char* const kSqlEncerramentoMDFe[] = {
-    "SELECT M.ID_MDFE, M.SITUACAO, M.SITUACAO SITUACAO_MDFE, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ,",
+    "SELECT M.ID_MDFE, M.NUMERO_MDFE, M.SITUACAO, M.SITUACAO SITUACAO_MDFE, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ,",
     KALVO_MDFE_DATA_HORA_EVENTO ",",
     "       M.DATA_ENCERRAMENTO, TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,",
     "       M.NUMERO_PROTOCOLO, M.EMITENTE_UF_CODIGO_IBGE, M.EMITENTE_MUNICIPIO_CODIGO, UF.FUSO_HORARIO",
@@ -201,6 +201,38 @@ void TF_eDocBase::restaurarSelecaoMDFe(plat::db::DataSet& selecao)
     } catch (const std::exception& e) {
         exibirLog(textoDe(e), clBlack);
     }
+}
+
+void TF_eDocBase::setarMDFeEncerrada(const U_ControleTipoDocumento::TRetornoManager& r)
+{
+    if (r.situacao != u"E") return;
+    plat::db::Query q;
+    q.sql.assign({QStringLiteral("begin"),
+                  QStringLiteral("  update KALVO_fis.mdfe set situacao = 'E', data_encerramento = to_date(:data, 'dd/MM/YYYY HH24:MI:ss'),"),
+                  QStringLiteral("         numero_protocolo_encerramento = :protocolo, usuario_encerramento = user where id_mdfe = :id_mdfe;"),
+                  QStringLiteral("  commit;"),
+                  QStringLiteral("end;")});
+    q.param(QStringLiteral("data")).setAsString(r.dataEncerramento);
+    q.param(QStringLiteral("protocolo")).setAsString(r.protocoloEncerramento);
+    q.param(QStringLiteral("id_mdfe")).setAsFloat(r.id_documento);
+    try {
+        q.execSql();
+    } catch (const plat::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        erro(u("Problemas ao setar a MDFe para Encerrada") + QStringLiteral("\r") + textoDe(e));
+    }
+}
+
+void TF_eDocBase::exibirRetornoMDFe(const U_ControleTipoDocumento::TRetornoManager& r)
+{
+    const QString base = u("MDFe: ") + r.numero_documento + u(" : Resultado: ");
+    const QString comCodigo = base + r.codigoRetorno.trimmed() + QStringLiteral("  ") + r.descricaoRetorno;
+    const QString s = r.situacao;
+    if (s == u"C" || (s == u"P" && r.descricaoFormaEmissao == u"CONTINGENCIA")) exibirLog(base + r.descricaoRetorno, clGreen);
+    else if (s == u"P" || s == u"D" || s == u"G") exibirLog(comCodigo, clRed);
+    else if (s == u"A" || s == u"E") exibirLog(comCodigo, clGreen);
+    else exibirLog(comCodigo, clBlack);
 }
 
 // ---- cancellation ----

@@ -166,9 +166,7 @@ public:
     TRetornoManager consultarMDFeManager(const QString& chave_acesso, double id_mdfe);
     void aplicarRetornoMDFe(TRetornoManager& retorno, bool resolvendo);
     void gravarXMLMDFe(const TRetornoManager& retorno);
-    void exibirRetornoMDFe(const TRetornoManager& retorno);
     void setarMDFeAutorizada(const TRetornoManager& retorno);
-    void setarMDFeEncerrada(const TRetornoManager& retorno);
     void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso);
     void setarSituacaoMDFeDenegado(double id_mdfe);
     void setarSituacaoMDFeDigitacao(double id_mdfe);

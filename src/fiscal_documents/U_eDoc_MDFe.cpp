@@ -344,19 +344,6 @@ void TF_eDoc::setarMDFeAutorizada(const TRetornoManager& r)
                  u("Problemas ao setar a MDFe para Autorizada"));
 }
 
-void TF_eDoc::setarMDFeEncerrada(const TRetornoManager& r)
-{
-    if (r.situacao != u"E") return;
-    executarMDFe(bloco("update KALVO_fis.mdfe set situacao = 'E', data_encerramento = to_date(:data, 'dd/MM/YYYY HH24:MI:ss'),"
-                       " numero_protocolo_encerramento = :protocolo, usuario_encerramento = user where id_mdfe = :id_mdfe;"),
-                 r.id_documento,
-                 [&](plat::db::Query& q) {
-                     q.param(QStringLiteral("data")).setAsString(r.dataEncerramento);
-                     q.param(QStringLiteral("protocolo")).setAsString(r.protocoloEncerramento);
-                 },
-                 u("Problemas ao setar a MDFe para Encerrada"));
-}
-
 void TF_eDoc::setarSituacaoMDFeDigitacao(double id_mdfe)
 {
     executarMDFe(bloco("update KALVO_fis.mdfe set situacao = 'D', forma_emissao = 1 where id_mdfe = :id_mdfe;"), id_mdfe, {},
@@ -395,17 +382,6 @@ QString TF_eDoc::extrairXMLCancelamentoMDFe(const QString& chave)
     } catch (const std::exception&) {
         return {};
     }
-}
-
-void TF_eDoc::exibirRetornoMDFe(const TRetornoManager& r)
-{
-    const QString base = u("MDFe: ") + r.numero_documento + u(" : Resultado: ");
-    const QString comCodigo = base + r.codigoRetorno.trimmed() + QStringLiteral("  ") + r.descricaoRetorno;
-    const QString s = r.situacao;
-    if (s == u"C" || (s == u"P" && r.descricaoFormaEmissao == u"CONTINGENCIA")) exibirLog(base + r.descricaoRetorno, clGreen);
-    else if (s == u"P" || s == u"D" || s == u"G") exibirLog(comCodigo, clRed);
-    else if (s == u"A" || s == u"E") exibirLog(comCodigo, clGreen);
-    else exibirLog(comCodigo, clBlack);
 }
 
 // ---- resolve and discard ----

@@ -231,6 +231,72 @@ INSTANTIATE_TEST_SUITE_P(
                      "A", "A", ""}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// ---- closing ----
+
+struct Encerramento {
+    const char* nome;
+    const char* evento;     // "" registers it; "EXCEPTION": a reply holding it; else the event's scripted cStat
+    const char* situacao;
+    bool protocolo;         // the closing protocol recorded
+    bool erro;              // the error box
+    const char* linha;      // a line the log must hold
+};
+void PrintTo(const Encerramento& e, std::ostream* os) { *os << e.nome; }
+
+class EncerramentoMDFe : public MDFeNativo, public ::testing::WithParamInterface<Encerramento> {};
+
+TEST_P(EncerramentoMDFe, RecordsTheClosingOnlyWhenTheConsultSaysClosed)
+{
+    if (!iniciar()) GTEST_SKIP() << cert.error.toStdString();
+    const Encerramento& c = GetParam();
+    const std::string chave = mdfe("CHAVE_ACESSO", k91);
+    sefazsim::Document d;
+    d.kind = "MDFe";
+    d.key = chave;
+    d.protocol = mdfe("NUMERO_PROTOCOLO", k91);
+    d.authorizedAt = "2026-12-17T14:05:31-04:00";
+    sim->putDocument(d);
+    if (std::string(c.evento) == "EXCEPTION") {
+        sefazsim::ServiceFailure f;
+        f.failure = sefazsim::Failure::Reject;
+        f.text = "EXCEPTION|EspdManMDFeException|Falha interna do autorizador";
+        sim->failService("MDFeRecepcaoEvento", f);
+    } else if (*c.evento) {
+        sim->setEventResult(chave, c.evento);
+    }
+    naAbaMDFe({k91, k92}, [&](TF_eDoc_Nativo& t) {
+        marcar(t, {k91});
+        dialogs->expect(MsgType::Confirmation, texto("Deseja realmente Encerrar esta(s) MDFe(s)?"), Result::Yes);
+        if (c.erro)
+            dialogs->expect(MsgType::Error, texto("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
+                                                  "vermelho no campo \"Progresso\" !"));
+        t.btnEncerra->click();
+    });
+    EXPECT_EQ(mdfe("SITUACAO", k91), c.situacao) << log();
+    EXPECT_EQ(!mdfe("NUMERO_PROTOCOLO_ENCERRAMENTO", k91).empty(), c.protocolo) << log();
+    EXPECT_EQ(mdfe("SITUACAO", k92), "A") << "an MDF-e not ticked";
+    EXPECT_FALSE(linhas().filter(QRegularExpression(u'^' + QRegularExpression::escape(texto(c.linha)))).isEmpty()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, EncerramentoMDFe,
+    ::testing::Values(Encerramento{"ConsultSaysClosed", "", "E", true, false, "green|MDFe: 91 : Resultado: 132  Encerramento de MDF-e homologado"},
+                      Encerramento{"ConsultSaysAuthorised", "573", "A", false, false,
+                                   "green|MDFe: 91 : Resultado: 100  Autorizado o uso da NF-e"},
+                      Encerramento{"ExceptionRollsBack", "EXCEPTION", "A", false, true,
+                                   "red|<retEventoMDFe"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(MDFeNativo, OnlyTheMDFeTabCloses)
+{
+    naAbaMDFe({k91}, [&](TF_eDoc_Nativo& t) {
+        t.PageControl1->setTabVisible(t.TabSheetNFe, true);
+        t.PageControl1->setActivePage(t.TabSheetNFe);
+        t.encerrarFacade();   // no question on another tab
+    });
+    EXPECT_EQ(mdfe("SITUACAO", k91), "A");
+}
+
 // ---- a further driver ----
 
 TEST_F(MDFeNativo, DriverIsPostedEncodedAndRecordedPerAuthorisedManifest)
