@@ -371,7 +371,8 @@ public:
     // Closing: each selected MDF-e through the component's event (its reply checked only for
     // "EXCEPTION"), then consulted; E only when the consult says so.
     void gerenciaEncerramentoMDFe(plat::db::DataSet& selecao) override;
-    void encerrarMDFe(double id_mdfe);
+    void enviarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
+    TRetornoManager consultarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
     // The driver request through the screen's manager client, set from the company's parameters.
     U_ClienteManager::TClienteManager& managerCondutorMDFe() override;
     bool dialogoFalhaCondutor() const override { return true; }

@@ -278,46 +278,26 @@ void TF_eDoc_Nativo::gerenciaEncerramentoMDFe(plat::db::DataSet& selecao)
     restaurarSelecaoMDFe(selecao);
 }
 
-void TF_eDoc_Nativo::encerrarMDFe(double id_mdfe)
+void TF_eDoc_Nativo::enviarEncerramentoMDFe(plat::db::Query& q)
 {
-    plat::db::Query q;
-    abrirEncerramentoMDFe(q, id_mdfe);
-    if (q.isEmpty() || campo(q, "SITUACAO_MDFE") != u"A") {
-        messageDlg(u("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"), MsgType::Warning);
-        return;
-    }
+    // Closed by the issuer itself: the indicator of a third party stays empty.
+    validaException(spdMDFe().encerrarMDFe(campo(q, "CHAVE_ACESSO"), campo(q, "NUMERO_PROTOCOLO"), campo(q, "DATA_HORA_EVENTO"),
+                                           QStringLiteral("1"), campo(q, "DATA_ENCERRAMENTO_MDFE"),
+                                           campo(q, "EMITENTE_UF_CODIGO_IBGE"), campo(q, "EMITENTE_MUNICIPIO_CODIGO"),
+                                           campo(q, "FUSO_HORARIO"), QString()));
+}
+
+TRetornoManager TF_eDoc_Nativo::consultarEncerramentoMDFe(plat::db::Query& q)
+{
+    // The consult by key through the MDF-e component, read as the CT-e's.
     const QString chave = campo(q, "CHAVE_ACESSO");
-    exibirLog(u("Configurando Encerramento..."), clBlack);
-    C_eDoc::TTransacaoEvento transacao;
-    try {
-        exibirLog(u("Carregando dados Encerramento..."), clBlack);
-        exibirLog(u("Recebendo Retorno..."), clBlack);
-        // The closing's own reply is only checked for "EXCEPTION": what is recorded comes from
-        // the consult that follows it.
-        const QString r = spdMDFe().encerrarMDFe(chave, campo(q, "NUMERO_PROTOCOLO"), campo(q, "DATA_HORA_EVENTO"), QStringLiteral("1"),
-                                                 campo(q, "DATA_ENCERRAMENTO_MDFE"), campo(q, "EMITENTE_UF_CODIGO_IBGE"),
-                                                 campo(q, "EMITENTE_MUNICIPIO_CODIGO"), campo(q, "FUSO_HORARIO"), QString());
-        validaException(r);
-        exibirLog(u("Processando retorno..."), clBlack);
-        transacao.commit();
-        // The consult by key through the MDF-e component, read as the CT-e's.
-        TRetornoManager consultado;
-        normalizarRetornoEDoc(lerRetornoConsultaOuTags(spdMDFe().consultarMDFe(chave), QStringLiteral("chMDFe")), consultado,
-                              id_mdfe);
-        if (consultado.chaveAcesso.isEmpty()) consultado.chaveAcesso = chave;
-        consultado.id_documento = id_mdfe;
-        consultado.numero_documento = campo(q, "NUMERO_MDFE");
-        setarMDFeEncerrada(consultado);
-        exibirRetornoMDFe(consultado);
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const plat::SilentAbort*>(&e))
-            messageBox(u("Ocorreu um erro durante o Encerramento da MDFe.") + "\r"
-                           + u("Verifique a mensagem destacada em vermelho no campo \"Progresso\" !"),
-                       caption(), Btn::Ok, MsgType::Error);
-        transacao.rollback();
-        if (dynamic_cast<const plat::SilentAbort*>(&e)) throw;
-        erro(textoDe(e));
-    }
+    const double id_mdfe = numero(q, "ID_MDFE");
+    TRetornoManager consultado;
+    normalizarRetornoEDoc(lerRetornoConsultaOuTags(spdMDFe().consultarMDFe(chave), QStringLiteral("chMDFe")), consultado, id_mdfe);
+    if (consultado.chaveAcesso.isEmpty()) consultado.chaveAcesso = chave;
+    consultado.id_documento = id_mdfe;
+    consultado.numero_documento = campo(q, "NUMERO_MDFE");
+    return consultado;
 }
 
 } // namespace U_eDoc_Nativo

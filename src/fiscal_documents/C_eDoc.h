@@ -508,6 +508,12 @@ public:
     void btnEncerraClick() { encerrarFacade(); }
     void encerrarFacade();
     virtual void gerenciaEncerramentoMDFe(plat::db::DataSet& selecao) = 0;
+    // One authorised MDF-e closed: the back-end's event inside a transaction (its reply checked
+    // only for "EXCEPTION"), committed, then the consult that follows it records E when it says
+    // so, and its result line. A failure shows the error box, rolls back and raises again.
+    void encerrarMDFe(double id_mdfe);
+    virtual void enviarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) = 0;
+    virtual U_ControleTipoDocumento::TRetornoManager consultarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) = 0;
     // "Inserir Condutor": the driver chosen among the employees of the drivers' function, then
     // posted to the e-document manager server for each selected authorised MDF-e in turn (the
     // loop stops at the first one that is not) and recorded among its drivers, each MDF-e in

@@ -276,6 +276,36 @@ void TF_eDocBase::encerrarFacade()
     }
 }
 
+void TF_eDocBase::encerrarMDFe(double id_mdfe)
+{
+    plat::db::Query q;
+    abrirEncerramentoMDFe(q, id_mdfe);
+    if (q.isEmpty() || campo(q, "SITUACAO_MDFE") != u"A") {
+        messageDlg(u("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"), MsgType::Warning);
+        return;
+    }
+    exibirLog(u("Configurando Encerramento..."), clBlack);
+    TTransacaoEvento transacao;
+    try {
+        exibirLog(u("Carregando dados Encerramento..."), clBlack);
+        exibirLog(u("Recebendo Retorno..."), clBlack);
+        enviarEncerramentoMDFe(q);
+        exibirLog(u("Processando retorno..."), clBlack);
+        transacao.commit();
+        // What is recorded comes from the consult, not from the closing's own reply.
+        const U_ControleTipoDocumento::TRetornoManager consultado = consultarEncerramentoMDFe(q);
+        setarMDFeEncerrada(consultado);
+        exibirRetornoMDFe(consultado);
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const plat::SilentAbort*>(&e))
+            messageBox(u("Ocorreu um erro durante o Encerramento da MDFe.") + QStringLiteral("\r")
+                           + u("Verifique a mensagem destacada em vermelho no campo \"Progresso\" !"),
+                       caption(), Btn::Ok, MsgType::Error);
+        transacao.rollback();
+        throw;
+    }
+}
+
 // ---- a further driver ----
 
 plat::Variant TF_eDocBase::pesquisarCondutor()

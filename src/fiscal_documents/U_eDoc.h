@@ -187,7 +187,9 @@ public:
     void cancelarMDFeManager(double id_mdfe);
     // Checks and records the cancel reply (protocol, status code, message); returns the code.
     QString validaRetornoCancelamentoMDFe(const QString& retorno, double id_mdfe);
-    void encerrarMDFe(double id_mdfe);
+    // The closing request to the server (its whole reply written in red) and the server's consult.
+    void enviarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
+    TRetornoManager consultarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
     // The service status, then each selected MDF-e closed; the selection ticked again.
     void gerenciaEncerramentoMDFe(plat::db::DataSet& selecao) override;
     U_ClienteManager::TClienteManager& managerCondutorMDFe() override { return manager(); }

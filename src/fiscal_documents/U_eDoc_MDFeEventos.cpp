@@ -334,45 +334,23 @@ void TF_eDoc::gerenciaEncerramentoMDFe(plat::db::DataSet& selecao)
     restaurarSelecaoMDFe(selecao);
 }
 
-void TF_eDoc::encerrarMDFe(double id_mdfe)
+void TF_eDoc::enviarEncerramentoMDFe(plat::db::Query& q)
 {
-    plat::db::Query q;
-    abrirEncerramentoMDFe(q, id_mdfe);
-    if (q.isEmpty() || campo(q, "SITUACAO") != u"A") {
-        messageDlg(u("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"), MsgType::Warning);
-        return;
-    }
-    const QString chave = campo(q, "CHAVE_ACESSO");
-    exibirLog(u("Configurando Encerramento..."), clBlack);
-    C_eDoc::TTransacaoEvento transacao;
-    try {
-        const QString corpo = QStringLiteral("ChaveNota=") + CodificaURL(chave) + QStringLiteral("&DHEvento=")
-                              + CodificaURL(campo(q, "DATA_HORA_EVENTO")) + QStringLiteral("&NumProtocolo=")
-                              + CodificaURL(campo(q, "NUMERO_PROTOCOLO")) + QStringLiteral("&SequenciaEvento=1&DataEncerramento=")
-                              + CodificaURL(campo(q, "DATA_ENCERRAMENTO_MDFE")) + QStringLiteral("&CodUfEncerramento=")
-                              + CodificaURL(campo(q, "EMITENTE_UF_CODIGO_IBGE")) + QStringLiteral("&CodMunicipioEncerramento=")
-                              + CodificaURL(campo(q, "EMITENTE_MUNICIPIO_CODIGO"));
-        exibirLog(u("Carregando dados Encerramento..."), clBlack);
-        exibirLog(u("Recebendo Retorno..."), clBlack);
-        const QString r = manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), {corpo});
-        validaException(r);
-        exibirLog(r, clRed);
-        exibirLog(u("Processando retorno..."), clBlack);
-        transacao.commit();
-        TRetornoManager consultado = consultarMDFeManager(chave, id_mdfe);
-        setarMDFeEncerrada(consultado);
-        exibirRetornoMDFe(consultado);
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const plat::SilentAbort*>(&e))
-            messageBox(u("Ocorreu um erro durante o Encerramento da MDFe.") + kCR
-                           + u("Verifique a mensagem destacada em vermelho no campo \"Progresso\" !"),
-                       caption(), Btn::Ok, MsgType::Error);
-        transacao.rollback();
-        throw;
-    }
+    const QString corpo = QStringLiteral("ChaveNota=") + CodificaURL(campo(q, "CHAVE_ACESSO")) + QStringLiteral("&DHEvento=")
+                          + CodificaURL(campo(q, "DATA_HORA_EVENTO")) + QStringLiteral("&NumProtocolo=")
+                          + CodificaURL(campo(q, "NUMERO_PROTOCOLO")) + QStringLiteral("&SequenciaEvento=1&DataEncerramento=")
+                          + CodificaURL(campo(q, "DATA_ENCERRAMENTO_MDFE")) + QStringLiteral("&CodUfEncerramento=")
+                          + CodificaURL(campo(q, "EMITENTE_UF_CODIGO_IBGE")) + QStringLiteral("&CodMunicipioEncerramento=")
+                          + CodificaURL(campo(q, "EMITENTE_MUNICIPIO_CODIGO"));
+    const QString r = manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), {corpo});
+    validaException(r);
+    exibirLog(r, clRed);
 }
 
-// ---- a further driver ----
+TRetornoManager TF_eDoc::consultarEncerramentoMDFe(plat::db::Query& q)
+{
+    return consultarMDFeManager(campo(q, "CHAVE_ACESSO"), numero(q, "ID_MDFE"));
+}
 
 // ---- observations ----
 
