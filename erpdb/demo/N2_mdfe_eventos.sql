@@ -2,7 +2,7 @@
 -- authorised XML and a document whose recipient has two invoicing addresses; 92 has no document
 -- and an issuer without one), 93 closed, 94 in typing, 95 cancelled and 96 in typing in
 -- contingency; all closed in Rondonópolis (MT).
-INSERT INTO KALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, CNPJ_CPF, TIPO, ATIVA, TIPO_ENTIDADE) VALUES (6331, 'Distribuidora Cuiabana de Carnes Ltda', '06.990.590/0001-23', 'C', 1, 'J');
+INSERT INTO KALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, CNPJ_CPF, TIPO, ATIVA, TIPO_ENTIDADE) VALUES (6331, 'Distribuidora Cuiabana de Carnes S/A', '06.990.590/0001-23', 'F', 1, 'J');
 INSERT INTO KALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, CNPJ_CPF, TIPO, ATIVA, TIPO_ENTIDADE) VALUES (6332, 'Transportes Rio Clarete Filial', '47.318.625/0002-40', 'F', 1, 'J');
 INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES (KALVO_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, 6331, 'FA', 'nfe@cuiabanacarnes.com.br');
 INSERT INTO KALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES (KALVO_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, 6331, 'FA', 'fiscal@cuiabanacarnes.com.br');
