@@ -38,6 +38,19 @@ void registerEdocScreenRoutines()
                 return Value(nomeSituacao(args[0].isNull() ? std::string() : args[0].asText()));
             }, 1, 1, true);
 
+        // The manifest's emission form and emitter type as the MDF-e list shows them.
+        reg.addFunction("KALVO_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO", [](RoutineContext&, const std::vector<Value>& args) {
+            const bool contingencia = !args[0].isNull() && args[0].asText() == "2";
+            return Value(std::string(contingencia ? "CONTINGÊNCIA" : "NORMAL"));
+        }, 1, 1, true);
+        reg.addFunction("KALVO_FIS.PKG_MDFE.DESCRICAO_TIPO_EMITENTE", [](RoutineContext&, const std::vector<Value>& args) {
+            const std::string tipo = args[0].isNull() ? std::string() : args[0].asText();
+            if (tipo == "1") return Value(std::string("Prestador de Serviço"));
+            if (tipo == "2") return Value(std::string("Carga Própria"));
+            if (tipo == "3") return Value(std::string("CT-e Globalizado"));
+            return Value(nullptr);
+        }, 1, 1, true);
+
         // KALVO_PDV.DATAVIGENCIANOTATECNICA reads the notes' dates of KALVO_PDV.VIGENCIA_NOTA_TECNICA
         // (registered with the NF-e text's routines).
 

@@ -89,6 +89,9 @@ public:
     void marcarCTeSelecionados(plat::db::DataSet& selecao) { restaurarSelecaoCTe(selecao); }
     void atualizarStatusFacade();
     void atualizarStatusCTe();
+    // The status button's step of a component: the button disabled, the query, the timer that
+    // enables it again only while the component's certificate has not expired.
+    void atualizarStatusComponente(plat::edoc::Component& componente, void (TF_eDoc_Nativo::*consultar)());
     // The steps after a send and a resolve that other operations of the screen own: the e-mail of
     // the authorised CT-e and the cargo-insurance registration (none set: nothing is done).
     std::function<void(plat::db::DataSet& selecao)> emailsAposEnvioCTe;
@@ -126,6 +129,10 @@ public:
     QString Caminho_RTM;                  // the DANFE template of the e-mail attachment
     // The coupon component, made when the screen opens for a coupon.
     U_ControleTipoDocumento::TspdNFCe* spdNFCe() { return spdNFCe_.get(); }
+    // The technical note's validity date read on the point of sale's connection (the shared
+    // session when the screen has none), as the coupon's text needs it.
+    plat::DateTime dataVigenciaNotaTecnicaFD(const QString& nota, const QString& modelo, const QString& ambiente, double versao,
+                                             int codigoEmpresa);
     // Waits ms on the screen's clock: a stepped clock (tests) is moved on, else the event loop
     // runs for that time.
     std::function<void(int ms)> esperar;
@@ -243,9 +250,10 @@ public:
     // The print column: the label and the preview button at its left edge, the print button 5
     // pixels right of a visible preview, else in its place.
     void posicionarImpressao(const char* rotulo, int esquerda) override;
-    // The MDF-e page's part of configurarAbaAtiva (its buttons, label, documents and modes come
-    // with the MDF-e operations).
-    void configurarAbaMDFe() {}
+    // The MDF-e page's part of configurarAbaAtiva: its list opened again, its buttons and the
+    // DAMDFE label; with manifests, the parameters, the reasons, the two modes (the first chosen)
+    // and the reason box by the MDF-e component's mode.
+    void configurarAbaMDFe();
     plat::db::Query* Q_VerificaControle;   // the retained-ST rows of the current shipping list's invoice
     // Checks of the document operations: the retained-ST control after an undone invoicing; the
     // server's automatic numbering per kind ("NFCE", "NFE", "MDFE", "CTE"; any other: empty, no
@@ -336,13 +344,44 @@ public:
     void ligarFormulario();
 
     // ---- MDF-e through the components (U_eDoc_Nativo_MDFe*.cpp) ----
-    // The screen's MDF-e mode: 2 "CONTINGENCIA" on the mode box's second entry, else 1 "NORMAL".
-    TFormaEmissao obterFormaEmissaoMDFe() const;
     // The shared MDF-e builder as this back-end uses it (its options on, the screen's mode and
     // technical notes).
     U_eDoc_TX2MDFe::TContextoTX2MDFe contextoTX2MDFe();
     // The manifest's TX2 text into mdfe.MDFe with the batch number, stored on the manifest.
     void montarTX2MDFe(TMDFe& mdfe, double lote);
+    // Send and resolve (U_eDoc_Nativo_MDFeEnvio.cpp): the selection check ("E", "R"), one batch
+    // number per Send, the manifests sent in the grid's order (found by id), the mode written
+    // before each text, the reply recorded by its situation (the denied and cancelled ones in the
+    // replication bracket) and its result line; the resolve by the consult (normal mode only).
+    bool validarSelecaoMDFe(const QString& operacao);
+    void enviarMDFeFacade(plat::db::DataSet& selecao);
+    void enviarLoteMDFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
+    static double proximoLoteMDFe();
+    TFormaEmissao formaEmissaoMDFe() const { return obterFormaEmissaoMDFe(); }
+    void setarFormaEmissaoMDFe(TMDFe& mdfe);
+    static void setarSituacaoMDFeProcessamento(double id_mdfe);
+    void gravarXmlMDFe(int id_mdfe, const QStringList& xml);
+    void aplicarSituacaoMDFe(const TRetornoManager& retorno, bool aplicarDigitacao);
+    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno) { setarMDFeAutorizada(retorno); }
+    void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso, const QStringList& pXmlCancelamento,
+                                    const QString& dataCancelamento);
+    void setarSituacaoMDFeDenegado(double id_mdfe);
+    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno) { setarMDFeEncerrada(retorno); }
+    void exibirResultadoMDFe(const TRetornoManager& retorno) { exibirRetornoMDFe(retorno); }
+    // Re-opens the list and ticks the selection again after rolling back the session's open
+    // transaction (as the Manager screen does).
+    void marcarMDFeSelecionados(plat::db::DataSet& selecao) { restaurarSelecaoMDFe(selecao); }
+    void resolverMDFeFacade(plat::db::DataSet& selecao);
+    void resolverMDFe(int id_mdfe, const QString& chave, TRetornoManager& retorno);
+    void consultarMDFe(const QString& chave, TRetornoManager& retorno, double id_mdfe);
+    // After a send: the e-mail of the authorised manifests (none set: nothing is done).
+    std::function<void(plat::db::DataSet& selecao)> emailsAposEnvioMDFe;
+    // The tab's entry point (after the shared steps: parameters, status, reason box, environment),
+    // the status button's MDF-e branch (its timer only before the certificate's expiry) and the
+    // mode change ("NORMAL", "CONTINGENCIA").
+    void prepararMDFeAoGerenciar();
+    void atualizarStatusMDFe();
+    void alterarModoMDFe(const QString& modo);
     // ---- freight follow-ups (U_eDoc_Nativo_CartaFrete.cpp) ----
     // The "Averbar Seguro" buttons of the CT-e and trip tabs, and the endorsement run the CT-e
     // send, resolve and cancellation call (through averbarSeguroCTe) after their own work.

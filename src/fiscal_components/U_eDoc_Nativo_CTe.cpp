@@ -3,6 +3,7 @@
 // authority), the reply recorded on the CT-e with the authorised XML, the resolve of CT-e left in
 // processing by their consult, the service status, and the reply steps the CT-e operations share.
 #include "fiscal_components/U_eDoc_Nativo.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 
 #include <QFile>
 #include <QHash>
@@ -31,26 +32,14 @@ namespace ctd = U_ControleTipoDocumento;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field* f = ds.findField(QString::fromLatin1(nome));
-    return f && !f->isNull() ? f->asString() : QString();
-}
+using campos::erro;
+using campos::linhasDoArquivo;
+using campos::textoDe;
 
 bool pais5860()
 {
     const plat::Variant v = U_KALVO::LeConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
     return !v.isEmptyOrNull() && v.toDouble() == 5860;
-}
-
-// The text of a file split into its lines; empty when the file is not there.
-QStringList linhasDoArquivo(const QString& caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n")));
 }
 
 } // namespace
@@ -162,7 +151,7 @@ void TF_eDoc_Nativo::setarFormaEmissaoCTe(TCTe& cte)
     q.sql.assign({QStringLiteral("SELECT CHAVE_ACESSO FROM KALVO_FIS.CTE WHERE ID_CTE = :id_cte")});
     q.param(QStringLiteral("id_cte")).setAsFloat(cte.id_cte);
     q.open();
-    QString chave = q.isEmpty() ? QString() : campo(q, "CHAVE_ACESSO");
+    QString chave = q.isEmpty() ? QString() : campos::textoOuVazio(q, "CHAVE_ACESSO");
     if (chave.size() != 44 || chave[34] == tipo) return;
     chave[34] = tipo;
     chave.chop(1);
@@ -222,8 +211,8 @@ void TF_eDoc_Nativo::enviarLoteCTe(plat::db::DataSet& selecao, TRetornoManager& 
             if (!selecao.locate(QStringLiteral("ID_CTE"), plat::Variant(idLinha))) continue;
             TCTe cte;
             cte.id_cte = static_cast<int>(idLinha);
-            cte.chave_acesso = campo(selecao, "CHAVE_ACESSO");
-            const QString numero = campo(selecao, "NUMERO_DOCUMENTO");
+            cte.chave_acesso = campos::textoOuVazio(selecao, "CHAVE_ACESSO");
+            const QString numero = campos::textoOuVazio(selecao, "NUMERO_DOCUMENTO");
             QStringList texto{QStringLiteral("Formato=tx2")};
             // A CT-e whose tags are wrong is not touched: its red lines say why, and the send ends.
             if (!validarTagsCTe(cte.chave_acesso, cte.id_cte))
@@ -318,7 +307,7 @@ void TF_eDoc_Nativo::resolverCTeFacade(plat::db::DataSet& selecao)
     try {
         for (selecao.first(); !selecao.eof(); selecao.next()) {
             TRetornoManager r;
-            resolverCTe(selecao.field(QStringLiteral("ID_CTE")).asInteger(), campo(selecao, "CHAVE_ACESSO"), r);
+            resolverCTe(selecao.field(QStringLiteral("ID_CTE")).asInteger(), campos::textoOuVazio(selecao, "CHAVE_ACESSO"), r);
             exibirLog(QString(), clBlack);
         }
         if (averbacaoAposEnvioCTe) averbacaoAposEnvioCTe(selecao);
@@ -375,7 +364,7 @@ void TF_eDoc_Nativo::atualizarStatusFacade()
 {
     if (!pais5860()) return;
     try {
-        if (abaMDFeAtiva()) consultarStatusMDFeComponente();
+        if (abaMDFeAtiva()) atualizarStatusMDFe();
         else if (abaCTeAtiva()) atualizarStatusCTe();
         else if (abaNFSeAtiva()) return;   // the NFS-e status comes with the NFS-e operations
         else consultarStatusNFeComponente();
@@ -386,15 +375,17 @@ void TF_eDoc_Nativo::atualizarStatusFacade()
     }
 }
 
-void TF_eDoc_Nativo::atualizarStatusCTe()
+void TF_eDoc_Nativo::atualizarStatusCTe() { atualizarStatusComponente(spdCTe(), &TF_eDoc_Nativo::consultarStatusCTeComponente); }
+
+void TF_eDoc_Nativo::atualizarStatusComponente(plat::edoc::Component& componente, void (TF_eDoc_Nativo::*consultar)())
 {
     if (!btnAtualizaStatus->isEnabled()) return;
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog(u("Consultando Status do Serviço..."), clBlack);
-        consultarStatusCTeComponente();
+        (this->*consultar)();
         // With an expired certificate the button stays disabled.
-        if (U_KALVO::DataHoraServidor().toQt() <= spdCTe().vencimentoCertificado()) {
+        if (U_KALVO::DataHoraServidor().toQt() <= componente.vencimentoCertificado()) {
             TimerAtualizaStatus->setInterval(180000);
             TimerAtualizaStatus->setEnabled(true);
         }

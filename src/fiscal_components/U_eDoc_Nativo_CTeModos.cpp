@@ -273,7 +273,7 @@ void TF_eDoc_Nativo::alterarModoFacade()
     if (abaCTeAtiva()) {
         alterarModoCTe(formaEmissaoCTe().descricao);
     } else if (abaMDFeAtiva()) {
-        return;   // the MDF-e's mode comes with the MDF-e operations
+        alterarModoMDFe(formaEmissaoMDFe().descricao);
     } else {
         alterarModoNFe(obterFormaEmissaoNFe().descricao);
         HabilitarControleContingenciaEPEC(true);

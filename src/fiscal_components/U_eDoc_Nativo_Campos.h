@@ -1,9 +1,13 @@
 #pragma once
 // Small helpers the component screen's units share: a dataset's field as text, number or integer
-// (0 when null), an error raised with a text, an exception's text as the screens show it, and a
-// component's e-mail settings from a row of the company's SMTP settings and one address.
+// (0 when null), an error raised with a text, an exception's text as the screens show it, a
+// file's lines, and a component's e-mail settings from a row of the company's SMTP settings and
+// one address.
 #include <stdexcept>
+#include <QFile>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/edoc/Mail.h"
@@ -15,6 +19,19 @@ namespace U_eDoc_Nativo::campos {
 inline QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
 inline QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
 inline double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+// The field's text; empty when the dataset has no such field or it is null.
+inline QString textoOuVazio(plat::db::DataSet& ds, const char* nome)
+{
+    const plat::db::Field* f = ds.findField(QString::fromLatin1(nome));
+    return f && !f->isNull() ? f->asString() : QString();
+}
+// The text of a file split into its lines; empty when the file is not there.
+inline QStringList linhasDoArquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n")));
+}
 inline int inteiro(plat::db::DataSet& ds, const char* nome)
 {
     const plat::db::Field& f = ds.field(QString::fromLatin1(nome));

@@ -98,6 +98,12 @@ void TF_eDoc_Nativo::recalcularControleICMSSTRetido(const QString& sequencialNot
     U_eDoc::TF_eDoc::restaurarControleICMSSTRetido(sequencialNotaSaida);
 }
 
+plat::DateTime TF_eDoc_Nativo::dataVigenciaNotaTecnicaFD(const QString& nota, const QString& modelo, const QString& ambiente,
+                                                         double versao, int codigoEmpresa)
+{
+    return dataVigenciaNotaTecnica(nota, modelo, ambiente, versao, codigoEmpresa, managerNFCe_ ? managerNFCe_->conexao() : nullptr);
+}
+
 // ---- certificate ----
 
 void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo)

@@ -5,13 +5,6 @@
 
 namespace U_eDoc_Nativo {
 
-TFormaEmissao TF_eDoc_Nativo::obterFormaEmissaoMDFe() const
-{
-    const QString motivo = obterMotivoContingencia();
-    if (comboModo->currentIndex() == 1) return {2, QStringLiteral("CONTINGENCIA"), motivo};
-    return {1, QStringLiteral("NORMAL"), motivo};
-}
-
 U_eDoc_TX2MDFe::TContextoTX2MDFe TF_eDoc_Nativo::contextoTX2MDFe()
 {
     U_eDoc_TX2MDFe::TContextoTX2MDFe c;

@@ -14,7 +14,6 @@
 #include "fiscal_documents/C_eDoc_TransacaoEvento.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Retornos.h"
-#include "fiscal_documents/service/U_eDoc_TX2MDFe.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe.h"
 #include "platform/core/Files.h"
 #include "platform/core/Utf8.h"
@@ -60,6 +59,8 @@ void TF_eDoc_Nativo::ligarMDFeEventos()
     events(btnEncerra).onClick = [this](QWidget*) { btnEncerraClick(); };
     events(btnInserirCondutor).onClick = [this](QWidget*) { btnInserirCondutorClick(); };
     events(btnObservacoesMDFe).onClick = [this](QWidget*) { btnObservacaoMDFeClick(); };
+    // After a send: the authorised ones mailed, without progress lines.
+    emailsAposEnvioMDFe = [this](plat::db::DataSet& selecao) { gerenciaReenvioEmailsMDFe(selecao, true); };
 }
 
 // ---- cancellation ----
@@ -70,7 +71,7 @@ void TF_eDoc_Nativo::gerenciaCancelamentoMDFe(plat::db::DataSet& selecao)
     const auto dialogo = mostrarDialogoCancelamento();
     if (!dialogo || !C_eDoc::respostaCancelamento.cancelamento_nota) return;
     for (selecao.first(); !selecao.eof(); selecao.next()) cancelarMDFe(numero(selecao, "ID_MDFE"));
-    restaurarSelecaoMDFe(selecao);
+    marcarMDFeSelecionados(selecao);
 }
 
 void TF_eDoc_Nativo::cancelarMDFe(double id_mdfe)
@@ -81,7 +82,7 @@ void TF_eDoc_Nativo::cancelarMDFe(double id_mdfe)
         messageDlg(u("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"), MsgType::Warning);
         return;
     }
-    U_eDoc_TX2MDFe::TTX2MDFe::setarMDFeProcessamento(int(id_mdfe));
+    setarSituacaoMDFeProcessamento(id_mdfe);
     exibirLog(u("Configurando Cancelamento..."), clBlack);
     C_eDoc::TTransacaoEvento transacao;
     try {
@@ -275,7 +276,7 @@ bool TF_eDoc_Nativo::monitoraViagemPelaTela()
 void TF_eDoc_Nativo::gerenciaEncerramentoMDFe(plat::db::DataSet& selecao)
 {
     for (selecao.first(); !selecao.eof(); selecao.next()) encerrarMDFe(numero(selecao, "ID_MDFE"));
-    restaurarSelecaoMDFe(selecao);
+    marcarMDFeSelecionados(selecao);
 }
 
 void TF_eDoc_Nativo::enviarEncerramentoMDFe(plat::db::Query& q)
@@ -289,14 +290,8 @@ void TF_eDoc_Nativo::enviarEncerramentoMDFe(plat::db::Query& q)
 
 TRetornoManager TF_eDoc_Nativo::consultarEncerramentoMDFe(plat::db::Query& q)
 {
-    // The consult by key through the MDF-e component, read as the CT-e's.
-    const QString chave = campo(q, "CHAVE_ACESSO");
-    const double id_mdfe = numero(q, "ID_MDFE");
     TRetornoManager consultado;
-    normalizarRetornoEDoc(lerRetornoConsultaOuTags(spdMDFe().consultarMDFe(chave), QStringLiteral("chMDFe")), consultado, id_mdfe);
-    if (consultado.chaveAcesso.isEmpty()) consultado.chaveAcesso = chave;
-    consultado.id_documento = id_mdfe;
-    consultado.numero_documento = campo(q, "NUMERO_MDFE");
+    consultarMDFe(campo(q, "CHAVE_ACESSO"), consultado, numero(q, "ID_MDFE"));
     return consultado;
 }
 

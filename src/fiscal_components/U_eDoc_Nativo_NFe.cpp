@@ -92,6 +92,7 @@ U_eDoc_TX2NFe::TContextoTX2NFe TF_eDoc_Nativo::contextoTX2()
     c.opcoes.impressoraSemLista = true;
     c.opcoes.referenciasSemRepetir = true;
     c.opcoes.credPresumidoPorParametro = true;
+    c.opcoes.bandeiraAmexComoNoComponente = true;
     return c;
 }
 

@@ -219,6 +219,10 @@ void TF_eDoc_Nativo::mostrarAmbiente(int ambiente)
 
 void TF_eDoc_Nativo::prepararComponentesAoGerenciar()
 {
+    if (abaMDFeAtiva()) {
+        prepararMDFeAoGerenciar();
+        return;
+    }
     // The CT-e and trip tabs: the CT-e modes (loaded by the entry point), the status through the
     // CT-e component and its environment; the trip tab takes the first mode before the query.
     if (abaCTeAtiva()) {
@@ -261,7 +265,7 @@ void TF_eDoc_Nativo::btnEnviaClick()
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc_Nativo* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
     if (abaMDFeAtiva()) {
-        escreverLog(u("Envio: ") + u(C_eDoc::kIndisponivel), clRed);
+        enviarMDFeFacade(*selecionarMDFe());
         return;
     }
     if (abaCTeAtiva()) {
@@ -293,7 +297,7 @@ void TF_eDoc_Nativo::btnResolveClick()
     habilitarBotoes(false, false);
     struct Volta { TF_eDoc_Nativo* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
     if (abaMDFeAtiva()) {
-        escreverLog(u("Resolve: ") + u(C_eDoc::kIndisponivel), clRed);
+        resolverMDFeFacade(*selecionarMDFe());
         return;
     }
     if (abaCTeAtiva()) {

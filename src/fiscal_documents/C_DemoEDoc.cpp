@@ -147,6 +147,14 @@ public:
                 e.gerenciarMDFe();
             },
             kEmpresaComponentes);
+        // The branch's cargo manifests in typing, on the component screen.
+        entrada(
+            "btnDemoMDFeComponentes", "MDFe (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(16, {621, 622, 623, 624});
+                e.gerenciarMDFe();
+            },
+            kEmpresaComponentes);
         entrada("btnDemoViagem", "Viagem", [](IImplementsEdoc& e) {
             preencher(14, {301});
             e.gerenciarViagem();

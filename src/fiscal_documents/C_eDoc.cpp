@@ -571,6 +571,9 @@ void TF_eDocBase::ligarEventos()
     Q_Viagem->afterOpen = [](plat::db::DataSet& ds) {
         formatar(ds, {{"VALOR_TOTAL_CARGA", "#,0.00"}, {"VALOR_PRESTACAO_SERVICO_TOTAL", "#,0.00"}});
     };
+    Q_MDFe->afterOpen = [](plat::db::DataSet& ds) {
+        formatar(ds, {{"TOTAL_VALOR_MERCADORIA_TRANSP", "#,0.00"}, {"TOTAL_QUANTIDADE_DOC", "#,0"}});
+    };
     Q_Romaneio->afterOpen = [this](plat::db::DataSet& ds) {
         formatar(ds, {{"VALOR_TOTAL", "#,0.00"}, {"PESO_BRUTO", "#,0.000"}});
         v_sequencial_romaneio_selecionado = ds.isEmpty() ? 0 : ds.field(QStringLiteral("SEQUENCIAL_ROMANEIO")).asInteger();

@@ -24,7 +24,7 @@
 
 class QMenu;
 namespace fiscal_dialogs::api { struct TXMLAverbacao; }
-namespace plat::db { class DataSource; class Query; class UpdateSql; }
+namespace plat::db { class Database; class DataSource; class Query; class UpdateSql; }
 namespace plat::ui {
 class Button; class CheckBox; class ComboBox; class DbText; class GroupBox; class Label; class Memo; class PageControl;
 class Panel; class RichLog; class TabSheet; class PopupMenu; class MenuItem;
@@ -256,8 +256,9 @@ public:
     // The technical notes in force: the date a note applies from (KALVO_PDV.DATAVIGENCIANOTATECNICA;
     // for an MDF-e by its company, model and the environment label, 01/01/2021 for an unknown
     // MDF-e), in force when after 01/01/2021 and not after the server's date.
+    // `conexao`: the connection it is read on (none: the shared session).
     static plat::DateTime dataVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente,
-                                                  double versao, int codigoEmpresa);
+                                                  double versao, int codigoEmpresa, plat::db::Database* conexao = nullptr);
     plat::DateTime dataVigenciaNotaTecnicaMDFe(const QString& nota, double versao, int idMdfe);
     bool notaTecnicaVigente(const QString& nota, double versao, int idMdfe);
     bool notaTecnica2021001Vigente(int idMdfe);
@@ -366,6 +367,30 @@ public:
     void setarSituacaoCTeDigitacao(double id_cte);
     void exibirRetornoCTe(const U_ControleTipoDocumento::TRetornoManager& retorno);
     void restaurarSelecaoCTe(plat::db::DataSet& selecao);
+    // The MDF-e steps both back-ends share: the emission form of the mode box (its second entry
+    // 2 "CONTINGENCIA", else 1 "NORMAL", with the chosen reason); the send ("E") and resolve ("R")
+    // selection check (every failure warned, false when any: none selected, one not in D or P,
+    // contingency without a reason); the check of the first selected manifest's shipment
+    // invoices before a send (false with its warning when one is not authorised, cancelled or in
+    // contingency); the situation writers (each its own committed block; a failure raises its
+    // text, a carriage return and the database's message; the denied and cancelled ones inside
+    // the replication bracket); a manifest's result line and the selection marked again (sel 1)
+    // in the main list after the session's open transaction is rolled back.
+    U_ControleTipoDocumento::TFormaEmissao obterFormaEmissaoMDFe() const;
+    bool verificaSelecaoEnvioMDFe(plat::db::DataSet* selecao, const QString& operacao);
+    bool notasRomaneioMDFeLiberadas(plat::db::DataSet& selecao);
+    void restaurarSelecaoMDFe(plat::db::DataSet& selecao);
+    void setarMDFeAutorizada(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    void setarMDFeEncerrada(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    void setarSituacaoMDFeDigitacao(double id_mdfe);
+    // `falha` empty: the database's message alone; `commitDepois`: one more commit after the bracket.
+    void gravarMDFeDenegado(double id_mdfe, const QString& falha, bool commitDepois);
+    // `manterXmlGravado`: an empty XML keeps the one stored.
+    void gravarMDFeCancelado(double id_mdfe, const QString& xml, const QString& dataCancelamento, bool manterXmlGravado);
+    void exibirRetornoMDFe(const U_ControleTipoDocumento::TRetornoManager& retorno);
+    // One update of a manifest (:id_mdfe bound) committed in its own block, failing as the writers.
+    static void executarUpdateMDFe(const char* update, double id_mdfe,
+                                   const std::function<void(plat::db::Query&)>& parametros, const QString& falha);
     // The documents whose invoicing is undone: at least one, each in typing (a note invoiced by
     // its order, a CT-e of another issuer and a re-delivery excepted); a warning and a silent
     // abort otherwise, named by the tab (MDF-e, CT-e or trip, notes).
@@ -492,16 +517,6 @@ public:
     // run over the selection; a failure ticks the selection again and is written in red.
     void btnCancelaMDFe();
     virtual void gerenciaCancelamentoMDFe(plat::db::DataSet& selecao) = 0;
-    // The selection ticked again in the MDF-e list, what a failed operation left open rolled
-    // back first (a failure is logged in black).
-    void restaurarSelecaoMDFe(plat::db::DataSet& selecao);
-    // A closed MDF-e's record (only when the consulted result says "E": its closing date,
-    // protocol and user, committed on its own; a failure raises "Problemas ao setar a MDFe para
-    // Encerrada", a carriage return and the database's message), and an MDF-e's result line
-    // (green for an authorised, closed or cancelled one and one registered in contingency, red for
-    // P, D, G).
-    void setarMDFeEncerrada(const U_ControleTipoDocumento::TRetornoManager& retorno);
-    void exibirRetornoMDFe(const U_ControleTipoDocumento::TRetornoManager& retorno);
     // "Encerra" on the MDF-e tab (any other tab: nothing): the question, the log cleared, the
     // buttons held around the back-end's run over the selection; a failure ticks the selection
     // again and is written in red.

@@ -330,6 +330,7 @@ void TF_eDocBase::gerenciarMDFe()
     Q_MDFe->first();
     configuracaoManager(QStringLiteral("mdfe"), Q_MDFe->field(QStringLiteral("EMITENTE_CNPJ")).value());
     carregarModosMDFe();
+    prepararComponentesAoGerenciar();
     showModal();
 }
 

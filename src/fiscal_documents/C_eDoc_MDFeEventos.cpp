@@ -179,62 +179,6 @@ void TF_eDocBase::verificaSelecaoObservacaoMDFe(plat::db::DataSet& selecao)
     selecao.first();
 }
 
-void TF_eDocBase::restaurarSelecaoMDFe(plat::db::DataSet& selecao)
-{
-    try {
-        plat::db::DataSet* principal = datasetPrincipal();
-        if (!principal) return;
-        principal->close();
-        principal->open();
-        // What a failed operation left open is undone before the grid is marked again.
-        if (plat::db::Database* db = principal->database(); db && db->inTransaction()) db->rollback();
-        if (!selecao.active()) return;
-        try {
-            for (selecao.first(); !selecao.eof(); selecao.next()) {
-                if (!principal->locate(QStringLiteral("ID_MDFE"), plat::Variant(numero(selecao, "ID_MDFE")))) continue;
-                principal->edit();
-                principal->field(QStringLiteral("SEL")).setValue(plat::Variant(1));
-                principal->post();
-            }
-        } catch (const std::exception&) {
-        }
-    } catch (const std::exception& e) {
-        exibirLog(textoDe(e), clBlack);
-    }
-}
-
-void TF_eDocBase::setarMDFeEncerrada(const U_ControleTipoDocumento::TRetornoManager& r)
-{
-    if (r.situacao != u"E") return;
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("begin"),
-                  QStringLiteral("  update KALVO_fis.mdfe set situacao = 'E', data_encerramento = to_date(:data, 'dd/MM/YYYY HH24:MI:ss'),"),
-                  QStringLiteral("         numero_protocolo_encerramento = :protocolo, usuario_encerramento = user where id_mdfe = :id_mdfe;"),
-                  QStringLiteral("  commit;"),
-                  QStringLiteral("end;")});
-    q.param(QStringLiteral("data")).setAsString(r.dataEncerramento);
-    q.param(QStringLiteral("protocolo")).setAsString(r.protocoloEncerramento);
-    q.param(QStringLiteral("id_mdfe")).setAsFloat(r.id_documento);
-    try {
-        q.execSql();
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        erro(u("Problemas ao setar a MDFe para Encerrada") + QStringLiteral("\r") + textoDe(e));
-    }
-}
-
-void TF_eDocBase::exibirRetornoMDFe(const U_ControleTipoDocumento::TRetornoManager& r)
-{
-    const QString base = u("MDFe: ") + r.numero_documento + u(" : Resultado: ");
-    const QString comCodigo = base + r.codigoRetorno.trimmed() + QStringLiteral("  ") + r.descricaoRetorno;
-    const QString s = r.situacao;
-    if (s == u"C" || (s == u"P" && r.descricaoFormaEmissao == u"CONTINGENCIA")) exibirLog(base + r.descricaoRetorno, clGreen);
-    else if (s == u"P" || s == u"D" || s == u"G") exibirLog(comCodigo, clRed);
-    else if (s == u"A" || s == u"E") exibirLog(comCodigo, clGreen);
-    else exibirLog(comCodigo, clBlack);
-}
-
 // ---- cancellation ----
 
 void TF_eDocBase::btnCancelaMDFe()

@@ -84,9 +84,10 @@ bool TF_eDocBase::dadosMDFe(int idMdfe, int& codigoEmpresa, QString& modelo)
 }
 
 plat::DateTime TF_eDocBase::dataVigenciaNotaTecnica(const QString& nota, const QString& modelo, const QString& ambiente,
-                                                    double versao, int codigoEmpresa)
+                                                    double versao, int codigoEmpresa, plat::db::Database* conexao)
 {
     plat::db::Query q;
+    if (conexao) q.setDatabase(conexao);
     q.sql.assign({QStringLiteral("SELECT KALVO_PDV.DATAVIGENCIANOTATECNICA(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, :AMBIENTE)"),
                   QStringLiteral("       DATA_VIGENCIA FROM DUAL")});
     q.param(QStringLiteral("CODTECNICO")).setAsString(nota);

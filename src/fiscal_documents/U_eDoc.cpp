@@ -133,13 +133,6 @@ TFormaEmissao TF_eDoc::obterFormaEmissaoCTe() const
     }
 }
 
-TFormaEmissao TF_eDoc::obterFormaEmissaoMDFe() const
-{
-    const QString motivo = obterMotivoContingencia();
-    if (comboModo->currentIndex() == 1) return {2, QStringLiteral("CONTINGENCIA"), motivo};
-    return {1, QStringLiteral("NORMAL"), motivo};
-}
-
 void TF_eDoc::carregarModosNFe()
 {
     abrirParametros(codigoEmpresaPrincipal());

@@ -50,7 +50,6 @@ public:
     // Emission modes read from the mode combo.
     TFormaEmissao obterFormaEmissaoNFe() const override;
     TFormaEmissao obterFormaEmissaoCTe() const;
-    TFormaEmissao obterFormaEmissaoMDFe() const;
     void carregarModosNFe() override;
     void carregarModoManager() override;
     void alterarModoSelecionado() override;
@@ -160,16 +159,13 @@ public:
     // to the manifests, the resolve and the discard.
     U_eDoc_TX2MDFe::TContextoTX2MDFe contextoTX2MDFe();
     plat::db::DataSet* selecionarMDFe();
-    bool verificaSelecaoEnvioMDFe(const QString& operacao);
     void enviarMDFeFacade(plat::db::DataSet& selecao);
     void enviarLoteMDFe(plat::db::DataSet& selecao, TRetornoManager& retorno);
     TRetornoManager consultarMDFeManager(const QString& chave_acesso, double id_mdfe);
     void aplicarRetornoMDFe(TRetornoManager& retorno, bool resolvendo);
     void gravarXMLMDFe(const TRetornoManager& retorno);
-    void setarMDFeAutorizada(const TRetornoManager& retorno);
     void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso);
     void setarSituacaoMDFeDenegado(double id_mdfe);
-    void setarSituacaoMDFeDigitacao(double id_mdfe);
     void resolverMDFeFacade(plat::db::DataSet& selecao);
     void resolverMDFe(double id_mdfe, const QString& chave_acesso, TRetornoManager& retorno);
     void descartarMDFe(const QString& chave_acesso);

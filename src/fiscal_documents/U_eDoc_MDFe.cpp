@@ -36,47 +36,6 @@ QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString
 double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
 const QString kCR = QStringLiteral("\r");
 
-// An anonymous block of one manifest; a failure is raised as the text, a carriage return and the
-// database's message (an empty text: the database's message alone).
-void executarMDFe(const QStringList& sql, double id_mdfe, const std::function<void(plat::db::Query&)>& parametros,
-                  const QString& falha)
-{
-    plat::db::Query q;
-    q.sql.assign(sql);
-    q.param(QStringLiteral("id_mdfe")).setAsFloat(id_mdfe);
-    if (parametros) parametros(q);
-    try {
-        q.execSql();
-    } catch (const plat::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (falha.isEmpty()) throw;
-        erro(falha + kCR + textoDe(e));
-    }
-}
-
-// One update of the manifest, committed on its own.
-QStringList bloco(const char* update)
-{
-    return {QStringLiteral("begin"), QStringLiteral("  ") + QString::fromUtf8(update), QStringLiteral("  commit;"), QStringLiteral("end;")};
-}
-
-// The same inside the replication bracket.
-QStringList blocoReplicacao(const char* update)
-{
-    return {QStringLiteral("begin"),
-            QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
-            QStringLiteral("  begin"),
-            QStringLiteral("    ") + QString::fromUtf8(update),
-            QStringLiteral("    commit;"),
-            QStringLiteral("  exception when others then"),
-            QStringLiteral("    KALVO.pkg_rpl.disable_replication_mode;"),
-            QStringLiteral("    raise;"),
-            QStringLiteral("  end;"),
-            QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;"),
-            QStringLiteral("end;")};
-}
-
 QStringList linhasNaoVazias(const QString& texto)
 {
     QStringList out;
@@ -119,10 +78,6 @@ void TF_eDoc::ligarMDFe()
         const QVariant pedido = b->property("kalvo_habilitado");
         b->setEnabled(!pedido.isValid() || pedido.toBool());
     }
-    Q_MDFe->afterOpen = [](plat::db::DataSet& ds) {
-        for (const auto& [nome, formato] : {std::pair{"TOTAL_VALOR_MERCADORIA_TRANSP", "#,0.00"}, std::pair{"TOTAL_QUANTIDADE_DOC", "#,0"}})
-            if (plat::db::Field* f = ds.findField(QString::fromLatin1(nome))) f->displayFormat = QString::fromLatin1(formato);
-    };
     events(btnEncerra).onClick = [this](QWidget*) { btnEncerraClick(); };
     events(btnInserirCondutor).onClick = [this](QWidget*) { btnInserirCondutorClick(); };
     events(btnObservacoesMDFe).onClick = [this](QWidget*) { btnObservacaoMDFeClick(); };
@@ -148,58 +103,12 @@ plat::db::DataSet* TF_eDoc::selecionarMDFe()
 
 // ---- send ----
 
-bool TF_eDoc::verificaSelecaoEnvioMDFe(const QString& operacao)
-{
-    bool ok = true;
-    const bool envio = operacao == u"E";
-    plat::db::DataSet& sel = *Q_MDFeSelecionado;
-    if (!sel.active() || sel.isEmpty()) {
-        messageDlg(u("Atenção! Selecione um MDFe para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("SELECT COUNT(*) FROM KALVO_FIS.MDFE"),
-                  QStringLiteral(" WHERE ID_MDFE IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)"),
-                  QStringLiteral("   AND NVL(SITUACAO, ' ') <> :situacao")});
-    q.param(QStringLiteral("situacao")).setAsString(envio ? QStringLiteral("D") : QStringLiteral("P"));
-    q.open();
-    if (q.field(0).asInteger() > 0) {
-        messageDlg(envio ? u("Atenção! Somente é permitido enviar MDFe em Digitação!") + kCR
-                               + u("Utilize o botão resolver caso tenha MDFe em Processamento.")
-                         : u("Atenção! Somente é permitido resolver MDFe em Processamento!") + kCR
-                               + u("Utilize o botão enviar caso tenha MDFe em Digitação."),
-                   MsgType::Warning);
-        ok = false;
-    }
-    if (envio && obterFormaEmissaoMDFe().codigo == 2 && obterMotivoContingencia().trimmed().isEmpty()) {
-        messageDlg(u("Atenção! Informe o motivo da Contingência para prosseguir! "), MsgType::Warning);
-        ok = false;
-    }
-    return ok;
-}
-
 void TF_eDoc::enviarMDFeFacade(plat::db::DataSet& selecao)
 {
     try {
-        if (selecao.active() && !selecao.isEmpty()) {
-            selecao.first();
-            // The shipment's invoices must be authorized, cancelled or in contingency first.
-            plat::db::Query n;
-            n.sql.assign({QStringLiteral("SELECT NF.ID_NOTA_FISCAL FROM KALVO_FIS.MDFE M, KALVO_MAT.NOTA_SAIDA NS, KALVO_NFE.NOTA_FISCAL NF"),
-                          QStringLiteral(" WHERE M.ID_MDFE = :id_mdfe AND NS.SEQUENCIAL_ROMANEIO = M.SEQUENCIAL_ROMANEIO"),
-                          QStringLiteral("   AND NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL"),
-                          QStringLiteral("   AND NVL(NF.SITUACAO, ' ') NOT IN ('A', 'T', 'C')"),
-                          QStringLiteral("   AND NOT (NF.SITUACAO = 'D' AND NVL(NF.FORMA_EMISSAO, 0) = 2)")});
-            n.param(QStringLiteral("id_mdfe")).setAsFloat(numero(selecao, "ID_MDFE"));
-            n.open();
-            if (!n.isEmpty()) {
-                messageDlg(u("Atenção! Não foi possível transmitir MDFe: Documento ") + campo(selecao, "NUMERO_MDFE") + kCR
-                               + u("Possui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."),
-                           MsgType::Warning);
-                return;
-            }
-        }
-        if (!verificaSelecaoEnvioMDFe(QStringLiteral("E"))) return;
+        // The shipment's invoices must be authorized, cancelled or in contingency first.
+        if (!notasRomaneioMDFeLiberadas(selecao)) return;
+        if (!verificaSelecaoEnvioMDFe(Q_MDFeSelecionado, QStringLiteral("E"))) return;
         if (selecao.active() && !selecao.isEmpty()) consultarStatusServicoMDFe();
         RichProgresso->clear();
         TRetornoManager retorno;
@@ -327,46 +236,17 @@ void TF_eDoc::gravarXMLMDFe(const TRetornoManager& r)
     }
     if (U_ClienteManager::TClienteManager::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
     if (xml.isEmpty()) return;
-    executarMDFe(bloco("update KALVO_fis.mdfe set arquivo_mdfe = :xml where id_mdfe = :id_mdfe;"), r.id_documento,
+    executarUpdateMDFe("update KALVO_fis.mdfe set arquivo_mdfe = :xml where id_mdfe = :id_mdfe;", r.id_documento,
                  [&](plat::db::Query& q) { q.param(QStringLiteral("xml")).setAsMemo(xml); }, u("Problemas ao setar o XML no MDFe!"));
 }
 
-void TF_eDoc::setarMDFeAutorizada(const TRetornoManager& r)
-{
-    if (r.situacao != u"A") return;
-    executarMDFe(bloco("update KALVO_fis.mdfe set situacao = 'A', data_autorizacao = to_date(:data, 'dd/MM/YYYY HH24:MI:ss'),"
-                       " numero_protocolo = :protocolo where id_mdfe = :id_mdfe;"),
-                 r.id_documento,
-                 [&](plat::db::Query& q) {
-                     q.param(QStringLiteral("data")).setAsString(r.dataAutorizacao);
-                     q.param(QStringLiteral("protocolo")).setAsString(r.protocolo);
-                 },
-                 u("Problemas ao setar a MDFe para Autorizada"));
-}
-
-void TF_eDoc::setarSituacaoMDFeDigitacao(double id_mdfe)
-{
-    executarMDFe(bloco("update KALVO_fis.mdfe set situacao = 'D', forma_emissao = 1 where id_mdfe = :id_mdfe;"), id_mdfe, {},
-                 u("Problemas ao setar a MDFe em digitação"));
-}
-
-void TF_eDoc::setarSituacaoMDFeDenegado(double id_mdfe)
-{
-    executarMDFe(blocoReplicacao("update KALVO_fis.mdfe set situacao = 'G' where id_mdfe = :id_mdfe;"), id_mdfe, {}, QString());
-}
+void TF_eDoc::setarSituacaoMDFeDenegado(double id_mdfe) { gravarMDFeDenegado(id_mdfe, QString(), false); }
 
 void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave)
 {
     const TRetornoManager consultado = consultarMDFeManager(chave, id_mdfe);
     const QString xml = extrairXMLCancelamentoMDFe(chave);
-    executarMDFe(blocoReplicacao("update KALVO_fis.mdfe set situacao = 'C', usuario_cancelamento = user, xml_cancelamento = :xml,"
-                                 " data_cancelamento = to_date(:data, 'DD/MM/YYYY HH24:MI:SS') where id_mdfe = :id_mdfe;"),
-                 id_mdfe,
-                 [&](plat::db::Query& q) {
-                     q.param(QStringLiteral("xml")).setAsMemo(xml);
-                     q.param(QStringLiteral("data")).setAsString(consultado.dataCancelamento);
-                 },
-                 u("Problemas ao setar a MDFe Cancelado"));
+    gravarMDFeCancelado(id_mdfe, xml, consultado.dataCancelamento, false);
 }
 
 QString TF_eDoc::extrairXMLCancelamentoMDFe(const QString& chave)
@@ -393,7 +273,7 @@ void TF_eDoc::resolverMDFeFacade(plat::db::DataSet& selecao)
         messageDlg(u("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), MsgType::Warning);
         return;
     }
-    if (!verificaSelecaoEnvioMDFe(QStringLiteral("R"))) return;
+    if (!verificaSelecaoEnvioMDFe(Q_MDFeSelecionado, QStringLiteral("R"))) return;
     try {
         if (selecao.active() && !selecao.isEmpty()) consultarStatusServicoMDFe();
         for (selecao.first(); !selecao.eof(); selecao.next()) {

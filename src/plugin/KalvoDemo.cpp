@@ -416,9 +416,16 @@ extern "C" KALVO_EXPORT const char* KalvoDemo_Valor(void* control, const char* p
         } else if (auto* g = gradeDe(f)) {
             texto = textoDaColuna(*g, campo, tem);
         } else if (auto* w = qobject_cast<QWidget*>(f); w && campo == u"Visible") {
-            // Whether the control shows on its screen: 1 or 0.
+            // Whether the control shows on its screen: 1 or 0; a page, whether its tab shows.
             tem = true;
-            texto = w->isVisibleTo(w->window()) ? QStringLiteral("1") : QStringLiteral("0");
+            bool visivel = w->isVisibleTo(w->window());
+            if (auto* pagina = dynamic_cast<plat::ui::TabSheet*>(w)) {
+                QObject* p = pagina->parent();
+                while (p && !qobject_cast<QTabWidget*>(p)) p = p->parent();
+                if (auto* abas = qobject_cast<QTabWidget*>(p); abas && abas->indexOf(pagina) >= 0)
+                    visivel = abas->isTabVisible(abas->indexOf(pagina));
+            }
+            texto = visivel ? QStringLiteral("1") : QStringLiteral("0");
         }
     }
     if (!tem) return nullptr;

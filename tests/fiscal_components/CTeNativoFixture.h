@@ -93,6 +93,19 @@ protected:
     {
         host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE IN (14, 15)");
         for (int id : listados) host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:k, :id)", {viagem ? 14 : 15, id});
+        naTela(
+            [&](TF_eDoc_Nativo& t) {
+                t.comboModo->setCurrentIndex(0);
+                checar(t);
+            },
+            [&](TF_eDoc_Nativo& t) {
+                if (viagem) t.gerenciarViagem();
+                else t.gerenciarCTe();
+            });
+    }
+    // The branch's screen opened by the entry point; the checks run while it shows.
+    void naTela(const std::function<void(TF_eDoc_Nativo&)>& checar, const std::function<void(TF_eDoc_Nativo&)>& entrada)
+    {
         auto* edoc = U_ControleTipoDocumento::criarGerenciadorEDoc(false, 2);
         auto* t = dynamic_cast<TF_eDoc_Nativo*>(edoc);
         ASSERT_NE(t, nullptr);
@@ -103,14 +116,12 @@ protected:
         modal->then(
             [&](plat::ui::Form& f) {
                 mostrada = true;
-                t->comboModo->setCurrentIndex(0);
                 checar(*t);
                 ultimoLog = linhasDaTela();
                 f.close();
             },
             QStringLiteral("F_eDoc_Nativo"));
-        if (viagem) t->gerenciarViagem();
-        else t->gerenciarCTe();
+        entrada(*t);
         EXPECT_TRUE(mostrada);
         tela_ = nullptr;   // freed when closed
     }

@@ -58,9 +58,9 @@ edocsim::Options opcoesManager()
     return o;
 }
 
-class MDFeNativo : public CTeNativo {
+class EventosMDFeNativo : public CTeNativo {
 protected:
-    MDFeNativo() : manager(opcoesManager())
+    EventosMDFeNativo() : manager(opcoesManager())
     {
         manager.start();
         host->execute("UPDATE KALVO_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :porta, EDOC_GRUPO = 'GRUPO1', "
@@ -85,7 +85,7 @@ protected:
             return true;
         });
     }
-    ~MDFeNativo() override
+    ~EventosMDFeNativo() override
     {
         reg::remove(QString::fromLatin1(ITF_eDocNFeCancelamento::kNome));
         U_KALVO::setMesclador({});
@@ -106,23 +106,7 @@ protected:
     {
         host->execute("DELETE FROM KALVO.CLAUSULA_IN WHERE CHAVE = 16");
         for (int id : listados) host->execute("INSERT INTO KALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, :id)", {id});
-        auto* t = dynamic_cast<TF_eDoc_Nativo*>(U_ControleTipoDocumento::criarGerenciadorEDoc(false, 2));
-        ASSERT_NE(t, nullptr);
-        telas << t;
-        t->onCreate(*t);
-        tela_ = t;
-        bool mostrada = false;
-        modal->then(
-            [&](plat::ui::Form& f) {
-                mostrada = true;
-                checar(*t);
-                ultimoLog = linhasDaTela();
-                f.close();
-            },
-            QStringLiteral("F_eDoc_Nativo"));
-        t->gerenciarMDFe();
-        EXPECT_TRUE(mostrada);
-        tela_ = nullptr;
+        naTela(checar, [](TF_eDoc_Nativo& t) { t.gerenciarMDFe(); });
     }
     static void marcar(TF_eDoc_Nativo& t, const std::vector<int>& alvo)
     {
@@ -190,7 +174,7 @@ struct Cancelamento {
 };
 void PrintTo(const Cancelamento& c, std::ostream* os) { *os << c.nome; }
 
-class CancelamentoMDFe : public MDFeNativo, public ::testing::WithParamInterface<Cancelamento> {};
+class CancelamentoMDFe : public EventosMDFeNativo, public ::testing::WithParamInterface<Cancelamento> {};
 
 TEST_P(CancelamentoMDFe, RecordsOnlyARegisteredEvent)
 {
@@ -243,7 +227,7 @@ struct Encerramento {
 };
 void PrintTo(const Encerramento& e, std::ostream* os) { *os << e.nome; }
 
-class EncerramentoMDFe : public MDFeNativo, public ::testing::WithParamInterface<Encerramento> {};
+class EncerramentoMDFe : public EventosMDFeNativo, public ::testing::WithParamInterface<Encerramento> {};
 
 TEST_P(EncerramentoMDFe, RecordsTheClosingOnlyWhenTheConsultSaysClosed)
 {
@@ -287,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "red|<retEventoMDFe"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST_F(MDFeNativo, OnlyTheMDFeTabCloses)
+TEST_F(EventosMDFeNativo, OnlyTheMDFeTabCloses)
 {
     naAbaMDFe({k91}, [&](TF_eDoc_Nativo& t) {
         t.PageControl1->setTabVisible(t.TabSheetNFe, true);
@@ -299,7 +283,7 @@ TEST_F(MDFeNativo, OnlyTheMDFeTabCloses)
 
 // ---- a further driver ----
 
-TEST_F(MDFeNativo, DriverIsPostedEncodedAndRecordedPerAuthorisedManifest)
+TEST_F(EventosMDFeNativo, DriverIsPostedEncodedAndRecordedPerAuthorisedManifest)
 {
     struct Caso {
         const char* nome;
@@ -358,7 +342,7 @@ TEST_F(MDFeNativo, DriverIsPostedEncodedAndRecordedPerAuthorisedManifest)
     }
 }
 
-TEST_F(MDFeNativo, DriverNotFoundIsLoggedInRedAndNothingIsPosted)
+TEST_F(EventosMDFeNativo, DriverNotFoundIsLoggedInRedAndNothingIsPosted)
 {
     noManager(k91);
     naAbaMDFe({k91}, [&](TF_eDoc_Nativo& t) {
@@ -379,7 +363,7 @@ TEST_F(MDFeNativo, DriverNotFoundIsLoggedInRedAndNothingIsPosted)
 
 // ---- export ----
 
-TEST_F(MDFeNativo, ExportWritesTheStoredXmlNamedByTheKey)
+TEST_F(EventosMDFeNativo, ExportWritesTheStoredXmlNamedByTheKey)
 {
     QTemporaryDir destino;
     naAbaMDFe({k91, k94, k95}, [&](TF_eDoc_Nativo& t) {
@@ -402,7 +386,7 @@ TEST_F(MDFeNativo, ExportWritesTheStoredXmlNamedByTheKey)
 
 // ---- e-mail ----
 
-class EmailMDFe : public MDFeNativo {
+class EmailMDFe : public EventosMDFeNativo {
 protected:
     EmailMDFe()
     {
@@ -446,7 +430,7 @@ TEST_F(EmailMDFe, ResendMailsTheXmlAndTheDamdfeToEachInvoicingAddress)
 TEST_F(EmailMDFe, AfterASendOnlyTheAuthorisedAreMailedWithoutProgressLines)
 {
     host->execute("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = 632");
-    host->execute("INSERT INTO KALVO_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, DESTINATARIO_ID_ENTIDADE) VALUES (632, 632, 6331)");
+    host->execute("INSERT INTO KALVO_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, DESTINATARIO_ID_ENTIDADE) VALUES (6392, 632, 6331)");
     naAbaMDFe({k91, k92, k94}, [&](TF_eDoc_Nativo& t) {
         marcar(t, {k91, k92, k94});
         t.RichProgresso->clear();
@@ -470,7 +454,7 @@ TEST_F(EmailMDFe, ResendOfANonAuthorisedOneIsRefused)
 
 // ---- observations ----
 
-TEST_F(MDFeNativo, ObservationsAreOnlyForManifestsInTyping)
+TEST_F(EventosMDFeNativo, ObservationsAreOnlyForManifestsInTyping)
 {
     const std::pair<std::vector<int>, const char*> casos[] = {
         {{}, "Selecione um mdfe para prosseguir!"},
@@ -501,7 +485,7 @@ struct Previa {
 };
 void PrintTo(const Previa& p, std::ostream* os) { *os << p.nome; }
 
-class PreviaMDFe : public MDFeNativo, public ::testing::WithParamInterface<Previa> {};
+class PreviaMDFe : public EventosMDFeNativo, public ::testing::WithParamInterface<Previa> {};
 
 TEST_P(PreviaMDFe, SkipsTypingInNormalModeAndMergesTheOthers)
 {
@@ -537,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- look-ups ----
 
-TEST_F(MDFeNativo, DocumentInAnActiveManifestAndTheCollectionGuide)
+TEST_F(EventosMDFeNativo, DocumentInAnActiveManifestAndTheCollectionGuide)
 {
     host->execute("INSERT INTO KALVO_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_CTE) VALUES (6390, 631, 9390)");
     struct Caso {
@@ -582,7 +566,7 @@ struct TelaViagemFalsa : trip_monitoring::api::ITF_IntegracaoMonitoramentoViagen
     QString memoRetorno() const override { return memo; }
 };
 
-TEST_F(MDFeNativo, HandOverSendsTheReadyShippingListsToTheTripScreen)
+TEST_F(EventosMDFeNativo, HandOverSendsTheReadyShippingListsToTheTripScreen)
 {
     using trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens;
     const QString nome = QString::fromLatin1(ITF_IntegracaoMonitoramentoViagens::kNome);

@@ -1068,6 +1068,25 @@ EdocComponentSendsTwoCTe)
     [ "$(value XML)" = 2 ] || fail "authorised XML kept on '$(value XML)' CT-e"
     [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
     ;;
+EdocComponentSendsTheDemoMDFe)
+    # The branch's manifests on the component screen through gerenciarMDFe: the manifest 91 alone
+    # ticked and sent through the MDF-e component to the tax authority's simulator, which
+    # authorizes it; its authorised XML is kept on it. The branch's trip CT-e carries a manifest:
+    # the MDF-e tab shows beside the trip tab. The MDF-e component's file points it at the simulator.
+    start_sefaz_sim
+    printf '[MDFe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlDestinatario=xml/\nTempoEsperaServico=10\n' \
+        >"$work/mdfeConfig.ini"
+    cp "$(dirname "$0")/envia_mdfe_componentes.script" "$work/script"
+    run_component "$work/script"
+    [ "$rc" = 0 ] || { cat "$work/err"; fail "exit code $rc"; }
+    cat "$work/out"
+    [ "$(value SITUACAO_MDFE)" = A ] || { cat "$work/sefaz.log"; fail "situation '$(value SITUACAO_MDFE)'"; }
+    value NUMERO_PROTOCOLO | grep -Eq '^[0-9]{15}$' || fail "protocol '$(value NUMERO_PROTOCOLO)'"
+    [ "$(value ARQUIVO_MDFE)" = 1 ] || fail "authorised XML not kept"
+    [ "$(value OUTROS)" = "622:D 623:D 624:D" ] || fail "unticked manifests '$(value OUTROS)'"
+    [ "$(value F_eDoc_Nativo.TabSheetMDFe.Visible)" = 1 ] || fail "the trip's MDF-e tab is hidden"
+    [ "$(grep -c '^dialog ' "$work/out")" = 0 ] || fail "unexpected dialogs"
+    ;;
 EdocComponentUndoesATripCTeInvoicing)
     # The branch's trip on the component screen: its typed CT-e alone ticked, the undo asked and
     # answered Yes; the CT-e package undoes it by the trip.

@@ -342,6 +342,36 @@ struct SefazSimulator::Impl {
         return s + "</infEvento></" + root + ">";
     }
 
+    // One document of a synchronous reception (CT-e, MDF-e): its key and environment, its result
+    // (signature 297, check digit 236, query limit 656, a key already authorized 204, else its
+    // scripted result, 100 unless set) and, authorized or denied, the document kept with its
+    // protocol; the lock is held.
+    Document receive(xmlDoc* doc, xmlNode* inf, const std::string& kind, const std::string& label, std::string& key,
+                     std::string& amb, Rejection& res)
+    {
+        key = attr(inf, "Id");
+        if (key.rfind(kind, 0) == 0) key = key.substr(kind.size());
+        amb = textOf(inf ? inf->children : nullptr, "tpAmb");
+        const auto scripted = results.find(key);
+        if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
+        else if (key.size() != 44 || checkDigit(key.substr(0, 43)) != key[43] - '0') res = {"236", ""};
+        else if (tooMany("envio:" + key)) res = {"656", ""};
+        else if (docs.count(key) && (docs[key].cStat == "100" || docs[key].cStat == "110")) res = {"204", "Rejeicao: Duplicidade de " + label};
+        else if (scripted != results.end()) res = scripted->second;
+        else res = {"100", "Autorizado o uso do " + label};
+        Document d;
+        if (res.cStat == "100" || res.cStat == "110") {
+            d.kind = kind;
+            d.key = key;
+            d.cStat = res.cStat;
+            d.reason = reasonOf(res.cStat, res.reason);
+            d.protocol = next(kind == "MDFe" ? "9" : "1");
+            d.authorizedAt = now();
+            docs[key] = d;
+        }
+        return d;
+    }
+
     // The reply message of one request message; the lock is held.
     std::string answer(xmlDoc* doc, const std::string& kind, const std::string& authorizer, const std::string& service)
     {
@@ -511,27 +541,9 @@ struct SefazSimulator::Impl {
             // CT-e's, protCTe with the protocol when it was authorized or denied.
             const std::string ns = "http://www.portalfiscal.inf.br/cte";
             xmlNode* inf = find(root->children, "infCte");
-            std::string key = attr(inf, "Id");
-            if (key.rfind("CTe", 0) == 0) key = key.substr(3);
-            const std::string amb = textOf(inf ? inf->children : nullptr, "tpAmb");
+            std::string key, amb;
             Rejection res;
-            const auto scripted = results.find(key);
-            if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
-            else if (key.size() != 44 || checkDigit(key.substr(0, 43)) != key[43] - '0') res = {"236", ""};
-            else if (tooMany("envio:" + key)) res = {"656", ""};
-            else if (docs.count(key) && (docs[key].cStat == "100" || docs[key].cStat == "110")) res = {"204", "Rejeicao: Duplicidade de CT-e"};
-            else if (scripted != results.end()) res = scripted->second;
-            else res = {"100", "Autorizado o uso do CT-e"};
-            Document d;
-            if (res.cStat == "100" || res.cStat == "110") {
-                d.kind = "CTe";
-                d.key = key;
-                d.cStat = res.cStat;
-                d.reason = reasonOf(res.cStat, res.reason);
-                d.protocol = next("1");
-                d.authorizedAt = now();
-                docs[key] = d;
-            }
+            const Document d = receive(doc, inf, "CTe", "CT-e", key, amb, res);
             std::string out = head("retCTe", ns, "4.00", amb, res.cStat, res.reason) + tag("cUF", key.substr(0, 2));
             if (key.size() == 44) {
                 out += "<protCTe versao=\"4.00\"><infProt>" + tag("tpAmb", amb.empty() ? "2" : amb) + tag("verAplic", "SIM-1.0")
@@ -547,27 +559,9 @@ struct SefazSimulator::Impl {
             // only received (103).
             const std::string ns = "http://www.portalfiscal.inf.br/mdfe";
             xmlNode* inf = find(root->children, "infMDFe");
-            std::string key = attr(inf, "Id");
-            if (key.rfind("MDFe", 0) == 0) key = key.substr(4);
-            const std::string amb = textOf(inf ? inf->children : nullptr, "tpAmb");
+            std::string key, amb;
             Rejection res;
-            const auto scripted = results.find(key);
-            if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
-            else if (key.size() != 44 || checkDigit(key.substr(0, 43)) != key[43] - '0') res = {"236", ""};
-            else if (tooMany("envio:" + key)) res = {"656", ""};
-            else if (docs.count(key) && (docs[key].cStat == "100" || docs[key].cStat == "110")) res = {"204", "Rejeicao: Duplicidade de MDF-e"};
-            else if (scripted != results.end()) res = scripted->second;
-            else res = {"100", "Autorizado o uso do MDF-e"};
-            Document d;
-            if (res.cStat == "100" || res.cStat == "110") {
-                d.kind = "MDFe";
-                d.key = key;
-                d.cStat = res.cStat;
-                d.reason = reasonOf(res.cStat, res.reason);
-                d.protocol = next("9");
-                d.authorizedAt = now();
-                docs[key] = d;
-            }
+            const Document d = receive(doc, inf, "MDFe", "MDF-e", key, amb, res);
             std::string out = "<retMDFe xmlns=\"" + ns + "\" versao=\"3.00\">" + tag("tpAmb", amb.empty() ? "2" : amb)
                               + tag("cUF", key.size() == 44 ? key.substr(0, 2) : "43") + tag("verAplic", "SIM-1.0")
                               + tag("cStat", res.cStat) + tag("xMotivo", reasonOf(res.cStat, res.reason));

@@ -2,6 +2,9 @@
 // payments and e-mail lines of the document. The item blocks are in U_eDoc_TX2NFe_Itens.cpp.
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -438,7 +441,10 @@ void TTX2NFe::adicionarPagamentos(QStringList& linhas, double id_nota) const
 
     // 3. A card sale.
     Query cartao;
-    cartao.sql.assign(sqlPagamentoCartao(kBandeiras, int(std::size(kBandeiras))));
+    const char* bandeiras[std::size(kBandeiras)];
+    std::copy(std::begin(kBandeiras), std::end(kBandeiras), bandeiras);
+    if (ctx_.opcoes.bandeiraAmexComoNoComponente) bandeiras[2] = "AMEREICAN EXPRESS";
+    cartao.sql.assign(sqlPagamentoCartao(bandeiras, int(std::size(bandeiras))));
     parametros(cartao);
     cartao.open();
     if (!cartao.isEmpty()) {

@@ -26,6 +26,10 @@ struct TOpcoesTX2NFe {
     bool referenciasSemRepetir = false;
     // The presumed-credit group of an item only when the company's books ask for it.
     bool credPresumidoPorParametro = false;
+    // The card-brand table names American Express "AMEREICAN EXPRESS", as that back-end always
+    // did: a card of that brand gets the code 99 ("other"). Kept as it stands, since the peers
+    // that read the payment groups may rely on it.
+    bool bandeiraAmexComoNoComponente = false;
 };
 
 // What the screen gives the builder.

@@ -187,11 +187,16 @@ private:
     // The fixed elements and attributes of the groups that were written.
     void addConstants(Node& root)
     {
-        for (auto it = t_.fixedAttributes.cbegin(); it != t_.fixedAttributes.cend(); ++it) {
+        // The last instance of each group on the path; null when the group was not written.
+        const auto written = [&root](const QString& path) {
             Node* n = &root;
-            for (const QString& seg : it.key().split(u'/', Qt::SkipEmptyParts))
+            for (const QString& seg : path.split(u'/', Qt::SkipEmptyParts))
                 if (n)
                     n = n->last(bare(seg));
+            return n;
+        };
+        for (auto it = t_.fixedAttributes.cbegin(); it != t_.fixedAttributes.cend(); ++it) {
+            Node* n = written(it.key());
             if (!n)
                 continue;
             for (const auto& [name, value] : it.value()) {
@@ -200,10 +205,7 @@ private:
             }
         }
         for (auto it = t_.constants.cbegin(); it != t_.constants.cend(); ++it) {
-            Node* n = &root;
-            for (const QString& seg : it.key().split(u'/', Qt::SkipEmptyParts))
-                if (n)
-                    n = n->last(bare(seg));
+            Node* n = written(it.key());
             if (!n)
                 continue;
             for (const auto& [name, value] : it.value()) {

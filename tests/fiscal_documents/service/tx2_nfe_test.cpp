@@ -315,6 +315,27 @@ TEST_F(NFeTX2, ComponentOptionsWriteEachReferenceOnceAndThePresumedCreditByTheBo
     EXPECT_TRUE(montar(4601, componentes).NFe.contains(grupo.first()));
 }
 
+TEST_F(NFeTX2, ComponentCardBrandTableKeepsItsAmericanExpressSpelling)
+{
+    struct Caso {
+        const char* nome;
+        bool componente;
+        const char* bandeira;
+        const char* linha;
+    };
+    for (const Caso& c : {Caso{"ManagerAmex", false, "American Express", "TBAND_YA06=03"},
+                          Caso{"ComponentAmexIsOther", true, "American Express", "TBAND_YA06=99"},
+                          Caso{"ComponentMisspeltName", true, "Amereican Express", "TBAND_YA06=03"},
+                          Caso{"ComponentVisa", true, " visa ", "TBAND_YA06=01"}}) {
+        SCOPED_TRACE(c.nome);
+        sql(QStringLiteral("UPDATE KALVO_VEN.HISTORICO_TRANSACAO_CARTAO SET BANDEIRA = '%1' WHERE ID_HISTORICO_TRANSACAO_CARTAO = 4601")
+                .arg(QString::fromUtf8(c.bandeira)));
+        TOpcoesTX2NFe o;
+        o.bandeiraAmexComoNoComponente = c.componente;
+        EXPECT_TRUE(montar(4601, o).NFe.contains(QString::fromUtf8(c.linha)));
+    }
+}
+
 TEST_F(NFeTX2, PrinterOfTheUsersPreferenceByEachScreensRule)
 {
     sql(QStringLiteral("DELETE FROM KALVO.USUARIO_PREFERENCIAS"));
