@@ -16,6 +16,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QWidget* owner, const QString& name)
     U_ControleTipoDocumento::telaComponentesAberta() = this;
     U_ControleTipoDocumento::telaComponentesBoletos() = &telaBoletos();
     montarRegistros();
+    ligarMDFeEventos();
     montarTelaNativa();
     montarConfiguracao();
     montarDocumentos();

@@ -418,6 +418,46 @@ public:
     // term's model is the sales parameters' ID_DOCUMENTO_TERMO_COMPROMISSO.
     void btnTermoCompromissoClick();
 
+    // ---- MDF-e events and follow-ups (U_eDoc_Nativo_MDFeEventos.cpp) ----
+    // The buttons "Encerra", "Inserir Condutor" and the MDF-e tab's "Observações".
+    void ligarMDFeEventos();
+    // Cancellation through the MDF-e component's event: the run over the selection after the
+    // cancellation dialog, one MDF-e (P committed first, the event and its record in one
+    // transaction), and the reply's check and record (only "135" records C; no commit of its own).
+    void gerenciaCancelamentoMDFe(plat::db::DataSet& selecao) override;
+    void cancelarMDFe(double id_mdfe);
+    QString validaRetornoCancelamentoMDFe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                          const QString& p_mensagem_cancelamento, const QString& p_justificativa_cancelamento,
+                                          double id_mdfe, const QString& pDataCancelamento);
+    // Closing: each selected MDF-e through the component's event (its reply checked only for
+    // "EXCEPTION"), then consulted; E only when the consult says so.
+    void gerenciaEncerramentoMDFe(plat::db::DataSet& selecao) override;
+    void enviarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
+    TRetornoManager consultarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
+    // The driver request through the screen's manager client, set from the company's parameters.
+    U_ClienteManager::TClienteManager& managerCondutorMDFe() override;
+    bool dialogoFalhaCondutor() const override { return true; }
+    // The stored XML of an MDF-e as folder + key + ".xml" (the key checked as 44 digits).
+    void exportarXmlMDFe(const QString& chave, const QString& pasta, const QString& xml);
+    // The e-mail of the XML and the DAMDFE to the invoicing addresses of the MDF-e's parties;
+    // after a send (flag) nothing is checked, only the authorised are mailed, without progress
+    // lines. A failure of the mail is logged (with progress lines) and swallowed; a DAMDFE that
+    // cannot be made reaches the caller.
+    void verificaSelecaoReenviarEmailMDFe(plat::db::DataSet& selecao, bool pEnviandoAposAutorizacao);
+    void gerenciaReenvioEmailsMDFe(plat::db::DataSet& selecao, bool pEnviandoAposAutorizacao);
+    void enviarEmailMDFe(const QString& chave, int id_mdfe, bool comProgresso, const QStringList& xml, int codigo_empresa,
+                         const QString& numero);
+    // The observations editor (kind "mdf") of the first selected MDF-e in typing.
+    void btnObservacaoMDFeClick();
+    // The DAMDFE of the stored XML as temporary folder + key + ".pdf".
+    QString exportarDamdfeTemporario(plat::db::DataSet& selecao, const QString& pasta) override;
+    // The company of a coupon (point-of-sale connection) and of an invoice (shared session).
+    double empresaCupom(double id_cupom);
+    static double empresaNotaFiscal(double id_nota_fiscal);
+    // The company of the document list hands its shipping lists to the trip-monitoring screen
+    // after an NF-e send (UTILIZA_MONITORAMENTO_VIAGEM 1 and layout "T").
+    bool monitoraViagemPelaTela();
+
 protected:
     bool situacaoImprimeComprovante(const QString& situacao) const override;
     plat::db::Query& consultaCanhotos() override;
@@ -449,6 +489,8 @@ protected:
     void prepararModosAoMostrar() override { HabilitarControleContingenciaEPEC(true); }
 
 private:
+    // The observations editor over Q_Observacoes for one CT-e or MDF-e (the other id 0).
+    void editarObservacao(double id_cte, double id_mdfe, const QString& situacao);
     void montarPosFaturamento();
     void montarRegistros();
     void montarTelaNativa();

@@ -167,13 +167,14 @@ void TF_eDoc_Nativo::exportarXmlFacade()
         acaoImportada("Exportar");
         return;
     }
-    if (abaMDFeAtiva()) {
-        indisponivel(u("Exportação do XML do MDF-e"));
-        return;
-    }
     try {
-        const bool cte = abaCTeAtiva();
-        if (cte) {
+        const bool mdfe = abaMDFeAtiva();
+        const bool cte = !mdfe && abaCTeAtiva();
+        if (mdfe) {
+            plat::db::DataSet& sel = *selecionarMDFe();
+            sel.first();
+            verificaSelecaoExportaXMLMDFe(sel);
+        } else if (cte) {
             plat::db::DataSet& sel = *selecionarCTe();
             sel.first();
             TF_eDoc::verificaSelecaoExportaXMLCTe(sel);
@@ -185,7 +186,7 @@ void TF_eDoc_Nativo::exportarXmlFacade()
         const QString pasta = selectDirectory(QStringLiteral("siSelecionaPasta"));
         if (pasta.isEmpty()) return;
         RichProgresso->clear();
-        gerenciaExportacao(cte ? *selecionarCTe() : *selecionarNFe(), pasta);
+        gerenciaExportacao(mdfe ? *selecionarMDFe() : cte ? *selecionarCTe() : *selecionarNFe(), pasta);
         exibirLog(QString(), clGreen);
         exibirLog(u("Xml gerado com Sucesso no caminho: ") + pasta, clGreen);
     } catch (const plat::SilentAbort&) {
@@ -198,7 +199,7 @@ void TF_eDoc_Nativo::exportarXmlFacade()
 void TF_eDoc_Nativo::gerenciaExportacao(plat::db::DataSet& selecao, const QString& pasta)
 {
     for (selecao.first(); !selecao.eof(); selecao.next()) {
-        if (abaMDFeAtiva()) indisponivel(u("Exportação do XML do MDF-e"));
+        if (abaMDFeAtiva()) exportarXmlMDFe(campo(selecao, "CHAVE_ACESSO"), pasta, campo(selecao, "ARQUIVO_MDFE"));
         else if (abaCTeAtiva())
             exportarXMLCTe(campo(selecao, "CHAVE_ACESSO"), pasta, xmlCTe(numero(selecao, "ID_CTE")));
         else exportarXMLNFe(campo(selecao, "CHAVE_ACESSO"), pasta, numero(selecao, "ID_NOTA_FISCAL"));
@@ -263,7 +264,18 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
         return;
     }
     if (abaMDFeAtiva()) {
-        indisponivel(u("Reenvio de email do MDF-e"));
+        plat::db::DataSet& selecao = *selecionarMDFe();
+        try {
+            selecao.first();
+            verificaSelecaoReenviarEmailMDFe(selecao, false);
+            if (messageDlg(u("Deseja reenviar o email da MDFe?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
+            RichProgresso->clear();
+            habilitarBotoes(false, false);
+            gerenciaReenvioEmailsMDFe(selecao, false);
+        } catch (const plat::SilentAbort&) {
+        } catch (const std::exception& e) {
+            exibirLog(textoDe(e), clRed);
+        }
         return;
     }
     if (abaNFSeAtiva()) {
@@ -514,7 +526,7 @@ void TF_eDoc_Nativo::previewFacade()
     }
     try {
         if (abaCTeAtiva()) previewCTe();
-        else if (abaMDFeAtiva()) indisponivel(u("Visualização do MDF-e"));
+        else if (abaMDFeAtiva()) previewMDFe();
         else if (abaNFSeAtiva()) indisponivel(u("Visualização da NFS-e"));
         else visualizarNFe();
     } catch (const plat::SilentAbort&) {

@@ -147,6 +147,7 @@ void TF_eDoc_Nativo::enviarNFeFacade(plat::db::DataSet& selecao)
         restaurarSelecaoNFe(selecao);
         if (utilizaSistemaMonitoramento) enviarXMLViagemMonitoramento();
         if (utilizaIntegracaoSafeTrace) enviarRomaneiosSafeTrace();
+        if (monitoraViagemPelaTela()) integrarMonitoramentoViagem();
     } catch (const plat::SilentAbort&) {
         restaurarSelecaoNFe(selecao);
     } catch (const std::exception& e) {

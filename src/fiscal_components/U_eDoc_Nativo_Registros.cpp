@@ -148,6 +148,11 @@ void TF_eDoc_Nativo::btnObservacoesViagemClick()
 {
     plat::db::DataSet* selecao = selecionarCTe();
     if (!validarSelecaoObservacaoCTe(selecao)) return;
+    editarObservacao(selecao->field(QStringLiteral("ID_CTE")).asFloat(), 0, selecao->field(QStringLiteral("SITUACAO")).asString());
+}
+
+void TF_eDoc_Nativo::editarObservacao(double id_cte, double id_mdfe, const QString& situacao)
+{
     namespace reg = fiscal_dialogs::api::DialogRegistry;
     using fiscal_dialogs::api::ITF_eDocObservacao;
     const auto* fabrica = reg::get<ITF_eDocObservacao::Fabrica>(QString::fromLatin1(ITF_eDocObservacao::kNome));
@@ -157,11 +162,13 @@ void TF_eDoc_Nativo::btnObservacoesViagemClick()
     }
     Q_Observacoes->close();
     Q_Observacoes->param(QStringLiteral("ID_NOTA_FISCAL")).clear();
-    Q_Observacoes->param(QStringLiteral("ID_CTE")).setAsFloat(selecao->field(QStringLiteral("ID_CTE")).asFloat());
-    Q_Observacoes->param(QStringLiteral("ID_MDFE")).clear();
+    if (id_cte != 0) Q_Observacoes->param(QStringLiteral("ID_CTE")).setAsFloat(id_cte);
+    else Q_Observacoes->param(QStringLiteral("ID_CTE")).clear();
+    if (id_mdfe != 0) Q_Observacoes->param(QStringLiteral("ID_MDFE")).setAsFloat(id_mdfe);
+    else Q_Observacoes->param(QStringLiteral("ID_MDFE")).clear();
     Q_Observacoes->open();
     std::unique_ptr<ITF_eDocObservacao> editor = (*fabrica)(*this);
-    editor->prc_set_situacaoDocumento(selecao->field(QStringLiteral("SITUACAO")).asString());
+    editor->prc_set_situacaoDocumento(situacao);
     editor->prc_set_tipoObservacao(Q_Observacoes->field(QStringLiteral("TIPO")).asString());
     editor->prc_set_database(Q_Observacoes->database());
     editor->prc_set_dsObservacoes(DS_Observacoes);

@@ -321,7 +321,7 @@ void TF_eDoc_Nativo::btnCancelaClick()
     }
     struct Volta { TF_eDoc_Nativo* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
     if (abaMDFeAtiva()) {
-        escreverLog(u("Cancelamento: ") + u(C_eDoc::kIndisponivel), clRed);
+        btnCancelaMDFe();
         return;
     }
     if (abaCTeAtiva()) {

@@ -138,6 +138,15 @@ public:
             preencher(16, {611, 612, 613, 614, 615, 616});
             e.gerenciarMDFe();
         });
+        // The branch's manifests on the component screen for their events: authorised, closed, in
+        // typing, cancelled and in typing in contingency.
+        entrada(
+            "btnDemoMDFeEventosComponentes", "MDFe Eventos (Filial)",
+            [](IImplementsEdoc& e) {
+                preencher(16, {631, 632, 633, 634, 635, 636});
+                e.gerenciarMDFe();
+            },
+            kEmpresaComponentes);
         // The branch's cargo manifests in typing, on the component screen.
         entrada(
             "btnDemoMDFeComponentes", "MDFe (Filial)",

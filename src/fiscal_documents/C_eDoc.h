@@ -22,6 +22,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/ui/Controls.h"
+#include "trip_monitoring/api/MonitoramentoViagem.h"
 
 class QMenu;
 namespace fiscal_dialogs::api { struct TXMLAverbacao; }
@@ -581,6 +582,68 @@ public:
     // to the printer); nothing when none is marked.
     void imprimirTermoCompromisso(const plat::Variant& documento, bool visualizar);
 
+    // The MDF-e follow-ups both back-ends share (C_eDoc_MDFeEventos.cpp). The selection checks,
+    // from the selection's current row, end in a silent abort after their warning: the
+    // cancellation (authorised or closed), the XML export (authorised or cancelled), the
+    // observations (in typing only, from the first row).
+    void verificaSelecaoCancelamentoMDFe(plat::db::DataSet& selecao);
+    void verificaSelecaoExportaXMLMDFe(plat::db::DataSet& selecao);
+    void verificaSelecaoObservacaoMDFe(plat::db::DataSet& selecao);
+    // "Cancela" on the MDF-e tab: the check, the question, the preparation and the back-end's
+    // run over the selection; a failure ticks the selection again and is written in red.
+    void btnCancelaMDFe();
+    virtual void gerenciaCancelamentoMDFe(plat::db::DataSet& selecao) = 0;
+    // "Encerra" on the MDF-e tab (any other tab: nothing): the question, the log cleared, the
+    // buttons held around the back-end's run over the selection; a failure ticks the selection
+    // again and is written in red.
+    void btnEncerraClick() { encerrarFacade(); }
+    void encerrarFacade();
+    virtual void gerenciaEncerramentoMDFe(plat::db::DataSet& selecao) = 0;
+    // One authorised MDF-e closed: the back-end's event inside a transaction (its reply checked
+    // only for "EXCEPTION"), committed, then the consult that follows it records E when it says
+    // so, and its result line. A failure shows the error box, rolls back and raises again.
+    void encerrarMDFe(double id_mdfe);
+    virtual void enviarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) = 0;
+    virtual U_ControleTipoDocumento::TRetornoManager consultarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) = 0;
+    // "Inserir Condutor": the driver chosen among the employees of the drivers' function, then
+    // posted to the e-document manager server for each selected authorised MDF-e in turn (the
+    // loop stops at the first one that is not) and recorded among its drivers, each MDF-e in
+    // its own transaction; a failure shows an error box, rolls back and ends the loop.
+    void btnInserirCondutorClick();
+    void incluirCondutorMDFe();
+    // The chosen driver's employee code; null when none was chosen.
+    plat::Variant pesquisarCondutor();
+    void gravarCondutorMDFe(plat::db::DataSet& condutor, double id_mdfe);
+    // The manager client of the driver request, its session set for the screen's company; the
+    // search's default field; whether a failed request shows an error box before it raises.
+    virtual U_ClienteManager::TClienteManager& managerCondutorMDFe() = 0;
+    virtual int campoPadraoPesquisaCondutor() const { return 2; }
+    virtual bool dialogoFalhaCondutor() const { return false; }
+    // The DAMDFE preview of the ticked MDF-e: those in typing in normal mode skipped and named
+    // in a warning, the others' PDFs (the back-end's export into the temporary folder; an empty
+    // name: not obtained) merged into "MDFe" + ddmmyyyyhhmmss + ".pdf" and opened; nothing is
+    // merged when no file was obtained.
+    void previewMDFe();
+    virtual QString exportarDamdfeTemporario(plat::db::DataSet& selecao, const QString& pasta) = 0;
+    // The shipping lists under key 14 whose company monitors trips with the provider screen
+    // ("T", "A"), each without pending invoices and with its monitoring status still "P" (or the
+    // number 0; another text is skipped), handed to the trip-monitoring screen; each outcome
+    // logged, a failure in red and the next list follows.
+    void integrarMonitoramentoViagem();
+    // The event data of an MDF-e: "Q_CancelamentoMDFe" (justification, cancellation date, the
+    // state's time zone FUSO, the authorisation protocol) or "Q_EncerramentoMDFe" (closing date,
+    // protocol, closing state and municipality, FUSO_HORARIO), both with the situation as
+    // SITUACAO and SITUACAO_MDFE, the key, the issuer's CNPJ and the event time.
+    static void abrirCancelamentoMDFe(plat::db::Query& q, double id_mdfe);
+    static void abrirEncerramentoMDFe(plat::db::Query& q, double id_mdfe);
+    // The invoicing addresses (EMAIL, kind "FA") of an MDF-e's parties (parameter id_mdfe).
+    static QStringList sqlEmailsMDFe();
+    // Ends the action silently after its warning when a selected MDF-e, from the selection's
+    // current row, fails the test of its situation (their numbers between the two texts) or when
+    // none is selected.
+    static void exigirSelecaoMDFe(plat::db::DataSet& selecao, const std::function<bool(const QString&)>& aceita,
+                                  const QString& antes, const QString& depois);
+
     // The expedition layout file of the invoices whose customer asked for it, queued as an
     // attachment for each of the customer's invoicing addresses.
     void enviarLayoutExpedicaoEmail(plat::db::DataSet& notas);
@@ -692,6 +755,8 @@ private:
     std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
     std::unique_ptr<TComprovantes, void (*)(TComprovantes*)> comprovantes_{nullptr, nullptr};
     int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
+    // The trip-monitoring screens made for the shipping lists, kept while this screen lives.
+    std::vector<std::unique_ptr<trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens>> telasMonitoramento_;
 };
 
 } // namespace C_eDoc

@@ -289,8 +289,9 @@ inline const char* const kSqlParametrosVendas[] = {
 inline const char* const kSqlMDFeDocumentos[] = {
     "SELECT M.ID_MDFE, M.SITUACAO SITUACAO_MDFE, SUBSTR(KALVO_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO), 1, 100) DESCRICAO_SITUACAO",
     "  FROM KALVO_FIS.MDFE_DOCUMENTO D, KALVO_FIS.MDFE M",
-    " WHERE D.ID_NOTA_FISCAL = :id_nota_fiscal",
-    "   AND D.ID_CTE = :id_cte",
+    // The column of the other kind of document may be empty as well as 0.
+    " WHERE NVL(D.ID_NOTA_FISCAL, 0) = :id_nota_fiscal",
+    "   AND NVL(D.ID_CTE, 0) = :id_cte",
     "   AND M.ID_MDFE = D.ID_MDFE",
     " ORDER BY M.ID_MDFE DESC",
     nullptr};

@@ -176,30 +176,25 @@ public:
     // issued manifests; the cancellation, the closing and a further driver of authorized ones,
     // each request inside a transaction of the shared connection; the observations of a
     // manifest in typing. The selection checks end in a silent abort after their warning.
-    void verificaSelecaoExportaXMLMDFe(plat::db::DataSet& selecao);
     void exportarXMLMDFe(const QString& chave_acesso, const QString& pasta);
-    void previewMDFe();
     void verificaSelecaoReenviarEmailMDFe(plat::db::DataSet& selecao);
     void gerenciaReenvioEmailsMDFe(plat::db::DataSet& selecao);
     void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, const QString& numero);
-    void verificaSelecaoCancelamentoMDFe(plat::db::DataSet& selecao);
-    void gerenciaCancelamentoMDFe(plat::db::DataSet& selecao);
+    void gerenciaCancelamentoMDFe(plat::db::DataSet& selecao) override;
     void cancelarMDFeManager(double id_mdfe);
     // Checks and records the cancel reply (protocol, status code, message); returns the code.
     QString validaRetornoCancelamentoMDFe(const QString& retorno, double id_mdfe);
-    void btnEncerraClick() { encerrarFacade(); }
-    void encerrarFacade();
-    void encerrarSelecaoMDFe(plat::db::DataSet& selecao);
-    void encerrarMDFe(double id_mdfe);
-    void btnInserirCondutorClick();
-    void incluirCondutorMDFe();
-    // The chosen driver's employee code; null when none was chosen.
-    plat::Variant pesquisarMotorista();
-    void gravarMotoristaMDFe(plat::db::DataSet& condutor, double id_mdfe);
+    // The closing request to the server (its whole reply written in red) and the server's consult.
+    void enviarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
+    TRetornoManager consultarEncerramentoMDFe(plat::db::Query& Q_EncerramentoMDFe) override;
+    // The service status, then each selected MDF-e closed; the selection ticked again.
+    void gerenciaEncerramentoMDFe(plat::db::DataSet& selecao) override;
+    U_ClienteManager::TClienteManager& managerCondutorMDFe() override { return manager(); }
+    int campoPadraoPesquisaCondutor() const override { return 3; }
+    // The DAMDFE downloaded from the server's print address (a failure logged, no file).
+    QString exportarDamdfeTemporario(plat::db::DataSet& selecao, const QString& pasta) override;
     void btnObservacaoMDFeClick();
-    void verificaSelecaoObservacaoMDFe(plat::db::DataSet& selecao);
     // The MDF-e buttons of the cancel, e-mail, export and print.
-    void btnCancelaMDFe();
     void reenviarEmailMDFe();
     void exportarXmlMDFe();
     void imprimeMDFe();
@@ -231,7 +226,6 @@ public:
     // send and cancel, the trip provider screen, the traceability export and the carrier's
     // e-mail. Each step logs its own lines; a service missing from this installation is logged
     // in red and counts as a failed call of its kind.
-    void integrarMonitoramentoViagem();
     // The send's after-invoicing steps, in their order (before the batch; after its answer).
     void antesDoEnvioNFe();
     void depoisDoEnvioNFe(plat::db::DataSet& selecao);
@@ -443,8 +437,6 @@ private:
     void imprimirDuplicata(bank_slips::IGeracaoBoletos& boletos);
     std::unique_ptr<TDocumentos, void (*)(TDocumentos*)> documentos_{nullptr, nullptr};
     TDocumentos& documentos();
-    // The trip-monitoring screens made for the shipments, kept while this screen lives.
-    std::vector<std::unique_ptr<trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens>> telasMonitoramento_;
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
     std::unique_ptr<plat::db::Query> Q_cancelamento_;
     // The retail coupons' set-up and rows; the coupon operations both manager screens share,

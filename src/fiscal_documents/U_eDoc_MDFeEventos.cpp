@@ -12,7 +12,7 @@
 #include <QStringEncoder>
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
-#include "frame/C_PesquisaGlobal5.h"
+#include "fiscal_documents/C_eDoc_TransacaoEvento.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -49,122 +49,6 @@ int inteiro(plat::db::DataSet& ds, const char* nome)
 }
 const QString kCR = QStringLiteral("\r");
 
-// The event time of a request: the server's clock in the layout's form with the connection's
-// time zone.
-#define KALVO_MDFE_DATA_HORA_EVENTO \
-    "       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO"
-
-const char* const kSqlCancelamentoMDFe[] = {
-    "SELECT M.ID_MDFE, M.SITUACAO, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ,",
-    KALVO_MDFE_DATA_HORA_EVENTO ",",
-    "       M.JUSTIFICATIVA_CANCELAMENTO, M.DATA_CANCELAMENTO, NVL(M.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_MDFE",
-    "  FROM KALVO_FIS.MDFE M",
-    " WHERE M.ID_MDFE = :id_mdfe",
-    nullptr};
-
-const char* const kSqlEncerramentoMDFe[] = {
-    "SELECT M.ID_MDFE, M.SITUACAO, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ,",
-    KALVO_MDFE_DATA_HORA_EVENTO ",",
-    "       M.DATA_ENCERRAMENTO, TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,",
-    "       M.NUMERO_PROTOCOLO, M.EMITENTE_UF_CODIGO_IBGE, M.EMITENTE_MUNICIPIO_CODIGO",
-    "  FROM KALVO_FIS.MDFE M",
-    " WHERE M.ID_MDFE = :id_mdfe",
-    nullptr};
-
-// The invoicing addresses of the parties of a manifest: the recipients of its CT-e and NF-e, the
-// recipient of each other document and the issuer, each address once.
-const char* const kSqlMDFeEmail[] = {
-    "SELECT DISTINCT EE.EMAIL",
-    "  FROM KALVO_VEN.ENTIDADE_EMAIL EE",
-    " WHERE EE.TIPO_MAIL = 'FA'",
-    "   AND EE.ID_ENTIDADE IN (SELECT C.DESTINATARIO_ID_ENTIDADE",
-    "                            FROM KALVO_FIS.MDFE_DOCUMENTO D, KALVO_FIS.CTE C",
-    "                           WHERE D.ID_MDFE = :id_mdfe AND C.ID_CTE = D.ID_CTE",
-    "                          UNION",
-    "                          SELECT NF.ID_ENTIDADE_DEST",
-    "                            FROM KALVO_FIS.MDFE_DOCUMENTO D, KALVO_NFE.NOTA_FISCAL NF",
-    "                           WHERE D.ID_MDFE = :id_mdfe AND NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL",
-    "                          UNION",
-    "                          SELECT D.DESTINATARIO_ID_ENTIDADE",
-    "                            FROM KALVO_FIS.MDFE_DOCUMENTO D",
-    "                           WHERE D.ID_MDFE = :id_mdfe AND NVL(D.ID_CTE, 0) = 0 AND NVL(D.ID_NOTA_FISCAL, 0) = 0",
-    "                          UNION",
-    "                          SELECT M.EMITENTE_ID_ENTIDADE FROM KALVO_FIS.MDFE M WHERE M.ID_MDFE = :id_mdfe)",
-    " ORDER BY EE.EMAIL",
-    nullptr};
-
-const char* const kSqlDadosCondutorMDFe[] = {
-    "SELECT E.ID_ENTIDADE, KALVO.SO_NUMERO(E.CNPJ_CPF) CPF_CNPJ, SUBSTR(E.NOME, 1, 60) NOME",
-    "  FROM KALVO_RH.FUNCIONARIO F, KALVO_VEN.ENTIDADE E",
-    " WHERE F.CODIGO_FUNCIONARIO = :codigo AND E.ID_ENTIDADE = F.ID_ENTIDADE",
-    nullptr};
-
-QStringList linhas(const char* const* sql)
-{
-    QStringList out;
-    for (const char* const* l = sql; *l; ++l) out << QString::fromUtf8(*l);
-    return out;
-}
-
-// One manifest of the event queries.
-void abrirMDFe(plat::db::Query& q, const char* nome, const char* const* sql, double id_mdfe)
-{
-    q.setObjectName(QString::fromLatin1(nome));
-    q.sql.assign(linhas(sql));
-    q.param(QStringLiteral("id_mdfe")).setAsFloat(id_mdfe);
-    q.open();
-}
-
-// A transaction of the shared connection, started unless one is open; rolled back when the
-// request fails.
-class TransacaoEvento {
-public:
-    TransacaoEvento() : db_(plat::db::Query().database())
-    {
-        if (db_ && !db_->inTransaction()) db_->startTransaction();
-    }
-    void commit()
-    {
-        if (db_ && db_->inTransaction()) db_->commit();
-    }
-    void rollback()
-    {
-        if (db_ && db_->inTransaction()) db_->rollback();
-    }
-
-private:
-    plat::db::Database* db_;
-};
-
-// The numbers of the selection's manifests, from its current row, that fail the test.
-QStringList recusados(plat::db::DataSet& selecao, int& linhasSelecao, const std::function<bool(const QString&)>& aceita)
-{
-    QStringList r;
-    linhasSelecao = 0;
-    for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        ++linhasSelecao;
-        if (!aceita(campo(selecao, "SITUACAO_MDFE"))) r << campo(selecao, "NUMERO_MDFE");
-    }
-    return r;
-}
-
-// Ends the action silently after its warning when a selected manifest fails the test (their
-// numbers between the two texts) or when none is selected.
-void exigirSelecao(plat::db::DataSet& selecao, const std::function<bool(const QString&)>& aceita, const QString& antes,
-                   const QString& depois)
-{
-    int n = 0;
-    const QStringList r = recusados(selecao, n, aceita);
-    if (!r.isEmpty()) {
-        messageDlg(antes + r.join(u',') + depois, MsgType::Warning);
-        plat::abortSilently();
-    }
-    if (n == 0) {
-        messageDlg(u("Atenção! Selecione uma MDFe para prosseguir! "), MsgType::Warning);
-        plat::abortSilently();
-    }
-}
-
 // The encoding an XML text declares (UTF-8 when it declares none or one this system does not know).
 QStringConverter::Encoding codificacaoDeclarada(const QString& xml)
 {
@@ -199,13 +83,6 @@ void TF_eDoc::consultarStatusServicoMDFe()
 }
 
 // ---- XML export ----
-
-void TF_eDoc::verificaSelecaoExportaXMLMDFe(plat::db::DataSet& selecao)
-{
-    exigirSelecao(selecao, [](const QString& s) { return s.startsWith(u'A') || s.startsWith(u'C'); }, u("O(s) MDFe(s) "),
-                  u(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes Autorizados ou "
-                    "Cancelados! "));
-}
 
 void TF_eDoc::exportarXMLMDFe(const QString& chave, const QString& pasta)
 {
@@ -256,50 +133,25 @@ void TF_eDoc::exportarXmlMDFe()
 
 // ---- DAMDFE preview and print ----
 
-void TF_eDoc::previewMDFe()
+QString TF_eDoc::exportarDamdfeTemporario(plat::db::DataSet& sel, const QString& pasta)
 {
-    struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    habilitarBotoes(false, false);
-    plat::db::DataSet& sel = *selecionarMDFe();
-    if (!sel.active() || sel.isEmpty()) {
-        messageDlg(u("Nenhum Documento Selecionado para ser Impresso!"), MsgType::Warning);
-        plat::abortSilently();
+    const QString chave = campo(sel, "CHAVE_ACESSO");
+    const QString endereco =
+        manager().get(QStringLiteral("/ManagerAPIWeb/mdfe/imprime?ChaveNota=") + CodificaURL(chave) + QStringLiteral("&Url=1"));
+    validaException(endereco);
+    const QString arquivo = plat::files::pathInFolder(pasta, chave + QStringLiteral(".pdf"));
+    // Only a DAMDFE really downloaded joins the merge; a failed one is named in the log.
+    try {
+        QFile::remove(arquivo);
+        baixarArquivo(endereco, arquivo);
+        if (QFileInfo(arquivo).size() > 0) return arquivo;
+        exibirLog(u("DAMDFE do MDFe ") + campo(sel, "NUMERO_MDFE") + u(" não foi recebido."), clRed);
+    } catch (const plat::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(u("DAMDFE do MDFe ") + campo(sel, "NUMERO_MDFE") + u(" não foi recebido: ") + textoDe(e), clRed);
     }
-    const QString pasta = U_ClienteManager::TClienteManager::GetNomeDiretorioTemp();
-    QStringList pulados, arquivos;
-    for (sel.first(); !sel.eof(); sel.next()) {
-        const QString s = campo(sel, "SITUACAO_MDFE");
-        if (s != u"E" && s != u"A" && s != u"C" && inteiro(sel, "FORMA_EMISSAO") == 1) {
-            pulados << campo(sel, "NUMERO_MDFE");
-            continue;
-        }
-        const QString chave = campo(sel, "CHAVE_ACESSO");
-        const QString endereco =
-            manager().get(QStringLiteral("/ManagerAPIWeb/mdfe/imprime?ChaveNota=") + CodificaURL(chave) + QStringLiteral("&Url=1"));
-        validaException(endereco);
-        const QString arquivo = plat::files::pathInFolder(pasta, chave + QStringLiteral(".pdf"));
-        // Only a DAMDFE really downloaded joins the merge; a failed one is named in the log.
-        try {
-            QFile::remove(arquivo);
-            baixarArquivo(endereco, arquivo);
-            if (QFileInfo(arquivo).size() > 0) arquivos << arquivo;
-            else exibirLog(u("DAMDFE do MDFe ") + campo(sel, "NUMERO_MDFE") + u(" não foi recebido."), clRed);
-        } catch (const plat::SilentAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(u("DAMDFE do MDFe ") + campo(sel, "NUMERO_MDFE") + u(" não foi recebido: ") + textoDe(e), clRed);
-        }
-    }
-    const QString aviso = u("Os Documentos ") + pulados.join(QStringLiteral(", "))
-                          + u(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
-    if (arquivos.isEmpty() && !pulados.isEmpty()) messageDlg(aviso, MsgType::Warning);
-    else if (!pulados.isEmpty()) messageDlg(aviso + kCR + u("OS outros Documentos Selecionados foram impressos!"), MsgType::Warning);
-    if (arquivos.isEmpty()) return;
-    QString mesclado;
-    U_KALVO::MesclaPDFs(arquivos, QStringLiteral("MDFe") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss"))
-                                      + QStringLiteral(".pdf"),
-                        mesclado);
-    U_KALVO::AbreArquivo(mesclado);
+    return {};
 }
 
 void TF_eDoc::imprimeMDFe()
@@ -331,7 +183,7 @@ void TF_eDoc::imprimeMDFe()
 
 void TF_eDoc::verificaSelecaoReenviarEmailMDFe(plat::db::DataSet& selecao)
 {
-    exigirSelecao(selecao, [](const QString& s) { return s == u"A" || s == u"C"; }, u("Para a(s) mdfe(s) "),
+    exigirSelecaoMDFe(selecao, [](const QString& s) { return s == u"A" || s == u"C"; }, u("Para a(s) mdfe(s) "),
                   u(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de MDFes Autorizadas ou "
                     "Canceladas! "));
 }
@@ -350,7 +202,10 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave, double id_mdfe, const QStrin
         exibirLog(u("Configurando envio de email..."), clBlack);
         exibirLog(u("Carregando parâmetros..."), clBlack);
         plat::db::Query q;
-        abrirMDFe(q, "Q_MDFeEmail", kSqlMDFeEmail, id_mdfe);
+        q.setObjectName(QStringLiteral("Q_MDFeEmail"));
+        q.sql.assign(sqlEmailsMDFe());
+        q.param(QStringLiteral("id_mdfe")).setAsFloat(id_mdfe);
+        q.open();
         for (q.first(); !q.eof(); q.next()) {
             // A new field list per address: nothing of the previous address is sent again.
             const QString endereco = q.field(QStringLiteral("EMAIL")).asString().trimmed();
@@ -391,14 +246,6 @@ void TF_eDoc::reenviarEmailMDFe()
 
 // ---- cancellation ----
 
-void TF_eDoc::verificaSelecaoCancelamentoMDFe(plat::db::DataSet& selecao)
-{
-    tipoCancelamento = QStringLiteral("0");
-    exigirSelecao(selecao, [](const QString& s) { return s.startsWith(u'A') || s.startsWith(u'E'); },
-                  u("Não é permitido o cancelamento da(s) MDFe(s) "),
-                  u(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
-}
-
 void TF_eDoc::gerenciaCancelamentoMDFe(plat::db::DataSet& selecao)
 {
     namespace reg = fiscal_dialogs::api::DialogRegistry;
@@ -409,6 +256,7 @@ void TF_eDoc::gerenciaCancelamentoMDFe(plat::db::DataSet& selecao)
         return;
     }
     std::unique_ptr<ITF_eDocCancelamento> dialogo = (*fabrica)(*this);
+    tipoCancelamento = QStringLiteral("0");
     dialogo->limparJustificativa();
     dialogo->validaReimpressao(tipoCancelamento);
     dialogo->ShowModal();
@@ -422,7 +270,7 @@ void TF_eDoc::gerenciaCancelamentoMDFe(plat::db::DataSet& selecao)
 void TF_eDoc::cancelarMDFeManager(double id_mdfe)
 {
     plat::db::Query q;
-    abrirMDFe(q, "Q_CancelamentoMDFe", kSqlCancelamentoMDFe, id_mdfe);
+    abrirCancelamentoMDFe(q, id_mdfe);
     if (q.isEmpty() || campo(q, "SITUACAO") != u"A") {
         messageDlg(u("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"), MsgType::Warning);
         return;
@@ -431,7 +279,7 @@ void TF_eDoc::cancelarMDFeManager(double id_mdfe)
     mensagemCancelamento.clear();
     if (!C_eDoc::respostaCancelamento.cancelamento_nota) return;
     exibirLog(u("Configurando Cancelamento..."), clBlack);
-    TransacaoEvento transacao;
+    C_eDoc::TTransacaoEvento transacao;
     try {
         // Each value is encoded: a justification holding "&" or "=" must not cut or add fields.
         const QString corpo = QStringLiteral("ChaveNota=") + CodificaURL(campo(q, "CHAVE_ACESSO")) + QStringLiteral("&Justificativa=")
@@ -477,189 +325,34 @@ QString TF_eDoc::validaRetornoCancelamentoMDFe(const QString& retorno, double id
     return codigo;
 }
 
-void TF_eDoc::btnCancelaMDFe()
-{
-    plat::db::DataSet* selecao = selecionarMDFe();
-    try {
-        selecao->first();
-        verificaSelecaoCancelamentoMDFe(*selecao);
-        if (messageDlg(u("Deseja realmente Cancelar esta(s) MDFe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
-        prepararCancelamento();
-        gerenciaCancelamentoMDFe(*selecao);
-    } catch (const plat::SilentAbort&) {
-        restaurarSelecaoMDFe(*selecao);
-    } catch (const std::exception& e) {
-        restaurarSelecaoMDFe(*selecao);
-        exibirLog(QString(), clRed);
-        exibirLog(textoDe(e), clRed);
-    }
-}
-
 // ---- closing ----
 
-void TF_eDoc::encerrarFacade()
-{
-    if (!abaMDFeAtiva()) return;
-    if (messageDlg(u("Deseja realmente Encerrar esta(s) MDFe(s)?"), MsgType::Confirmation, Btn::YesNo) != Result::Yes) return;
-    RichProgresso->clear();
-    habilitarBotoes(false, false);
-    struct Volta { TF_eDoc* t; ~Volta() { t->habilitarBotoes(true, false); } } volta{this};
-    plat::db::DataSet* selecao = selecionarMDFe();
-    try {
-        encerrarSelecaoMDFe(*selecao);
-    } catch (const plat::SilentAbort&) {
-        restaurarSelecaoMDFe(*selecao);
-    } catch (const std::exception& e) {
-        restaurarSelecaoMDFe(*selecao);
-        exibirLog(QString(), clRed);
-        exibirLog(textoDe(e), clRed);
-    }
-}
-
-void TF_eDoc::encerrarSelecaoMDFe(plat::db::DataSet& selecao)
+void TF_eDoc::gerenciaEncerramentoMDFe(plat::db::DataSet& selecao)
 {
     consultarStatusServicoMDFe();
     for (selecao.first(); !selecao.eof(); selecao.next()) encerrarMDFe(numero(selecao, "ID_MDFE"));
     restaurarSelecaoMDFe(selecao);
 }
 
-void TF_eDoc::encerrarMDFe(double id_mdfe)
+void TF_eDoc::enviarEncerramentoMDFe(plat::db::Query& q)
 {
-    plat::db::Query q;
-    abrirMDFe(q, "Q_EncerramentoMDFe", kSqlEncerramentoMDFe, id_mdfe);
-    if (q.isEmpty() || campo(q, "SITUACAO") != u"A") {
-        messageDlg(u("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"), MsgType::Warning);
-        return;
-    }
-    const QString chave = campo(q, "CHAVE_ACESSO");
-    exibirLog(u("Configurando Encerramento..."), clBlack);
-    TransacaoEvento transacao;
-    try {
-        const QString corpo = QStringLiteral("ChaveNota=") + CodificaURL(chave) + QStringLiteral("&DHEvento=")
-                              + CodificaURL(campo(q, "DATA_HORA_EVENTO")) + QStringLiteral("&NumProtocolo=")
-                              + CodificaURL(campo(q, "NUMERO_PROTOCOLO")) + QStringLiteral("&SequenciaEvento=1&DataEncerramento=")
-                              + CodificaURL(campo(q, "DATA_ENCERRAMENTO_MDFE")) + QStringLiteral("&CodUfEncerramento=")
-                              + CodificaURL(campo(q, "EMITENTE_UF_CODIGO_IBGE")) + QStringLiteral("&CodMunicipioEncerramento=")
-                              + CodificaURL(campo(q, "EMITENTE_MUNICIPIO_CODIGO"));
-        exibirLog(u("Carregando dados Encerramento..."), clBlack);
-        exibirLog(u("Recebendo Retorno..."), clBlack);
-        const QString r = manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), {corpo});
-        validaException(r);
-        exibirLog(r, clRed);
-        exibirLog(u("Processando retorno..."), clBlack);
-        transacao.commit();
-        TRetornoManager consultado = consultarMDFeManager(chave, id_mdfe);
-        setarMDFeEncerrada(consultado);
-        exibirRetornoMDFe(consultado);
-    } catch (const std::exception& e) {
-        if (!dynamic_cast<const plat::SilentAbort*>(&e))
-            messageBox(u("Ocorreu um erro durante o Encerramento da MDFe.") + kCR
-                           + u("Verifique a mensagem destacada em vermelho no campo \"Progresso\" !"),
-                       caption(), Btn::Ok, MsgType::Error);
-        transacao.rollback();
-        throw;
-    }
+    const QString corpo = QStringLiteral("ChaveNota=") + CodificaURL(campo(q, "CHAVE_ACESSO")) + QStringLiteral("&DHEvento=")
+                          + CodificaURL(campo(q, "DATA_HORA_EVENTO")) + QStringLiteral("&NumProtocolo=")
+                          + CodificaURL(campo(q, "NUMERO_PROTOCOLO")) + QStringLiteral("&SequenciaEvento=1&DataEncerramento=")
+                          + CodificaURL(campo(q, "DATA_ENCERRAMENTO_MDFE")) + QStringLiteral("&CodUfEncerramento=")
+                          + CodificaURL(campo(q, "EMITENTE_UF_CODIGO_IBGE")) + QStringLiteral("&CodMunicipioEncerramento=")
+                          + CodificaURL(campo(q, "EMITENTE_MUNICIPIO_CODIGO"));
+    const QString r = manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), {corpo});
+    validaException(r);
+    exibirLog(r, clRed);
 }
 
-// ---- a further driver ----
-
-plat::Variant TF_eDoc::pesquisarMotorista()
+TRetornoManager TF_eDoc::consultarEncerramentoMDFe(plat::db::Query& q)
 {
-    if (!C_PesquisaGlobal5::F_PesquisaGlobal5) createForm(C_PesquisaGlobal5::F_PesquisaGlobal5);
-    return C_PesquisaGlobal5::F_PesquisaGlobal5->Open(
-        u("SELECT F.CODIGO_FUNCIONARIO \"Código\", KALVO.SO_NUMERO(E.CNPJ_CPF) \"CPF\", E.NOME \"Nome\""
-          "  FROM KALVO_RH.FUNCIONARIO F, KALVO_VEN.ENTIDADE E"
-          " WHERE E.ID_ENTIDADE = F.ID_ENTIDADE"
-          "   AND F.CODIGO_FUNCAO = (SELECT CODIGO_FUNCAO_MOTORISTA FROM KALVO.CONFIG_KALVO)"
-          " ORDER BY F.CODIGO_FUNCIONARIO"),
-        1, 3, 3, C_PesquisaGlobal5::pgWordSearch, QString());
-}
-
-void TF_eDoc::btnInserirCondutorClick()
-{
-    try {
-        selecionarMDFe();
-        incluirCondutorMDFe();
-    } catch (const plat::SilentAbort&) {
-    } catch (const std::exception& e) {
-        exibirLog(textoDe(e), clRed);
-    }
-}
-
-void TF_eDoc::incluirCondutorMDFe()
-{
-    const plat::Variant codigo = pesquisarMotorista();
-    if (codigo.isEmptyOrNull()) return;
-    plat::db::Query condutor;
-    condutor.setObjectName(QStringLiteral("Q_DadosCondutorMDFe"));
-    condutor.sql.assign(linhas(kSqlDadosCondutorMDFe));
-    condutor.param(QStringLiteral("codigo")).setAsFloat(codigo.toDouble());
-    condutor.open();
-    exibirLog(u("Configurando a Inserção do Condutor..."), clBlack);
-    if (condutor.isEmpty()) {
-        exibirLog(u("Condutor ") + codigo.toString() + u("não localizado..."), clRed);
-        return;
-    }
-    plat::db::DataSet& sel = *selecionarMDFe();
-    for (sel.first(); !sel.eof(); sel.next()) {
-        if (campo(sel, "SITUACAO_MDFE") != u"A") {
-            messageDlg(u("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!"),
-                       MsgType::Warning);
-            RichProgresso->clear();
-            break;
-        }
-        const double id = numero(sel, "ID_MDFE");
-        exibirLog(u("Configurando a Inserção do Condutor..."), clBlack);
-        TransacaoEvento transacao;
-        try {
-            plat::db::Query evento;
-            abrirMDFe(evento, "Q_EncerramentoMDFe", kSqlEncerramentoMDFe, id);
-            // Each value is encoded: a name holding "&" must not cut or add fields.
-            const QString corpo = QStringLiteral("ChaveNota=") + CodificaURL(campo(sel, "CHAVE_ACESSO")) + QStringLiteral("&DHEvento=")
-                                  + CodificaURL(campo(evento, "DATA_HORA_EVENTO")) + QStringLiteral("&NumProtocolo=")
-                                  + CodificaURL(campo(evento, "NUMERO_PROTOCOLO"))
-                                  + QStringLiteral("&SequenciaEvento=1&Documento=ICO&NomeCondutor=")
-                                  + CodificaURL(campo(condutor, "NOME")) + QStringLiteral("&CPFCondutor=")
-                                  + CodificaURL(campo(condutor, "CPF_CNPJ"));
-            exibirLog(u("Carregando dados Condutor..."), clBlack);
-            exibirLog(u("Recebendo Retorno..."), clBlack);
-            validaException(manager().postForm(QStringLiteral("/ManagerAPIWeb/mdfe/inccond"), {corpo}));
-            gravarMotoristaMDFe(condutor, id);
-            transacao.commit();
-        } catch (const std::exception& e) {
-            transacao.rollback();
-            if (dynamic_cast<const plat::SilentAbort*>(&e)) throw;
-            erro(textoDe(e));
-        }
-    }
-}
-
-void TF_eDoc::gravarMotoristaMDFe(plat::db::DataSet& condutor, double id_mdfe)
-{
-    plat::db::Query q;
-    q.sql.assign({QStringLiteral("INSERT INTO KALVO_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF)"),
-                  QStringLiteral("VALUES (KALVO_FIS.SQ_MDFE_MOTORISTA.NEXTVAL, :id_mdfe, :id_entidade, :nome, :cpf)")});
-    q.param(QStringLiteral("id_mdfe")).setAsFloat(id_mdfe);
-    q.param(QStringLiteral("id_entidade")).setValue(condutor.field(QStringLiteral("ID_ENTIDADE")).value());
-    q.param(QStringLiteral("nome")).setAsString(campo(condutor, "NOME"));
-    q.param(QStringLiteral("cpf")).setAsString(campo(condutor, "CPF_CNPJ"));
-    q.execSql();
+    return consultarMDFeManager(campo(q, "CHAVE_ACESSO"), numero(q, "ID_MDFE"));
 }
 
 // ---- observations ----
-
-void TF_eDoc::verificaSelecaoObservacaoMDFe(plat::db::DataSet& selecao)
-{
-    if (!selecao.active() || selecao.isEmpty()) {
-        messageDlg(u("Selecione um mdfe para prosseguir!"), MsgType::Warning);
-        plat::abortSilently();
-    }
-    for (selecao.first(); !selecao.eof(); selecao.next())
-        if (campo(selecao, "SITUACAO_MDFE") != u"D") {
-            messageDlg(u("Somente é permitido alterar observações de MDFe em digitaçao!"), MsgType::Warning);
-            plat::abortSilently();
-        }
-}
 
 void TF_eDoc::btnObservacaoMDFeClick()
 {

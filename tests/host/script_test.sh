@@ -1403,6 +1403,27 @@ EdocVoidsACTeRangeThroughTheManager)
     [ "$(value FAIXA)" = "1/80-81/8841/1" ] || fail "range '$(value FAIXA)'"
     [ -n "$(value PROTOCOLO)" ] || fail "no protocol"
     ;;
+EdocComponentManifestDriverClosingAndCancellation)
+    # The branch's manifests on the component screen: a further driver (the employee whose name
+    # holds an "&", chosen by CPF) added to the authorised 91 through the manager simulator, 91
+    # closed through the MDF-e component (the consult after the event brings it back closed), then
+    # the authorised 92 cancelled through the cancellation dialog; the tax authority's simulator
+    # registers both events.
+    start_sim '{"documents": [{"kind": "mdfe", "key": "51261247318625000240580010000000911000006317", "numero": "91", "serie": "1", "situacao": "AUTORIZADA", "cstat": "100", "motivo": "Autorizado o uso do MDF-e", "protocolo": "951260000006310"}]}'
+    start_sefaz_sim
+    printf '[MDFe]\nAmbiente=2\nArquivoServidoresHom=servidores.ini\nDiretorioXmlDestinatario=xml/\nTempoEsperaServico=10\n' \
+        >"$work/mdfeConfig.ini"
+    cp "$(dirname "$0")/eventos_mdfe_componentes.script" "$work/script"
+    run_component "$work/script"
+    stop_sim
+    cat "$work/out"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ "$(value CONDUTOR)" = "631:6322:Ademir Rocha & Filhos Transportes:86225794007" ] || fail "driver row '$(value CONDUTOR)'"
+    [ "$(value SITUACAO_MDFE)" = E ] || { cat "$work/sefaz.log"; fail "closing: situation '$(value SITUACAO_MDFE)'"; }
+    [ -n "$(value PROTOCOLO_ENCERRAMENTO)" ] || fail "no closing protocol"
+    [ "$(value CANCELADA)" = C ] || { cat "$work/sefaz.log"; fail "cancellation: situation '$(value CANCELADA)'"; }
+    [ -n "$(value PROTOCOLO_CANCELAMENTO)" ] || fail "no cancellation protocol"
+    ;;
 EdocClosesTheDemoMDFe)
     # The demo MDF-e entry: the authorized manifest 83 alone ticked and closed; the consult after
     # the closing brings its closed state and protocol back, the other manifests keep theirs.

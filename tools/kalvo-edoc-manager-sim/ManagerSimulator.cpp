@@ -1091,8 +1091,11 @@ struct ManagerSimulator::Impl {
             return {200, d->nprotenc + delimiter + "135" + delimiter + d->motivo};
         }
         const std::string protocolo = newProtocol();
+        // The decoded driver: the name and CPF as the event's text and, apart, as its XML fields.
         events.emplace(d->key, Event{d->key, ++handles, isoNow(), "Inclusão de Condutor " + form.get("NomeCondutor") + " "
-                                     + form.get("CPFCondutor"), protocolo, "Homologado", "Evento registrado", {}});
+                                     + form.get("CPFCondutor"), protocolo, "Homologado", "Evento registrado",
+                                     "<condutor><xNome>" + simcommon::xmlEscape(form.get("NomeCondutor")) + "</xNome><CPF>"
+                                         + simcommon::xmlEscape(form.get("CPFCondutor")) + "</CPF></condutor>"});
         return {200, protocolo + delimiter + "135" + delimiter + "Evento registrado e vinculado a MDF-e"};
     }
 
@@ -1850,6 +1853,15 @@ std::vector<LoggedRequest> ManagerSimulator::log() const
 {
     std::lock_guard lock(impl_->m);
     return impl_->requests;
+}
+
+std::vector<Event> ManagerSimulator::events(const std::string& key) const
+{
+    std::lock_guard lock(impl_->m);
+    std::vector<Event> out;
+    const auto [de, ate] = impl_->events.equal_range(key);
+    for (auto it = de; it != ate; ++it) out.push_back(it->second);
+    return out;
 }
 
 } // namespace edocsim

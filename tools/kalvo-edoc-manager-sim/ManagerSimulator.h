@@ -310,6 +310,9 @@ public:
 
     std::optional<Document> document(const std::string& key, const std::string& kind = "nfe") const;
     std::vector<LoggedRequest> log() const;
+    // The events the server holds for a key, in the order they came (a driver's inclusion carries
+    // the decoded name and CPF in its xml as "<condutor><xNome>..</xNome><CPF>..</CPF></condutor>").
+    std::vector<Event> events(const std::string& key) const;
 
     struct Impl;
 

@@ -636,6 +636,46 @@ struct SefazSimulator::Impl {
                                       res, protocol, "", "chCTe", "retEventoCTe", "4.00");
             return s.insert(s.find('>'), " xmlns=\"http://www.portalfiscal.inf.br/cte\"");
         }
+        if (r == "eventoMDFe") {
+            // The cancellation (110111) and the closing (110112) of an authorised MDF-e: 135 and
+            // the event kept on the MDF-e (one it does not hold is registered by the event), 573
+            // for a second event of the kind, 218 for a cancelled MDF-e, 297 for a bad signature,
+            // else the key's scripted result.
+            xmlNode* inf = find(root->children, "infEvento");
+            xmlNode* c = inf ? inf->children : nullptr;
+            const std::string key = textOf(c, "chMDFe");
+            const std::string tipo = textOf(c, "tpEvento");
+            const bool encerra = tipo == "110112";
+            Rejection res{"135", "Evento registrado e vinculado a MDF-e"};
+            auto d = docs.find(key);
+            const auto scripted = eventResults.find(key);
+            if (!inf || !signatureOk(doc, inf)) res = {"297", ""};
+            else if (scripted != eventResults.end()) res = scripted->second;
+            else if (d != docs.end() && !d->second.cancelProtocol.empty()) res = encerra ? Rejection{"218", "Rejeicao: MDF-e ja esta cancelado"} : Rejection{"573", ""};
+            else if (d != docs.end() && encerra && !d->second.closeProtocol.empty()) res = {"573", ""};
+            std::string protocol;
+            if (res.cStat == "135") {
+                if (d == docs.end()) {
+                    Document n;
+                    n.kind = "MDFe";
+                    n.key = key;
+                    n.protocol = textOf(c, "nProt");
+                    d = docs.emplace(key, n).first;
+                }
+                protocol = next("9");
+                if (encerra) {
+                    d->second.closeProtocol = protocol;
+                    d->second.closedAt = now();
+                } else {
+                    d->second.cancelProtocol = protocol;
+                    d->second.cancelledAt = now();
+                    d->second.cancelEvent = dump(doc, root);
+                }
+            }
+            std::string s = retEvento(key, textOf(c, "cOrgao"), textOf(c, "tpAmb"), res, protocol, "", "chMDFe", "retEventoMDFe",
+                                      "3.00", encerra ? "110112" : "110111");
+            return s.insert(s.find('>'), " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"");
+        }
         if (r == "inutNFe") {
             xmlNode* inf = find(root->children, "infInut");
             const bool ok = inf && signatureOk(doc, inf);

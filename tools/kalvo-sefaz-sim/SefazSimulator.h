@@ -33,6 +33,10 @@
 //                     217 for a CT-e it does not hold, 656 beyond the query limit
 //  eventoCTe          retEventoCTe 135 (the CT-e is registered by the cancellation when unknown);
 //                     the EPEC (110113) 135 once per key, then 573
+//  eventoMDFe         retEventoMDFe: the cancellation (110111) and the closing (110112) 135 (the
+//                     MDF-e is registered by the event when unknown; a consult then answers 101
+//                     or 132), 573 for a second one, 218 for closing a cancelled MDF-e, 297, or
+//                     the key's scripted event result
 //  inutNFe            retInutNFe 102 with a protocol (297 for a bad signature)
 //  consStatServ, consStatServCTe, consStatServMDFe
 //                     107 unless set per kind and authorizer (108, 109 with "Paralisado")

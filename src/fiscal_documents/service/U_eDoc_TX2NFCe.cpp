@@ -94,9 +94,11 @@ QString TTX2NFCe::ambienteTexto() const
     return a.isEmpty() ? QStringLiteral("P") : a;
 }
 
-double TTX2NFCe::buscarEmpresaCupom(double cupom) const
+double TTX2NFCe::buscarEmpresaCupom(double cupom) const { return empresaCupom(cupom, ctx_.conexaoPDV); }
+
+double TTX2NFCe::empresaCupom(double cupom, plat::db::Database* conexao)
 {
-    plat::db::Query q(ctx_.conexaoPDV);
+    plat::db::Query q(conexao);
     q.sql.setText(QStringLiteral("SELECT CODIGO_EMPRESA FROM KALVO_PDV.CUPOM WHERE ID_CUPOM = :CUPOM"));
     q.param(QStringLiteral("CUPOM")).setAsFloat(cupom);
     q.open();

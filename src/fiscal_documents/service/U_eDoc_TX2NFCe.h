@@ -55,6 +55,8 @@ public:
 
     // Look-ups of the coupon (the first column of the first row).
     double buscarEmpresaCupom(double cupom) const;
+    // The company of a coupon on that connection (the shared session when none); 0 when unknown.
+    static double empresaCupom(double cupom, plat::db::Database* conexao);
     QString buscarModeloDocumentoCupom(double cupom) const;
     static double buscarCategoriaPedidoCupom(double cupom);
     static QString buscarCNPJIntermediador(double categoria);

@@ -346,6 +346,26 @@ public:
     // DiretorioXmlDestinatario: where the authorised MDF-e are kept.
     QString diretorioXmlDestinatario() const { return recipientXmlFolder(); }
 
+    // The events of an authorised MDF-e (MDFeEventos.cpp), signed with the component's
+    // certificate and sent to the state's event service: the retEventoMDFe reply as the service
+    // answers it. The event time gets the time zone given when it has none. A registered event
+    // (135) is kept with its reply as key + "-caneve.xml" or key + "-enceve.xml" in the
+    // recipients' XML folder when one is set. Throws ExchangeError, ConfigError, SigningError,
+    // SchemaError (a key that is not 44 digits: ConfigError, nothing sent).
+    // Cancellation (CancelarMDFe), event 110111.
+    QString cancelarMDFe(const QString& chave, const QString& numProtocolo, const QString& justificativa,
+                         const QString& dataHoraEvento, const QString& sequenciaEvento, const QString& fusoHorario);
+    // Closing (EncerrarMDFe), event 110112, in the state and municipality of the closing (IBGE
+    // codes) on the date "YYYY-MM-DD"; encPorTerceiro "1" when another party closes it, else empty.
+    QString encerrarMDFe(const QString& chave, const QString& numProtocolo, const QString& dataHoraEvento,
+                         const QString& sequenciaEvento, const QString& dataEncerramento, const QString& codUfEncerramento,
+                         const QString& codMunicipioEncerramento, const QString& fusoHorario,
+                         const QString& encPorTerceiro);
+    // Mails the MDF-e's XML file and the other files (";" between several, the DAMDFE's PDF) to
+    // the address given, with the rest of the e-mail settings (EnviaEmailXMLMDFe); throws
+    // MailError.
+    void enviaEmailXMLMDFe(const QString& arquivoXml, const QString& outros, const QString& emailDestinatario);
+
     // The DAMDFE of the MDF-e of the XML as a PDF file (`formato` 1), or on a printer.
     void exportarMdfe(const QString& xml, const QString& arquivoModelo, const QString& arquivo, int formato) const;
     void imprimirMdfe(const QString& xml, const QString& arquivoModelo, const QString& impressora) const;
