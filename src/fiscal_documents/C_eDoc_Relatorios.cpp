@@ -213,18 +213,6 @@ void montarValePallet(TF_eDocBase::TDocumentosNota& d)
 
 // ---- conference reports ----
 
-rep::Printable texto(const QString& nome, double x, double y, double w, const QString& campoOuTexto, bool dado,
-                     double tamanho = 7, bool negrito = false)
-{
-    rep::Printable p;
-    p.name = nome;
-    p.kind = dado ? rep::ItemKind::DataText : rep::ItemKind::Label;
-    p.rect = QRectF(x, y, w, 4);
-    (dado ? p.field : p.text) = campoOuTexto;
-    p.font.pointSize = tamanho;
-    p.font.bold = negrito;
-    return p;
-}
 
 // Caption above, value below.
 void caixa(rep::Band& b, double x, double y, double w, const char* rotulo, const char* nomeCampo)
