@@ -527,7 +527,7 @@ void TF_eDoc_Nativo::previewFacade()
     try {
         if (abaCTeAtiva()) previewCTe();
         else if (abaMDFeAtiva()) previewMDFe();
-        else if (abaNFSeAtiva()) indisponivel(u("Visualização da NFS-e"));
+        else if (abaNFSeAtiva()) visualizarNFSe();
         else visualizarNFe();
     } catch (const plat::SilentAbort&) {
     } catch (const std::exception& e) {
@@ -578,7 +578,7 @@ void TF_eDoc_Nativo::visualizarNFe()
         U_KALVO::MesclaPDFs(arquivos, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf"), mesclado);
         U_KALVO::AbreArquivo(mesclado);
     }
-    TF_eDoc::visualizarConferenciaNFe(sel);
+    visualizarConferencia(sel, false);
 }
 
 void TF_eDoc_Nativo::previewCTe()

@@ -414,6 +414,8 @@ protected:
     virtual void gravarNFSeCancelada(const U_ControleTipoDocumento::TRetornoManager& retorno) = 0;
     virtual QStringList emailsNFSe(double id_entidade, int codigo_empresa) = 0;
     virtual unsigned corNFSeNaoLocalizada() const { return U_ClienteManager::clRed; }
+    // Before the NFS-e preview's downloads (the Manager back-end sends its DANFE option).
+    virtual void antesVisualizarNFSe() {}
 
 public:
     // The CT-e steps both back-ends share: the situation writers (each its own committed block;
@@ -526,6 +528,29 @@ public:
     static int geraDocSemValidadeFiscal(double idNota);
     struct TComprovantes;
     TComprovantes& comprovantes();
+
+    // The screen's papers after invoicing (customer-return voucher, pending-stubs list, pallet
+    // voucher) and conference reports of the NF-e and NFS-e not yet authorized, each with the
+    // company logo loaded on its first print in the screen's life (C_eDoc_Relatorios.h).
+    struct TDocumentosNota;
+    TDocumentosNota& documentosNota();
+    struct TConferencia;
+    TConferencia& conferencia();
+    // The conference report of the invoices under IN-list key 5 after a preview of the selection
+    // (refused for a cancelled last invoice without the cancelled stamp; nothing when key 5 is
+    // empty): Relatorio with its titles, or the NFS-e's RelatorioNFSe.
+    void visualizarConferencia(plat::db::DataSet& selecao, bool nfse);
+    // The NFS-e preview: the authorized NFS-e and those in contingency downloaded from the
+    // manager server and merged into one PDF, the others in the conference report.
+    void visualizarNFSe();
+    // The previews' downloads: a selected row neither authorized nor in contingency goes under
+    // IN-list key 5 (the conference report), any other is fetched by `baixar` (the file's path);
+    // a failed download ends the downloads. What came is merged into "Danfe" + date-time +
+    // ".pdf" and opened, after the green line `aviso` when there is one.
+    void baixarPdfsSelecao(plat::db::DataSet& selecao, const QString& aviso,
+                           const std::function<QString(plat::db::DataSet&)>& baixar);
+    // A download address the manager server answered (http or https only) saved to the file.
+    void baixarArquivo(const QString& endereco, const QString& arquivo);
 
     // Bank slips after invoicing: the route by the slip account's remittance type (the bank-slip
     // screen for "SM", the registration service for "PM", "PA", "PG"), the generation and
@@ -754,6 +779,8 @@ private:
     std::unique_ptr<plat::db::Query> Q_CtePendenteAverbacaoSeguro_;
     std::unique_ptr<TCartaFrete, void (*)(TCartaFrete*)> cartaFrete_{nullptr, nullptr};
     std::unique_ptr<TComprovantes, void (*)(TComprovantes*)> comprovantes_{nullptr, nullptr};
+    std::unique_ptr<TDocumentosNota, void (*)(TDocumentosNota*)> documentosNota_{nullptr, nullptr};
+    std::unique_ptr<TConferencia, void (*)(TConferencia*)> conferencia_{nullptr, nullptr};
     int logoAbastecimento_ = 0;   // the logo of the fuelling orders was loaded
     // The trip-monitoring screens made for the shipping lists, kept while this screen lives.
     std::vector<std::unique_ptr<trip_monitoring::api::ITF_IntegracaoMonitoramentoViagens>> telasMonitoramento_;

@@ -5,6 +5,8 @@
 // prints show the CT-e that have no authorized DACTE yet: electronic ones under key 5, manual
 // ones under key 25.
 #include "fiscal_documents/C_eDoc.h"
+
+#include "fiscal_documents/C_eDoc_RelatorioItens.h"
 #include "fiscal_documents/C_eDoc_Formulario.h"
 #include "fiscal_documents/C_eDoc_Sql.h"
 
@@ -53,18 +55,7 @@ QString valorDe(const rep::PrintContext& c, const char* nome)
     return c.data ? c.data->value(QString::fromLatin1(nome)).toString() : QString();
 }
 
-rep::Printable texto(const QString& nome, double x, double y, double w, const QString& campoOuTexto, bool dado,
-                     double tamanho = 7, bool negrito = false)
-{
-    rep::Printable p;
-    p.name = nome;
-    p.kind = dado ? rep::ItemKind::DataText : rep::ItemKind::Label;
-    p.rect = QRectF(x, y, w, 4);
-    (dado ? p.field : p.text) = campoOuTexto;
-    p.font.pointSize = tamanho;
-    p.font.bold = negrito;
-    return p;
-}
+using relatorio::texto;
 
 void caixa(rep::Band& b, double x, double y, double w, const char* rotulo, const char* nomeCampo, const QString& formato = {},
            const QString& nome = {})

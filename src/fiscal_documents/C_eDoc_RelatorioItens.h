@@ -25,6 +25,15 @@ inline plat::report::Printable item(const QString& nome, double x, double y, dou
     return p;
 }
 
+// The conference reports' item: 4 mm high, 7 points unless told.
+inline plat::report::Printable texto(const QString& nome, double x, double y, double w, const QString& campoOuTexto, bool dado,
+                                     double tamanho = 7, bool negrito = false)
+{
+    plat::report::Printable p = item(nome, x, y, w, campoOuTexto, dado, tamanho, negrito);
+    p.rect.setHeight(4);
+    return p;
+}
+
 inline plat::report::Printable rotulo(double x, double y, double w, const char* texto, double tamanho = 8, bool negrito = false)
 {
     return item(QString(), x, y, w, plat::u(texto), false, tamanho, negrito);

@@ -340,11 +340,6 @@ public:
     static bool verificaSelecaoExportaXml(plat::db::DataSet& selecao);
     void exportarXMLNFe(const QString& chave_acesso, const QString& pasta, double id_nota);
     void visualizarNFe();
-    void visualizarNFSe();
-    // The conference report of the NF-e under IN-list key 5 after a preview of the selection
-    // (refused for a cancelled last invoice without the cancelled stamp); nothing when key 5 is
-    // empty. The component screen's preview ends with it too.
-    static void visualizarConferenciaNFe(plat::db::DataSet& selecao);
     // The closing message of a print: the refused documents, the others printed, or all printed.
     static void mensagemImpressao(const QStringList& recusados, bool impresso);
     // The export of an imported document's XML as the tax authority delivered it, to the file
@@ -369,8 +364,6 @@ public:
     // replace it. Returns the previous one.
     using TImpressoraNota = C_eDoc_Formulario::TImpressoraNota;
     static TImpressoraNota setImpressoraNota(TImpressoraNota impressora);
-    // The conference and paper reports with their queries (U_eDoc_Relatorios.h).
-    struct TRelatorios;
 
     // The "Averbar Seguro" buttons (the endorsement run is the shared base's) and the freight
     // follow-ups of the trip tab: the undo of a trip's invoicing (the freight letters' incoming
@@ -418,8 +411,6 @@ private:
     void indisponivel(const char* operacao);
     // The expedition file's field rules ('A', 'D' with its separator, 'T') and the JSON/CSV files.
     void acaoImportada(const char* tipo);
-    // Stores what an http(s) address serves in the file (any other address is refused).
-    void baixarArquivo(const QString& endereco, const QString& arquivo);
     bool conferenciaTemLinhas();
     void abrirObservacoes(const QStringList& sql, double id);
     void editarObservacoes(const QString& situacao);
@@ -463,9 +454,8 @@ private:
     // The paper invoices' queries, pipelines and report (its queries are the screen's own).
     std::unique_ptr<C_eDoc_Formulario::TImpressaoFormulario> formulario_;
     C_eDoc_Formulario::TImpressaoFormulario& formulario();
-    // The reports of the follow-ups and the paper forms, made when first used.
-    std::unique_ptr<TRelatorios, void (*)(TRelatorios*)> relatorios_{nullptr, nullptr};
-    TRelatorios& relatorios();
+    // The NFS-e preview sends the DANFE option first.
+    void antesVisualizarNFSe() override { configurarUnidadeTributada(); }
     void ligarAverbacao();
     // The Manager screen that was the open one before this one (it is again once this one goes).
     QPointer<TF_eDoc> anterior_;

@@ -101,15 +101,6 @@ void TF_eDoc::acaoImportada(const char* tipo)
     }
 }
 
-void TF_eDoc::baixarArquivo(const QString& endereco, const QString& arquivo)
-{
-    const QUrl url(endereco.trimmed());
-    const QString esquema = url.scheme().toLower();
-    if (!url.isValid() || (esquema != u"http" && esquema != u"https"))
-        throw std::runtime_error(u("Endereço de download recusado: ").append(endereco.trimmed().left(200)).toStdString());
-    manager().IdHTTP1.downloadToFile(url.toString(), arquivo);
-}
-
 void TF_eDoc::acoesDocumentoImportado()
 {
     RichProgresso->clear();

@@ -7,6 +7,7 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/C_eDoc_RelatorioItens.h"
+#include "fiscal_documents/C_eDoc_Relatorios.h"
 #include "fiscal_documents/U_eDoc_Documentos.h"
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
@@ -188,7 +189,7 @@ void TF_eDoc::btnDocumentosClick()
 
 void TF_eDoc::documentosNFe()
 {
-    TDocumentos& d = documentos();
+    TDocumentosNota& d = documentosNota();
     TelaBoletos boletos;
     plat::db::DataSet& sel = *selecionarNFe();
     U_KALVO::LimpaClausulaIn(7);

@@ -2,8 +2,8 @@
 // 27 items with a receivable title, an invoice whose order has a traceable batch): the pieces of
 // 13 lines with page x/y and the totals on the last, the traceability page only with rows, the
 // check of the selection (refused invoices left out and named after the others printed), the stub
-// list with the access key's bar code, the EPEC list button, the access-key copy and the NFS-e
-// e-mail list run.
+// list with the access key's bar code, the EPEC list button, the access-key copy, the NFS-e
+// e-mail list run and the logo of the screen's other papers.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QDir>
 #include <QTemporaryDir>
+#include "fiscal_documents/C_eDoc_Relatorios.h"
 #include "frame/U_Preview.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -82,6 +83,20 @@ protected:
                 f.close();
             },
             QStringLiteral("F_Preview"));
+    }
+    // Every company's logo becomes a small image of one colour.
+    static void gravarLogo(Qt::GlobalColor cor)
+    {
+        QImage img(4, 3, QImage::Format_RGB32);
+        img.fill(cor);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        plat::db::Query q;
+        q.sql.add(QStringLiteral("UPDATE KALVO_FIS.EMPRESA SET LOGOTIPO = :logo"));
+        q.param(QStringLiteral("logo")).setAsBlob(png);
+        q.execSql();
     }
     static bool contem(const QStringList& textos, const QString& t)
     {
@@ -176,18 +191,6 @@ TEST_F(ComprovanteNativo, TraceabilityPageOnlyWithRowsAndTheFooterRule)
 // changed afterwards shows on a new screen.
 TEST_F(ComprovanteNativo, TraceabilityLogoIsLoadedOncePerScreen)
 {
-    const auto gravarLogo = [](Qt::GlobalColor cor) {
-        QImage img(4, 3, QImage::Format_RGB32);
-        img.fill(cor);
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        img.save(&buf, "PNG");
-        plat::db::Query q;
-        q.sql.add(QStringLiteral("UPDATE KALVO_FIS.EMPRESA SET LOGOTIPO = :logo"));
-        q.param(QStringLiteral("logo")).setAsBlob(png);
-        q.execSql();
-    };
     const auto corDoLogo = [](const plat::report::Document& d) {
         for (const plat::report::Page& p : d.pages)
             for (const plat::report::PageItem& i : p.items)
@@ -216,6 +219,40 @@ TEST_F(ComprovanteNativo, TraceabilityLogoIsLoadedOncePerScreen)
     EXPECT_EQ(cores[0], QColor(Qt::red));
     EXPECT_EQ(cores[1], QColor(Qt::red)) << "the same screen keeps the logo it loaded";
     EXPECT_EQ(cores[2], QColor(Qt::blue)) << "a new screen loads it again";
+}
+
+// The papers after invoicing and the NFS-e conference load the company logo on their first print
+// in the screen's life: a logo changed afterwards shows only on a new screen.
+TEST_F(ComprovanteNativo, PaperAndConferenceLogosAreLoadedOncePerScreen)
+{
+    using Relatorio = plat::report::Report& (*)(TF_eDoc_Nativo&);
+    struct Caso {
+        const char* relatorio;
+        const char* imagem;
+        Relatorio de;
+    };
+    const Caso casos[] = {
+        {"ppRelatorio", "ppImage3", [](TF_eDoc_Nativo& t) -> plat::report::Report& { return t.documentosNota().ppRelatorio; }},
+        {"ppVoucher", "ppImage7", [](TF_eDoc_Nativo& t) -> plat::report::Report& { return t.documentosNota().ppVoucher; }},
+        {"ValePallet", "ppImage9", [](TF_eDoc_Nativo& t) -> plat::report::Report& { return t.documentosNota().ValePallet; }},
+        {"RelatorioNFSe", "ppImage5", [](TF_eDoc_Nativo& t) -> plat::report::Report& { return t.conferencia().RelatorioNFSe; }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.relatorio);
+        const auto corAoImprimir = [&c](TF_eDoc_Nativo& t) {
+            plat::report::Report& r = c.de(t);
+            EXPECT_EQ(r.name, QString::fromLatin1(c.relatorio));
+            r.render();
+            const plat::report::Printable* p = r.find(QString::fromLatin1(c.imagem));
+            return p && !p->image.isNull() ? p->image.pixelColor(0, 0) : QColor();
+        };
+        gravarLogo(Qt::red);
+        TF_eDoc_Nativo& primeira = nova();
+        EXPECT_EQ(corAoImprimir(primeira), QColor(Qt::red));
+        gravarLogo(Qt::blue);
+        EXPECT_EQ(corAoImprimir(primeira), QColor(Qt::red)) << "the same screen keeps the logo it loaded";
+        EXPECT_EQ(corAoImprimir(nova()), QColor(Qt::blue)) << "a new screen loads it again";
+    }
 }
 
 // The check of the selection: an invoice typed in normal mode of a category with fiscal validity

@@ -1,20 +1,28 @@
 // The NFS-e tab of the component screen, opened by its entry point on the branch's service
 // invoices, against the manager simulator: the batch text of both layouts (golden files), the
 // reading of the reply line by line, the resolve by integration id and by RPS number and series
-// (values encoded in the filter), the e-mail per recipient and the tab's status display.
+// (values encoded in the filter), the e-mail per recipient, the preview (the server's PDFs and the
+// conference report) and the tab's status display.
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <vector>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include "fiscal_components/U_eDoc_Nativo.h"
 #include "frame/U_Datamodule_Library.h"
+#include "frame/U_KALVO_Interface.h"
+#include "frame/U_Preview.h"
 #include "platform/db/Field.h"
+#include "platform/report/Output.h"
+#include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
 #include "tests/fiscal_documents/ChaveNFSeFixture.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Tools.h"
 
 namespace {
 
@@ -87,6 +95,16 @@ protected:
         d.dtAutorizacao = "17/12/2026 10:00:00";
         d.handle = 700 + std::stoi(numero);
         sim.putDocument(d);
+    }
+    // These invoices ticked on the tab.
+    static void marcar(TF_eDoc_Nativo& t, std::initializer_list<int> ids)
+    {
+        for (int id : ids) {
+            ASSERT_TRUE(t.Q_NFSe->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id))) << id;
+            t.Q_NFSe->edit();
+            t.Q_NFSe->field(QStringLiteral("SEL")).setAsInteger(1);
+            t.Q_NFSe->post();
+        }
     }
     bool noLog(const char* linha) const { return progresso.contains(texto(linha)); }
 
@@ -319,12 +337,7 @@ TEST_F(NFSeNativo, EmailIsOnePostPerRecipientWithOnlyItsFields)
         host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (163, 164)");
         c.servidor();
         naTela({163, 164}, [&](TF_eDoc_Nativo& t) {
-            for (int id : {163, 164}) {
-                ASSERT_TRUE(t.Q_NFSe->locate(QStringLiteral("ID_NOTA_FISCAL"), plat::Variant(id)));
-                t.Q_NFSe->edit();
-                t.Q_NFSe->field(QStringLiteral("SEL")).setAsInteger(1);
-                t.Q_NFSe->post();
-            }
+            marcar(t, {163, 164});
             dialogs->expect(MsgType::Confirmation, texto("Deseja reenviar o email da NFS-e?"), Result::Yes);
             t.btnReenvia->click();
         });
@@ -358,6 +371,75 @@ TEST_F(NFSeNativo, EmailOfAnInvoiceInTypingIsRefusedWithItsNumber)
         t.btnReenvia->click();
     });
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfse/email").empty());
+}
+
+// ---- preview ----
+
+// The preview button on the tab: the authorised NFS-e come from the manager server as their PDFs,
+// merged into one file; the others print in the NFS-e conference report, each with its items and
+// instalments (the report's band events), unless the last is cancelled.
+TEST_F(NFSeNativo, PreviewMergesTheServersPdfsAndPrintsTheConferenceOfTheOthers)
+{
+    struct Caso {
+        const char* nome;
+        const char* s163;
+        const char* s164;
+        QStringList baixados;   // the merged files' names
+        bool conferencia;       // the report of 62 is shown
+        bool aviso = false;     // the cancelled warning instead
+        int tarja = 0;          // the company shows cancelled invoices stamped
+    };
+    const Caso casos[] = {
+        {"one authorised, one in typing", "A", "D", {QStringLiteral("61.pdf")}, true},
+        {"both authorised: no conference", "A", "A", {QStringLiteral("61.pdf"), QStringLiteral("62.pdf")}, false},
+        {"both in typing: nothing downloaded", "D", "D", {}, true},
+        {"the last one cancelled: the warning, no report", "A", "C", {QStringLiteral("61.pdf")}, false, true},
+        {"the last one cancelled, the company stamps it: the report", "A", "C", {QStringLiteral("61.pdf")}, true, false, 1},
+    };
+    QStringList mesclados;
+    U_KALVO::setMesclador([&](const QString& arquivos, const QString&) { mesclados << arquivos.split(u'|'); });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sim.reset();
+        mesclados.clear();
+        rps("61", "1", "163");
+        rps("62", "1", "164");
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = :s WHERE ID_NOTA_FISCAL = 163", {c.s163});
+        host->execute("UPDATE KALVO_NFE.NOTA_FISCAL SET SITUACAO = :s WHERE ID_NOTA_FISCAL = 164", {c.s164});
+        host->execute("UPDATE KALVO_VEN.PARAMETROS SET NFE_TARJA_CANCELADA = :t WHERE CODIGO_EMPRESA = 2", {c.tarja});
+        QTemporaryDir saida;
+        const QString pdf = saida.filePath(QStringLiteral("conferencia.pdf"));
+        int paginas = 0;
+        naTela({163, 164}, [&](TF_eDoc_Nativo& t) {
+            marcar(t, {163, 164});
+            if (c.conferencia)
+                modal->then([&](plat::ui::Form& f) {
+                    auto& p = dynamic_cast<U_Preview::TF_Preview&>(f);
+                    paginas = p.ppViewer1->pageCount();
+                    EXPECT_TRUE(plat::report::writePdf(p.ppViewer1->document(), pdf));
+                    f.close();
+                }, QStringLiteral("F_Preview"));
+            if (c.aviso) dialogs->expect(MsgType::Warning, texto("Somente é permitido visualizar uma nota que não esteja cancelada!"));
+            ASSERT_TRUE(t.btnPreview->isEnabled() && t.btnPreview->isVisible()) << "the tab offers the preview";
+            t.btnPreview->click();
+            EXPECT_TRUE(t.btnPreview->isEnabled()) << "the buttons come back";
+        });
+        EXPECT_FALSE(progresso.contains(texto("Indisponível"))) << progresso.toStdString();
+        QStringList nomes;
+        for (const QString& m : mesclados) nomes << QFileInfo(m).fileName();
+        EXPECT_EQ(nomes, c.baixados) << progresso.toStdString();
+        EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/imprime").size(), size_t(c.baixados.size()));
+        if (!c.conferencia) continue;
+        ASSERT_EQ(paginas, c.s163 == std::string("D") ? 2 : 1) << "one page per invoice of the report";
+        QString texto1;
+        for (int p = 1; p <= paginas; ++p) texto1 += kalvotest::pdfText(pdf, p);
+        ASSERT_FALSE(texto1.isEmpty()) << "pdftotext (poppler-utils) is needed";
+        for (const char* v : {"Documento", "Conferência", "Marcos Tadeu Ribeiro", "Desossa terceirizada", "Embalagem a vacuo",
+                              "12/01/2027", "11/02/2027"})
+            EXPECT_TRUE(texto1.contains(texto(v))) << v << "\n" << texto1.toStdString();
+        EXPECT_EQ(texto1.contains(texto("Hotel Serra Azul")), c.s163 == std::string("D"));
+    }
+    U_KALVO::setMesclador({});
 }
 
 // ---- status ----
