@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -112,18 +113,124 @@ Titulo leTituloDoBanco(engine::Connection& c, const Value& seq, double dia)
     return t;
 }
 
-// A list asks for several amounts of the same title in one row: the last title read is kept for
-// as long as the database is unchanged.
+// The same for every title of a range of keys, in three statements: the titles, their payments
+// and their invoice settlements up to the date, each summed per title. A key without a title
+// gives a title that does not exist.
+std::vector<Titulo> leFaixaDoBanco(engine::Connection& c, std::int64_t primeiro, std::int64_t ultimo, double dia)
+{
+    std::vector<Titulo> faixa(std::size_t(ultimo - primeiro + 1));
+    auto t = c.prepare(
+        "SELECT T.SEQUENCIAL_TITULO_PAGAR, T.VALOR, T.ABATIMENTO, T.MULTA, T.MORA_DIARIA, T.VALOR_JUROS, T.DESPESAS, "
+        "T.TAXA_BOLETO, T.DESCONTO, T.DESCONTO_DIARIO, T.JUROS_MULTA, T.DATA_BAIXA, T.DATA_VENCIMENTO, T.DATA_DESCONTO, "
+        "T.TIPO_DESCONTO FROM KALVO_FIN.TITULO_PAGAR T "
+        "WHERE T.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo");
+    t->bind("primeiro", Value(primeiro));
+    t->bind("ultimo", Value(ultimo));
+    auto em = [&](engine::Statement& st) -> Titulo* {
+        if (st.columnIsNull(0)) return nullptr;
+        const double seq = st.columnReal(0);
+        if (seq != std::floor(seq) || seq < double(primeiro) || seq > double(ultimo)) return nullptr;
+        return &faixa[std::size_t(std::int64_t(seq) - primeiro)];
+    };
+    while (t->next()) {
+        Titulo* p = em(*t);
+        if (!p) continue;
+        auto n = [&](int i) { return t->columnIsNull(i) ? 0.0 : t->columnReal(i); };
+        p->existe = true;
+        p->valor = n(1);
+        p->abatimento = n(2);
+        p->multa = n(3);
+        p->moraDiaria = n(4);
+        p->valorJuros = n(5);
+        p->despesas = n(6);
+        p->taxaBoleto = n(7);
+        p->desconto = n(8);
+        p->descontoDiario = n(9);
+        p->jurosMulta = n(10);
+        p->baixado = !t->columnIsNull(11) && std::floor(t->columnReal(11)) <= dia;
+        p->temVencimento = !t->columnIsNull(12);
+        p->vencimento = n(12);
+        p->temDataDesconto = !t->columnIsNull(13);
+        p->dataDesconto = n(13);
+        p->tipoDesconto = t->columnIsNull(14) ? std::string() : std::string(t->columnText(14));
+    }
+    auto pg = c.prepare(
+        "SELECT P.SEQUENCIAL_TITULO_PAGAR, SUM(P.VALOR), "
+        "SUM(P.VALOR + NVL(P.VALOR_JUROS, 0) + NVL(P.VALOR_MULTA, 0) - NVL(P.VALOR_DESCONTO, 0)) "
+        "FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo "
+        "AND P.DATA <= :dia GROUP BY P.SEQUENCIAL_TITULO_PAGAR");
+    pg->bind("primeiro", Value(primeiro));
+    pg->bind("ultimo", Value(ultimo));
+    pg->bind("dia", Value(dia));
+    while (pg->next()) {
+        Titulo* p = em(*pg);
+        if (!p) continue;
+        if (!pg->columnIsNull(1)) p->liquidado += pg->columnReal(1);
+        if (!pg->columnIsNull(2)) p->pago += pg->columnReal(2);
+    }
+    auto pf = c.prepare(
+        "SELECT PF.SEQUENCIAL_TITULO_PAGAR, SUM(PF.VALOR_BRUTO) FROM KALVO_FIN.PAGAMENTO_FATURA PF "
+        "WHERE PF.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo AND PF.DATA <= :dia "
+        "GROUP BY PF.SEQUENCIAL_TITULO_PAGAR");
+    pf->bind("primeiro", Value(primeiro));
+    pf->bind("ultimo", Value(ultimo));
+    pf->bind("dia", Value(dia));
+    while (pf->next()) {
+        Titulo* p = em(*pf);
+        if (p && !pf->columnIsNull(1)) p->liquidado += pf->columnReal(1);
+    }
+    for (Titulo& x : faixa)
+        if (!x.existe) x = Titulo();
+    return faixa;
+}
+
+// A list asks for several amounts of the same title in one row, and for the titles in the order
+// of their keys when it reads them in its own order: the titles read are kept for as long as the
+// database is unchanged. A title asked right after the range read before it reads the next
+// range, twice as long each time (up to a limit); a title asked out of that order is read alone
+// and starts again from a single title.
 Titulo leTitulo(engine::Connection& c, const Value& seq, const Value& data)
 {
     if (seq.isNull()) return {};
-    struct Ultimo { Versao versao; double seq = 0, dia = 0; Titulo titulo; bool valido = false; };
-    static thread_local Ultimo ultimo;
+    constexpr std::int64_t kFaixaMaxima = 512;
+    struct Lidos {
+        Versao versao;
+        double dia = 0;
+        std::int64_t primeiro = 0;          // the key of faixa[0]
+        std::vector<Titulo> faixa;          // consecutive keys
+        std::int64_t passo = 1;             // the length of the next range read
+        bool validos = false;
+    };
+    static thread_local Lidos lidos;
     const Versao agora = versaoDe(c);
     const double dia = data.isNull() ? 1e9 : std::floor(data.asReal());
-    if (ultimo.valido && ultimo.versao == agora && ultimo.seq == seq.asReal() && ultimo.dia == dia) return ultimo.titulo;
-    ultimo = {agora, seq.asReal(), dia, leTituloDoBanco(c, seq, dia), true};
-    return ultimo.titulo;
+    const double chave = seq.asReal();
+    const bool inteira = chave == std::floor(chave) && std::fabs(chave) < 1e15;
+    const bool mesmos = lidos.validos && lidos.versao == agora && lidos.dia == dia;
+    const std::int64_t fim = lidos.primeiro + std::int64_t(lidos.faixa.size());   // one past the last key read
+    if (mesmos && inteira) {
+        const std::int64_t k = std::int64_t(chave);
+        if (k >= lidos.primeiro && k < fim) return lidos.faixa[std::size_t(k - lidos.primeiro)];
+    }
+    if (!inteira || !agora.db) {
+        // Not a key that ranges hold, or inside a transaction: read alone, nothing kept.
+        lidos.validos = false;
+        return leTituloDoBanco(c, seq, dia);
+    }
+    const std::int64_t k = std::int64_t(chave);
+    // Right after the range read last: the list walks the keys in order.
+    const bool seguinte = mesmos && k >= fim && k < fim + std::max<std::int64_t>(lidos.passo, 64);
+    lidos.passo = seguinte ? std::min(kFaixaMaxima, lidos.passo * 2) : 1;
+    lidos.versao = agora;
+    lidos.dia = dia;
+    lidos.primeiro = k;
+    if (lidos.passo == 1) {
+        lidos.faixa.assign(1, leTituloDoBanco(c, seq, dia));
+    } else {
+        lidos.faixa = leFaixaDoBanco(c, k, k + lidos.passo - 1, dia);
+    }
+    lidos.validos = true;
+    return lidos.faixa.front();
 }
 
 double aberto(const Titulo& t)

@@ -151,33 +151,49 @@ TEST_F(PayablesRoutines, TitleAmountsOnTheirEdgeCases)
 }
 
 // The list asks for every amount of every title in one statement, the functions of one row one
-// after the other and some of them twice: each row gets its own title's answers.
+// after the other and some of them twice, in the order of the titles' keys (its own order), the
+// other way round or in no order: each row gets its own title's answers. A key among them whose
+// title is gone has none, even with a payment left on it.
+const CasoTitulo* casoDoDia(int seq)
+{
+    for (const CasoTitulo& c : kCasosTitulo)
+        if (c.titulo == seq && c.data == kDia) return &c;
+    return nullptr;
+}
+
 TEST_F(PayablesRoutines, AListReadingEveryAmountOfEveryTitleGetsEachTitlesOwn)
 {
-    auto st = conn->prepare(
-        "SELECT T.SEQUENCIAL_TITULO_PAGAR, KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
-        "KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
-        "ROUND(KALVO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE, T.CODIGO_INDICE), 2), "
-        "KALVO_FIN.PKG_TITULO_PAGAR.VALOR_PAGO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
-        "KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
-        "KALVO_FIN.VALOR_INDICE(DECODE(MOD(T.SEQUENCIAL_TITULO_PAGAR, 2), 0, 9, 1), :HOJE) "
-        "FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR BETWEEN 5001 AND 5014 "
-        "ORDER BY MOD(T.SEQUENCIAL_TITULO_PAGAR, 3), T.SEQUENCIAL_TITULO_PAGAR DESC");
-    st->bind("HOJE", Value(kDia));
-    int linhas = 0;
-    while (st->next()) {
-        ++linhas;
-        const int seq = int(st->column(0).asInteger());
-        const CasoTitulo* caso = nullptr;
-        for (const CasoTitulo& c : kCasosTitulo)
-            if (c.titulo == seq && c.data == kDia) { caso = &c; break; }
-        ASSERT_NE(caso, nullptr) << seq;
-        SCOPED_TRACE(caso->nome);
-        for (int f = 0; f < 4; ++f) confere(st->column(1 + f), esperado(*caso, f));
-        confere(st->column(5), caso->atualizado);
-        EXPECT_DOUBLE_EQ(st->column(6).asReal(), seq % 2 == 0 ? 3.0 : 1.0);
+    conn->execute("DELETE FROM KALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 5006");
+    conn->execute("INSERT INTO KALVO_FIN.PAGAMENTO_TITULO (SEQUENCIAL_PAGAMENTO, SEQUENCIAL_TITULO_PAGAR, DATA, VALOR) "
+                  "VALUES (9301, 5006, 45990, 75)");
+    for (const char* ordem : {"T.SEQUENCIAL_TITULO_PAGAR", "T.SEQUENCIAL_TITULO_PAGAR DESC",
+                              "MOD(T.SEQUENCIAL_TITULO_PAGAR, 3), T.SEQUENCIAL_TITULO_PAGAR DESC"}) {
+        SCOPED_TRACE(ordem);
+        auto st = conn->prepare(
+            std::string("SELECT T.SEQUENCIAL_TITULO_PAGAR, KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
+                        "KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
+                        "ROUND(KALVO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE, T.CODIGO_INDICE), 2), "
+                        "KALVO_FIN.PKG_TITULO_PAGAR.VALOR_PAGO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
+                        "KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, :HOJE), "
+                        "KALVO_FIN.VALOR_INDICE(DECODE(MOD(T.SEQUENCIAL_TITULO_PAGAR, 2), 0, 9, 1), :HOJE) "
+                        "FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR BETWEEN 5001 AND 5014 ORDER BY ") +
+            ordem);
+        st->bind("HOJE", Value(kDia));
+        int linhas = 0;
+        while (st->next()) {
+            ++linhas;
+            const int seq = int(st->column(0).asInteger());
+            const CasoTitulo* caso = casoDoDia(seq);
+            ASSERT_NE(caso, nullptr) << seq;
+            SCOPED_TRACE(caso->nome);
+            for (int f = 0; f < 4; ++f) confere(st->column(1 + f), esperado(*caso, f));
+            confere(st->column(5), caso->atualizado);
+            EXPECT_DOUBLE_EQ(st->column(6).asReal(), seq % 2 == 0 ? 3.0 : 1.0);
+        }
+        EXPECT_EQ(linhas, 13);
+        for (const char* f : kFuncoes)
+            EXPECT_TRUE(conn->scalar(std::string("SELECT ") + f + "(5006, :d) FROM DUAL", {Value(kDia)}).isNull()) << f;
     }
-    EXPECT_EQ(linhas, 14);
 }
 
 struct CasoIndice {
