@@ -189,9 +189,10 @@ std::vector<Titulo> leFaixaDoBanco(engine::Connection& c, std::int64_t primeiro,
 // database is unchanged. A title asked right after the range read before it reads the next
 // range, twice as long each time (up to a limit); a title asked out of that order is read alone
 // and starts again from a single title.
-Titulo leTitulo(engine::Connection& c, const Value& seq, const Value& data)
+const Titulo& leTitulo(engine::Connection& c, const Value& seq, const Value& data)
 {
-    if (seq.isNull()) return {};
+    static const Titulo nenhum;
+    if (seq.isNull()) return nenhum;
     constexpr std::int64_t kFaixaMaxima = 512;
     struct Lidos {
         Versao versao;
@@ -213,9 +214,10 @@ Titulo leTitulo(engine::Connection& c, const Value& seq, const Value& data)
         if (k >= lidos.primeiro && k < fim) return lidos.faixa[std::size_t(k - lidos.primeiro)];
     }
     if (!inteira || !agora.db) {
-        // Not a key that ranges hold, or inside a transaction: read alone, nothing kept.
+        // Not a key that ranges hold, or inside a transaction: read alone, kept for this call.
         lidos.validos = false;
-        return leTituloDoBanco(c, seq, dia);
+        lidos.faixa.assign(1, leTituloDoBanco(c, seq, dia));
+        return lidos.faixa.front();
     }
     const std::int64_t k = std::int64_t(chave);
     // Right after the range read last: the list walks the keys in order.
@@ -276,23 +278,23 @@ void registerPayablesRoutines()
 
         // (title, date, index) -> the principal settled up to the date.
         reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", [](RoutineContext& ctx, const std::vector<Value>& a) {
-            const Titulo t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
+            const Titulo& t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
             return t.existe ? Value(round2(t.liquidado)) : Value();
         }, 1, 3);
         // (title, date) -> paid up to the date, charges included.
         reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_PAGO", [](RoutineContext& ctx, const std::vector<Value>& a) {
-            const Titulo t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
+            const Titulo& t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
             return t.existe ? Value(round2(t.pago)) : Value();
         }, 1, 2);
         // (title, date) -> value less rebate less settled; 0 once settled.
         reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", [](RoutineContext& ctx, const std::vector<Value>& a) {
-            const Titulo t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
+            const Titulo& t = leTitulo(ctx.connection, a[0], a.size() > 1 ? a[1] : Value());
             return t.existe ? Value(aberto(t)) : Value();
         }, 1, 2);
         // (title, date) -> the open value with the charges and discounts of the date.
         reg.addFunction("KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO", [](RoutineContext& ctx, const std::vector<Value>& a) {
             const Value data = a.size() > 1 ? a[1] : Value();
-            const Titulo t = leTitulo(ctx.connection, a[0], data);
+            const Titulo& t = leTitulo(ctx.connection, a[0], data);
             return t.existe ? Value(atualizado(t, diaDe(data))) : Value();
         }, 1, 2);
 

@@ -784,14 +784,9 @@ void fnToChar(Ctx* ctx, int argc, Val** a)
         return;
     }
     const std::string_view model = rawText(a[1]);
-    if (isDateModel(model)) {
-        double d;
-        if (!argDate(ctx, x, d)) return;
-        resultText(ctx, dates::format(d, model));
-        return;
-    }
     // A list formats the same number in the same model row after row (a rate of the day): the
-    // last text made is given again for the same number, model and characters.
+    // last text made from a number model is given again for the same number, model and
+    // characters.
     struct Last {
         int type = SQLITE_NULL;
         std::int64_t bits = 0;
@@ -808,6 +803,12 @@ void fnToChar(Ctx* ctx, int argc, Val** a)
     const std::string_view nls = argc >= 3 && !isNull(a[2]) ? rawText(a[2]) : std::string_view();
     if (memo && last.type == t && last.bits == bits && last.model == model && last.nls == nls) {
         resultText(ctx, last.text);
+        return;
+    }
+    if (isDateModel(model)) {
+        double d;
+        if (!argDate(ctx, x, d)) return;
+        resultText(ctx, dates::format(d, model));
         return;
     }
     Num n;
