@@ -74,24 +74,16 @@ struct Titulo {
     double pago = 0;                       // paid up to the date, charges included
 };
 
-Titulo leTituloDoBanco(engine::Connection& c, const Value& seq, double dia)
+// The title's own columns a title's amounts are computed from, in this order.
+const std::string kColunasTitulo =
+    "T.VALOR, T.ABATIMENTO, T.MULTA, T.MORA_DIARIA, T.VALOR_JUROS, T.DESPESAS, T.TAXA_BOLETO, T.DESCONTO, "
+    "T.DESCONTO_DIARIO, T.JUROS_MULTA, T.DATA_BAIXA, T.DATA_VENCIMENTO, T.DATA_DESCONTO, T.TIPO_DESCONTO";
+
+// Those columns from column `c0` of a statement's row on; what is not settled is left as it is.
+void leColunasTitulo(const engine::Statement& st, int c0, double dia, Titulo& t)
 {
-    Titulo t;
-    auto st = c.prepare(
-        "SELECT T.VALOR, T.ABATIMENTO, T.MULTA, T.MORA_DIARIA, T.VALOR_JUROS, T.DESPESAS, T.TAXA_BOLETO, "
-        "T.DESCONTO, T.DESCONTO_DIARIO, T.JUROS_MULTA, T.DATA_BAIXA, T.DATA_VENCIMENTO, T.DATA_DESCONTO, "
-        "T.TIPO_DESCONTO, "
-        "NVL((SELECT SUM(P.VALOR) FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR "
-        "AND P.DATA <= :dia), 0) + NVL((SELECT SUM(PF.VALOR_BRUTO) FROM KALVO_FIN.PAGAMENTO_FATURA PF "
-        "WHERE PF.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND PF.DATA <= :dia), 0), "
-        "(SELECT SUM(P.VALOR + NVL(P.VALOR_JUROS, 0) + NVL(P.VALOR_MULTA, 0) - NVL(P.VALOR_DESCONTO, 0)) "
-        "FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND P.DATA <= :dia) "
-        "FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = :seq");
-    st->bind("dia", Value(dia));
-    st->bind("seq", Value(seq.asReal()));
-    if (!st->next()) return t;
+    auto n = [&](int i) { return st.columnIsNull(c0 + i) ? 0.0 : st.columnReal(c0 + i); };
     t.existe = true;
-    auto n = [&](int i) { return st->columnIsNull(i) ? 0.0 : st->columnReal(i); };
     t.valor = n(0);
     t.abatimento = n(1);
     t.multa = n(2);
@@ -102,14 +94,32 @@ Titulo leTituloDoBanco(engine::Connection& c, const Value& seq, double dia)
     t.desconto = n(7);
     t.descontoDiario = n(8);
     t.jurosMulta = n(9);
-    t.baixado = !st->columnIsNull(10) && std::floor(st->columnReal(10)) <= dia;
-    t.temVencimento = !st->columnIsNull(11);
+    t.baixado = !st.columnIsNull(c0 + 10) && std::floor(st.columnReal(c0 + 10)) <= dia;
+    t.temVencimento = !st.columnIsNull(c0 + 11);
     t.vencimento = n(11);
-    t.temDataDesconto = !st->columnIsNull(12);
+    t.temDataDesconto = !st.columnIsNull(c0 + 12);
     t.dataDesconto = n(12);
-    t.tipoDesconto = st->columnIsNull(13) ? std::string() : std::string(st->columnText(13));
-    t.liquidado = n(14);
-    t.pago = n(15);
+    t.tipoDesconto = st.columnIsNull(c0 + 13) ? std::string() : std::string(st.columnText(c0 + 13));
+}
+
+Titulo leTituloDoBanco(engine::Connection& c, const Value& seq, double dia)
+{
+    Titulo t;
+    static const std::string sql =
+        "SELECT " + kColunasTitulo + ", "
+        "NVL((SELECT SUM(P.VALOR) FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR "
+        "AND P.DATA <= :dia), 0) + NVL((SELECT SUM(PF.VALOR_BRUTO) FROM KALVO_FIN.PAGAMENTO_FATURA PF "
+        "WHERE PF.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND PF.DATA <= :dia), 0), "
+        "(SELECT SUM(P.VALOR + NVL(P.VALOR_JUROS, 0) + NVL(P.VALOR_MULTA, 0) - NVL(P.VALOR_DESCONTO, 0)) "
+        "FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND P.DATA <= :dia) "
+        "FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = :seq";
+    auto st = c.prepare(sql);
+    st->bind("dia", Value(dia));
+    st->bind("seq", Value(seq.asReal()));
+    if (!st->next()) return t;
+    leColunasTitulo(*st, 0, dia, t);
+    t.liquidado = st->columnIsNull(14) ? 0.0 : st->columnReal(14);
+    t.pago = st->columnIsNull(15) ? 0.0 : st->columnReal(15);
     return t;
 }
 
@@ -119,66 +129,37 @@ Titulo leTituloDoBanco(engine::Connection& c, const Value& seq, double dia)
 std::vector<Titulo> leFaixaDoBanco(engine::Connection& c, std::int64_t primeiro, std::int64_t ultimo, double dia)
 {
     std::vector<Titulo> faixa(std::size_t(ultimo - primeiro + 1));
-    auto t = c.prepare(
-        "SELECT T.SEQUENCIAL_TITULO_PAGAR, T.VALOR, T.ABATIMENTO, T.MULTA, T.MORA_DIARIA, T.VALOR_JUROS, T.DESPESAS, "
-        "T.TAXA_BOLETO, T.DESCONTO, T.DESCONTO_DIARIO, T.JUROS_MULTA, T.DATA_BAIXA, T.DATA_VENCIMENTO, T.DATA_DESCONTO, "
-        "T.TIPO_DESCONTO FROM KALVO_FIN.TITULO_PAGAR T "
-        "WHERE T.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo");
-    t->bind("primeiro", Value(primeiro));
-    t->bind("ultimo", Value(ultimo));
-    auto em = [&](engine::Statement& st) -> Titulo* {
-        if (st.columnIsNull(0)) return nullptr;
-        const double seq = st.columnReal(0);
-        if (seq != std::floor(seq) || seq < double(primeiro) || seq > double(ultimo)) return nullptr;
-        return &faixa[std::size_t(std::int64_t(seq) - primeiro)];
+    // Each statement gives the title's key first; `ler` takes the rest of a row.
+    auto percorre = [&](const std::string& sql, auto ler) {
+        auto st = c.prepare(sql);
+        st->bind("primeiro", Value(primeiro));
+        st->bind("ultimo", Value(ultimo));
+        if (st->paramIndex("dia") >= 0) st->bind("dia", Value(dia));
+        while (st->next()) {
+            if (st->columnIsNull(0)) continue;
+            const double seq = st->columnReal(0);
+            if (seq != std::floor(seq) || seq < double(primeiro) || seq > double(ultimo)) continue;
+            ler(*st, faixa[std::size_t(std::int64_t(seq) - primeiro)]);
+        }
     };
-    while (t->next()) {
-        Titulo* p = em(*t);
-        if (!p) continue;
-        auto n = [&](int i) { return t->columnIsNull(i) ? 0.0 : t->columnReal(i); };
-        p->existe = true;
-        p->valor = n(1);
-        p->abatimento = n(2);
-        p->multa = n(3);
-        p->moraDiaria = n(4);
-        p->valorJuros = n(5);
-        p->despesas = n(6);
-        p->taxaBoleto = n(7);
-        p->desconto = n(8);
-        p->descontoDiario = n(9);
-        p->jurosMulta = n(10);
-        p->baixado = !t->columnIsNull(11) && std::floor(t->columnReal(11)) <= dia;
-        p->temVencimento = !t->columnIsNull(12);
-        p->vencimento = n(12);
-        p->temDataDesconto = !t->columnIsNull(13);
-        p->dataDesconto = n(13);
-        p->tipoDesconto = t->columnIsNull(14) ? std::string() : std::string(t->columnText(14));
-    }
-    auto pg = c.prepare(
-        "SELECT P.SEQUENCIAL_TITULO_PAGAR, SUM(P.VALOR), "
-        "SUM(P.VALOR + NVL(P.VALOR_JUROS, 0) + NVL(P.VALOR_MULTA, 0) - NVL(P.VALOR_DESCONTO, 0)) "
-        "FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo "
-        "AND P.DATA <= :dia GROUP BY P.SEQUENCIAL_TITULO_PAGAR");
-    pg->bind("primeiro", Value(primeiro));
-    pg->bind("ultimo", Value(ultimo));
-    pg->bind("dia", Value(dia));
-    while (pg->next()) {
-        Titulo* p = em(*pg);
-        if (!p) continue;
-        if (!pg->columnIsNull(1)) p->liquidado += pg->columnReal(1);
-        if (!pg->columnIsNull(2)) p->pago += pg->columnReal(2);
-    }
-    auto pf = c.prepare(
-        "SELECT PF.SEQUENCIAL_TITULO_PAGAR, SUM(PF.VALOR_BRUTO) FROM KALVO_FIN.PAGAMENTO_FATURA PF "
-        "WHERE PF.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo AND PF.DATA <= :dia "
-        "GROUP BY PF.SEQUENCIAL_TITULO_PAGAR");
-    pf->bind("primeiro", Value(primeiro));
-    pf->bind("ultimo", Value(ultimo));
-    pf->bind("dia", Value(dia));
-    while (pf->next()) {
-        Titulo* p = em(*pf);
-        if (p && !pf->columnIsNull(1)) p->liquidado += pf->columnReal(1);
-    }
+    static const std::string titulos = "SELECT T.SEQUENCIAL_TITULO_PAGAR, " + kColunasTitulo +
+                                       " FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo";
+    percorre(titulos,
+             [&](const engine::Statement& st, Titulo& t) { leColunasTitulo(st, 1, dia, t); });
+    percorre("SELECT P.SEQUENCIAL_TITULO_PAGAR, SUM(P.VALOR), "
+             "SUM(P.VALOR + NVL(P.VALOR_JUROS, 0) + NVL(P.VALOR_MULTA, 0) - NVL(P.VALOR_DESCONTO, 0)) "
+             "FROM KALVO_FIN.PAGAMENTO_TITULO P WHERE P.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo "
+             "AND P.DATA <= :dia GROUP BY P.SEQUENCIAL_TITULO_PAGAR",
+             [](const engine::Statement& st, Titulo& t) {
+                 if (!st.columnIsNull(1)) t.liquidado += st.columnReal(1);
+                 if (!st.columnIsNull(2)) t.pago += st.columnReal(2);
+             });
+    percorre("SELECT PF.SEQUENCIAL_TITULO_PAGAR, SUM(PF.VALOR_BRUTO) FROM KALVO_FIN.PAGAMENTO_FATURA PF "
+             "WHERE PF.SEQUENCIAL_TITULO_PAGAR BETWEEN :primeiro AND :ultimo AND PF.DATA <= :dia "
+             "GROUP BY PF.SEQUENCIAL_TITULO_PAGAR",
+             [](const engine::Statement& st, Titulo& t) {
+                 if (!st.columnIsNull(1)) t.liquidado += st.columnReal(1);
+             });
     for (Titulo& x : faixa)
         if (!x.existe) x = Titulo();
     return faixa;
