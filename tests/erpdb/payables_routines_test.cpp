@@ -233,21 +233,32 @@ TEST_F(PayablesRoutines, IndexRatesOnTheirEdgeCases)
     EXPECT_EQ(taxas, (std::vector<double>{3.0, 2.5, 1.0, 3.0, 1.0}));
 }
 
-// A payment written between two reads of a list is in the second one; one undone is not.
-TEST_F(PayablesRoutines, AmountsFollowTheDatabaseBetweenReads)
+// A list read again after a payment, inside a transaction that changes a title and after that
+// transaction is undone: each read gives the amounts of the database as it then is.
+TEST_F(PayablesRoutines, AListReadAgainFollowsTheDatabase)
 {
-    const std::string sql = "SELECT KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(5001, 46000) FROM DUAL";
-    EXPECT_DOUBLE_EQ(conn->scalar(sql).asReal(), 1000);
+    auto abertos = [&] {
+        auto st = conn->prepare("SELECT KALVO_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(T.SEQUENCIAL_TITULO_PAGAR, 46000) "
+                                "FROM KALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR BETWEEN 5001 AND 5014 "
+                                "ORDER BY T.SEQUENCIAL_TITULO_PAGAR");
+        std::vector<double> v;
+        while (st->next()) v.push_back(st->column(0).asReal());
+        return v;
+    };
+    std::vector<double> antes = abertos();
+    ASSERT_EQ(antes.size(), 14u);
+    EXPECT_DOUBLE_EQ(antes[6], 1000);   // 5007
     conn->execute("INSERT INTO KALVO_FIN.PAGAMENTO_TITULO (SEQUENCIAL_PAGAMENTO, SEQUENCIAL_TITULO_PAGAR, DATA, VALOR) "
-                  "VALUES (9201, 5001, 45999, 250)");
-    EXPECT_DOUBLE_EQ(conn->scalar(sql).asReal(), 750);
+                  "VALUES (9201, 5007, 45999, 250)");
+    std::vector<double> depois = abertos();
+    EXPECT_DOUBLE_EQ(depois[6], 750);
     conn->begin();
-    conn->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET ABATIMENTO = 100 WHERE SEQUENCIAL_TITULO_PAGAR = 5001");
-    EXPECT_DOUBLE_EQ(conn->scalar(sql).asReal(), 650);
+    conn->execute("UPDATE KALVO_FIN.TITULO_PAGAR SET ABATIMENTO = 100 WHERE SEQUENCIAL_TITULO_PAGAR = 5007");
+    EXPECT_DOUBLE_EQ(abertos()[6], 650);
     conn->rollback();
-    EXPECT_DOUBLE_EQ(conn->scalar(sql).asReal(), 750);
-    conn->execute("INSERT INTO KALVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (9, 45999, 2.9)");
-    EXPECT_DOUBLE_EQ(conn->scalar("SELECT KALVO_FIN.VALOR_INDICE(9, 45999) FROM DUAL").asReal(), 2.9);
+    EXPECT_EQ(abertos(), depois);
+    depois[6] = antes[6];
+    EXPECT_EQ(depois, antes) << "only the title paid changed";
 }
 
 } // namespace
