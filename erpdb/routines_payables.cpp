@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,12 +26,20 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 // What the database looks like now: a read repeated for the same arguments gives the same answer
 // until this connection or any other one changes the database. Inside a transaction (which may
-// still roll back) nothing is kept.
+// still roll back) nothing is kept, and what was kept for a connection that is gone is never
+// taken for another one opened in its place.
 struct Versao {
     sqlite3* db = nullptr;
     std::int64_t alteracoes = -1;
     unsigned dados = 0;
-    bool operator==(const Versao& o) const { return db && db == o.db && alteracoes == o.alteracoes && dados == o.dados; }
+    const engine::Connection* conexao = nullptr;
+    std::weak_ptr<engine::Connection> viva;   // set on what is kept
+    // Whether what was kept at this version still holds at `agora`.
+    bool vale(const Versao& agora) const
+    {
+        return db && db == agora.db && alteracoes == agora.alteracoes && dados == agora.dados &&
+               conexao == agora.conexao && !viva.expired();
+    }
 };
 Versao versaoDe(engine::Connection& c)
 {
@@ -39,6 +48,14 @@ Versao versaoDe(engine::Connection& c)
     v.db = c.handle();
     v.alteracoes = sqlite3_total_changes64(v.db);
     sqlite3_file_control(v.db, "main", SQLITE_FCNTL_DATA_VERSION, &v.dados);
+    v.conexao = &c;
+    return v;
+}
+// The version `agora` of `c`, for what is kept now.
+Versao guardada(const Versao& agora, engine::Connection& c)
+{
+    Versao v = agora;
+    v.viva = engine::Connection::find(c.handle());
     return v;
 }
 
@@ -52,12 +69,12 @@ Value valorIndice(engine::Connection& c, const Value& indice, const Value& data)
     static thread_local Ultima ultima;
     const Versao agora = versaoDe(c);
     const double dia = data.isNull() ? 1e9 : std::floor(data.asReal());
-    if (ultima.valida && ultima.versao == agora && ultima.indice == indice.asReal() && ultima.dia == dia) return ultima.taxa;
+    if (ultima.valida && ultima.versao.vale(agora) && ultima.indice == indice.asReal() && ultima.dia == dia) return ultima.taxa;
     Value v = c.scalar("SELECT VALOR FROM KALVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice "
                        "AND DATA = (SELECT MAX(DATA) FROM KALVO_FIN.COTACAO_INDICE WHERE CODIGO_INDICE = :indice "
                        "AND DATA <= :data)",
                        {Value(indice.asReal()), Value(dia)});
-    ultima = {agora, indice.asReal(), dia, v.isNull() ? Value(1.0) : v, true};
+    ultima = {guardada(agora, c), indice.asReal(), dia, v.isNull() ? Value(1.0) : v, true};
     return ultima.taxa;
 }
 
@@ -188,7 +205,7 @@ const Titulo& leTitulo(engine::Connection& c, const Value& seq, const Value& dat
     const double dia = data.isNull() ? 1e9 : std::floor(data.asReal());
     const double chave = seq.asReal();
     const bool inteira = chave == std::floor(chave) && std::fabs(chave) < 1e15;
-    const bool mesmos = lidos.validos && lidos.versao == agora && lidos.dia == dia;
+    const bool mesmos = lidos.validos && lidos.versao.vale(agora) && lidos.dia == dia;
     const std::int64_t fim = lidos.primeiro + std::int64_t(lidos.faixa.size());   // one past the last key read
     if (mesmos && inteira) {
         const std::int64_t k = std::int64_t(chave);
@@ -204,7 +221,7 @@ const Titulo& leTitulo(engine::Connection& c, const Value& seq, const Value& dat
     // Right after the range read last: the list walks the keys in order.
     const bool seguinte = mesmos && k >= fim && k < fim + std::max<std::int64_t>(lidos.passo, 64);
     lidos.passo = seguinte ? std::min(kFaixaMaxima, lidos.passo * 2) : 1;
-    lidos.versao = agora;
+    if (!mesmos) lidos.versao = guardada(agora, c);
     lidos.dia = dia;
     lidos.primeiro = k;
     if (lidos.passo == 1) {
