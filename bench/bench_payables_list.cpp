@@ -35,8 +35,12 @@ using U_Titulo_Pagar::TF_Titulo_Pagar;
 using Clock = std::chrono::steady_clock;
 using bench::seconds;
 
-constexpr int kTitles = 100000;
 constexpr int kFirstKey = 100000;   // above the demo's titles
+// 100,000 titles; KALVO_BENCH_TITLES sets another count (a smaller run under a profiler).
+const int kTitles = [] {
+    const int n = qEnvironmentVariableIntValue("KALVO_BENCH_TITLES");
+    return n > 0 ? n : 100000;
+}();
 
 class PaintCounter : public QObject {
 public:

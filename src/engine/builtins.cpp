@@ -784,6 +784,27 @@ void fnToChar(Ctx* ctx, int argc, Val** a)
         return;
     }
     const std::string_view model = rawText(a[1]);
+    // A list formats the same number in the same model row after row (a rate of the day): the
+    // last text made from a number model is given again for the same number, model and
+    // characters.
+    struct Last {
+        int type = SQLITE_NULL;
+        std::int64_t bits = 0;
+        std::string model, nls, text;
+    };
+    static thread_local Last last;
+    const bool memo = t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+    std::int64_t bits = 0;
+    if (t == SQLITE_INTEGER) bits = sqlite3_value_int64(x);
+    else if (t == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(x);
+        std::memcpy(&bits, &d, sizeof bits);
+    }
+    const std::string_view nls = argc >= 3 && !isNull(a[2]) ? rawText(a[2]) : std::string_view();
+    if (memo && last.type == t && last.bits == bits && last.model == model && last.nls == nls) {
+        resultText(ctx, last.text);
+        return;
+    }
     if (isDateModel(model)) {
         double d;
         if (!argDate(ctx, x, d)) return;
@@ -804,6 +825,13 @@ void fnToChar(Ctx* ctx, int argc, Val** a)
         return;
     }
     resultText(ctx, out);
+    if (memo) {
+        last.type = t;
+        last.bits = bits;
+        last.model.assign(model);
+        last.nls.assign(nls);
+        last.text = std::move(out);
+    }
 }
 
 void fnToDate(Ctx* ctx, int argc, Val** a)

@@ -187,7 +187,18 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
     }
-    std::vector<Value> args;
+    // The arguments' vector of this depth of routine calls (a routine's own statements may call
+    // routines again), kept for the next call: a list calls its routines for every row.
+    static thread_local std::vector<std::unique_ptr<std::vector<Value>>> argumentVectors;
+    static thread_local size_t depth = 0;
+    if (depth == argumentVectors.size()) argumentVectors.push_back(std::make_unique<std::vector<Value>>());
+    std::vector<Value>& args = *argumentVectors[depth];
+    struct Depth {
+        std::vector<Value>& args;
+        ~Depth() { args.clear(); --depth; }
+    } inUse{args};
+    ++depth;
+    args.clear();
     args.reserve(size_t(argc));
     for (int i = 0; i < argc; ++i) {
         sqlite3_value* v = argv[i];

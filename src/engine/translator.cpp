@@ -797,12 +797,15 @@ bool nullLiteral(const std::string& t) { return t.size() == 4 && toUpper(t) == "
 } // namespace
 
 // NVL and DECODE in SQLite's own expressions, with the same results (the empty text is null):
-// no call into the engine for each row. A DECODE is written so only when it compares a plain
-// column with text literals or NULL, where SQLite's comparison is the one DECODE makes.
+// no call into the engine for each row. NVL is SQLite's IFNULL, which SQLite evaluates inline
+// and which leaves the second argument (a subquery, a stored function) unevaluated when the
+// first is not null; COALESCE is the engine's own function (the empty text is null), called with
+// every argument evaluated. A DECODE is written so only when it compares a plain column with
+// text literals or NULL, where SQLite's comparison is the one DECODE makes.
 bool Translator::nativeCall(const std::string& f, const std::vector<Expr>& a, std::string& out)
 {
     if (f == "NVL" && a.size() == 2) {
-        out = "COALESCE(NULLIF(" + a[0].text + ", ''), " + a[1].text + ")";
+        out = "IFNULL(NULLIF(" + a[0].text + ", ''), " + a[1].text + ")";
         return true;
     }
     if (f != "DECODE" || a.size() < 3 || !a[0].column) return false;

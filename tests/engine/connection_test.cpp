@@ -214,6 +214,26 @@ TEST(ConnectionStatements, NativeNvlAndDecodeAsTheFunctions)
     }
 }
 
+// NVL's second argument (a stored function, a subquery) is evaluated only for the rows whose first
+// one is null; an empty text counts as null.
+TEST(ConnectionStatements, NvlEvaluatesItsSecondArgumentOnlyWhenTheFirstIsNull)
+{
+    auto c = fixture();
+    c->execute("CREATE TABLE KALVO.T (S VARCHAR2(5))");
+    for (const char* r : {"'A'", "NULL", "'B'", "''", "'C'"}) c->execute(std::string("INSERT INTO KALVO.T VALUES (") + r + ")");
+    static int calls = 0;
+    engine::Registry::instance().addFunction("KALVO.PKG_TESTE.CONTA", [](engine::RoutineContext&, const std::vector<Value>&) {
+        ++calls;
+        return Value("f");
+    }, 0, 0);
+    calls = 0;
+    auto st = c->prepare("SELECT NVL(S, KALVO.PKG_TESTE.CONTA()) FROM KALVO.T ORDER BY ROWID");
+    std::string got;
+    while (st->next()) got += st->column(0).asText();
+    EXPECT_EQ(got, "AfBfC");
+    EXPECT_EQ(calls, 2);
+}
+
 // A statement run again and again keeps its prepared form, also after many other texts have
 // run once (a schema's creation, say).
 TEST(ConnectionStatements, RepeatedStatementIsPreparedOnceAfterManyOthers)
