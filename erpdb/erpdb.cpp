@@ -4,8 +4,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -372,6 +374,21 @@ std::shared_ptr<engine::Connection> openCopy(const std::string& source, const st
     auto conn = engine::Connection::openCopy(source, path);
     createRoles(*conn);
     return conn;
+}
+
+bool demoFileMadeToday(const std::string& file)
+{
+    std::error_code ec;
+    const auto escrito = std::filesystem::last_write_time(file, ec);
+    if (ec) return false;
+    const auto instante = std::chrono::file_clock::to_sys(escrito) - std::chrono::minutes(1);
+    const std::time_t feito = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(instante));
+    const std::time_t agora = std::time(nullptr);
+    std::tm a{}, b{};
+    localtime_r(&feito, &a);
+    localtime_r(&agora, &b);
+    return a.tm_year == b.tm_year && a.tm_yday == b.tm_yday;
 }
 
 std::shared_ptr<engine::Connection> createDemoFromFile(const std::string& source, const std::string& path)

@@ -39,6 +39,9 @@ std::shared_ptr<engine::Connection> openCopy(const std::string& source, const st
 // password and the installation's demo settings applied now: what createDatabase(path, true)
 // makes, without running the schema and the demo rows again.
 std::shared_ptr<engine::Connection> createDemoFromFile(const std::string& source, const std::string& path);
+// The demo file was written today (a minute's margin: the rows take their dates while the file
+// is written); the demo rows' dates follow the day the file was made.
+bool demoFileMadeToday(const std::string& file);
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace erpdb

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -181,9 +180,8 @@ std::shared_ptr<engine::Connection> openDatabase(const QString& path, bool& crea
     // that file was made today (the demo rows' dates follow the day they were made), with this
     // installation's settings applied; otherwise it is made from the schema.
     const QString modelo = QString::fromLocal8Bit(qgetenv("KALVO_DEMO_DB_TEMPLATE"));
-    const QFileInfo arquivoModelo(modelo);
-    const bool copia = created && !modelo.isEmpty() && arquivoModelo.isFile()
-                       && arquivoModelo.lastModified().addSecs(-60).date() == QDate::currentDate();
+    const bool copia = created && !modelo.isEmpty() && QFileInfo(modelo).isFile()
+                       && erpdb::demoFileMadeToday(QFile::encodeName(modelo).toStdString());
     auto conn = !created ? engine::Connection::open(QFile::encodeName(path).toStdString())
                 : copia  ? erpdb::createDemoFromFile(QFile::encodeName(modelo).toStdString(), QFile::encodeName(path).toStdString())
                          : erpdb::createDatabase(QFile::encodeName(path).toStdString(), true);

@@ -1,5 +1,6 @@
 #include "fiscal_components/U_eDoc_Nativo.h"
 
+#include "fiscal_documents/U_eDoc_CupomNFCe.h"
 #include "fiscal_documents/U_eDoc_ManagerNFCe.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 

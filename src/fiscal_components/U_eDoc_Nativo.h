@@ -608,7 +608,7 @@ private:
     // The coupon operations, made when first used on the set-up's Manager client and coupon settings.
     U_eDoc_CupomNFCe::TCupomNFCe& cupomNFCe();
     U_eDoc_ManagerNFCe::TManagerNFCe& managerNFCe() { return *managerNFCe_; }
-    std::unique_ptr<U_eDoc_CupomNFCe::TCupomNFCe, void (*)(U_eDoc_CupomNFCe::TCupomNFCe*)> cupomNFCe_{nullptr, nullptr};
+    std::unique_ptr<U_eDoc_CupomNFCe::TCupomNFCe> cupomNFCe_;
 };
 
 // The newest component screen the factory made; empty once it is freed.

@@ -34,20 +34,13 @@ U_eDoc_CupomNFCe::TBackEndCupom backEndComponentes()
     return b;
 }
 
-template <class T>
-void liberar(T* p)
-{
-    delete p;
-}
-
 } // namespace
 
 TCupomNFCe& TF_eDoc_Nativo::cupomNFCe()
 {
     if (!cupomNFCe_) {
         U_eDoc_ManagerNFCe::TManagerNFCe& configuracao = managerNFCe();
-        cupomNFCe_ = {new TCupomNFCe(*this, *manager_, nfce_, configuracao, *Q_ParametrosNFe_, backEndComponentes()),
-                      &liberar<TCupomNFCe>};
+        cupomNFCe_ = std::make_unique<TCupomNFCe>(*this, *manager_, nfce_, configuracao, *Q_ParametrosNFe_, backEndComponentes());
     }
     return *cupomNFCe_;
 }

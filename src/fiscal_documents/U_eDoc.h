@@ -430,11 +430,9 @@ private:
     TDocumentos& documentos();
     std::unique_ptr<U_ClienteManager::TClienteManager> manager_;
     std::unique_ptr<plat::db::Query> Q_cancelamento_;
-    // The retail coupons' set-up and rows; the coupon operations both manager screens share,
-    // over manager_ and nfce_; the helpers of the status and mode requests.
+    // The retail coupons' rows; the coupon set-up, status and modes both manager screens share,
+    // over manager_ and nfce_, and the coupon operations over them.
     TEstadoNFCe nfce_;
-    // The coupon set-up, status and modes both manager screens share, over manager_ and nfce_,
-    // and the coupon operations over them.
     std::unique_ptr<U_eDoc_ManagerNFCe::TManagerNFCe> managerNFCe_;
     std::unique_ptr<U_eDoc_CupomNFCe::TCupomNFCe> cupomNFCe_;
     void montarCupomNFCe();

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 #include <stdexcept>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include "erpdb/erpdb.h"
@@ -16,12 +15,10 @@ namespace kalvotest {
 
 namespace {
 
-// Made before the current day began (a minute's margin: the rows take their dates while the
-// file is written), or not made at all.
+// Made before the current day began, or not made at all.
 bool madeBeforeToday(const QString& file)
 {
-    const QFileInfo info(file);
-    return !info.exists() || info.lastModified().addSecs(-60).date() != QDate::currentDate();
+    return !erpdb::demoFileMadeToday(QFile::encodeName(file).toStdString());
 }
 
 // Makes the file again beside itself and puts it in place in one step, so that tests running at
