@@ -1,6 +1,8 @@
 // The grid paints its cells and lines by shorter paths than the table view's general ones: the
 // pixels must be the ones the general paths give.
 #include <functional>
+#include <map>
+#include <tuple>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -105,6 +107,38 @@ TEST_F(GridTest, GroupedAndUngroupedGridsSwitchWhoDrawsTheLines)
     g->ungroup(g->columnOf("SITUACAO"));
     QApplication::processEvents();
     EXPECT_EQ(g->view()->gridStyle(), Qt::NoPen);
+}
+
+// The draw handler is asked once per painted cell (and once more, as selected, for the cells of
+// the selected row), and again on the next paint: what it answers may have changed since.
+TEST_F(GridTest, DrawHandlerIsAskedOncePerCellAndPaint)
+{
+    fillDefault();
+    auto g = makeGrid();
+    std::map<std::tuple<int, int, bool>, int> asked;
+    QColor colour(200, 30, 30);
+    g->setCellStyleHandler([&](const CellInfo& cell, CellStyle& s) {
+        ++asked[{cell.row, cell.column, cell.selected}];
+        s.background = colour;
+        s.selectedBackground = QColor(20, 40, 200);
+    });
+    g->view()->clearFocus();
+    const int nome = g->columnOf("NOME");
+    for (const QColor& wanted : {QColor(200, 30, 30), QColor(30, 160, 40)}) {
+        SCOPED_TRACE(wanted.name().toStdString());
+        colour = wanted;
+        asked.clear();
+        const QImage img = paintViewport(*g);
+        const int current = g->currentRow();
+        ASSERT_GE(current, 0);
+        for (int row = 0; row < g->rowCount(); ++row)
+            for (int col = 0; col < g->columnCount(); ++col) {
+                EXPECT_EQ((asked[{row, col, false}]), 1) << row << "," << col;
+                EXPECT_EQ((asked[{row, col, true}]), row == current ? 1 : 0) << row << "," << col;
+            }
+        const QRect other = g->view()->visualRect(g->model().index(current == 0 ? 1 : 0, nome));
+        EXPECT_EQ(img.pixelColor(other.right() - 4, other.center().y()), wanted);
+    }
 }
 
 } // namespace

@@ -135,6 +135,7 @@ public:
     // lays every cell's text out for wrapping, which costs more than the grid's own reading.
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const DataSetModel::PaintingCell painting(grid_->model());
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) {
