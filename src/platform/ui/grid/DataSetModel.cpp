@@ -99,8 +99,9 @@ DataSetModel::~DataSetModel()
 
 void DataSetModel::setDataSource(db::DataSource* source)
 {
-    link_.setDataSource(source);
-    relink();
+    // A new source relinks through the link's activeChanged; the same one is laid out again.
+    if (link_.dataSource() != source) link_.setDataSource(source);
+    else relink();
 }
 
 void DataSetModel::setColumns(std::vector<Column> columns)
