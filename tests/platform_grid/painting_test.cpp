@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include "GridTestSupport.h"
 
@@ -106,6 +107,28 @@ TEST_F(GridTest, GroupedAndUngroupedGridsSwitchWhoDrawsTheLines)
     EXPECT_EQ(g->view()->gridStyle(), Qt::SolidLine);
     g->ungroup(g->columnOf("SITUACAO"));
     QApplication::processEvents();
+    EXPECT_EQ(g->view()->gridStyle(), Qt::NoPen);
+}
+
+// A style that draws lines along hidden headers has the table view draw every line.
+class LinesAlongHiddenHeaders : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_Table_AlwaysDrawLeftTopGridLines) return 1;
+        return QProxyStyle::styleHint(hint, opt, w, ret);
+    }
+};
+
+TEST_F(GridTest, AStyleWithLinesAlongHiddenHeadersDrawsThemAll)
+{
+    fillDefault();
+    auto g = makeGrid();
+    ASSERT_EQ(g->view()->gridStyle(), Qt::NoPen);
+    LinesAlongHiddenHeaders style;
+    g->view()->setStyle(&style);
+    EXPECT_EQ(g->view()->gridStyle(), Qt::SolidLine);
+    g->view()->setStyle(nullptr);
     EXPECT_EQ(g->view()->gridStyle(), Qt::NoPen);
 }
 

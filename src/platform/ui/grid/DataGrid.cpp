@@ -53,6 +53,12 @@ protected:
         }
     }
 
+    void changeEvent(QEvent* e) override
+    {
+        QTableView::changeEvent(e);
+        if (e->type() == QEvent::StyleChange && grid_->view_ == this) grid_->applyGridStyle();
+    }
+
     void keyPressEvent(QKeyEvent* e) override
     {
         if (state() != EditingState && grid_->handleKey(e->key(), e->modifiers())) {
