@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <malloc.h>
 #include <QApplication>
@@ -26,6 +27,9 @@ using bench::seconds;
 
 // Heap bytes in use: unlike the resident size it does not hide what reuses freed memory.
 long heapKib() { return long(mallinfo2().uordblks / 1024); }
+
+// The process's CPU time: beside the wall time, a figure the load of the machine hardly moves.
+double cpuNow() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 const char* kSql = bench::kItemSql;
 
@@ -83,19 +87,22 @@ int main(int argc, char** argv)
     }
 
     // Rounds alternate the two measures, so that the load of the machine weighs on both alike.
-    double readTime = 1e9, gridTime = 1e9;
+    double readTime = 1e9, gridTime = 1e9, readCpu = 1e9, gridCpu = 1e9;
     long gridKib = 0, linkedKib = 0;
     int shownRows = 0;
     int pages = 0;
     for (int round = 0; round < 5; ++round) {
         {
+            const double c0 = cpuNow();
             auto t0 = std::chrono::steady_clock::now();
             plat::db::Query q(&db);
             q.sql.add(kSql);
             q.open();
             q.last();   // reads every row, as the grid's scroll to the end does
             readTime = std::min(readTime, seconds(t0, std::chrono::steady_clock::now()));
+            readCpu = std::min(readCpu, cpuNow() - c0);
         }
+        const double c0 = cpuNow();
         auto t0 = std::chrono::steady_clock::now();
         plat::db::Query q(&db);
         q.sql.add(kSql);
@@ -109,12 +116,15 @@ int main(int argc, char** argv)
         linkedKib = std::max(linkedKib, heapKib() - opened);
         pages = showAndScroll(grid, q);
         gridTime = std::min(gridTime, seconds(t0, std::chrono::steady_clock::now()));
+        gridCpu = std::min(gridCpu, cpuNow() - c0);
         gridKib = std::max(gridKib, heapKib() - opened);
         shownRows = grid.view()->verticalScrollBar()->maximum() > 0 ? grid.currentRow() + 1 : 0;
     }
 
     std::printf("bench_grid rows %d, open + read every row %.3f s, open + grid first page + scroll to end %.3f s "
                 "(current row %d, pages drawn %d)\n", kRows, readTime, gridTime, shownRows, pages);
+    std::printf("bench_grid cpu seconds: open + read every row %.3f, grid %.3f (cpu ratio %.2f)\n", readCpu, gridCpu,
+                gridCpu / readCpu);
     // The model and its view before showing (per-row cost), then everything the shown grid holds
     // (the window's drawing surface included).
     std::printf("bench_grid model_kib %ld\n", linkedKib);

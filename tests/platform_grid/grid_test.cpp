@@ -150,6 +150,29 @@ TEST_F(GridTest, DetachedSourceEmptiesTheGridAndReattachingRestoresIt)
     EXPECT_EQ(g->rowCount(), 0);
 }
 
+// Linking a source lays the rows out once; linking the same source again lays them out anew.
+TEST_F(GridTest, LinkingASourceLaysTheRowsOutOnce)
+{
+    fillDefault();
+    DataGrid g;
+    int resets = 0;
+    QObject::connect(&g.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    g.setDataSource(&src);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(g.rowCount(), 5);
+    ds.disableControls();
+    ds.last();
+    ds.append();
+    ds.field("ID").setValue(6);
+    ds.post();
+    ds.enableControls();
+    resets = 0;
+    g.setDataSource(&src);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(g.rowCount(), 6);
+    EXPECT_EQ(g.currentRow(), 5);
+}
+
 // ---- check boxes -----------------------------------------------------------------------------
 
 struct CheckCase {

@@ -45,11 +45,18 @@ protected:
     void paintEvent(QPaintEvent* e) override
     {
         QTableView::paintEvent(e);
+        if (showGrid() && gridStyle() == Qt::NoPen && ownGrid) paintGrid(*e);
         grid_->rowsPainted_ = true;
         if (grid_->restAfterPaint_) {
             grid_->restAfterPaint_ = false;
             grid_->readRestLater();
         }
+    }
+
+    void changeEvent(QEvent* e) override
+    {
+        QTableView::changeEvent(e);
+        if (e->type() == QEvent::StyleChange && grid_->view_ == this) grid_->applyGridStyle();
     }
 
     void keyPressEvent(QKeyEvent* e) override
@@ -61,7 +68,57 @@ protected:
         QTableView::keyPressEvent(e);
     }
 
+public:
+    // The grid's solid lines are filled here as one-pixel rectangles (the table view's own grid
+    // style is then NoPen): the table view strokes them as lines, which blends a vertical line one
+    // scan line at a time and hands those to worker threads, a good part of each paint. The pixels
+    // are the ones the table view draws: the line below each row and right of each column, over
+    // the same stretch of each painted rectangle.
+    bool ownGrid = false;
+
 private:
+    void paintGrid(const QPaintEvent& e)
+    {
+        const QHeaderView* vh = verticalHeader();
+        const QHeaderView* hh = horizontalHeader();
+        if (hh->count() == 0 || vh->count() == 0) return;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QColor color = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+        const bool rtl = isRightToLeft();
+        const int lastX = hh->length() - hh->offset() - (rtl ? 0 : 1);
+        const int lastY = vh->length() - vh->offset() - 1;
+        QPainter p(viewport());
+        for (QRect dirty : e.region()) {
+            dirty.setBottom(std::min(dirty.bottom(), lastY));
+            if (rtl) dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
+            else dirty.setRight(std::min(dirty.right(), lastX));
+            if (!dirty.isValid()) continue;
+            int left = hh->visualIndexAt(dirty.left());
+            int right = hh->visualIndexAt(dirty.right());
+            if (rtl) std::swap(left, right);
+            if (left == -1) left = 0;
+            if (right == -1) right = hh->count() - 1;
+            int bottom = vh->visualIndexAt(dirty.bottom());
+            if (bottom == -1) bottom = vh->count() - 1;
+            const int top = vh->visualIndexAt(dirty.top());
+            if (top == -1 || top > bottom) continue;
+            while (bottom > top && vh->isSectionHidden(vh->logicalIndex(bottom))) --bottom;
+            for (int v = top; v <= bottom; ++v) {
+                const int row = vh->logicalIndex(v);
+                if (vh->isSectionHidden(row)) continue;
+                const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+                p.fillRect(QRect(dirty.left(), y, dirty.width(), 1), color);
+            }
+            for (int h = left; h <= right; ++h) {
+                const int col = hh->logicalIndex(h);
+                if (hh->isSectionHidden(col)) continue;
+                const int x = columnViewportPosition(col) + (rtl ? 0 : columnWidth(col) - 1);
+                p.fillRect(QRect(x, dirty.top(), 1, dirty.height()), color);
+            }
+        }
+    }
+
     DataGrid* grid_;
 };
 
@@ -84,6 +141,7 @@ public:
     // lays every cell's text out for wrapping, which costs more than the grid's own reading.
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const DataSetModel::PaintingCell painting(grid_->model());
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) {
@@ -323,6 +381,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
     view_->setWordWrap(false);
+    applyGridStyle();
     // Fixed row heights: the view never measures rows, so 100,000 of them cost nothing.
     QHeaderView* vh = view_->verticalHeader();
     vh->setSectionResizeMode(QHeaderView::Fixed);
@@ -777,16 +836,27 @@ void DataGrid::applySpans()
     if (!model_->grouped() && !spans_) return;   // the plain grid never pays for spans
     view_->clearSpans();
     spans_ = false;
-    if (!model_->grouped()) return;
-    int first = 0;
-    while (first < model_->columnCount() - 1 && view_->isColumnHidden(first)) ++first;
-    const int width = model_->columnCount() - first;
-    if (width <= 1) return;
-    for (int r = 0; r < model_->rows(); ++r)
-        if (model_->isGroupRow(r)) {
-            view_->setSpan(r, first, 1, width);
-            spans_ = true;
-        }
+    if (model_->grouped()) {
+        int first = 0;
+        while (first < model_->columnCount() - 1 && view_->isColumnHidden(first)) ++first;
+        const int width = model_->columnCount() - first;
+        for (int r = 0; width > 1 && r < model_->rows(); ++r)
+            if (model_->isGroupRow(r)) {
+                view_->setSpan(r, first, 1, width);
+                spans_ = true;
+            }
+    }
+    applyGridStyle();
+}
+
+void DataGrid::applyGridStyle()
+{
+    // Spans cut the lines that cross them, and a style may add lines along hidden headers: those
+    // grids leave their lines to the table view.
+    auto* v = static_cast<View*>(view_);
+    v->ownGrid = !spans_ && !v->style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, nullptr, v);
+    const Qt::PenStyle style = v->ownGrid ? Qt::NoPen : Qt::SolidLine;
+    if (v->gridStyle() != style) v->setGridStyle(style);
 }
 
 bool DataGrid::eventFilter(QObject* o, QEvent* e)

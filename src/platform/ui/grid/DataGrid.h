@@ -123,6 +123,7 @@ private:
     void applyColumns();
     void updateBars();
     void applySpans();
+    void applyGridStyle();         // who draws the grid's lines: the grid, or the table view
     void groupingChanged();
     void readRestLater();          // footer summaries wait for the rows still to read
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -99,8 +99,9 @@ DataSetModel::~DataSetModel()
 
 void DataSetModel::setDataSource(db::DataSource* source)
 {
-    link_.setDataSource(source);
-    relink();
+    // A new source relinks through the link's activeChanged; the same one is laid out again.
+    if (link_.dataSource() != source) link_.setDataSource(source);
+    else relink();
 }
 
 void DataSetModel::setColumns(std::vector<Column> columns)
@@ -682,13 +683,17 @@ CellStyle DataSetModel::cellStyle(int v, int column, bool selected) const
 {
     CellStyle s;
     if (!onCellStyle || v < 0 || v >= rows_ || isGroupRow(v)) return s;
+    if (paintingCell_ > 0)
+        for (const AskedStyle& a : cellStyles_)
+            if (a.row == v && a.column == column && a.selected == selected) return a.style;
     // A draw handler runs on every paint: its failures must neither cross the event loop nor
     // raise a dialog per painted cell, so they leave the cell in the default style.
     try {
         onCellStyle(CellInfo{*this, v, column, selected}, s);
     } catch (...) {
-        return CellStyle{};
+        s = CellStyle{};
     }
+    if (paintingCell_ > 0) cellStyles_.push_back(AskedStyle{v, column, selected, s});
     return s;
 }
 

@@ -118,6 +118,22 @@ public:
     // Custom drawing: the style of a cell from its row's values.
     std::function<void(const CellInfo&, CellStyle&)> onCellStyle;
     CellStyle cellStyle(int viewRow, int column, bool selected) const;
+    // While it lives, the handler's style of a cell is asked once per selection state: the
+    // painting of one cell reads it for its colours, its font, its selection colours and its
+    // picture, through several of the view's roles.
+    class PaintingCell {
+    public:
+        explicit PaintingCell(const DataSetModel& m) : m_(m) { ++m_.paintingCell_; }
+        ~PaintingCell()
+        {
+            if (--m_.paintingCell_ == 0) m_.cellStyles_.clear();
+        }
+        PaintingCell(const PaintingCell&) = delete;
+        PaintingCell& operator=(const PaintingCell&) = delete;
+
+    private:
+        const DataSetModel& m_;
+    };
 
     // Told after the model followed a dataset change: the current record may have moved.
     std::function<void()> onCurrentMoved;
@@ -181,6 +197,13 @@ private:
     bool passes(int dataSetRow, const BoundFilters& filters) const;
     // Lays every row out again (binding the fields first when asked) and tells the grid.
     void relayout(bool rebind = false);
+    struct AskedStyle {
+        int row, column;
+        bool selected;
+        CellStyle style;
+    };
+    mutable std::vector<AskedStyle> cellStyles_;   // while a cell paints
+    mutable int paintingCell_ = 0;
     mutable std::vector<Variant> sums_;
     mutable bool sumsDirty_ = true;
     mutable bool laying_ = false;        // inside a reset that counts the rows itself
