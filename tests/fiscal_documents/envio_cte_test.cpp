@@ -20,6 +20,7 @@
 #include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> cteCancellationCalls();
@@ -35,7 +36,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 struct DialogoCancelamento : ITF_eDocCancelamento {
     U_ControleTipoDocumento::ITelaEDoc* tela = nullptr;
