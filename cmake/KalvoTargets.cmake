@@ -132,7 +132,8 @@ endfunction()
 # with SKIP_UNITY_BUILD_INCLUSION, or with compile properties of its own, is compiled on its own.
 # The Release build (benchmarks) is left file by file, so that what it measures is compiled as before.
 option(KALVO_UNITY "Compile targets' sources in batches (unity builds) outside Release" ON)
-set(KALVO_UNITY_BATCH 6 CACHE STRING "Sources per unity unit")
+set(KALVO_UNITY_BATCH 6 CACHE STRING "Sources per unity unit of the product's code")
+set(KALVO_UNITY_TEST_BATCH 10 CACHE STRING "Sources per unity unit of test code")
 # Sources compiled on their own, by their path from the checkout root (a folder ends with /): the
 # engine sets macros before its includes and shares names between its files; the files of the other
 # folders and these tests share file-local helpers (one namespace per folder, or fixtures).
@@ -145,11 +146,13 @@ set(KALVO_UNITY_SKIP
   src/bank_slips/U_EdocImpressaoBoletoDuplicata.cpp
   src/bank_slips/U_EdocImpressaoBoletoExecucao.cpp
   tests/engine/connection_test.cpp
+  tests/engine/row_trigger_test.cpp
   tests/fiscal_components/
   tests/frame/u_kalvo_test.cpp
   tests/invoice_items/motor_imposto_test.cpp
   tests/payables/titulo_pagar_detalhe_test.cpp
   tests/payables/titulo_pagar_valores_test.cpp
+  tests/platform_edoc/mdfe_eventos_test.cpp
   tests/platform_edoc/mdfe_test.cpp)
 
 function(_kalvo_unity target)
@@ -157,7 +160,10 @@ function(_kalvo_unity target)
   get_target_property(_bin ${target} BINARY_DIR)
   get_target_property(_sources ${target} SOURCES)
   get_target_property(_batch ${target} KALVO_UNITY_BATCH)
-  if(NOT _batch)
+  get_target_property(_test ${target} KALVO_TEST_CODE)
+  if(NOT _batch AND _test)
+    set(_batch ${KALVO_UNITY_TEST_BATCH})
+  elseif(NOT _batch)
     set(_batch ${KALVO_UNITY_BATCH})
   endif()
   set(_kept)

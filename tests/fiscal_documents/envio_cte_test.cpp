@@ -38,7 +38,7 @@ using U_eDoc::TF_eDoc;
 
 using kalvotest::texto;
 
-struct DialogoCancelamento : ITF_eDocCancelamento {
+struct DialogoCancelamentoCte : ITF_eDocCancelamento {
     U_ControleTipoDocumento::ITelaEDoc* tela = nullptr;
     QString justificativa;
     int ShowModal() override
@@ -136,7 +136,7 @@ protected:
     {
         reg::add(QString::fromLatin1(ITF_eDocCancelamento::kNome),
                  ITF_eDocCancelamento::Fabrica([justificativa](U_ControleTipoDocumento::ITelaEDoc& t) {
-                     auto d = std::make_unique<DialogoCancelamento>();
+                     auto d = std::make_unique<DialogoCancelamentoCte>();
                      d->tela = &t;
                      d->justificativa = justificativa;
                      return std::unique_ptr<ITF_eDocCancelamento>(std::move(d));
