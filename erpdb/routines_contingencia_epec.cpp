@@ -22,18 +22,18 @@ using engine::ParamMode;
 using engine::RoutineContext;
 using engine::Value;
 
-std::mutex trava;
+std::mutex travaEpec;
 std::string falha;
 
-std::string texto(const Value& v) { return v.isNull() ? std::string("null") : v.asText(); }
+std::string textoEpec(const Value& v) { return v.isNull() ? std::string("null") : v.asText(); }
 
 void chamar(const char* nome, const std::vector<Value>& args)
 {
-    const std::string chamada = std::string(nome) + "(" + texto(args[0]) + "|" + texto(args[1]) + "|" + texto(args[2]) + ")";
+    const std::string chamada = std::string(nome) + "(" + textoEpec(args[0]) + "|" + textoEpec(args[1]) + "|" + textoEpec(args[2]) + ")";
     recordNfeSendCall(chamada);
     std::string falhando;
     {
-        std::lock_guard<std::mutex> l(trava);
+        std::lock_guard<std::mutex> l(travaEpec);
         falhando = falha;
     }
     if (!falhando.empty() && falhando == chamada) engine::raiseApplicationError(20071, "Falha ao gerar " + chamada);
@@ -43,7 +43,7 @@ void chamar(const char* nome, const std::vector<Value>& args)
 
 void failNfeRegenerationCall(const std::string& chamada)
 {
-    std::lock_guard<std::mutex> l(trava);
+    std::lock_guard<std::mutex> l(travaEpec);
     falha = chamada;
 }
 

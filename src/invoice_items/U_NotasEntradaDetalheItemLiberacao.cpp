@@ -24,7 +24,7 @@ void trava(DbEdit* e)
     setColor(e, colors::btnFace());
 }
 
-QString textoDe(const Variant& v) { return v.isEmptyOrNull() ? QString() : v.toString(); }
+QString textoLiberado(const Variant& v) { return v.isEmptyOrNull() ? QString() : v.toString(); }
 
 } // namespace
 
@@ -83,7 +83,7 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QWidget* Sender)
             trava(DBEdit5);
             return;
         }
-        R::ValidaTributacaoICMS(textoDe(valor("CODIGO_SITUACAO_TRIBUTARIA")), false, DBEdit18, vnotaTransferenciaICMS, DBEdit5,
+        R::ValidaTributacaoICMS(textoLiberado(valor("CODIGO_SITUACAO_TRIBUTARIA")), false, DBEdit18, vnotaTransferenciaICMS, DBEdit5,
                                 chkLiberadoICMS, QString(), V_PossuiRegimeEspecial);
         if (caixa->isChecked() && isVisible() && canFocus(DBEdit5)) {
             setActiveControl(DBEdit5);
@@ -102,7 +102,7 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QWidget* Sender)
         }
         {
             const R::SemMensagens calado(saidaConfere_);
-            R::ValidaTributacaoIPI(textoDe(valor("SITUACAO_TRIBUTARIA_IPI")), false, DBEdit21, DBEdit48, caixa);
+            R::ValidaTributacaoIPI(textoLiberado(valor("SITUACAO_TRIBUTARIA_IPI")), false, DBEdit21, DBEdit48, caixa);
         }
         if (caixa->isChecked() && isVisible() && canFocus(DBEdit48)) {
             setActiveControl(DBEdit48);
@@ -142,7 +142,7 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QWidget* Sender)
         }
         {
             const R::SemMensagens calado(saidaConfere_);
-            R::ValidaTributacaoPisCofins(textoDe(valor("SITUACAO_TRIBUTARIA_PIS")), false, DBEdit53, DBEdit56, DBEdit54, DBEdit57,
+            R::ValidaTributacaoPisCofins(textoLiberado(valor("SITUACAO_TRIBUTARIA_PIS")), false, DBEdit53, DBEdit56, DBEdit54, DBEdit57,
                                          chkLiberadoPIS, chkLiberadoCOFINS);
         }
         if (caixa->isChecked()) {

@@ -171,7 +171,7 @@ void limpaTributoGrupo(TF_Titulo_Pagar_Detalhe_Modalidade& f, const QString& s)
     f.V_ModalidadePagamento = c;
 }
 
-Variant doFornecedor(TF_Titulo_Pagar_Detalhe_Modalidade& f, const char* coluna)
+Variant doFornecedorDoCodigo(TF_Titulo_Pagar_Detalhe_Modalidade& f, const char* coluna)
 {
     const Variant fornecedor = f.doTitulo("CODIGO_FORNECEDOR");
     if (fornecedor.isEmptyOrNull()) return Variant::null();
@@ -254,8 +254,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LimpaCamposBanrisul()
             }
             limpa({"PIX_QRCODE", "LINHA_DIGITAVEL_BLOCO1", "LINHA_DIGITAVEL_BLOCO2", "LINHA_DIGITAVEL_BLOCO3", "LINHA_DIGITAVEL_BLOCO4",
                    "DATA_VENCIMENTO_BOLETO", "DATA_PAGAMENTO_BOLETO"});
-            if (vazio("CHAVE_PIX")) define("CHAVE_PIX", doFornecedor(*this, "CHAVE_PIX"));
-            if (vazio("TIPO_CHAVE")) define("TIPO_CHAVE", doFornecedor(*this, "TIPO_CHAVE"));
+            if (vazio("CHAVE_PIX")) define("CHAVE_PIX", doFornecedorDoCodigo(*this, "CHAVE_PIX"));
+            if (vazio("TIPO_CHAVE")) define("TIPO_CHAVE", doFornecedorDoCodigo(*this, "TIPO_CHAVE"));
             ckb_Banrisul_tipo_chave_pixClick();
         }
     } else if (NaLista(c, "20, 30, 31")) {

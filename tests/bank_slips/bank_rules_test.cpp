@@ -24,10 +24,10 @@ using slipstest::erro;
 using slipstest::titulo;
 
 // The printing date the rules read for the current year.
-class RelogioFixo {
+class RelogioFixoRegras {
 public:
-    explicit RelogioFixo(plat::DateTime d) { gbCobranca::DefineRelogio([d] { return d; }); }
-    ~RelogioFixo() { gbCobranca::DefineRelogio({}); }
+    explicit RelogioFixoRegras(plat::DateTime d) { gbCobranca::DefineRelogio([d] { return d; }); }
+    ~RelogioFixoRegras() { gbCobranca::DefineRelogio({}); }
 };
 
 struct Banco {
@@ -49,7 +49,7 @@ void PrintTo(const Banco& b, std::ostream* os) { *os << b.caso; }
 
 class BankRules : public ::testing::TestWithParam<Banco> {
 protected:
-    RelogioFixo relogio{plat::DateTime::encode(2025, 5, 15)};
+    RelogioFixoRegras relogio{plat::DateTime::encode(2025, 5, 15)};
 };
 
 QString digitos(const QString& linha) { return QString(linha).remove(u'.').remove(u' '); }
@@ -309,7 +309,7 @@ class BankRulesBradesco : public ::testing::TestWithParam<Bradesco> {};
 TEST_P(BankRulesBradesco, FollowTheCorrespondentBank)
 {
     const Bradesco& b = GetParam();
-    RelogioFixo relogio(plat::DateTime::encode(b.ano, 6, 30));
+    RelogioFixoRegras relogio(plat::DateTime::encode(b.ano, 6, 30));
     TgbTitulo t = titulo(QStringLiteral("Banco=237 CodigoAgencia=1234 DigitoAgencia=0 Carteira=09 NossoNumero=12345 "
                                         "NumeroConta=12345 CodigoCedente=7654321 DigitoCodigoCedente=6 ")
                          + b.campos);

@@ -13,13 +13,14 @@
 #include "platform/report/Output.h"
 #include "tests/bank_slips/Golden.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 using plat::ui::MsgType;
 namespace h = U_ValidacaoHomologacaoBoleto;
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u8;
 
 class Homologation : public librarytest::LibraryTest {
 protected:

@@ -21,6 +21,7 @@
 #include "platform/ui/Form.h"
 #include "tests/support/LibraryTestSupport.h"
 #include "tests/support/Printers.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using plat::db::Query;
 using plat::ui::MsgType;
 using U_EdocImpressaoBoleto::TF_eDocImpressaoBoleto;
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u8;
 
 class SlipTest : public librarytest::LibraryTest {
 protected:

@@ -9,6 +9,7 @@
 #include "platform/db/Field.h"
 #include "tests/bank_slips/Golden.h"
 #include "tests/bank_slips/Registro.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using U_MapeamentoDadosPlugBoleto::TJSONTipoCampo;
 using U_MapeamentoDadosPlugBoleto::VarianteEscrita;
 namespace mapas = U_MapeamentoDadosPlugBoleto;
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u8;
 
 TEST(SlipMaps, FiveMapsHoldEveryEntryInTheirOrder)
 {

@@ -9,12 +9,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/bank_slips/Registro.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 using plat::ui::MsgType;
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u8;
 
 class SlipRegistration : public registrotest::RegistroTest {
 protected:

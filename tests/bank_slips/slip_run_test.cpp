@@ -25,6 +25,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using plat::Variant;
 using plat::ui::MsgType;
 using U_EdocImpressaoBoleto::TF_eDocImpressaoBoleto;
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u8;
 
 // The open manager screen as the run sees it.
 class TelaFalsa : public U_ControleTipoDocumento::ITelaEDocBoletos {

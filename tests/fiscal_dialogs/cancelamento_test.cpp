@@ -13,6 +13,7 @@
 #include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "tests/fiscal_dialogs/CancelamentoFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using U_ControleTipoDocumento::TRespostaCancelamento;
 using U_eDocNFeCancelamento::TF_eDocNFeCancelamento;
 namespace api = fiscal_dialogs::api;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const QString k15 = QStringLiteral("Venda desistida");   // exactly 15 characters
 

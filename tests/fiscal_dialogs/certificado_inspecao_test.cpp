@@ -16,6 +16,7 @@
 #include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const char* const kGuiaFalhou = "Não foi possível executar a impressão da(s) guia(s) de transito!";
 const char* const kCertificadoFalhou = "Não foi possível executar a impressão do(s) certificado(s) sanitário!";

@@ -24,6 +24,7 @@
 #include "platform/ui/grid/DataGrid.h"
 #include "platform/ui/grid/DataSetModel.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> nfeSendCalls();
@@ -37,7 +38,7 @@ using U_eDocContingenciaEPEC::F_eDocContingenciaEPEC;
 using U_eDocContingenciaEPEC::TF_eDocContingenciaEPEC;
 namespace api = fiscal_dialogs::api;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 // The manager screen as the list sees it: its selection reads IN-list key 1, its resolve walks
 // the list it is given from the current row and writes its own log; what it saw is kept.

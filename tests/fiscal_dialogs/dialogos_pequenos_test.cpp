@@ -15,6 +15,7 @@
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_dialogs/CancelamentoFixture.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 namespace api = fiscal_dialogs::api;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 template <class I>
 std::unique_ptr<I> abrir(U_ControleTipoDocumento::ITelaEDoc& tela)

@@ -11,6 +11,7 @@
 #include "platform/office/OfficeDocument.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_dialogs/ModeloDocumentoFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using plat::ui::MsgType;
 using U_eDocImpressaoDocumentos::TF_eDocImpressaoDocumentos;
 namespace api = fiscal_dialogs::api;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 // The opening manager screen: only what the dialog asks of it.
 class TelaManager : public U_ControleTipoDocumento::ITelaEDoc {

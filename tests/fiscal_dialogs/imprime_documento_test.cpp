@@ -18,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Driver.h"
 #include "tests/fiscal_dialogs/ModeloDocumentoFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_ImprimeDocumento::TF_ImprimeDocumento;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const char* const kConcluido = "Processo Concluído!";
 

@@ -15,6 +15,7 @@
 #include "platform/ui/DbControls.h"
 #include "tests/fiscal_dialogs/CancelamentoFixture.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using plat::ui::Result;
 using U_Inutilizacao_CTe::TF_Inutilizacao_CTe;
 namespace api = fiscal_dialogs::api;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 struct Faixa {
     const char* serie;

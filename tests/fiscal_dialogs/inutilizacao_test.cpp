@@ -17,6 +17,7 @@
 #include "tests/fiscal_documents/EDocFixture.h"
 #include "tests/platform_edoc/EdocTestSupport.h"
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using plat::ui::Result;
 using U_Inutilizacao_eDoc::TF_Inutilizacao_eDoc;
 namespace api = fiscal_dialogs::api;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 // ---- the manager's reply rule -----------------------------------------------------------
 

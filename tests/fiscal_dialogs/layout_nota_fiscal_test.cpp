@@ -19,6 +19,7 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Driver.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using U_LayoutNotaFiscalDetalhe::TF_DesignerLayout;
 using U_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe;
 namespace rep = plat::report;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 class LayoutNotaFiscal : public librarytest::LibraryTest {
 protected:

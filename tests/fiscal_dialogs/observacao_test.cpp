@@ -7,6 +7,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/DbControls.h"
 #include "tests/fiscal_dialogs/CancelamentoFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using plat::ui::Result;
 using U_eDocObservacao::TF_eDocObservacao;
 namespace api = fiscal_dialogs::api;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const QString kPergunta = u("Atenção! Existe mais de uma NFe selecionada. Esta observação será aplicada em todas NFe´s selecionadas.\rCofirma a operação?");
 

@@ -9,13 +9,14 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Form.h"
 #include "tests/fiscal_documents/AbaCTeFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 using plat::ui::MsgType;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 class Abastecimento : public edoctest::AbaCTeTest {
 protected:

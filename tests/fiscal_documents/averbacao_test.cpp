@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/AbaCTeFixture.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> freightCalls();
@@ -31,7 +32,7 @@ using api::TXMLAverbacao;
 using plat::ui::MsgType;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 TXMLAverbacao resposta(TTipoRetorno tipo, const char* protocolo = "", const char* codigo = "")
 {

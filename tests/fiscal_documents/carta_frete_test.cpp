@@ -18,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/fiscal_documents/AbaCTeFixture.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> freightCalls();
@@ -29,7 +30,7 @@ namespace {
 using plat::ui::MsgType;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 class CartaFrete : public edoctest::AbaCTeTest {
 protected:

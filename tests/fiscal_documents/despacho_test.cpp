@@ -21,6 +21,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> nfeSendCalls();
@@ -35,7 +36,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 class Despacho : public edoctest::EDocTest {
 protected:

@@ -24,6 +24,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 // The bank-slip screen, recording the slip runs it was asked for.
 class TelaBoletos : public plat::ui::Form, public bank_slips::IGeracaoBoletos {

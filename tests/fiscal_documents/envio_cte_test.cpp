@@ -20,6 +20,7 @@
 #include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> cteCancellationCalls();
@@ -35,9 +36,9 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
-struct DialogoCancelamento : ITF_eDocCancelamento {
+struct DialogoCancelamentoCte : ITF_eDocCancelamento {
     U_ControleTipoDocumento::ITelaEDoc* tela = nullptr;
     QString justificativa;
     int ShowModal() override
@@ -135,7 +136,7 @@ protected:
     {
         reg::add(QString::fromLatin1(ITF_eDocCancelamento::kNome),
                  ITF_eDocCancelamento::Fabrica([justificativa](U_ControleTipoDocumento::ITelaEDoc& t) {
-                     auto d = std::make_unique<DialogoCancelamento>();
+                     auto d = std::make_unique<DialogoCancelamentoCte>();
                      d->tela = &t;
                      d->justificativa = justificativa;
                      return std::unique_ptr<ITF_eDocCancelamento>(std::move(d));

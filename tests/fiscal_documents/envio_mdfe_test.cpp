@@ -11,13 +11,14 @@
 #include "platform/db/Field.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/AbaMDFeFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 using plat::ui::MsgType;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 using EnvioMDFe = mdfetest::AbaMDFe;
 
@@ -138,20 +139,20 @@ TEST_F(EnvioMDFe, AutomaticNumberingLeavesEveryManifestAsItWas)
 
 // ---- resolve ----
 
-struct CasoResolve {
+struct CasoResolveMdfe {
     const char* nome;
     const char* servidor;      // the manifest on the server ("" none)
     const char* situacao;      // in the database afterwards
     size_t resolves, descartes;
     const char* falha = "";    // the exception class the resolve call answers ("" none)
 };
-void PrintTo(const CasoResolve& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoResolveMdfe& c, std::ostream* os) { *os << c.nome; }
 
-class ResolveMDFe : public EnvioMDFe, public ::testing::WithParamInterface<CasoResolve> {};
+class ResolveMDFe : public EnvioMDFe, public ::testing::WithParamInterface<CasoResolveMdfe> {};
 
 TEST_P(ResolveMDFe, ProcessingManifestTakesTheServersState)
 {
-    const CasoResolve& c = GetParam();
+    const CasoResolveMdfe& c = GetParam();
     set("UPDATE KALVO_FIS.MDFE SET SITUACAO = 'P' WHERE ID_MDFE = 612");
     if (*c.servidor) documento(612, c.servidor);
     if (*c.falha)
@@ -167,13 +168,13 @@ TEST_P(ResolveMDFe, ProcessingManifestTakesTheServersState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ResolveMDFe,
-                         ::testing::Values(CasoResolve{"AutorizadaAppliedWithoutResolve", "AUTORIZADA", "A", 0, 0},
-                                           CasoResolve{"HandleNotFoundGoesToTypingWithoutDiscard", "", "D", 1, 0},
-                                           CasoResolve{"HandleNotFoundInTheCTeTextAlsoKeepsIt", "REGISTRADA", "D", 1, 0,
+                         ::testing::Values(CasoResolveMdfe{"AutorizadaAppliedWithoutResolve", "AUTORIZADA", "A", 0, 0},
+                                           CasoResolveMdfe{"HandleNotFoundGoesToTypingWithoutDiscard", "", "D", 1, 0},
+                                           CasoResolveMdfe{"HandleNotFoundInTheCTeTextAlsoKeepsIt", "REGISTRADA", "D", 1, 0,
                                                        "EspdManCTeHandleNotFoundException"},
-                                           CasoResolve{"OtherFailureGoesToTypingAndIsDiscarded", "REGISTRADA", "D", 1, 1,
+                                           CasoResolveMdfe{"OtherFailureGoesToTypingAndIsDiscarded", "REGISTRADA", "D", 1, 1,
                                                        "EspdManException"},
-                                           CasoResolve{"RegisteredIsResolvedAndAuthorized", "REGISTRADA", "A", 1, 0}),
+                                           CasoResolveMdfe{"RegisteredIsResolvedAndAuthorized", "REGISTRADA", "A", 1, 0}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 // A manifest the server holds cancelled is set to "C" with the consult's date and the event XML,

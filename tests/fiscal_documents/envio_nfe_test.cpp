@@ -12,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> nfeSendCalls();
@@ -26,10 +27,10 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 // The cancellation dialog as the user fills it: it answers the screen on ShowModal.
-struct DialogoCancelamento : ITF_eDocCancelamento {
+struct DialogoCancelamentoNfe : ITF_eDocCancelamento {
     U_ControleTipoDocumento::ITelaEDoc* tela = nullptr;
     QString justificativa;
     bool confirma = true;
@@ -103,7 +104,7 @@ protected:
     {
         reg::add(QString::fromLatin1(ITF_eDocCancelamento::kNome),
                  ITF_eDocCancelamento::Fabrica([justificativa, confirma](U_ControleTipoDocumento::ITelaEDoc& t) {
-                     auto d = std::make_unique<DialogoCancelamento>();
+                     auto d = std::make_unique<DialogoCancelamentoNfe>();
                      d->tela = &t;
                      d->justificativa = justificativa;
                      d->confirma = confirma;

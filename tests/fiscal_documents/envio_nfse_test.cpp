@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/ChaveNFSeFixture.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 class EnvioNFSe : public edoctest::EDocTest {
 protected:

@@ -17,6 +17,7 @@
 #include "frame/U_KALVO_Interface.h"
 #include "platform/core/Files.h"
 #include "tests/fiscal_documents/AbaMDFeFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -26,14 +27,14 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 std::string decodificado(const std::string& s)
 {
     return QUrl::fromPercentEncoding(QByteArray::fromStdString(s)).toStdString();
 }
 
 // The cancellation dialog as the user confirms it with a typed justification.
-struct DialogoCancelamento : ITF_eDocCancelamento {
+struct DialogoCancelamentoMdfe : ITF_eDocCancelamento {
     U_ControleTipoDocumento::ITelaEDoc* tela = nullptr;
     QString justificativa;
     int ShowModal() override
@@ -62,7 +63,7 @@ protected:
         });
         reg::add(QString::fromLatin1(ITF_eDocCancelamento::kNome),
                  ITF_eDocCancelamento::Fabrica([this](U_ControleTipoDocumento::ITelaEDoc& t) {
-                     auto d = std::make_unique<DialogoCancelamento>();
+                     auto d = std::make_unique<DialogoCancelamentoMdfe>();
                      d->tela = &t;
                      d->justificativa = justificativa;
                      return std::unique_ptr<ITF_eDocCancelamento>(std::move(d));

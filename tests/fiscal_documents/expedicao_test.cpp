@@ -16,12 +16,13 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 struct Anexo {
     QString destinatario, assunto, mensagem, remetente, chave, nome;

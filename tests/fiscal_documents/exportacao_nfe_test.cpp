@@ -15,12 +15,13 @@
 #include "platform/edoc/XmlConverter.h"
 #include "tests/support/Environment.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 using plat::ui::MsgType;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 // The golden card sale as an authorized NF-e.
 QString nfeAutorizada()

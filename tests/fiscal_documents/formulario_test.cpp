@@ -11,6 +11,7 @@
 #include "platform/db/Field.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 struct Confirmacao : api::ITF_eDocValidaNumeroNota {
     QList<int>* numeros;

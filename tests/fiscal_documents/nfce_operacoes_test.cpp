@@ -19,6 +19,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using plat::ui::MsgType;
 using U_ControleTipoDocumento::TTipoConexao;
 using U_ControleTipoDocumento::TTipoEnvioNFCe;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 const std::string kChave5103 = "50261147318625000160650010000002031000051035";
 

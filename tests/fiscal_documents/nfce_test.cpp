@@ -14,6 +14,7 @@
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ using namespace U_eDoc;
 using plat::ui::MsgType;
 using U_ControleTipoDocumento::TTipoEnvioNFCe;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 const std::string kChave5101 = "50261147318625000160650010000002011000051014";
 const std::string kChave5104 = "50261147318625000160650010000002049000051046";
 const std::string kChave5102 = "50261147318625000160650010000002021000051020";
-const std::string kChave5103 = "50261147318625000160650010000002031000051035";
+const std::string kChave5103Nfce = "50261147318625000160650010000002031000051035";
 
 class NFCe : public edoctest::EDocTest {
 protected:
@@ -380,8 +381,8 @@ TEST_F(NFCe, ResolveAuthorizesADocumentLeftInProcessing)
 TEST_F(NFCe, ResolveOfAFinishedDocumentOnlyLogs)
 {
     configurar();
-    documento(kChave5103, "AUTORIZADA");
-    EXPECT_TRUE(tela->ResolverNFCe(5103, QString::fromStdString(kChave5103), &fita, TTipoEnvioNFCe::teNFCE).isEmpty());
+    documento(kChave5103Nfce, "AUTORIZADA");
+    EXPECT_TRUE(tela->ResolverNFCe(5103, QString::fromStdString(kChave5103Nfce), &fita, TTipoEnvioNFCe::teNFCE).isEmpty());
     EXPECT_EQ(pedidos("/nfce/resolve"), 0);
     EXPECT_NE(fita.toPlainText().indexOf(texto("Somente os Cupons com a situação em: Processamento")), -1);
 }
@@ -435,12 +436,12 @@ TEST_P(NFCeImpressao, PrintFormDecidesTheRequest)
     });
     host->execute("UPDATE KALVO_PDV.PDV SET FORMA_IMPRESSAO = :f WHERE SEQUENCIAL_PDV = 1", {std::string(GetParam().forma)});
     configurar();
-    documento(kChave5103, "AUTORIZADA");
+    documento(kChave5103Nfce, "AUTORIZADA");
     edocsim::Document nfe;
-    nfe.key = kChave5103;
+    nfe.key = kChave5103Nfce;
     nfe.situacao = "AUTORIZADA";
     sim.putDocument(nfe);
-    tela->ImprimirNFe_NFCeManagerEdoc(QStringLiteral("5103"), QString::fromStdString(kChave5103), GetParam().tipo,
+    tela->ImprimirNFe_NFCeManagerEdoc(QStringLiteral("5103"), QString::fromStdString(kChave5103Nfce), GetParam().tipo,
                                       texto(GetParam().tipoImpressao));
     plat::files::setLauncher({});
     std::vector<edocsim::LoggedRequest> feitos;

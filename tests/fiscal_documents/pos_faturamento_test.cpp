@@ -29,6 +29,7 @@
 #include "platform/ui/Handlers.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 // What the doubles were asked, merged in time with the supplier-payment stand-in's calls.
 struct Linha {

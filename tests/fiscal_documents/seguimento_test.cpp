@@ -16,6 +16,7 @@
 #include "platform/report/Preview.h"
 #include "platform/ui/Controls.h"
 #include "tests/fiscal_documents/EDocFixture.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc::TF_eDoc;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 class Seguimento : public edoctest::EDocTest {
 protected:

@@ -315,18 +315,18 @@ INSTANTIATE_TEST_SUITE_P(Positions, DefaultOperator, ::testing::Values(
     OperatorCase{"FifthThirdIsContaining", true, 3, "Contendo"},
     OperatorCase{"FifthFourthIsEqual", true, 4, "="}));
 
-struct EnterCase {
+struct EnterCaseSearch {
     const char* label;
     bool quinto;
     bool buscaPelaListaDeCampos;   // Enter in the field list searches too
 };
-void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const EnterCaseSearch& c, std::ostream* os) { *os << c.label; }
 
-class EnterInThePanel : public SearchDialogs, public ::testing::WithParamInterface<EnterCase> {};
+class EnterInThePanel : public SearchDialogs, public ::testing::WithParamInterface<EnterCaseSearch> {};
 
 TEST_P(EnterInThePanel, SearchesFromTheFieldsTheDialogTakesItFrom)
 {
-    const EnterCase& c = GetParam();
+    const EnterCaseSearch& c = GetParam();
     modal->then([&](Form& f) {
         auto& d = static_cast<C_PesquisaGlobal2::TF_PesquisaPorCampo&>(f);
         d.Word_Search->setText("avila");   // two hits: the dialog stays open
@@ -345,8 +345,8 @@ TEST_P(EnterInThePanel, SearchesFromTheFieldsTheDialogTakesItFrom)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, EnterInThePanel, ::testing::Values(
-    EnterCase{"SecondSearchesFromTheWholePanel", false, true},
-    EnterCase{"FifthSearchesFromTheWordOnly", true, false}));
+    EnterCaseSearch{"SecondSearchesFromTheWholePanel", false, true},
+    EnterCaseSearch{"FifthSearchesFromTheWordOnly", true, false}));
 
 TEST_F(SearchDialogs, ApostropheIsSearchedLiterallyAndASingleHitClosesWithItsRow)
 {

@@ -141,11 +141,11 @@ public:
 };
 
 // The application exists before any member widget is built.
-struct ComAplicacao {
-    ComAplicacao() { librarytest::app(); }
+struct ComAplicacaoInterface {
+    ComAplicacaoInterface() { librarytest::app(); }
 };
 
-class ControlesTest : public ::testing::Test, private ComAplicacao {
+class ControlesTest : public ::testing::Test, private ComAplicacaoInterface {
 protected:
     ScopedScriptedDialogs dialogos;
     std::unique_ptr<TelaControles> tela = std::make_unique<TelaControles>();
@@ -648,7 +648,7 @@ std::vector<QStringList> leXlsx(const QString& path)
     return linhas;
 }
 
-class ExportaGridTest : public kalvotest::CompanyTest, private ComAplicacao {
+class ExportaGridTest : public kalvotest::CompanyTest, private ComAplicacaoInterface {
 protected:
     ExportaGridTest()
     {

@@ -16,8 +16,8 @@ namespace {
 namespace cc = CorvantaCheckout::API::Conn;
 using Json = nlohmann::ordered_json;
 
-const std::string kSegredo = "checkout-segr3do-41aa";
-const std::string kToken = "tk-fixo-8d2f";
+const std::string kSegredoCheckout = "checkout-segr3do-41aa";
+const std::string kTokenCheckout = "tk-fixo-8d2f";
 
 class Checkout : public integracoestest::Empresa {
 protected:
@@ -28,12 +28,12 @@ protected:
         o.certFile = tls.certFile;
         o.keyFile = tls.keyFile;
         o.clientId = "kalvo.checkout";
-        o.clientSecret = kSegredo;
-        o.token = kToken;
+        o.clientSecret = kSegredoCheckout;
+        o.token = kTokenCheckout;
         sim = std::make_unique<checkoutsim::CheckoutSimulator>(o);
         sim->start();
         exec("INSERT INTO KALVO_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, TOKEN) VALUES (52, 'Checkout Cartão', '"
-             + sim->baseAddress() + "/', 'kalvo.checkout', '" + kSegredo + "', '" + kToken + "')");
+             + sim->baseAddress() + "/', 'kalvo.checkout', '" + kSegredoCheckout + "', '" + kTokenCheckout + "')");
         exec("INSERT INTO KALVO_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, STORED_PROCEDURE) "
              "VALUES (521, 52, 'ConsultarPagamentoIDLink', 'v1/products')");
     }
@@ -133,8 +133,8 @@ TEST_F(Checkout, PathWithAndWithoutSuffixAndBearer)
     EXPECT_EQ(log[0].authorization, "bearer");
     // Neither the token nor the secret is in any row.
     const std::string onde = " FROM KALVO_MAT.INTEGRACAO_LOG WHERE INSTR(NVL(JSON_ENVIO, ' ') || NVL(JSON_RETORNO, ' ') || NVL(MENSAGEM_RETORNO, ' '), ";
-    EXPECT_EQ(numero("SELECT COUNT(*)" + onde + "'" + kToken + "') > 0"), 0);
-    EXPECT_EQ(numero("SELECT COUNT(*)" + onde + "'" + kSegredo + "') > 0"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*)" + onde + "'" + kTokenCheckout + "') > 0"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*)" + onde + "'" + kSegredoCheckout + "') > 0"), 0);
 }
 
 TEST_F(Checkout, UnconfiguredResourceIsSentWithoutRowAndMissingAddressIsNot)

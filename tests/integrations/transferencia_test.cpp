@@ -18,6 +18,7 @@
 #include "platform/ui/Handlers.h"
 #include "platform/ui/grid/DataGrid.h"
 #include "tests/integrations/Integracoes.h"
+#include "tests/support/Text.h"
 
 namespace erpdb {
 std::vector<std::string> nfeSendCalls();
@@ -31,7 +32,7 @@ using plat::ui::Result;
 using U_ExportacaoProdutosExpedidos::TF_ExportacaoProdutosExpedidos;
 using integrations::api::ITF_ExportacaoProdutosExpedidos;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 // The rows of both databases: products and customer everywhere; local origin 65100 (boxes
 // CX-0001 and CX-0002 of picanha, CX-0003 of fraldinha) and destination 65200; at the master

@@ -20,7 +20,7 @@ namespace {
 using integrations::api::ITReclassificacao;
 using Json = nlohmann::ordered_json;
 
-const std::string kSenha = "webhook-s3nha-7c1e";
+const std::string kSenhaWebhook = "webhook-s3nha-7c1e";
 
 class Webhook : public integracoestest::Empresa {
 protected:
@@ -31,10 +31,10 @@ protected:
         o.certFile = tls.certFile;
         o.keyFile = tls.keyFile;
         o.user = "kalvo.webhooks";
-        o.password = kSenha;
+        o.password = kSenhaWebhook;
         sim = std::make_unique<webhooksim::WebhookSimulator>(o);
         sim->start();
-        exec("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = '" + sim->baseAddress() + "', SENHA = '" + kSenha
+        exec("UPDATE KALVO_MAT.INTEGRACAO_API SET URL = '" + sim->baseAddress() + "', SENHA = '" + kSenhaWebhook
              + "' WHERE ID_INTEGRACAO_API = 51");
         // Shipment 4851: order 4851 left two boxes of PIC-RES and one of ACEM-01 from the stock
         // of PIC-01, and one of PIC-01 itself; shipment 4852 left only what its stock holds.
@@ -163,7 +163,7 @@ TEST_F(Webhook, ReclassificationOutcomesAndLogRows)
         }
         // The account's password is in no row.
         EXPECT_EQ(numero("SELECT COUNT(*) FROM KALVO_MAT.INTEGRACAO_LOG WHERE INSTR(NVL(JSON_ENVIO, ' ') || NVL(JSON_RETORNO, ' ') || "
-                         "NVL(MENSAGEM_RETORNO, ' '), '" + kSenha + "') > 0"),
+                         "NVL(MENSAGEM_RETORNO, ' '), '" + kSenhaWebhook + "') > 0"),
                   0);
     }
     // The refused document's row carries the reply's message.

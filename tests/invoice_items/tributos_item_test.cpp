@@ -89,19 +89,19 @@ TEST_F(TributosItemTest, InterstateBoxesItemIsSaved)
 
 // ---- The list price ----
 
-struct CasoPauta {
+struct CasoPautaTributos {
     const char* nome;
     const char* pauta;        // the item's list price per unit, SQL
     int modalidade;           // of the ICMS base
     double base;
 };
 
-class PautaTest : public TributosItemTest, public ::testing::WithParamInterface<CasoPauta> {};
+class PautaTest : public TributosItemTest, public ::testing::WithParamInterface<CasoPautaTributos> {};
 
 TEST_P(PautaTest, ListPriceModalityGivesTheIcmsBase)
 {
     // 2500 boxes worth 10000.00; a list price of 5.00 a box makes the base 12500.00.
-    const CasoPauta& c = GetParam();
+    const CasoPautaTributos& c = GetParam();
     host->execute(std::string("UPDATE KALVO_MAT.ITEM_ENTRADA SET VALOR_UNITARIO_PAUTA = ") + c.pauta +
                   ", MODALIDADE_ICMS = " + std::to_string(c.modalidade) + " WHERE SEQUENCIAL_ITEM_ENTRADA = 7004");
     abre(kCaixasSP, kItemCaixas, [&](TF_NotasEntradaDetalheItem& f) {
@@ -117,10 +117,10 @@ TEST_P(PautaTest, ListPriceModalityGivesTheIcmsBase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modalidades, PautaTest, ::testing::Values(
-    CasoPauta{"ListPrice", "5", 1, 12500},
-    CasoPauta{"OperationValue", "5", 3, 10000},
-    CasoPauta{"ListPriceWithoutAPrice", "NULL", 1, 10000}),
-    [](const ::testing::TestParamInfo<CasoPauta>& i) { return std::string(i.param.nome); });
+    CasoPautaTributos{"ListPrice", "5", 1, 12500},
+    CasoPautaTributos{"OperationValue", "5", 3, 10000},
+    CasoPautaTributos{"ListPriceWithoutAPrice", "NULL", 1, 10000}),
+    [](const ::testing::TestParamInfo<CasoPautaTributos>& i) { return std::string(i.param.nome); });
 
 // ---- Single-phase fuel ----
 

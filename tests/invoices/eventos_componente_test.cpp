@@ -16,6 +16,7 @@
 #include "tests/platform_edoc/EdocTestSupport.h"
 #include "tests/support/LibraryTestSupport.h"
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
+#include "tests/support/Text.h"
 
 namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); }
 
@@ -24,7 +25,7 @@ namespace {
 using U_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe;
 using plat::ui::MsgType;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const char* const kChave1530 = "51261147318625000160550010000015301100000050";
 

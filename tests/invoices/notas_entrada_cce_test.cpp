@@ -14,6 +14,7 @@
 #include "platform/ui/Menus.h"
 #include "tests/support/LibraryTestSupport.h"
 #include "tools/kalvo-edoc-manager-sim/ManagerSimulator.h"
+#include "tests/support/Text.h"
 
 namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); }
 
@@ -22,7 +23,7 @@ namespace {
 using U_NotasEntrada::TF_NotasEntrada;
 using plat::ui::MsgType;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 class CartaCorrecaoListaTest : public librarytest::LibraryTest {
 protected:

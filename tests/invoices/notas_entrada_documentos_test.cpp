@@ -25,6 +25,7 @@
 #include "tests/support/Environment.h"
 #include "tests/support/LibraryTestSupport.h"
 #include "tools/kalvo-edoc-manager-sim/ManagerSimulator.h"
+#include "tests/support/Text.h"
 
 namespace erpdb { void registerInvoiceRoutines(); void registerPermissionsRoutines(); }
 
@@ -35,7 +36,7 @@ using U_NotasEntrada::TF_NotasEntrada;
 using plat::ui::MsgType;
 using plat::ui::Result;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const char* const kChave302 = "50261147318625000160550010000003021100000040";
 

@@ -332,7 +332,7 @@ TEST_F(TituloPagarTest, InvoiceOfACustomerThatIsNoSupplierGetsNoTitle)
 
 // ---- Checks before post ----
 
-struct CasoRecusa {
+struct CasoRecusaTitulo {
     const char* nome;
     int chave;
     const char* preparo;       // SQL run before the title is opened (may be empty)
@@ -340,11 +340,11 @@ struct CasoRecusa {
     MsgType tipo;
     const char* mensagem;
 };
-class RecusaTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoRecusa> {};
+class RecusaTest : public TituloPagarTest, public ::testing::WithParamInterface<CasoRecusaTitulo> {};
 
 TEST_P(RecusaTest, ShowsItsMessageAndKeepsTheTitleInEdit)
 {
-    const CasoRecusa& c = GetParam();
+    const CasoRecusaTitulo& c = GetParam();
     if (*c.preparo) host->execute(c.preparo);
     oculta().AbrePorChave(c.chave);
     plat::db::Query& q = *lista->Q_TituloPagar;
@@ -360,30 +360,30 @@ TEST_P(RecusaTest, ShowsItsMessageAndKeepsTheTitleInEdit)
 INSTANTIATE_TEST_SUITE_P(
     AntesDeGravar, RecusaTest,
     ::testing::Values(
-        CasoRecusa{"SemFornecedor", 1001, "", {{"RAZAO_SOCIAL_FORNECEDOR", plat::Variant::null()}}, MsgType::Error, "Fornecedor inexistente ou inativo!"},
-        CasoRecusa{"MatriculaDeOutraEmpresa", 1007, "UPDATE KALVO_ACAD.CURSO SET CODIGO_EMPRESA = 2",
+        CasoRecusaTitulo{"SemFornecedor", 1001, "", {{"RAZAO_SOCIAL_FORNECEDOR", plat::Variant::null()}}, MsgType::Error, "Fornecedor inexistente ou inativo!"},
+        CasoRecusaTitulo{"MatriculaDeOutraEmpresa", 1007, "UPDATE KALVO_ACAD.CURSO SET CODIGO_EMPRESA = 2",
                    {{"ORIGEM", plat::Variant("C")}, {"DOCUMENTO", plat::Variant("1")}}, MsgType::Error,
                    "A matrícula informada não pertence a mesma empresa do título!"},
-        CasoRecusa{"FornecedorInativo", 1001, "UPDATE KALVO_MAT.FORNECEDOR SET SITUACAO = 'I' WHERE CODIGO_FORNECEDOR = 2001", {},
+        CasoRecusaTitulo{"FornecedorInativo", 1001, "UPDATE KALVO_MAT.FORNECEDOR SET SITUACAO = 'I' WHERE CODIGO_FORNECEDOR = 2001", {},
                    MsgType::Error, "ATENÇÃO: Este fornecedor está inativo !"},
-        CasoRecusa{"EntidadeInativa", 1001, "UPDATE KALVO_MAT.FORNECEDOR SET ID_ENTIDADE = 3001 WHERE CODIGO_FORNECEDOR = 2001", {},
+        CasoRecusaTitulo{"EntidadeInativa", 1001, "UPDATE KALVO_MAT.FORNECEDOR SET ID_ENTIDADE = 3001 WHERE CODIGO_FORNECEDOR = 2001", {},
                    MsgType::Error, "Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! "},
-        CasoRecusa{"ContratoFaltando", 1008, "", {{"ID_CONTRATO", plat::Variant::null()}}, MsgType::Warning, "É necessário informar o contrato !"},
-        CasoRecusa{"ContratoDeOutroFornecedor", 1001, "", {{"ORIGEM", plat::Variant("T")}, {"ID_CONTRATO", plat::Variant(1)}},
+        CasoRecusaTitulo{"ContratoFaltando", 1008, "", {{"ID_CONTRATO", plat::Variant::null()}}, MsgType::Warning, "É necessário informar o contrato !"},
+        CasoRecusaTitulo{"ContratoDeOutroFornecedor", 1001, "", {{"ORIGEM", plat::Variant("T")}, {"ID_CONTRATO", plat::Variant(1)}},
                    MsgType::Warning, "Este contrato não pertence a este fornecedor !"},
-        CasoRecusa{"EmpresaNaoPermitida", 1001, "DELETE FROM KALVO.USUARIO_EMPRESA WHERE USUARIO = 'FISCAL' AND CODIGO_EMPRESA = 2",
+        CasoRecusaTitulo{"EmpresaNaoPermitida", 1001, "DELETE FROM KALVO.USUARIO_EMPRESA WHERE USUARIO = 'FISCAL' AND CODIGO_EMPRESA = 2",
                    {{"CODIGO_EMPRESA", plat::Variant(2)}}, MsgType::Error, "Empresa não permitida para este usuário! "},
-        CasoRecusa{"LocalNaoPermitido", 1001, "DELETE FROM KALVO.USUARIO_EMPRESA WHERE USUARIO = 'FISCAL' AND CODIGO_EMPRESA = 2",
+        CasoRecusaTitulo{"LocalNaoPermitido", 1001, "DELETE FROM KALVO.USUARIO_EMPRESA WHERE USUARIO = 'FISCAL' AND CODIGO_EMPRESA = 2",
                    {{"CODIGO_EMPRESA_LOCAL", plat::Variant(2)}}, MsgType::Error, "Local de Cobrança não permitido para este usuário! "},
-        CasoRecusa{"DescontoSemData", 1001, "", {{"DESCONTO", plat::Variant(0.01)}}, MsgType::Error,
+        CasoRecusaTitulo{"DescontoSemData", 1001, "", {{"DESCONTO", plat::Variant(0.01)}}, MsgType::Error,
                    "Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por favor, verifique!"},
-        CasoRecusa{"EspecieNaoPermitida", 1001, "", {{"CODIGO_ESPECIE", plat::Variant("FAT")}}, MsgType::Error,
+        CasoRecusaTitulo{"EspecieNaoPermitida", 1001, "", {{"CODIGO_ESPECIE", plat::Variant("FAT")}}, MsgType::Error,
                    "Espécie de título não permitida para o usuário! Por favor, verifique!"},
-        CasoRecusa{"EspecieInexistente", 1001, "", {{"CODIGO_ESPECIE", plat::Variant("XYZ")}}, MsgType::Error,
+        CasoRecusaTitulo{"EspecieInexistente", 1001, "", {{"CODIGO_ESPECIE", plat::Variant("XYZ")}}, MsgType::Error,
                    "Espécie de título não permitida para o usuário! Por favor, verifique!"},
-        CasoRecusa{"FavorecidoDeTituloAprovado", 1004, "", {{"CODIGO_FAVORECIDO", plat::Variant(2003)}}, MsgType::Error,
+        CasoRecusaTitulo{"FavorecidoDeTituloAprovado", 1004, "", {{"CODIGO_FAVORECIDO", plat::Variant(2003)}}, MsgType::Error,
                    "Atenção! O Favorecido não pode ser alterado com o Título Aprovado, caso necessário desfaça o processo de aprovação!"}),
-    [](const ::testing::TestParamInfo<CasoRecusa>& i) { return std::string(i.param.nome); });
+    [](const ::testing::TestParamInfo<CasoRecusaTitulo>& i) { return std::string(i.param.nome); });
 
 TEST_F(TituloPagarTest, PostSetsTheRebateFromOccurrencesTheDiscountKindAndStoresTruncatedDates)
 {

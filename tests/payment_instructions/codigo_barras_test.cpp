@@ -18,8 +18,8 @@ using plat::u;
 DateTime dia(int a, int m, int d) { return DateTime::encode(a, m, d); }
 
 // Slips of the demo, with valid check digits.
-const char* const kLinhaBradesco = "23790412019000000730301007731001416880000300000";
-const char* const kCodigoBradesco = "23794168800003000000412090000007300100773100";
+const char* const kLinhaBradescoLeitura = "23790412019000000730301007731001416880000300000";
+const char* const kCodigoBradescoLeitura = "23794168800003000000412090000007300100773100";
 const char* const kLinhaItau9999 = "34191097350020001150001234560009399990000150000";
 const char* const kCodigoItau9999 = "34193999900001500001097300200011500123456000";
 const char* const kLinhaItau1000 = "34191097350020001150001234560009910000000150000";
@@ -60,38 +60,38 @@ const auto B = TipoEntrada::CodigoBarra;
 INSTANTIATE_TEST_SUITE_P(
     Boletos, EntradaBoleto,
     ::testing::Values(
-        CasoEntrada{"BradescoLine", kLinhaBradesco, L, ""},
-        CasoEntrada{"BradescoCode", kCodigoBradesco, B, ""},
+        CasoEntrada{"BradescoLine", kLinhaBradescoLeitura, L, ""},
+        CasoEntrada{"BradescoCode", kCodigoBradescoLeitura, B, ""},
         CasoEntrada{"ItauLineOfFactor9999", kLinhaItau9999, L, ""},
         CasoEntrada{"ItauCodeOfFactor1000", kCodigoItau1000, B, ""},
         CasoEntrada{"SantanderLine", kLinhaSantander, L, ""},
-        CasoEntrada{"WrongGeneralCheckDigit", troca(kCodigoBradesco, 5, '5'), B, kCodigoErrado},
+        CasoEntrada{"WrongGeneralCheckDigit", troca(kCodigoBradescoLeitura, 5, '5'), B, kCodigoErrado},
         CasoEntrada{"ChangedValueBreaksTheGeneralDigit", troca(kCodigoItau9999, 19, '1'), B, kCodigoErrado},
-        CasoEntrada{"WrongDigitOfField1", troca(kLinhaBradesco, 10, '2'), L, kLinhaErrada},
-        CasoEntrada{"WrongDigitOfField2", troca(kLinhaBradesco, 21, '0'), L, kLinhaErrada},
-        CasoEntrada{"WrongDigitOfField3", troca(kLinhaBradesco, 32, '9'), L, kLinhaErrada},
-        CasoEntrada{"ChangedDigitInField2", troca(kLinhaBradesco, 12, '1'), L, kLinhaErrada},
+        CasoEntrada{"WrongDigitOfField1", troca(kLinhaBradescoLeitura, 10, '2'), L, kLinhaErrada},
+        CasoEntrada{"WrongDigitOfField2", troca(kLinhaBradescoLeitura, 21, '0'), L, kLinhaErrada},
+        CasoEntrada{"WrongDigitOfField3", troca(kLinhaBradescoLeitura, 32, '9'), L, kLinhaErrada},
+        CasoEntrada{"ChangedDigitInField2", troca(kLinhaBradescoLeitura, 12, '1'), L, kLinhaErrada},
         // The general digit, factor and value of a line are those of its bar code.
         CasoEntrada{"LineWithALetterAtTheGeneralDigit", troca(kLinhaSantander, 33, 'A'), L, kLinhaErrada},
         CasoEntrada{"LineWithALetterInTheValue", troca(kLinhaSantander, 40, 'x'), L, kLinhaErrada},
-        CasoEntrada{"LineWithAChangedGeneralDigit", troca(kLinhaBradesco, 33, '5'), L, kLinhaErrada},
+        CasoEntrada{"LineWithAChangedGeneralDigit", troca(kLinhaBradescoLeitura, 33, '5'), L, kLinhaErrada},
         CasoEntrada{"LineWithAChangedValueDigit", troca(kLinhaItau9999, 42, '2'), L, kLinhaErrada},
         CasoEntrada{"LineWithAChangedFactorDigit", troca(kLinhaItau1000, 35, '1'), L, kLinhaErrada},
-        CasoEntrada{"LineWithABlankInAField", troca(kLinhaBradesco, 3, ' '), L, kLinhaErrada},
-        CasoEntrada{"CodeWithALetter", troca(kCodigoBradesco, 20, 'O'), B, kCodigoErrado},
-        CasoEntrada{"LineTooLong", QString::fromLatin1(kLinhaBradesco) + u'0', L, kLinhaLonga},
-        CasoEntrada{"CodeTooLong", QString::fromLatin1(kCodigoBradesco) + u'0', B, kCodigoLongo},
-        CasoEntrada{"LineEnteredAsCodeIsTooLong", kLinhaBradesco, B, kCodigoLongo},
-        CasoEntrada{"CodeEnteredAsLineFailsItsDigits", kCodigoBradesco, L, kLinhaErrada},
+        CasoEntrada{"LineWithABlankInAField", troca(kLinhaBradescoLeitura, 3, ' '), L, kLinhaErrada},
+        CasoEntrada{"CodeWithALetter", troca(kCodigoBradescoLeitura, 20, 'O'), B, kCodigoErrado},
+        CasoEntrada{"LineTooLong", QString::fromLatin1(kLinhaBradescoLeitura) + u'0', L, kLinhaLonga},
+        CasoEntrada{"CodeTooLong", QString::fromLatin1(kCodigoBradescoLeitura) + u'0', B, kCodigoLongo},
+        CasoEntrada{"LineEnteredAsCodeIsTooLong", kLinhaBradescoLeitura, B, kCodigoLongo},
+        CasoEntrada{"CodeEnteredAsLineFailsItsDigits", kCodigoBradescoLeitura, L, kLinhaErrada},
         CasoEntrada{"CodeTooShortForItsCheckDigit", QStringLiteral("2379"), B, kCodigoErrado},
-        CasoEntrada{"LineTooShortForItsThirdField", QString::fromLatin1(kLinhaBradesco).left(31), L, kLinhaErrada},
+        CasoEntrada{"LineTooShortForItsThirdField", QString::fromLatin1(kLinhaBradescoLeitura).left(31), L, kLinhaErrada},
         // Missing positions count as zeros: the line without its (zero) value still passes.
-        CasoEntrada{"LineWithoutTrailingZerosPasses", QString::fromLatin1(kLinhaBradesco).left(42), L, ""}),
+        CasoEntrada{"LineWithoutTrailingZerosPasses", QString::fromLatin1(kLinhaBradescoLeitura).left(42), L, ""}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 TEST(LinhaDigitavel, GivesTheBarCodeOfEachDemoSlip)
 {
-    EXPECT_EQ(LinhaDigitavelParaCodBarra(u(kLinhaBradesco)), u(kCodigoBradesco));
+    EXPECT_EQ(LinhaDigitavelParaCodBarra(u(kLinhaBradescoLeitura)), u(kCodigoBradescoLeitura));
     EXPECT_EQ(LinhaDigitavelParaCodBarra(u(kLinhaItau9999)), u(kCodigoItau9999));
     EXPECT_EQ(LinhaDigitavelParaCodBarra(u(kLinhaItau1000)), u(kCodigoItau1000));
     EXPECT_EQ(LinhaDigitavelParaCodBarra(u(kLinhaSantander)), u(kCodigoSantander));
@@ -156,7 +156,7 @@ TEST(DecodificaBoleto, GivesBankValueAndDueDateAcrossTheRollover)
     const BoletoDecodificado b = DecodificaBoleto(u(kCodigoItau1000), dia(2025, 2, 10));
     EXPECT_EQ(b.fator, 1000);
     EXPECT_EQ(b.vencimento.toString(), u("22/02/2025"));
-    const BoletoDecodificado c = DecodificaBoleto(u(kLinhaBradesco), dia(2026, 12, 17));
+    const BoletoDecodificado c = DecodificaBoleto(u(kLinhaBradescoLeitura), dia(2026, 12, 17));
     EXPECT_EQ(c.banco, 237);
     EXPECT_EQ(c.vencimento.toString(), u("11/01/2027"));
     EXPECT_DOUBLE_EQ(c.valor, 3000.00);

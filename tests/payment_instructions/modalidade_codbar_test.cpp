@@ -29,8 +29,8 @@ using U_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade;
 
 using plat::u;
 
-const char* const kLinhaSantander = "03399123475670000000507300301012416880000080000";
-const char* const kCodigoSantander = "03394168800000800009123456700000000730030101";
+const char* const kLinhaSantanderModalidade = "03399123475670000000507300301012416880000080000";
+const char* const kCodigoSantanderModalidade = "03394168800000800009123456700000000730030101";
 
 class EditorCodBarTest : public payablestest::TituloPelaListaTest {
 protected:
@@ -83,8 +83,8 @@ TEST_F(EditorCodBarTest, ATypeableLineIsCutByTheBanksLayoutAndCorrectedInTheGrid
     edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
         m.ctl<plat::ui::RadioGroup>("rgTipoLayoutSantander")->setItemIndex(1);
         m.MontaGridCamposBoleto();
-        digita(m, "edtCodBarSantander", u(kLinhaSantander), "dbeBancoBoletoSantander");
-        EXPECT_EQ(campo(m, "CODIGO_BARRA_BOLETO"), u(kCodigoSantander));
+        digita(m, "edtCodBarSantander", u(kLinhaSantanderModalidade), "dbeBancoBoletoSantander");
+        EXPECT_EQ(campo(m, "CODIGO_BARRA_BOLETO"), u(kCodigoSantanderModalidade));
         EXPECT_EQ(campo(m, "NOSSO_NUMERO"), u("0000000073003"));
         EXPECT_EQ(campo(m, "CARTEIRA"), u("101"));
         EXPECT_EQ(m.linha()->field(QStringLiteral("DATA_VENCIMENTO_BOLETO")).asDateTime().toString(), u("11/01/2027"));
@@ -98,7 +98,7 @@ TEST_F(EditorCodBarTest, ATypeableLineIsCutByTheBanksLayoutAndCorrectedInTheGrid
         m.Q_Grid->post();
     }, true);
     EXPECT_EQ(guardado("NOSSO_NUMERO"), "0000000099999");
-    EXPECT_EQ(guardado("CODIGO_BARRA_BOLETO"), kCodigoSantander);
+    EXPECT_EQ(guardado("CODIGO_BARRA_BOLETO"), kCodigoSantanderModalidade);
     EXPECT_EQ(guardado("FATOR_VENCIMENTO"), "1688");
 }
 
@@ -117,7 +117,7 @@ class EntradaRecusadaTest : public EditorCodBarTest, public ::testing::WithParam
 TEST_P(EntradaRecusadaTest, IsRefusedWithTheCheckDigitMessageAndNothingIsCut)
 {
     const CasoEntradaRecusada& c = GetParam();
-    QString entrada = u(c.layout == 1 ? kLinhaSantander : kCodigoSantander);
+    QString entrada = u(c.layout == 1 ? kLinhaSantanderModalidade : kCodigoSantanderModalidade);
     ASSERT_NE(entrada[c.posicao - 1], QChar::fromLatin1(c.caractere));
     entrada[c.posicao - 1] = QChar::fromLatin1(c.caractere);
     instrucao(33, "30", 33, 7302);
@@ -132,18 +132,18 @@ TEST_P(EntradaRecusadaTest, IsRefusedWithTheCheckDigitMessageAndNothingIsCut)
     });
 }
 
-const char* const kLinhaErrada = "Atenção! Linha Digitável Incorreta!\rDac´s da Linha Digitável não conferem!";
-const char* const kCodigoErrado = "Atenção! Código de Barra Incorreto!\rDígito verificador do Código de Barras não confere!";
+const char* const kLinhaErradaModalidade = "Atenção! Linha Digitável Incorreta!\rDac´s da Linha Digitável não conferem!";
+const char* const kCodigoErradoModalidade = "Atenção! Código de Barra Incorreto!\rDígito verificador do Código de Barras não confere!";
 
 INSTANTIATE_TEST_SUITE_P(
     Santander, EntradaRecusadaTest,
-    ::testing::Values(CasoEntradaRecusada{"LetterAtTheGeneralDigit", 33, 'A', 1, kLinhaErrada},
-                      CasoEntradaRecusada{"LetterInTheValue", 40, 'x', 1, kLinhaErrada},
-                      CasoEntradaRecusada{"ChangedGeneralDigit", 33, '5', 1, kLinhaErrada},
+    ::testing::Values(CasoEntradaRecusada{"LetterAtTheGeneralDigit", 33, 'A', 1, kLinhaErradaModalidade},
+                      CasoEntradaRecusada{"LetterInTheValue", 40, 'x', 1, kLinhaErradaModalidade},
+                      CasoEntradaRecusada{"ChangedGeneralDigit", 33, '5', 1, kLinhaErradaModalidade},
                       // 800,00 typed as 700,00
-                      CasoEntradaRecusada{"ChangedValueDigit", 43, '7', 1, kLinhaErrada},
-                      CasoEntradaRecusada{"ChangedFactorDigit", 36, '9', 1, kLinhaErrada},
-                      CasoEntradaRecusada{"LetterInTheBarCode", 20, 'O', 0, kCodigoErrado}),
+                      CasoEntradaRecusada{"ChangedValueDigit", 43, '7', 1, kLinhaErradaModalidade},
+                      CasoEntradaRecusada{"ChangedFactorDigit", 36, '9', 1, kLinhaErradaModalidade},
+                      CasoEntradaRecusada{"LetterInTheBarCode", 20, 'O', 0, kCodigoErradoModalidade}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // An instruction opened and saved as it is keeps its empty slip columns null: the layout grid's
@@ -216,7 +216,7 @@ TEST_F(EditorCodBarTest, AnEntryTooShortForTheLayoutIsRefused)
     dialogs->expect(MsgType::Error,
                     u("Existem campos parametrizados que vão até a posição 44 e o código de barras informado possui apenas 43 posições."));
     edita([&](TF_Titulo_Pagar_Detalhe_Modalidade& m) {
-        m.ctl<QLineEdit>("edtCodBarSantander")->setText(u(kCodigoSantander).left(43));
+        m.ctl<QLineEdit>("edtCodBarSantander")->setText(u(kCodigoSantanderModalidade).left(43));
         plat::ui::runHandler([&] { U_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto(m); });
         EXPECT_EQ(campo(m, "NOSSO_NUMERO"), QString());
     });

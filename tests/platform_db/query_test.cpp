@@ -277,10 +277,10 @@ TEST_F(QueryOnEngine, AdoptedHandleIsSharedAndReleasedUnclosed)
     EXPECT_EQ(count(), 3);                    // the handle still works for its owner
 }
 
-struct TypeCase { const char* select; FieldType type; int size; };
-void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.select; }
+struct TypeCaseQuery { const char* select; FieldType type; int size; };
+void PrintTo(const TypeCaseQuery& c, std::ostream* os) { *os << c.select; }
 
-class QueryFieldTypes : public QueryOnEngine, public ::testing::WithParamInterface<TypeCase> {};
+class QueryFieldTypes : public QueryOnEngine, public ::testing::WithParamInterface<TypeCaseQuery> {};
 
 TEST_P(QueryFieldTypes, ComeFromColumnsAndTypedExpressions)
 {
@@ -298,13 +298,13 @@ TEST_P(QueryFieldTypes, ComeFromColumnsAndTypedExpressions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Selects, QueryFieldTypes, ::testing::Values(
-    TypeCase{"ID", FieldType::LargeInt, 0}, TypeCase{"NOME", FieldType::String, 40},
-    TypeCase{"VALOR", FieldType::Float, 0}, TypeCase{"DATA", FieldType::DateTime, 0},
-    TypeCase{"OBS", FieldType::Memo, 0}, TypeCase{"ARQ", FieldType::Blob, 0},
-    TypeCase{"T.VALOR * 2 DOBRO", FieldType::Float, 0}, TypeCase{"SYSDATE AGORA", FieldType::DateTime, 0},
-    TypeCase{"TRUNC(SYSDATE) DIA", FieldType::DateTime, 0},
-    TypeCase{"TO_DATE('01/02/2024', 'DD/MM/YYYY') D", FieldType::DateTime, 0}, TypeCase{"NVL(NOME, 'x') N", FieldType::String, 0},
-    TypeCase{"TO_CHAR(DATA, 'DD/MM/YYYY') D", FieldType::String, 0}));
+    TypeCaseQuery{"ID", FieldType::LargeInt, 0}, TypeCaseQuery{"NOME", FieldType::String, 40},
+    TypeCaseQuery{"VALOR", FieldType::Float, 0}, TypeCaseQuery{"DATA", FieldType::DateTime, 0},
+    TypeCaseQuery{"OBS", FieldType::Memo, 0}, TypeCaseQuery{"ARQ", FieldType::Blob, 0},
+    TypeCaseQuery{"T.VALOR * 2 DOBRO", FieldType::Float, 0}, TypeCaseQuery{"SYSDATE AGORA", FieldType::DateTime, 0},
+    TypeCaseQuery{"TRUNC(SYSDATE) DIA", FieldType::DateTime, 0},
+    TypeCaseQuery{"TO_DATE('01/02/2024', 'DD/MM/YYYY') D", FieldType::DateTime, 0}, TypeCaseQuery{"NVL(NOME, 'x') N", FieldType::String, 0},
+    TypeCaseQuery{"TO_CHAR(DATA, 'DD/MM/YYYY') D", FieldType::String, 0}));
 
 TEST_F(QueryOnEngine, FieldNamesAndValuesAsTheScreensReadThem)
 {

@@ -12,7 +12,7 @@ using namespace plat::db;
 
 namespace {
 
-constexpr int kRows = 3000;
+constexpr int kRowsStorage = 3000;
 
 // The text of a row: lengths from 1 to 3,999 bytes, so that texts fall across the 64 KiB blocks.
 std::string textOf(int id)
@@ -40,7 +40,7 @@ protected:
         conn().execute("CREATE TABLE KALVO.S (ID NUMBER(10) PRIMARY KEY, T VARCHAR2(4000), B BLOB)");
         conn().begin();
         auto ins = conn().prepare("INSERT INTO KALVO.S VALUES (:1, :2, :3)");
-        for (int i = 1; i <= kRows; ++i) {
+        for (int i = 1; i <= kRowsStorage; ++i) {
             ins->bind(0, engine::Value(i));
             ins->bind(1, engine::Value(textOf(i)));
             const std::string b = blobOf(i);
@@ -77,17 +77,17 @@ protected:
 TEST_F(StoredRows, ReadBackAsStoredWhileOthersComeAndGo)
 {
     auto first = open();
-    EXPECT_EQ(check(*first), kRows);
+    EXPECT_EQ(check(*first), kRowsStorage);
     // A second dataset takes blocks while the first holds its own; a third reuses those the
     // second gave back.
     {
         auto second = open();
-        EXPECT_EQ(check(*second), kRows);
+        EXPECT_EQ(check(*second), kRowsStorage);
     }
     auto third = open();
-    third->moveBy(kRows / 2);
-    EXPECT_EQ(check(*first), kRows);
-    EXPECT_EQ(check(*third), kRows);
+    third->moveBy(kRowsStorage / 2);
+    EXPECT_EQ(check(*first), kRowsStorage);
+    EXPECT_EQ(check(*third), kRowsStorage);
 }
 
 TEST_F(StoredRows, RowsAddedAfterEverythingWasReadKeepTheirValues)
@@ -98,11 +98,11 @@ TEST_F(StoredRows, RowsAddedAfterEverythingWasReadKeepTheirValues)
     q->setUpdateObject(&upd);            // written at once: the row goes to the stored rows
     q->last();                           // every row read: the storage is trimmed to what it holds
     const std::string big(70000, 'z');   // longer than a block
-    for (int id : {kRows + 1, kRows + 2}) {
+    for (int id : {kRowsStorage + 1, kRowsStorage + 2}) {
         q->append();
         q->field("ID").setValue(id);
         q->field("T").setValue(QString::fromStdString(textOf(id)));
-        if (id == kRows + 1) q->field("B").setValue(QString::fromLatin1(big.data(), qsizetype(big.size())));
+        if (id == kRowsStorage + 1) q->field("B").setValue(QString::fromLatin1(big.data(), qsizetype(big.size())));
         q->post();
     }
     int n = 0;
@@ -110,10 +110,10 @@ TEST_F(StoredRows, RowsAddedAfterEverythingWasReadKeepTheirValues)
         const int id = int(q->field("ID").asInteger());
         ASSERT_EQ(q->field("T").asString().toStdString(), textOf(id)) << "row " << id;
         const QByteArray b = q->field("B").asBytes();
-        ASSERT_EQ(std::string(b.constData(), size_t(b.size())), id == kRows + 1 ? big : id > kRows ? "" : blobOf(id))
+        ASSERT_EQ(std::string(b.constData(), size_t(b.size())), id == kRowsStorage + 1 ? big : id > kRowsStorage ? "" : blobOf(id))
             << "row " << id;
     }
-    EXPECT_EQ(n, kRows + 2);
+    EXPECT_EQ(n, kRowsStorage + 2);
     q->setUpdateObject(nullptr);
 }
 

@@ -172,7 +172,7 @@ TEST_F(Mail, ImplicitTlsFromTheFirstByte)
 }
 
 // Every failure: a clear error that names the step, never the password; nothing is taken.
-struct FailureCase {
+struct FailureCaseMail {
     const char* name;
     const char* step;              // "" for none scripted
     smtpsim::Failure failure;
@@ -181,12 +181,12 @@ struct FailureCase {
     plat::net::SmtpError::Kind kind;
 };
 
-class MailFailures : public Mail, public ::testing::WithParamInterface<FailureCase> {};
+class MailFailures : public Mail, public ::testing::WithParamInterface<FailureCaseMail> {};
 
 TEST_P(MailFailures, AreClearErrorsWithoutThePassword)
 {
     ASSERT_TRUE(certificate().ok);
-    const FailureCase& c = GetParam();
+    const FailureCaseMail& c = GetParam();
     const std::string name = c.name;
     server();
     EmailSettings s = settings();
@@ -238,18 +238,18 @@ using F = smtpsim::Failure;
 INSTANTIATE_TEST_SUITE_P(
     Servidor, MailFailures,
     ::testing::Values(
-        FailureCase{"ClosedPort", "", F::Reply, 0, "conexão recusada", K::Refused},
-        FailureCase{"RefusedAtConnect", "connect", F::Refuse, 0, "encerrou a conexão", K::Refused},
-        FailureCase{"GreetingHangs", "connect", F::Hang, 0, "sem resposta", K::Timeout},
-        FailureCase{"GarbageGreeting", "connect", F::Garbage, 0, "resposta inválida", K::Protocol},
-        FailureCase{"ServiceUnavailable", "connect", F::Reply, 421, "o servidor recusou a conexão (421", K::Rejected},
-        FailureCase{"WrongPassword", "", F::Reply, 0, "usuário ou senha recusados para nfe@frigorifico.test (535", K::Auth},
-        FailureCase{"UntrustedServer", "", F::Reply, 0, "a conexão segura falhou", K::Tls},
-        FailureCase{"SenderRefused", "mail", F::Reply, 550, "o servidor recusou o remetente nfe@frigorifico.test (550", K::Rejected},
-        FailureCase{"RecipientRefused", "rcpt", F::Reply, 550, "o servidor recusou o destinatário compras@cliente.test (550", K::Rejected},
-        FailureCase{"MessageRefused", "message", F::Reply, 554, "o servidor recusou a mensagem (554", K::Rejected},
-        FailureCase{"LineDroppedAfterTheMessage", "message", F::Drop, 0, "encerrou a conexão (mensagem)", K::Refused}),
-    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+        FailureCaseMail{"ClosedPort", "", F::Reply, 0, "conexão recusada", K::Refused},
+        FailureCaseMail{"RefusedAtConnect", "connect", F::Refuse, 0, "encerrou a conexão", K::Refused},
+        FailureCaseMail{"GreetingHangs", "connect", F::Hang, 0, "sem resposta", K::Timeout},
+        FailureCaseMail{"GarbageGreeting", "connect", F::Garbage, 0, "resposta inválida", K::Protocol},
+        FailureCaseMail{"ServiceUnavailable", "connect", F::Reply, 421, "o servidor recusou a conexão (421", K::Rejected},
+        FailureCaseMail{"WrongPassword", "", F::Reply, 0, "usuário ou senha recusados para nfe@frigorifico.test (535", K::Auth},
+        FailureCaseMail{"UntrustedServer", "", F::Reply, 0, "a conexão segura falhou", K::Tls},
+        FailureCaseMail{"SenderRefused", "mail", F::Reply, 550, "o servidor recusou o remetente nfe@frigorifico.test (550", K::Rejected},
+        FailureCaseMail{"RecipientRefused", "rcpt", F::Reply, 550, "o servidor recusou o destinatário compras@cliente.test (550", K::Rejected},
+        FailureCaseMail{"MessageRefused", "message", F::Reply, 554, "o servidor recusou a mensagem (554", K::Rejected},
+        FailureCaseMail{"LineDroppedAfterTheMessage", "message", F::Drop, 0, "encerrou a conexão (mensagem)", K::Refused}),
+    [](const ::testing::TestParamInfo<FailureCaseMail>& i) { return std::string(i.param.name); });
 
 TEST_F(Mail, RefusesHeaderInjectionAndMissingPartsBeforeConnecting)
 {

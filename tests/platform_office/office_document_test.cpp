@@ -8,13 +8,14 @@
 #include "platform/office/Office.h"
 #include "platform/office/OfficeDocument.h"
 #include "tests/platform_office/OfficeFixtures.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 using plat::office::Document;
 using plat::office::Format;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 struct Caso {
     const char* nome;

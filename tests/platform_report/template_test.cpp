@@ -10,7 +10,7 @@ using namespace plat::report;
 
 namespace {
 
-const QDateTime kWhen(QDate(2026, 5, 4), QTime(17, 0));
+const QDateTime kWhenTemplate(QDate(2026, 5, 4), QTime(17, 0));
 
 const char* kPedidos = R"(# Pedidos por cliente
 report name=Pedidos title="Pedidos \"abertos\"" paper=210x297 orientation=landscape margins=12,10,12,10 source=PEDIDOS
@@ -148,12 +148,12 @@ TEST(Template, StoredInADatabaseColumnPrintsTheSamePagesAsTheReportBuiltInCode)
     Report loaded = parseTemplate(QString::fromStdString(stored.asText()));
     EXPECT_EQ(bindData(loaded, "pedidos", &data1), 1);
     EXPECT_EQ(bindImage(loaded, "LOGO", report_test::logo()), 1);
-    const Document a = loaded.render(kWhen);
+    const Document a = loaded.render(kWhenTemplate);
 
     MemoryDataSource data2 = pedidos();
     Report built = pedidosInCode();
     built.data = &data2;
-    const Document b = built.render(kWhen);
+    const Document b = built.render(kWhenTemplate);
 
     ASSERT_EQ(a.pageCount(), b.pageCount());
     EXPECT_GE(a.pageCount(), 2);
@@ -196,7 +196,7 @@ TEST(Template, WrittenTemplateReadsBackToTheSameReport)
     bindData(again, "PEDIDOS", &d1);
     bindImage(again, "LOGO", report_test::logo());
     built.data = &d2;
-    const Document a = again.render(kWhen), b = built.render(kWhen);
+    const Document a = again.render(kWhenTemplate), b = built.render(kWhenTemplate);
     ASSERT_EQ(a.pageCount(), b.pageCount());
     for (int p = 0; p < a.pageCount(); ++p) EXPECT_EQ(a.pages[size_t(p)], b.pages[size_t(p)]);
 }
@@ -259,7 +259,7 @@ TEST(Template, AFixedImageTravelsInsideTheTemplate)
     const QString text = writeTemplate(r);
     ASSERT_TRUE(text.contains(" data="));
     Report back = parseTemplate(text);
-    EXPECT_EQ(back.render(kWhen).pages, r.render(kWhen).pages);
+    EXPECT_EQ(back.render(kWhenTemplate).pages, r.render(kWhenTemplate).pages);
     EXPECT_THROW(parseTemplate("report\nband kind=detail\nimage at=0,0,1,1 data=bm90IGFuIGltYWdl\n"), TemplateError);
 }
 

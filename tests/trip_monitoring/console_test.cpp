@@ -2,11 +2,12 @@
 // of the bearer layouts with its masked log rows, the resource checks and the HTTP status texts.
 #include <gtest/gtest.h>
 #include "tests/trip_monitoring/Viagem.h"
+#include "tests/support/Text.h"
 
 namespace viagemtest {
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 class IntegrationConsole : public ViagemTest {
 protected:

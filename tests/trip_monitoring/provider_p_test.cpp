@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 #include "tests/trip_monitoring/Viagem.h"
 #include "tools/kalvo-sim-trip-p/ReleaseSimulator.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 namespace tm = U_IntegracaoMonitoramentoViagens;
 using viagemtest::kAgora;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const std::string kUuid = "3f1c7a2e-liberacao-teste";
 

@@ -7,11 +7,12 @@
 #include "frame/GlobalRegistry.h"
 #include "tests/trip_monitoring/Viagem.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
+#include "tests/support/Text.h"
 
 namespace viagemtest {
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const char* const kConhecidos = R"({"vehicles":[{"placa":"RCL3F07","codigo":"61"}],"drivers":[{"cpf":"52998224725","codigo":"62"}],
   "assistants":[{"cpf":"11144477735","codigo":"63"}],"carriers":[{"documento":"60746948000112","codigo":"64"}]})";

@@ -9,6 +9,7 @@
 #include "tests/trip_monitoring/Golden.h"
 #include "tests/trip_monitoring/Viagem.h"
 #include "tools/kalvo-sim-soap-smp/SmpSimulator.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace tm = U_IntegracaoMonitoramentoViagens;
 namespace doc = plat::net::soap::doc;
 using viagemtest::kAgora;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 class RiskRequests : public librarytest::LibraryTest {
 protected:

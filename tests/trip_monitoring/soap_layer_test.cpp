@@ -8,13 +8,14 @@
 #include "tests/trip_monitoring/Golden.h"
 #include "trip_monitoring/ISMP.h"
 #include "trip_monitoring/WSIntegracaoRavex.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 namespace soap = plat::net::soap;
 namespace doc = plat::net::soap::doc;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 class SoapLayer : public ::testing::Test {
 protected:

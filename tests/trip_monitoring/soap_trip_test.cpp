@@ -13,12 +13,13 @@
 #include "tools/kalvo-sim-soap-viagem/ViagemSimulator.h"
 #include "trip_monitoring/U_IntegracaoMonitoramento.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 namespace im = U_IntegracaoMonitoramento;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const std::string kSenha = "s3nha-viagem-77ab";
 

@@ -8,11 +8,12 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbControls.h"
 #include "tests/trip_monitoring/Viagem.h"
+#include "tests/support/Text.h"
 
 namespace viagemtest {
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::u;
 
 const char* const kSemApi = "Atenção, API para comunicação com sistema de monitoramento não parametrizada. Verifique nos "
                             "Parâmetros Comerciais, aba Sistema Monitoramento";

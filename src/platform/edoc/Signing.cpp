@@ -54,7 +54,7 @@ QByteArray readCertificateFile(const QString& path)
 }
 
 struct KeyFree { void operator()(xmlSecKey* k) const { xmlSecKeyDestroy(k); } };
-struct DocFree { void operator()(xmlDoc* d) const { xmlFreeDoc(d); } };
+struct SignedDocFree { void operator()(xmlDoc* d) const { xmlFreeDoc(d); } };
 struct CtxFree { void operator()(xmlSecDSigCtx* c) const { xmlSecDSigCtxDestroy(c); } };
 
 void collect(xmlNode* node, const xmlChar* name, std::vector<xmlNode*>& out)
@@ -86,7 +86,7 @@ QByteArray signXml(const QByteArray& xml, const QString& elementName, const QStr
     // Several documents one after the other are signed under a wrapper that is dropped again.
     const QByteArray body = xml.startsWith("<?xml") ? xml.mid(xml.indexOf("?>") + 2) : xml;
     const QByteArray wrapped = "<kalvoLote>" + body + "</kalvoLote>";
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(wrapped.constData(), int(wrapped.size()), "nota.xml",
+    std::unique_ptr<xmlDoc, SignedDocFree> doc(xmlReadMemory(wrapped.constData(), int(wrapped.size()), "nota.xml",
                                                         nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)
         throw SigningError(QStringLiteral("Não foi possível assinar: o XML não está bem formado"));

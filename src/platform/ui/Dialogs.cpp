@@ -13,7 +13,7 @@ namespace plat::ui {
 
 namespace {
 
-std::unique_ptr<DialogService>& current()
+std::unique_ptr<DialogService>& currentDialogs()
 {
     static std::unique_ptr<DialogService> s;
     return s;
@@ -107,14 +107,14 @@ DialogAnswer QtDialogService::ask(const DialogRequest& r, QWidget* parent)
 
 DialogService& dialogs()
 {
-    if (!current()) current() = std::make_unique<QtDialogService>();
-    return *current();
+    if (!currentDialogs()) currentDialogs() = std::make_unique<QtDialogService>();
+    return *currentDialogs();
 }
 
 std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> service)
 {
-    std::unique_ptr<DialogService> previous = std::move(current());
-    current() = std::move(service);
+    std::unique_ptr<DialogService> previous = std::move(currentDialogs());
+    currentDialogs() = std::move(service);
     return previous;
 }
 

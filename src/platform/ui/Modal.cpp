@@ -8,7 +8,7 @@
 namespace plat::ui {
 
 namespace {
-std::unique_ptr<ModalService>& current()
+std::unique_ptr<ModalService>& currentModal()
 {
     static std::unique_ptr<ModalService> s;
     return s;
@@ -17,14 +17,14 @@ std::unique_ptr<ModalService>& current()
 
 ModalService& modalService()
 {
-    if (!current()) current() = std::make_unique<QtModalService>();
-    return *current();
+    if (!currentModal()) currentModal() = std::make_unique<QtModalService>();
+    return *currentModal();
 }
 
 std::unique_ptr<ModalService> setModalService(std::unique_ptr<ModalService> service)
 {
-    std::unique_ptr<ModalService> previous = std::move(current());
-    current() = std::move(service);
+    std::unique_ptr<ModalService> previous = std::move(currentModal());
+    currentModal() = std::move(service);
     return previous;
 }
 

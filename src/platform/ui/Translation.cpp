@@ -9,12 +9,12 @@
 namespace plat::ui {
 
 namespace {
-int& current()
+int& currentLanguage()
 {
     static int language = Portuguese;
     return language;
 }
-QList<Translation*>& all()
+QList<Translation*>& allTranslations()
 {
     // Never destroyed: forms still alive when the library unloads go after the statics, and
     // their translations leave this list then.
@@ -23,7 +23,7 @@ QList<Translation*>& all()
 }
 } // namespace
 
-int activeLanguage() { return current(); }
+int activeLanguage() { return currentLanguage(); }
 
 QList<int> languages() { return {Portuguese, Spanish, English}; }
 
@@ -41,14 +41,14 @@ void setActiveLanguage(int language)
 {
     if (languageName(language).isEmpty())
         throw std::invalid_argument("Unknown language " + std::to_string(language));
-    if (current() == language) return;
-    current() = language;
-    const QList<Translation*> list = all();
+    if (currentLanguage() == language) return;
+    currentLanguage() = language;
+    const QList<Translation*> list = allTranslations();
     for (Translation* t : list) t->apply();
 }
 
-Translation::Translation(QObject* owner) : QObject(owner) { all().append(this); }
-Translation::~Translation() { all().removeAll(this); }
+Translation::Translation(QObject* owner) : QObject(owner) { allTranslations().append(this); }
+Translation::~Translation() { allTranslations().removeAll(this); }
 
 void Translation::setText(const QString& id, int language, const QString& text)
 {

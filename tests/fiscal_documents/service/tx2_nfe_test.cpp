@@ -83,13 +83,13 @@ protected:
 
 // ---------------------------------------------------------------- golden documents
 
-struct Documento {
+struct DocumentoNfe {
     const char* nome;   // tests/golden/nfe_tx2/<nome>.tx2
     int id;
 };
-void PrintTo(const Documento& d, std::ostream* os) { *os << d.nome; }
+void PrintTo(const DocumentoNfe& d, std::ostream* os) { *os << d.nome; }
 
-class DocumentoTX2 : public NFeTX2, public ::testing::WithParamInterface<Documento> {};
+class DocumentoTX2 : public NFeTX2, public ::testing::WithParamInterface<DocumentoNfe> {};
 
 TEST_P(DocumentoTX2, TextIsTheGoldenFileLineByLine)
 {
@@ -113,22 +113,22 @@ TEST_P(DocumentoTX2, TextIsTheGoldenFileLineByLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DocumentoTX2,
-                         ::testing::Values(Documento{"saida_v4_cartao", 4601}, Documento{"empresa_v3", 4602},
-                                           Documento{"devolucao_referencias", 4603}, Documento{"exportacao_indireta", 4604},
-                                           Documento{"entrada_di", 4605}),
+                         ::testing::Values(DocumentoNfe{"saida_v4_cartao", 4601}, DocumentoNfe{"empresa_v3", 4602},
+                                           DocumentoNfe{"devolucao_referencias", 4603}, DocumentoNfe{"exportacao_indireta", 4604},
+                                           DocumentoNfe{"entrada_di", 4605}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 // ---------------------------------------------------------------- checks that stop a build
 
-struct Verificacao {
+struct VerificacaoNfe {
     const char* nome;
     int id;
     const char* preparo;   // SQL run first (statements separated by ";\n")
     const char* erro;      // the message raised, "<silent>" for a silent abort, "" for none
 };
-void PrintTo(const Verificacao& v, std::ostream* os) { *os << v.nome; }
+void PrintTo(const VerificacaoNfe& v, std::ostream* os) { *os << v.nome; }
 
-class VerificacaoTX2 : public NFeTX2, public ::testing::WithParamInterface<Verificacao> {};
+class VerificacaoTX2 : public NFeTX2, public ::testing::WithParamInterface<VerificacaoNfe> {};
 
 TEST_P(VerificacaoTX2, StopsWithItsMessageAndStoresNothing)
 {
@@ -141,31 +141,31 @@ TEST_P(VerificacaoTX2, StopsWithItsMessageAndStoresNothing)
 INSTANTIATE_TEST_SUITE_P(
     Casos, VerificacaoTX2,
     ::testing::Values(
-        Verificacao{"NoHeaderRow", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET VISUALIZAR = 0 WHERE ID_NOTA_FISCAL = 4601",
+        VerificacaoNfe{"NoHeaderRow", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET VISUALIZAR = 0 WHERE ID_NOTA_FISCAL = 4601",
                     "Atenção! A Chave de acesso não foi gerada corretamente!"},
-        Verificacao{"NoCompanyParameters", 4602, "DELETE FROM KALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 2",
+        VerificacaoNfe{"NoCompanyParameters", 4602, "DELETE FROM KALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 2",
                     "Atenção! A Chave de acesso não foi gerada corretamente!"},
-        Verificacao{"NoAccessKey", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET CHAVE_ACESSO = NULL WHERE ID_NOTA_FISCAL = 4601",
+        VerificacaoNfe{"NoAccessKey", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET CHAVE_ACESSO = NULL WHERE ID_NOTA_FISCAL = 4601",
                     "Atenção! A Chave de acesso não foi gerada corretamente!"},
-        Verificacao{"NaturalPersonSeries919", 4606, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '919' WHERE ID_NOTA_FISCAL = 4606",
+        VerificacaoNfe{"NaturalPersonSeries919", 4606, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '919' WHERE ID_NOTA_FISCAL = 4606",
                     "Atenção! Série 919 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 e 969"},
-        Verificacao{"NaturalPersonSeries920", 4606, "", ""},
-        Verificacao{"NaturalPersonSeries969", 4606, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '969' WHERE ID_NOTA_FISCAL = 4606", ""},
-        Verificacao{"NaturalPersonSeries970", 4606, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '970' WHERE ID_NOTA_FISCAL = 4606",
+        VerificacaoNfe{"NaturalPersonSeries920", 4606, "", ""},
+        VerificacaoNfe{"NaturalPersonSeries969", 4606, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '969' WHERE ID_NOTA_FISCAL = 4606", ""},
+        VerificacaoNfe{"NaturalPersonSeries970", 4606, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '970' WHERE ID_NOTA_FISCAL = 4606",
                     "Atenção! Série 970 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 e 969"},
-        Verificacao{"CompanySeries919", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '919' WHERE ID_NOTA_FISCAL = 4601", ""},
-        Verificacao{"EntryCategoryWithoutReversal", 4605,
+        VerificacaoNfe{"CompanySeries919", 4601, "UPDATE KALVO_NFE.NOTA_FISCAL SET SERIE = '919' WHERE ID_NOTA_FISCAL = 4601", ""},
+        VerificacaoNfe{"EntryCategoryWithoutReversal", 4605,
                     "INSERT INTO KALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, ATUALIZA_ESTOQUE_ENTRADA) "
                     "VALUES (4605, 'IMPORTAÇÃO SEM ESTOQUE', 'N');\n"
                     "UPDATE KALVO_NFE.NOTA_FISCAL SET CATEGORIA = 4605 WHERE ID_NOTA_FISCAL = 4605",
                     "Atenção! Operação não permitida! É necessário parametrizar o Tipo de Movimentação de Estorno(Saída) na Categoria da "
                     "Nota!\rCategoria de Entrada: 4605-IMPORTAÇÃO SEM ESTOQUE"},
-        Verificacao{"EntryCategoryWithReversal", 4605,
+        VerificacaoNfe{"EntryCategoryWithReversal", 4605,
                     "INSERT INTO KALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, ATUALIZA_ESTOQUE_ENTRADA, "
                     "TIPO_MOVIMENTACAO_CANCELAMENTO) VALUES (4605, 'IMPORTAÇÃO SEM ESTOQUE', 'N', 12);\n"
                     "UPDATE KALVO_NFE.NOTA_FISCAL SET CATEGORIA = 4605 WHERE ID_NOTA_FISCAL = 4605",
                     ""},
-        Verificacao{"CsrtOnWithoutCode", 4601, "UPDATE KALVO_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 7 WHERE CODIGO_EMPRESA = 1",
+        VerificacaoNfe{"CsrtOnWithoutCode", 4601, "UPDATE KALVO_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 7 WHERE CODIGO_EMPRESA = 1",
                     "Atenção! O código CSRT do responsável técnico (id 7) não está configurado nesta estação. Verifique."}),
     [](const auto& info) { return std::string(info.param.nome); });
 
