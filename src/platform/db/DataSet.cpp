@@ -178,6 +178,13 @@ BlockStore& blockStore()
 
 } // namespace
 
+size_t StorageBlock::keptBytes()
+{
+    BlockStore& s = blockStore();
+    std::lock_guard lock(s.mutex);
+    return s.free.size() * kStorageBlockBytes;
+}
+
 StorageBlock::StorageBlock(size_t bytes) : bytes_(bytes)
 {
     if (bytes == kStorageBlockBytes) {
@@ -211,6 +218,7 @@ void StorageBlock::release()
 void DataSet::resetStorage()
 {
     endFetch();
+    seen_.clear();
     arena_.clear();
     recs_.clear();
     overlays_.clear();
@@ -296,7 +304,8 @@ std::int64_t DataSet::writeRecord()
 {
     const size_t n = pending_.size();
     size_t data = 0;
-    for (const PendingCell& c : pending_) data += c.len + (c.kind >= 3 ? (c.len < 255 ? 1 : 5) : 0);
+    for (const PendingCell& c : pending_) data += c.len + (c.kind == 3 || c.kind == 4 ? (c.len < 255 ? 1 : 5) : 0);
+    const bool noting = seen_.size() == n;
     const bool wide = data > UINT16_MAX;
     const size_t kindBytes = (n + 1) / 2, groups = n ? (n - 1) / kRecGroup : 0, startBytes = groups * (wide ? 4 : 2);
     std::uint32_t at = 0;
@@ -332,8 +341,17 @@ std::int64_t DataSet::writeRecord()
             end += pc.len;
             break;
         case 2: code = kCodeReal; std::memcpy(w, &pc.d, 8); end += 8; break;
+        case 5: {
+            code = kCodeShared;
+            const std::uint32_t from = std::uint32_t(pc.i);
+            std::memcpy(w, &from, 4);
+            end += 4;
+            break;
+        }
         case 3: case 4: {
             code = pc.kind == 3 ? kCodeText : kCodeBlob;
+            if (code == kCodeText && noting)
+                seen_[c] = {w + (pc.len < 255 ? 1 : 5), pc.len, at + std::uint32_t(w - reinterpret_cast<char*>(kinds - 1))};
             if (pc.len < 255) {
                 *w++ = char(pc.len);
                 ++end;
@@ -363,6 +381,7 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
     sqlite3_stmt* raw = st.raw();
     const size_t n = columns_.size();
     pending_.resize(n);
+    if (seen_.size() != n) seen_.assign(n, {});
     for (size_t c = 0; c < n; ++c) {
         PendingCell& cell = pending_[c];
         cell.len = 0;
@@ -379,6 +398,13 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
             const int len = sqlite3_value_bytes(v);
             cell.kind = len == 0 ? 0 : 3;   // empty text is null
             cell.len = std::uint32_t(len);
+            // The same text as in the row before: stored once (a reference takes 4 bytes).
+            const SeenText& seen = seen_[c];
+            if (len >= 4 && seen.len == cell.len && std::memcmp(seen.p, cell.p, cell.len) == 0) {
+                cell.kind = 5;
+                cell.i = seen.at;
+                cell.len = 4;
+            }
             break;
         }
         case SQLITE_BLOB: {
@@ -783,7 +809,8 @@ void DataSet::endFetch()
 void DataSet::endReading()
 {
     endFetch();
-    // Everything is read: the storage keeps no room to grow.
+    // Everything is read: the storage keeps no room to grow (the last block moves).
+    seen_.clear();
     arena_.cut();
     recs_.cut();
     order_.shrink_to_fit();
@@ -1359,6 +1386,7 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
         if (more) {
             // The key is not unique: the reading finds the first of its rows.
             recs_.pop_back();
+            seen_.clear();
             arena_.truncate(chars);
             return false;
         }

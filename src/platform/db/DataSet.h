@@ -54,6 +54,10 @@ public:
     }
     template <class T> T* as() const { return static_cast<T*>(p_); }
 
+    // Bytes of the blocks given back that the process keeps for the next ones (in use to the
+    // allocator, held by no dataset).
+    static size_t keptBytes();
+
 private:
     void release();
     void* p_ = nullptr;
@@ -452,12 +456,14 @@ protected:
     // blob), where each group of kRecGroup cells starts (16 or 32 bits; the first starts at 0),
     // then the cells' bytes: an integer in its bytes, a real in 8, a text or blob as its length
     // (one byte below 255, else 255 and 4 bytes) and its bytes (UTF-8 texts stay as read until
-    // shown); a null or empty cell takes none. A cell is found from its group's start, past the
-    // cells before it in the group: a row of 122 cells keeps 95 bytes of layout, not 306.
+    // shown); a null or empty cell takes none. A text equal to the one its column held in the
+    // row stored before is not copied again: the cell holds where that one's length stands (4
+    // bytes). A cell is found from its group's start, past the cells before it in the group: a
+    // row of 122 cells keeps 95 bytes of layout, not 306.
     static constexpr size_t kRecGroup = 16;
-    enum : std::uint8_t { kCodeNull, kCodeInt8, kCodeInt16, kCodeInt32, kCodeInt64, kCodeReal, kCodeText, kCodeBlob };
+    enum : std::uint8_t { kCodeNull, kCodeInt8, kCodeInt16, kCodeInt32, kCodeInt64, kCodeReal, kCodeText, kCodeBlob, kCodeShared };
     // Bytes a cell of a fixed width takes, by code; texts and blobs say their own.
-    static constexpr std::uint8_t kCodeWidth[8] = {0, 1, 2, 4, 8, 8, 0, 0};
+    static constexpr std::uint8_t kCodeWidth[16] = {0, 1, 2, 4, 8, 8, 0, 0, 4};
     static std::uint8_t cellCode(const char* rec, size_t c) { return std::uint8_t((std::uint8_t(rec[1 + c / 2]) >> ((c & 1) * 4)) & 15); }
     // Bytes a cell of a text or blob takes at q (its length, then its bytes); len its bytes.
     static size_t varCell(const char* q, std::uint32_t& len)
@@ -500,7 +506,7 @@ protected:
         }
         for (size_t k = g * kRecGroup; k < c; ++k) {
             const std::uint8_t kc = cellCode(p, k);
-            if (kc < kCodeText) pos += kCodeWidth[kc];
+            if (kc != kCodeText && kc != kCodeBlob) pos += kCodeWidth[kc];
             else {
                 std::uint32_t len;
                 pos += varCell(p + pos, len) + len;
@@ -513,6 +519,14 @@ protected:
         case kCodeInt32: { std::int32_t v; std::memcpy(&v, q, 4); cell.kind = 1; cell.i = v; break; }
         case kCodeInt64: cell.kind = 1; std::memcpy(&cell.i, q, 8); break;
         case kCodeReal: cell.kind = 2; std::memcpy(&cell.d, q, 8); break;
+        case kCodeShared: {
+            std::uint32_t from, len;
+            std::memcpy(&from, q, 4);
+            cell.kind = 3;
+            cell.s.off = from + std::uint32_t(varCell(arena_.data(from), len));
+            cell.s.len = len;
+            break;
+        }
         default: {
             std::uint32_t len;
             const size_t head = varCell(q, len);
@@ -535,11 +549,18 @@ protected:
         recWideHeader_ = 1 + recKindBytes_ + groups * 4;
     }
     struct PendingCell {
-        std::uint8_t kind;
+        std::uint8_t kind;                // as Cell's; 5: a text stored before, at position i
         std::uint32_t len;                // bytes the cell takes
         union { std::int64_t i; double d; const char* p; };
     };
     std::vector<PendingCell> pending_;    // the cells of the row being stored
+    // The text each column held in the row stored last (where its bytes are, their length, and
+    // where its length stands); forgotten whenever the texts may move or go.
+    struct SeenText {
+        const char* p = nullptr;
+        std::uint32_t len = 0, at = 0;
+    };
+    std::vector<SeenText> seen_;
     std::int64_t writeRecord();           // stores pending_ as a record; its position
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
