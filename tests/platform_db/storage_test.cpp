@@ -232,7 +232,7 @@ namespace {
 // One column per field type, read through a declared field of that type. A row holds `num` (the
 // numeric types, dates and booleans) or `text` (texts and blobs); ROW_NULL's cells are null,
 // ROW_EMPTY's empty texts and zeros, ROW_AGAIN repeats ROW_FULL (its texts are stored once), and
-// ROW_LONG holds texts longer than a length byte says.
+// ROW_LONG holds texts longer than a length byte says (and a row longer than 64 KiB).
 struct TypeCase {
     const char* column;
     const char* decl;
@@ -278,7 +278,9 @@ engine::Value storedIn(const TypeCase& k, int row)
         b.bytes.assign(t.begin(), t.end());
         return engine::Value(std::move(b));
     }
-    if (k.isText()) return engine::Value(row == ROW_EMPTY ? std::string() : row == ROW_LONG ? std::string(255, 'L') + k.text : k.text);
+    // The long memo makes the row longer than 64 KiB (its cells' places take 32 bits).
+    const std::string longer(k.type == FieldType::Memo ? 70000 : 255, 'L');
+    if (k.isText()) return engine::Value(row == ROW_EMPTY ? std::string() : row == ROW_LONG ? longer + k.text : k.text);
     return engine::Value(row == ROW_EMPTY ? 0.0 : k.num);
 }
 
@@ -399,7 +401,7 @@ TEST_F(FieldTypes, SortedAndLocatedRowsKeepTheirCells)
     EXPECT_EQ(order, (std::vector<int>{ROW_NULL, ROW_EMPTY, ROW_FULL, ROW_AGAIN, ROW_LONG}));
     ASSERT_TRUE(q.locate("C_T4", plat::Variant(QStringLiteral("fiscal 19/12")), {true, true}));
     EXPECT_EQ(q.field("ID").asInteger(), int(ROW_FULL));
-    ASSERT_TRUE(q.locate("C_MEMO", plat::Variant(QString::fromStdString(std::string(255, 'L') + "linha 1\nlinha 2 — ç"))));
+    ASSERT_TRUE(q.locate("C_MEMO", plat::Variant(QString::fromStdString(storedIn(typeCases()[11], ROW_LONG).asText()))));
     expectRow(ROW_LONG);
     ASSERT_TRUE(q.locate("C_LARGE;C_BOOL", {plat::Variant(std::int64_t(3000000000)), plat::Variant(true)}));
     EXPECT_EQ(q.field("ID").asInteger(), int(ROW_FULL));
