@@ -219,6 +219,7 @@ void DataSet::resetStorage()
 {
     endFetch();
     seen_.clear();
+    lastCell_ = {};
     arena_.clear();
     recs_.clear();
     overlays_.clear();
@@ -1387,6 +1388,7 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
             // The key is not unique: the reading finds the first of its rows.
             recs_.pop_back();
             seen_.clear();
+            lastCell_ = {};
             arena_.truncate(chars);
             return false;
         }

@@ -492,7 +492,12 @@ protected:
         const size_t g = c / kRecGroup;
         const bool wide = p[0] != 0;
         size_t pos = wide ? recWideHeader_ : recNarrowHeader_;
-        if (g) {
+        size_t from = g * kRecGroup;
+        if (lastCell_.base == base && lastCell_.col <= c && lastCell_.col >= from) {
+            // The fields of a row are mostly read one after the other: on from the cell read last.
+            from = lastCell_.col;
+            pos = lastCell_.pos;
+        } else if (g) {
             const char* starts = p + 1 + recKindBytes_;
             if (wide) {
                 std::uint32_t s32;
@@ -504,7 +509,7 @@ protected:
                 pos += s16;
             }
         }
-        for (size_t k = g * kRecGroup; k < c; ++k) {
+        for (size_t k = from; k < c; ++k) {
             const std::uint8_t kc = cellCode(p, k);
             if (kc != kCodeText && kc != kCodeBlob) pos += kCodeWidth[kc];
             else {
@@ -512,6 +517,7 @@ protected:
                 pos += varCell(p + pos, len) + len;
             }
         }
+        lastCell_ = {base, c, pos};
         const char* q = p + pos;
         switch (code) {
         case kCodeInt8: cell.kind = 1; cell.i = std::int8_t(q[0]); break;
@@ -538,12 +544,20 @@ protected:
         }
         return cell;
     }
+    // The cell cellAt found last: its record, column and where its bytes start. A record never
+    // changes once written; a position is used again only once the texts are dropped (forgotten then).
+    struct LastCell {
+        std::int64_t base = -1;
+        size_t col = 0, pos = 0;
+    };
+    mutable LastCell lastCell_;
     // The record's layout for the columns now: bytes of the codes, and where the cells' bytes
     // start with 16- and 32-bit group starts (set with the columns).
     size_t recKindBytes_ = 0, recNarrowHeader_ = 1, recWideHeader_ = 1;
     void setRecordLayout(size_t columns)
     {
         const size_t groups = columns ? (columns - 1) / kRecGroup : 0;   // starts kept: all but the first
+        lastCell_ = {};
         recKindBytes_ = (columns + 1) / 2;
         recNarrowHeader_ = 1 + recKindBytes_ + groups * 2;
         recWideHeader_ = 1 + recKindBytes_ + groups * 4;
