@@ -623,10 +623,13 @@ int main(int argc, char** argv)
     tela->Q_Nota_Entrada->close();
     malloc_trim(0);
     const bool peakReset = resetPeak();
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    // The blocks the process keeps for datasets to come count as in use to the allocator: the
+    // dataset's heap is what is in use beside them.
+    const std::size_t heapBefore = mallinfo2().uordblks - plat::db::StorageBlock::keptBytes();
     double heldPerRow = 0;
     readWhole(true, [&](plat::db::Query& q) {
-        heldPerRow = double(mallinfo2().uordblks - heapBefore) / std::max(1, q.recordCount());
+        const std::size_t heap = mallinfo2().uordblks - plat::db::StorageBlock::keptBytes();
+        heldPerRow = double(heap - heapBefore) / std::max(1, q.recordCount());
     });
     const long peak = peakKib();
     freeScreen(tela);

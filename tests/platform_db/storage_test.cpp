@@ -226,3 +226,185 @@ TEST_F(RecordStore, EveryKindReadsBackThroughChangesSortsAndLocates)
 }
 
 } // namespace
+
+namespace {
+
+// One column per field type, read through a declared field of that type. A row holds `num` (the
+// numeric types, dates and booleans) or `text` (texts and blobs); ROW_NULL's cells are null,
+// ROW_EMPTY's empty texts and zeros, ROW_AGAIN repeats ROW_FULL (its texts are stored once), and
+// ROW_LONG holds texts longer than a length byte says (and a row longer than 64 KiB).
+struct TypeCase {
+    const char* column;
+    const char* decl;
+    FieldType type;
+    double num;
+    std::string text;
+    bool isText() const { return type == FieldType::String || type == FieldType::Memo || type == FieldType::Blob; }
+};
+
+std::vector<TypeCase> typeCases()
+{
+    return {
+        {"C_STRING", "VARCHAR2(400)", FieldType::String, 0, "Situação fechada"},
+        {"C_SMALL", "NUMBER(4)", FieldType::SmallInt, -1234, {}},
+        {"C_INT", "NUMBER(9)", FieldType::Integer, -70000, {}},
+        {"C_WORD", "NUMBER(5)", FieldType::Word, 65535, {}},
+        {"C_LARGE", "NUMBER(19)", FieldType::LargeInt, 3000000000.0, {}},
+        {"C_FLOAT", "NUMBER(15,3)", FieldType::Float, 1.125, {}},
+        {"C_MONEY", "NUMBER(20,4)", FieldType::Currency, 1234.5678, {}},
+        {"C_BOOL", "NUMBER(1)", FieldType::Boolean, 1, {}},
+        {"C_DATE", "DATE", FieldType::Date, 45000, {}},
+        {"C_TIME", "DATE", FieldType::Time, 0.75, {}},
+        {"C_STAMP", "DATE", FieldType::DateTime, 45000.5, {}},
+        {"C_MEMO", "CLOB", FieldType::Memo, 0, "linha 1\nlinha 2 — ç"},
+        {"C_BLOB", "BLOB", FieldType::Blob, 0, std::string("\x01\x00\xff\x7f", 4)},
+        // More texts, so that a row spans more than one group of cells.
+        {"C_T1", "VARCHAR2(400)", FieldType::String, 0, "MATO GROSSO DO SUL"},
+        {"C_T2", "VARCHAR2(400)", FieldType::String, 0, "FRIGORIFICO MODELO LTDA"},
+        {"C_T3", "VARCHAR2(400)", FieldType::String, 0, "abc"},
+        {"C_T4", "VARCHAR2(400)", FieldType::String, 0, "FISCAL 19/12/2026 08:30"},
+        {"C_T5", "VARCHAR2(400)", FieldType::String, 0, "ÚLTIMA"},
+    };
+}
+
+enum TypeRow { ROW_FULL = 1, ROW_NULL, ROW_AGAIN, ROW_EMPTY, ROW_LONG };
+
+engine::Value storedIn(const TypeCase& k, int row)
+{
+    if (row == ROW_NULL) return {};
+    if (k.type == FieldType::Blob) {
+        engine::Blob b;
+        const std::string t = row == ROW_LONG ? std::string(300, '\x05') : row == ROW_EMPTY ? std::string() : k.text;
+        b.bytes.assign(t.begin(), t.end());
+        return engine::Value(std::move(b));
+    }
+    // The long memo makes the row longer than 64 KiB (its cells' places take 32 bits).
+    const std::string longer(k.type == FieldType::Memo ? 70000 : 255, 'L');
+    if (k.isText()) return engine::Value(row == ROW_EMPTY ? std::string() : row == ROW_LONG ? longer + k.text : k.text);
+    return engine::Value(row == ROW_EMPTY ? 0.0 : k.num);
+}
+
+class FieldTypes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.adopt(engine::Connection::open(":memory:"));
+        std::string ddl = "CREATE TABLE KALVO.TIPOS (ID NUMBER(10) PRIMARY KEY", cols = "ID", binds = ":0";
+        int n = 0;
+        for (const TypeCase& k : typeCases()) {
+            ddl += std::string(", ") + k.column + " " + k.decl;
+            cols += std::string(", ") + k.column;
+            binds += ", :" + std::to_string(++n);
+        }
+        db.connection().execute(ddl + ")");
+        auto ins = db.connection().prepare("INSERT INTO KALVO.TIPOS (" + cols + ") VALUES (" + binds + ")");
+        for (int row : {ROW_FULL, ROW_NULL, ROW_AGAIN, ROW_EMPTY, ROW_LONG}) {
+            ins->bind(0, engine::Value(row));
+            int p = 0;
+            for (const TypeCase& k : typeCases()) ins->bind(++p, storedIn(k, row));
+            ins->execute();
+        }
+        q.setDatabase(&db);
+        q.sql.add(QString::fromStdString("SELECT " + cols + " FROM KALVO.TIPOS"));
+        q.addField("ID", FieldType::Integer);
+        for (const TypeCase& k : typeCases()) q.addField(k.column, k.type, k.isText() ? 400 : 0);
+        q.cachedUpdates = true;
+        q.open();
+    }
+    // The current row holds what `row` stored, each cell read as its field's type.
+    void expectRow(int row)
+    {
+        ASSERT_EQ(q.field("ID").asInteger(), row);
+        for (const TypeCase& k : typeCases()) {
+            SCOPED_TRACE(std::string(k.column) + " of row " + std::to_string(row));
+            const Field& f = q.field(k.column);
+            const engine::Value want = storedIn(k, row);
+            const bool null = want.isNull() || (k.isText() && k.type != FieldType::Blob && want.asText().empty());
+            EXPECT_EQ(f.isNull(), null) << "an empty text reads as null";
+            if (null) continue;
+            if (k.type == FieldType::Blob) {
+                const QByteArray b = f.asBytes();
+                const auto& bytes = std::get<engine::Blob>(want.storage()).bytes;
+                EXPECT_EQ(std::string(b.constData(), size_t(b.size())), std::string(bytes.begin(), bytes.end()));
+            } else if (k.isText()) {
+                EXPECT_EQ(f.asString().toStdString(), want.asText());
+            } else if (k.type == FieldType::Boolean) {
+                EXPECT_EQ(f.asBoolean(), want.asReal() != 0);
+            } else if (k.type == FieldType::Currency) {
+                EXPECT_EQ(f.asCurrency(), plat::Currency::fromDouble(want.asReal()));
+            } else {
+                EXPECT_DOUBLE_EQ(f.asFloat(), want.asReal());
+            }
+        }
+    }
+    Database db{QStringLiteral("Types_Base")};
+    Query q;
+};
+
+TEST_F(FieldTypes, EveryTypeReadsBackThroughCachedChangesAndTheirUndo)
+{
+    for (int row = ROW_FULL; row <= ROW_LONG; ++row) {
+        ASSERT_TRUE(q.locate("ID", plat::Variant(row)));
+        expectRow(row);
+    }
+    // A row whose texts repeat those of the row before keeps them when that row changes and its
+    // change is kept.
+    ASSERT_TRUE(q.locate("ID", plat::Variant(int(ROW_FULL))));
+    q.edit();
+    q.field("C_STRING").setValue(QStringLiteral("trocada"));
+    q.field("C_T2").setValue(QStringLiteral("OUTRO FORNECEDOR"));
+    q.field("C_INT").setValue(5);
+    q.post();
+    EXPECT_EQ(q.updateStatus(), UpdateStatus::Modified);
+    EXPECT_EQ(q.field("C_STRING").asString(), QStringLiteral("trocada"));
+    q.commitUpdates();
+    EXPECT_EQ(q.field("C_T2").asString(), QStringLiteral("OUTRO FORNECEDOR"));
+    EXPECT_EQ(q.field("C_INT").asInteger(), 5);
+    ASSERT_TRUE(q.locate("ID", plat::Variant(int(ROW_AGAIN))));
+    expectRow(ROW_AGAIN);
+    // A change undone, a deleted row and an inserted one given up: the rows as read.
+    q.edit();
+    q.field("C_MEMO").setValue(QStringLiteral("outra"));
+    q.field("C_DATE").clear();
+    q.post();
+    EXPECT_TRUE(q.field("C_DATE").isNull());
+    q.revertRecord();
+    EXPECT_EQ(q.updateStatus(), UpdateStatus::Unmodified);
+    expectRow(ROW_AGAIN);
+    ASSERT_TRUE(q.locate("ID", plat::Variant(int(ROW_NULL))));
+    q.remove();
+    q.append();
+    q.field("ID").setValue(9);
+    q.field("C_T5").setValue(QStringLiteral("nova"));
+    q.post();
+    EXPECT_EQ(q.recordCount(), 5);
+    EXPECT_FALSE(q.locate("ID", plat::Variant(int(ROW_NULL))));
+    q.cancelUpdates();
+    EXPECT_EQ(q.recordCount(), 5);
+    EXPECT_FALSE(q.locate("ID", plat::Variant(9)));
+    for (int row = ROW_NULL; row <= ROW_LONG; ++row) {
+        ASSERT_TRUE(q.locate("ID", plat::Variant(row)));
+        expectRow(row);
+    }
+}
+
+TEST_F(FieldTypes, SortedAndLocatedRowsKeepTheirCells)
+{
+    // On the texts of the long row, then the others as read (equal keys keep their order), the
+    // nulls first; each row keeps its cells.
+    ASSERT_TRUE(q.orderBy("C_T3", false));
+    std::vector<int> order;
+    for (q.first(); !q.eof(); q.next()) {
+        order.push_back(q.field("ID").asInteger());
+        expectRow(order.back());
+    }
+    EXPECT_EQ(order, (std::vector<int>{ROW_NULL, ROW_EMPTY, ROW_FULL, ROW_AGAIN, ROW_LONG}));
+    ASSERT_TRUE(q.locate("C_T4", plat::Variant(QStringLiteral("fiscal 19/12")), {true, true}));
+    EXPECT_EQ(q.field("ID").asInteger(), int(ROW_FULL));
+    ASSERT_TRUE(q.locate("C_MEMO", plat::Variant(QString::fromStdString(storedIn(typeCases()[11], ROW_LONG).asText()))));
+    expectRow(ROW_LONG);
+    ASSERT_TRUE(q.locate("C_LARGE;C_BOOL", {plat::Variant(std::int64_t(3000000000)), plat::Variant(true)}));
+    EXPECT_EQ(q.field("ID").asInteger(), int(ROW_FULL));
+}
+
+} // namespace

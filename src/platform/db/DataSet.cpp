@@ -178,6 +178,13 @@ BlockStore& blockStore()
 
 } // namespace
 
+size_t StorageBlock::keptBytes()
+{
+    BlockStore& s = blockStore();
+    std::lock_guard lock(s.mutex);
+    return s.free.size() * kStorageBlockBytes;
+}
+
 StorageBlock::StorageBlock(size_t bytes) : bytes_(bytes)
 {
     if (bytes == kStorageBlockBytes) {
@@ -211,6 +218,8 @@ void StorageBlock::release()
 void DataSet::resetStorage()
 {
     endFetch();
+    seen_.clear();
+    lastCell_ = {};
     arena_.clear();
     recs_.clear();
     overlays_.clear();
@@ -296,48 +305,74 @@ std::int64_t DataSet::writeRecord()
 {
     const size_t n = pending_.size();
     size_t data = 0;
-    for (const PendingCell& c : pending_) data += c.len;
+    for (const PendingCell& c : pending_) data += c.len + (c.kind == 3 || c.kind == 4 ? (c.len < 255 ? 1 : 5) : 0);
+    const bool noting = seen_.size() == n;
     const bool wide = data > UINT16_MAX;
-    const size_t kindBytes = (n + 1) / 2, endBytes = n * (wide ? 4 : 2);
+    const size_t kindBytes = (n + 1) / 2, groups = n ? (n - 1) / kRecGroup : 0, startBytes = groups * (wide ? 4 : 2);
     std::uint32_t at = 0;
-    char* w = arena_.allocate(1 + kindBytes + endBytes + std::max<size_t>(data, 1), at);
+    char* w = arena_.allocate(1 + kindBytes + startBytes + std::max<size_t>(data, 1), at);
     w[0] = char(wide);
     unsigned char* kinds = reinterpret_cast<unsigned char*>(w + 1);
     std::memset(kinds, 0, kindBytes);
-    char* ends = w + 1 + kindBytes;
-    char* out = ends + endBytes;
+    char* starts = w + 1 + kindBytes;
+    char* out = starts + startBytes;
     std::uint32_t end = 0;
     for (size_t c = 0; c < n; ++c) {
         const PendingCell& pc = pending_[c];
-        kinds[c / 2] |= std::uint8_t(pc.kind << ((c & 1) * 4));
+        if (c && c % kRecGroup == 0) {
+            const size_t g = c / kRecGroup - 1;
+            if (wide) std::memcpy(starts + g * 4, &end, 4);
+            else {
+                const std::uint16_t s16 = std::uint16_t(end);
+                std::memcpy(starts + g * 2, &s16, 2);
+            }
+        }
         char* w = out + end;
+        std::uint8_t code = kCodeNull;
         switch (pc.kind) {
         case 1:
             // Little-endian: the low bytes of the value are the value in fewer bytes. Copies of a
             // known size are a move each, not a call.
             switch (pc.len) {
-            case 1: w[0] = char(pc.i); break;
-            case 2: std::memcpy(w, &pc.i, 2); break;
-            case 4: std::memcpy(w, &pc.i, 4); break;
-            default: std::memcpy(w, &pc.i, 8); break;
+            case 1: code = kCodeInt8; w[0] = char(pc.i); break;
+            case 2: code = kCodeInt16; std::memcpy(w, &pc.i, 2); break;
+            case 4: code = kCodeInt32; std::memcpy(w, &pc.i, 4); break;
+            default: code = kCodeInt64; std::memcpy(w, &pc.i, 8); break;
             }
+            end += pc.len;
             break;
-        case 2: std::memcpy(w, &pc.d, 8); break;
-        case 3: case 4:
+        case 2: code = kCodeReal; std::memcpy(w, &pc.d, 8); end += 8; break;
+        case 5: {
+            code = kCodeShared;
+            const std::uint32_t from = std::uint32_t(pc.i);
+            std::memcpy(w, &from, 4);
+            end += 4;
+            break;
+        }
+        case 3: case 4: {
+            code = pc.kind == 3 ? kCodeText : kCodeBlob;
+            if (code == kCodeText && noting)
+                seen_[c] = {w + (pc.len < 255 ? 1 : 5), pc.len, at + std::uint32_t(w - reinterpret_cast<char*>(kinds - 1))};
+            if (pc.len < 255) {
+                *w++ = char(pc.len);
+                ++end;
+            } else {
+                *w++ = char(255);
+                std::memcpy(w, &pc.len, 4);
+                w += 4;
+                end += 5;
+            }
             if (pc.len <= 8) {
                 for (std::uint32_t k = 0; k < pc.len; ++k) w[k] = pc.p[k];
             } else {
                 std::memcpy(w, pc.p, pc.len);
             }
+            end += pc.len;
             break;
+        }
         default: break;
         }
-        end += pc.len;
-        if (wide) std::memcpy(ends + c * 4, &end, 4);
-        else {
-            const std::uint16_t e16 = std::uint16_t(end);
-            std::memcpy(ends + c * 2, &e16, 2);
-        }
+        kinds[c / 2] |= std::uint8_t(code << ((c & 1) * 4));
     }
     return std::int64_t(at);
 }
@@ -347,6 +382,7 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
     sqlite3_stmt* raw = st.raw();
     const size_t n = columns_.size();
     pending_.resize(n);
+    if (seen_.size() != n) seen_.assign(n, {});
     for (size_t c = 0; c < n; ++c) {
         PendingCell& cell = pending_[c];
         cell.len = 0;
@@ -363,6 +399,13 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
             const int len = sqlite3_value_bytes(v);
             cell.kind = len == 0 ? 0 : 3;   // empty text is null
             cell.len = std::uint32_t(len);
+            // The same text as in the row before: stored once (a reference takes 4 bytes).
+            const SeenText& seen = seen_[c];
+            if (len >= 4 && seen.len == cell.len && std::memcmp(seen.p, cell.p, cell.len) == 0) {
+                cell.kind = 5;
+                cell.i = seen.at;
+                cell.len = 4;
+            }
             break;
         }
         case SQLITE_BLOB: {
@@ -767,7 +810,8 @@ void DataSet::endFetch()
 void DataSet::endReading()
 {
     endFetch();
-    // Everything is read: the storage keeps no room to grow.
+    // Everything is read: the storage keeps no room to grow (the last block moves).
+    seen_.clear();
     arena_.cut();
     recs_.cut();
     order_.shrink_to_fit();
@@ -1343,6 +1387,8 @@ bool DataSet::seekAhead(const Field& f, const Variant& want, std::int64_t& at)
         if (more) {
             // The key is not unique: the reading finds the first of its rows.
             recs_.pop_back();
+            seen_.clear();
+            lastCell_ = {};
             arena_.truncate(chars);
             return false;
         }

@@ -54,6 +54,10 @@ public:
     }
     template <class T> T* as() const { return static_cast<T*>(p_); }
 
+    // Bytes of the blocks given back that the process keeps for the next ones (in use to the
+    // allocator, held by no dataset).
+    static size_t keptBytes();
+
 private:
     void release();
     void* p_ = nullptr;
@@ -448,9 +452,30 @@ protected:
     Variant storedValue(const RowRec& r, int col) const;   // current value of a stored column
     Variant oldStored(const RowRec& r, int col) const;
     // A stored row is one record in the arena: a byte that says how wide its offsets are, the
-    // kind of each cell in 4 bits, where each cell's bytes end (16 or 32 bits each), then the
-    // cells' bytes: an integer in the fewest of 1, 2, 4 or 8 bytes, a real in 8, a text or blob
-    // as its bytes (UTF-8 texts stay as read until shown); a null or empty cell takes none.
+    // code of each cell in 4 bits (null, an integer of 1, 2, 4 or 8 bytes, a real, a text, a
+    // blob), where each group of kRecGroup cells starts (16 or 32 bits; the first starts at 0),
+    // then the cells' bytes: an integer in its bytes, a real in 8, a text or blob as its length
+    // (one byte below 255, else 255 and 4 bytes) and its bytes (UTF-8 texts stay as read until
+    // shown); a null or empty cell takes none. A text equal to the one its column held in the
+    // row stored before is not copied again: the cell holds where that one's length stands (4
+    // bytes). A cell is found from its group's start, past the cells before it in the group: a
+    // row of 122 cells keeps 95 bytes of layout, not 306.
+    static constexpr size_t kRecGroup = 16;
+    enum : std::uint8_t { kCodeNull, kCodeInt8, kCodeInt16, kCodeInt32, kCodeInt64, kCodeReal, kCodeText, kCodeBlob, kCodeShared };
+    // Bytes a cell of a fixed width takes, by code; texts and blobs say their own.
+    static constexpr std::uint8_t kCodeWidth[16] = {0, 1, 2, 4, 8, 8, 0, 0, 4};
+    static std::uint8_t cellCode(const char* rec, size_t c) { return std::uint8_t((std::uint8_t(rec[1 + c / 2]) >> ((c & 1) * 4)) & 15); }
+    // Bytes a cell of a text or blob takes at q (its length, then its bytes); len its bytes.
+    static size_t varCell(const char* q, std::uint32_t& len)
+    {
+        const std::uint8_t b = std::uint8_t(q[0]);
+        if (b < 255) {
+            len = b;
+            return 1;
+        }
+        std::memcpy(&len, q + 1, 4);
+        return 5;
+    }
     Cell cellAt(std::int64_t base, int col) const
     {
         static_assert(std::endian::native == std::endian::little, "records keep integers little-endian");
@@ -459,57 +484,97 @@ protected:
         const size_t c = size_t(col);
         Cell cell;
         cell.i = 0;
-        cell.kind = std::uint8_t((std::uint8_t(p[1 + c / 2]) >> ((c & 1) * 4)) & 15);
-        if (cell.kind == 0) return cell;
-        const char* ends = p + 1 + recKindBytes_;
-        std::uint32_t start = 0, end = 0;
-        size_t dataAt;
-        if (p[0] != 0) {
-            if (c) std::memcpy(&start, ends + (c - 1) * 4, 4);
-            std::memcpy(&end, ends + c * 4, 4);
-            dataAt = recWideHeader_ + start;
-        } else {
-            std::uint16_t s16 = 0, e16 = 0;
-            if (c) std::memcpy(&s16, ends + (c - 1) * 2, 2);
-            std::memcpy(&e16, ends + c * 2, 2);
-            start = s16;
-            end = e16;
-            dataAt = recNarrowHeader_ + start;
+        const std::uint8_t code = cellCode(p, c);
+        if (code == kCodeNull) {
+            cell.kind = 0;
+            return cell;
         }
-        const std::uint32_t len = end - start;
-        const char* q = p + dataAt;
-        switch (cell.kind) {
-        case 1:
-            switch (len) {
-            case 1: cell.i = std::int8_t(q[0]); break;
-            case 2: { std::int16_t v; std::memcpy(&v, q, 2); cell.i = v; break; }
-            case 4: { std::int32_t v; std::memcpy(&v, q, 4); cell.i = v; break; }
-            default: std::memcpy(&cell.i, q, 8); break;
+        const size_t g = c / kRecGroup;
+        const bool wide = p[0] != 0;
+        size_t pos = wide ? recWideHeader_ : recNarrowHeader_;
+        size_t from = g * kRecGroup;
+        if (lastCell_.base == base && lastCell_.col <= c && lastCell_.col >= from) {
+            // The fields of a row are mostly read one after the other: on from the cell read last.
+            from = lastCell_.col;
+            pos = lastCell_.pos;
+        } else if (g) {
+            const char* starts = p + 1 + recKindBytes_;
+            if (wide) {
+                std::uint32_t s32;
+                std::memcpy(&s32, starts + (g - 1) * 4, 4);
+                pos += s32;
+            } else {
+                std::uint16_t s16;
+                std::memcpy(&s16, starts + (g - 1) * 2, 2);
+                pos += s16;
             }
-            break;
-        case 2: std::memcpy(&cell.d, q, 8); break;
-        default:
-            cell.s.off = at + std::uint32_t(dataAt);
+        }
+        for (size_t k = from; k < c; ++k) {
+            const std::uint8_t kc = cellCode(p, k);
+            if (kc != kCodeText && kc != kCodeBlob) pos += kCodeWidth[kc];
+            else {
+                std::uint32_t len;
+                pos += varCell(p + pos, len) + len;
+            }
+        }
+        lastCell_ = {base, c, pos};
+        const char* q = p + pos;
+        switch (code) {
+        case kCodeInt8: cell.kind = 1; cell.i = std::int8_t(q[0]); break;
+        case kCodeInt16: { std::int16_t v; std::memcpy(&v, q, 2); cell.kind = 1; cell.i = v; break; }
+        case kCodeInt32: { std::int32_t v; std::memcpy(&v, q, 4); cell.kind = 1; cell.i = v; break; }
+        case kCodeInt64: cell.kind = 1; std::memcpy(&cell.i, q, 8); break;
+        case kCodeReal: cell.kind = 2; std::memcpy(&cell.d, q, 8); break;
+        case kCodeShared: {
+            std::uint32_t from, len;
+            std::memcpy(&from, q, 4);
+            cell.kind = 3;
+            cell.s.off = from + std::uint32_t(varCell(arena_.data(from), len));
             cell.s.len = len;
             break;
         }
+        default: {
+            std::uint32_t len;
+            const size_t head = varCell(q, len);
+            cell.kind = code == kCodeText ? 3 : 4;
+            cell.s.off = at + std::uint32_t(pos + head);
+            cell.s.len = len;
+            break;
+        }
+        }
         return cell;
     }
-    // The record's layout for the columns now: bytes of the kinds, and where the cells' bytes
-    // start with 16- and 32-bit ends (set with the columns).
+    // The cell cellAt found last: its record, column and where its bytes start. A record never
+    // changes once written; a position is used again only once the texts are dropped (forgotten then).
+    struct LastCell {
+        std::int64_t base = -1;
+        size_t col = 0, pos = 0;
+    };
+    mutable LastCell lastCell_;
+    // The record's layout for the columns now: bytes of the codes, and where the cells' bytes
+    // start with 16- and 32-bit group starts (set with the columns).
     size_t recKindBytes_ = 0, recNarrowHeader_ = 1, recWideHeader_ = 1;
     void setRecordLayout(size_t columns)
     {
+        const size_t groups = columns ? (columns - 1) / kRecGroup : 0;   // starts kept: all but the first
+        lastCell_ = {};
         recKindBytes_ = (columns + 1) / 2;
-        recNarrowHeader_ = 1 + recKindBytes_ + columns * 2;
-        recWideHeader_ = 1 + recKindBytes_ + columns * 4;
+        recNarrowHeader_ = 1 + recKindBytes_ + groups * 2;
+        recWideHeader_ = 1 + recKindBytes_ + groups * 4;
     }
     struct PendingCell {
-        std::uint8_t kind;
+        std::uint8_t kind;                // as Cell's; 5: a text stored before, at position i
         std::uint32_t len;                // bytes the cell takes
         union { std::int64_t i; double d; const char* p; };
     };
     std::vector<PendingCell> pending_;    // the cells of the row being stored
+    // The text each column held in the row stored last (where its bytes are, their length, and
+    // where its length stands); forgotten whenever the texts may move or go.
+    struct SeenText {
+        const char* p = nullptr;
+        std::uint32_t len = 0, at = 0;
+    };
+    std::vector<SeenText> seen_;
     std::int64_t writeRecord();           // stores pending_ as a record; its position
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
