@@ -165,7 +165,7 @@ void resultOf(sqlite3_context* ctx, const Value& res)
     case 0: sqlite3_result_null(ctx); break;
     case 1: sqlite3_result_int64(ctx, std::get<1>(s)); break;
     case 2: sqlite3_result_double(ctx, std::get<2>(s)); break;
-    case 3: sqlite3_result_text(ctx, std::get<3>(s).data(), int(std::get<3>(s).size()), SQLITE_TRANSIENT); break;
+    case 3: setTextResult(ctx, std::get<3>(s).data(), std::get<3>(s).size(), true); break;
     case 4: sqlite3_result_blob(ctx, std::get<4>(s).bytes.data(), int(std::get<4>(s).bytes.size()), SQLITE_TRANSIENT); break;
     }
 }
