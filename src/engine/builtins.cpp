@@ -1115,6 +1115,11 @@ void fnSubstr(Ctx* ctx, int argc, Val** a)
         if (!argInt(ctx, a[2], len)) return;
         if (len < 1) { sqlite3_result_null(ctx); return; }
     }
+    // From the start for at least its bytes: the whole text (a text or number's is terminated).
+    if ((pos == 0 || pos == 1) && len >= std::int64_t(t.sv.size()) && sqlite3_value_type(a[0]) != SQLITE_BLOB) {
+        setTextResult(ctx, t.sv.data(), t.sv.size(), true);
+        return;
+    }
     const auto n = std::int64_t(charCount(t.sv));
     if (pos == 0) pos = 1;
     else if (pos < 0) pos = n + pos + 1;
