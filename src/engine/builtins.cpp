@@ -56,11 +56,36 @@ inline void resultValue(Ctx* ctx, Val* v)
     else sqlite3_result_value(ctx, v);
 }
 
+// A short text is copied with its terminator through the stack.
+constexpr size_t kShortText = 256;
+
 inline void resultText(Ctx* ctx, std::string_view s)
 {
     if (s.empty()) sqlite3_result_null(ctx);
-    else sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else setTextResult(ctx, s.data(), s.size(), false);
 }
+
+} // namespace
+
+void setTextResult(Ctx* ctx, const char* p, size_t n, bool terminated)
+{
+    if (std::memchr(p, 0, n) == nullptr) {
+        if (terminated) {
+            sqlite3_result_text(ctx, p, -1, SQLITE_TRANSIENT);
+            return;
+        }
+        if (n <= kShortText) {
+            char buf[kShortText + 1];
+            std::memcpy(buf, p, n);
+            buf[n] = 0;
+            sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    sqlite3_result_text64(ctx, p, n, SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+namespace {
 
 struct Num {
     bool isInt = true;
@@ -451,8 +476,10 @@ void caseConvert(Ctx* ctx, Val* v, CaseMode mode)
         return;
     }
     const std::string_view s = rawText(v);
-    // Mapped characters never grow in UTF-8 within the covered ranges.
-    char* out = static_cast<char*>(sqlite3_malloc64(s.size() + 4));
+    // Mapped characters never grow in UTF-8 within the covered ranges. A short text is mapped on
+    // the stack (a list lowers a key for every row).
+    char small[kShortText + 4];
+    char* out = s.size() <= kShortText ? small : static_cast<char*>(sqlite3_malloc64(s.size() + 4));
     if (!out) { sqlite3_result_error_nomem(ctx); return; }
     size_t n = 0;
     bool inWord = false;
@@ -480,6 +507,12 @@ void caseConvert(Ctx* ctx, Val* v, CaseMode mode)
         else { m = inWord ? lowerCp(cp) : upperCp(cp); inWord = isWordCp(cp); }
         if (m == cp) { std::memcpy(out + n, start, size_t(p - start)); n += size_t(p - start); }
         else n += putCp(m, out + n);
+    }
+    if (out == small) {
+        out[n] = 0;
+        if (n == 0) sqlite3_result_null(ctx);
+        else setTextResult(ctx, out, n, true);
+        return;
     }
     if (n == 0) { sqlite3_free(out); sqlite3_result_null(ctx); return; }
     sqlite3_result_text64(ctx, out, n, sqlite3_free, SQLITE_UTF8);
@@ -1081,6 +1114,11 @@ void fnSubstr(Ctx* ctx, int argc, Val** a)
     if (argc == 3) {
         if (!argInt(ctx, a[2], len)) return;
         if (len < 1) { sqlite3_result_null(ctx); return; }
+    }
+    // From the start for at least its bytes: the whole text (a text or number's is terminated).
+    if ((pos == 0 || pos == 1) && len >= std::int64_t(t.sv.size()) && sqlite3_value_type(a[0]) != SQLITE_BLOB) {
+        setTextResult(ctx, t.sv.data(), t.sv.size(), true);
+        return;
     }
     const auto n = std::int64_t(charCount(t.sv));
     if (pos == 0) pos = 1;

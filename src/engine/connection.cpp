@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include "alter_table.h"
 #include "builtins.h"
@@ -124,39 +126,63 @@ bool touchesTriggerTable(const std::string& sql)
     return false;
 }
 
+// Looked up by a key held anywhere (the arguments' key is built on the stack).
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct FunctionSlot {
     Connection* conn;
     const Routine* routine;
     // A deterministic routine's results by their arguments: each distinct input is computed
     // once (a list's key calls it for every row with a handful of inputs). Forgotten when the
     // routines change; bounded.
-    std::unordered_map<std::string, Value> results;
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> results;
 };
 
 constexpr size_t kMaxRoutineResults = 4096;
 
-// The arguments as one key: a type tag and the value's bytes each.
-std::string argumentsKey(int argc, sqlite3_value** argv)
-{
-    std::string key;
-    for (int i = 0; i < argc; ++i) {
-        sqlite3_value* v = argv[i];
-        const int t = sqlite3_value_type(v);
-        key += char('0' + t);
-        if (t == SQLITE_INTEGER) {
-            const std::int64_t n = sqlite3_value_int64(v);
-            key.append(reinterpret_cast<const char*>(&n), sizeof n);
-        } else if (t == SQLITE_FLOAT) {
-            const double d = sqlite3_value_double(v);
-            key.append(reinterpret_cast<const char*>(&d), sizeof d);
-        } else if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
-            const std::uint32_t n = std::uint32_t(sqlite3_value_bytes(v));
-            key.append(reinterpret_cast<const char*>(&n), sizeof n);
-            key.append(static_cast<const char*>(sqlite3_value_blob(v)), n);
+// The arguments as one key: a type tag and the value's bytes each; short keys stay on the stack.
+class ArgumentsKey {
+public:
+    ArgumentsKey(int argc, sqlite3_value** argv)
+    {
+        for (int i = 0; i < argc; ++i) {
+            sqlite3_value* v = argv[i];
+            const int t = sqlite3_value_type(v);
+            const char tag = char('0' + t);
+            append(&tag, 1);
+            if (t == SQLITE_INTEGER) {
+                const std::int64_t n = sqlite3_value_int64(v);
+                append(&n, sizeof n);
+            } else if (t == SQLITE_FLOAT) {
+                const double d = sqlite3_value_double(v);
+                append(&d, sizeof d);
+            } else if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+                const std::uint32_t n = std::uint32_t(sqlite3_value_bytes(v));
+                append(&n, sizeof n);
+                append(sqlite3_value_blob(v), n);
+            }
         }
     }
-    return key;
-}
+    std::string_view view() const { return long_.empty() ? std::string_view(short_, size_) : std::string_view(long_); }
+
+private:
+    void append(const void* p, size_t n)
+    {
+        if (long_.empty() && size_ + n <= sizeof short_) {
+            if (n) std::memcpy(short_ + size_, p, n);
+            size_ += n;
+            return;
+        }
+        if (long_.empty()) long_.assign(short_, size_);
+        long_.append(static_cast<const char*>(p), n);
+    }
+    char short_[64];
+    size_t size_ = 0;
+    std::string long_;
+};
 
 void resultOf(sqlite3_context* ctx, const Value& res)
 {
@@ -165,7 +191,7 @@ void resultOf(sqlite3_context* ctx, const Value& res)
     case 0: sqlite3_result_null(ctx); break;
     case 1: sqlite3_result_int64(ctx, std::get<1>(s)); break;
     case 2: sqlite3_result_double(ctx, std::get<2>(s)); break;
-    case 3: sqlite3_result_text(ctx, std::get<3>(s).data(), int(std::get<3>(s).size()), SQLITE_TRANSIENT); break;
+    case 3: setTextResult(ctx, std::get<3>(s).data(), std::get<3>(s).size(), true); break;
     case 4: sqlite3_result_blob(ctx, std::get<4>(s).bytes.data(), int(std::get<4>(s).bytes.size()), SQLITE_TRANSIENT); break;
     }
 }
@@ -179,10 +205,10 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_error(ctx, m.c_str(), int(m.size()));
         return;
     }
-    std::string key;
+    std::optional<ArgumentsKey> key;
     if (r.deterministic) {
-        key = argumentsKey(argc, argv);
-        if (const auto it = slot->results.find(key); it != slot->results.end()) {
+        key.emplace(argc, argv);
+        if (const auto it = slot->results.find(key->view()); it != slot->results.end()) {
             resultOf(ctx, it->second);
             return;
         }
@@ -225,7 +251,7 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         resultOf(ctx, res);
         if (r.deterministic) {
             if (slot->results.size() >= kMaxRoutineResults) slot->results.clear();
-            slot->results.emplace(std::move(key), std::move(res));
+            slot->results.emplace(std::string(key->view()), std::move(res));
         }
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);

@@ -583,6 +583,26 @@ bool isCmpOp(const Node* n)
     const std::string& o = n->tok->text;
     return o == "=" || o == "<>" || o == "!=" || o == "^=" || o == "<" || o == ">" || o == "<=" || o == ">=";
 }
+// A column IN a list of a few text literals, as the comparisons it stands for: SQLite looks each
+// row's value up in a temporary table for a list of more than two, where a few comparisons cost
+// less. The results are the same: IN compares as = does (the list's items have no affinity), and
+// a null on either side matches nothing. NOT IN: none of them equal.
+bool textComparisons(const Expr& lhs, const Expr* list, bool negated, std::string& out)
+{
+    constexpr std::size_t kMaxItems = 8;
+    if (!lhs.column || lhs.hint == "DATE" || !list || !list->group || list->numList) return false;
+    const Nodes& g = list->group->kids;
+    const auto items = splitCommas(g, 0, g.size());
+    if (items.size() < 3 || items.size() > kMaxItems) return false;
+    for (const auto& [b, e] : items)
+        if (e != b + 1 || g[b].kind != Node::Atom || g[b].tok->kind != Tok::String || g[b].tok->text.empty()) return false;
+    out = "(";
+    for (std::size_t n = 0; n < items.size(); ++n)
+        out += (n ? (negated ? " AND " : " OR ") : "") + lhs.text + (negated ? " <> " : " = ") + quoteStr(g[items[n].first].tok->text);
+    out += ")";
+    return true;
+}
+
 } // namespace
 
 std::string Translator::expr(const Nodes& v, std::size_t b, std::size_t e, Expr* single)
@@ -639,8 +659,17 @@ std::string Translator::expr(const Nodes& v, std::size_t b, std::size_t e, Expr*
         dateOperands(ex, at);
     }
     std::string r;
-    for (auto& x : u) {
-        if (x.chain) r += x.ex.lead + x.ex.text;
+    for (std::size_t k = 0; k < u.size(); ++k) {
+        auto& x = u[k];
+        if (x.chain) {
+            const bool negated = kwUnit(k + 1, "NOT");
+            if (std::string list; kwUnit(k + (negated ? 2 : 1), "IN") && textComparisons(x.ex, chainAt(k + (negated ? 3 : 2)), negated, list)) {
+                r += x.ex.lead + list;
+                k += negated ? 3 : 2;
+                continue;
+            }
+            r += x.ex.lead + x.ex.text;
+        }
         else r += x.node->lead + atomText(*x.node);
     }
     if (single) {

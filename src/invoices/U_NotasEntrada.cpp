@@ -57,19 +57,34 @@ QStringList FiltroComum()
     };
 }
 
-// Invoices that are not customer returns, with the joins and filters that decide which are listed.
-QStringList NotasDoRamo()
+// The category, company and index every listed invoice has.
+QStringList JuncoesDoRamo()
 {
-    return QStringList{
-        QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
+    return {
         QStringLiteral(" INNER JOIN KALVO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA"),
         QStringLiteral(" INNER JOIN KALVO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
         QStringLiteral(" INNER JOIN KALVO_FIN.INDICE I ON I.CODIGO_INDICE = N.CODIGO_INDICE"),
-    } + FiltroComum() + QStringList{
+    };
+}
+
+// The origins and situations of the invoices that are not customer returns.
+QStringList FiltroNotas()
+{
+    return {
         QStringLiteral("   AND N.ORIGEM IN ('M', 'D', 'R', 'F', 'E', 'A')"),
         QStringLiteral("   AND N.SITUACAO IN ('F', 'D', 'C', 'R')"),
-        QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM KALVO_VEN.DEVOLUCAO_CLIENTE DV WHERE DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)"),
     };
+}
+
+const QString kOrigemDevolucoes = QStringLiteral("   AND N.ORIGEM IN ('M', 'D', 'R', 'F')");
+
+// Invoices that are not customer returns, with the joins and filters that decide which are listed.
+QStringList NotasDoRamo()
+{
+    return QStringList{QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N")} + JuncoesDoRamo() + FiltroComum() + FiltroNotas() +
+           QStringList{
+               QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM KALVO_VEN.DEVOLUCAO_CLIENTE DV WHERE DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)"),
+           };
 }
 
 // Customer returns, one row per return, with the joins and filters that decide which are listed.
@@ -78,12 +93,7 @@ QStringList DevolucoesDoRamo()
     return QStringList{
         QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
         QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE DV ON DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"),
-        QStringLiteral(" INNER JOIN KALVO_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA"),
-        QStringLiteral(" INNER JOIN KALVO_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA"),
-        QStringLiteral(" INNER JOIN KALVO_FIN.INDICE I ON I.CODIGO_INDICE = N.CODIGO_INDICE"),
-    } + FiltroComum() + QStringList{
-        QStringLiteral("   AND N.ORIGEM IN ('M', 'D', 'R', 'F')"),
-    };
+    } + JuncoesDoRamo() + FiltroComum() + QStringList{kOrigemDevolucoes};
 }
 
 // The NF-e of each row and the situations asked for.
@@ -210,15 +220,25 @@ QStringList SqlNotasEntrada()
 QStringList SqlChavesNotasEntrada()
 {
     // The outer joins of the list's query join on primary keys: they never add or remove a row.
+    // The branches' own joins and filters, written for reading every listed invoice: an invoice
+    // without a return is one that no return row joins (the return's key is never null), and the
+    // returns, a few of the invoices, are read from the return rows, each joined to its invoice.
     QStringList sql{
         QStringLiteral("SELECT V.SEQUENCIAL_NOTA_ENTRADA, V.ID_DEVOLUCAO_CLIENTE,"),
         SituacaoDaLista(),
         QStringLiteral("  FROM ("),
         QStringLiteral("SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.ID_NOTA_FISCAL, N.SITUACAO, N.DATA_BAIXA_DIVERGENCIA, 0 ID_DEVOLUCAO_CLIENTE"),
+        QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
     };
-    sql << NotasDoRamo() << QStringLiteral(" UNION ALL")
+    sql << JuncoesDoRamo()
+        << QStringLiteral("  LEFT JOIN KALVO_VEN.DEVOLUCAO_CLIENTE DN ON DN.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA")
+        << FiltroComum() << FiltroNotas() << QStringLiteral("   AND DN.ID_DEVOLUCAO_CLIENTE IS NULL")
+        << QStringLiteral(" UNION ALL")
         << QStringLiteral("SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.ID_NOTA_FISCAL, N.SITUACAO, N.DATA_BAIXA_DIVERGENCIA, DV.ID_DEVOLUCAO_CLIENTE")
-        << DevolucoesDoRamo() << FiltroExterno();
+        << QStringLiteral("  FROM KALVO_VEN.DEVOLUCAO_CLIENTE DV")
+        << QStringLiteral(" CROSS JOIN KALVO_MAT.V_NOTA_ENTRADA N")
+        << JuncoesDoRamo() << FiltroComum() << kOrigemDevolucoes
+        << QStringLiteral("   AND DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA") << FiltroExterno();
     return sql;
 }
 

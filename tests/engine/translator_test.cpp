@@ -183,6 +183,20 @@ INSTANTIATE_TEST_SUITE_P(TranslatorQueries, TranslatorRuns, ::testing::Values(
     RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE VALOR > 10", "*BDE*A"},
     RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE VALOR BETWEEN 4 AND 6", "*BDE*B"},
     RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE VALOR IN (5, 6) OR VALOR NOT IN (90, 5)", "*BDE*B"},
+    // a column against a list of texts: nulls match nothing, '' in the list is null, a number
+    // column compares the texts as numbers
+    RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE NAME IN ('*BDE*A', 'OUTRO', 'X') ORDER BY NAME", "*BDE*A|OUTRO"},
+    RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE NAME NOT IN ('*BDE*A', 'X', 'Y') ORDER BY NAME", "*BDE*B|OUTRO"},
+    RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE NOT NAME IN ('*BDE*A', 'X', 'Y') ORDER BY NAME", "*BDE*B|OUTRO"},
+    RunCase{"SELECT COUNT(*) FROM KALVO.KALVO_SESSION WHERE VALOR NOT IN ('1', '2', '3')", "2"},
+    RunCase{"SELECT COUNT(*) FROM KALVO.KALVO_SESSION S WHERE S.VALOR IN ('1', '2', '3')", "0"},
+    RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE VALOR IN ('90', '5', '6')", "*BDE*B"},
+    RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE N_VALUE IN ('2', '3', '4')", "*BDE*A"},
+    RunCase{"SELECT NAME FROM KALVO.KALVO_SESSION WHERE NAME IN ('OUTRO', '', 'Y')", "OUTRO"},
+    RunCase{"SELECT COUNT(*) FROM KALVO.KALVO_SESSION WHERE NAME NOT IN ('X', '', 'Y')", "0"},
+    RunCase{"SELECT NAME, CASE WHEN VALOR IN ('5', '6', '7') THEN 'S' ELSE 'N' END FROM KALVO.KALVO_SESSION ORDER BY NAME",
+            "*BDE*A,N|*BDE*B,S|OUTRO,N"},
+    RunCase{"SELECT COUNT(*) FROM KALVO.KALVO_SESSION WHERE N_VALUE = 2 AND NAME IN ('A', 'B', '*BDE*A') OR NAME = 'OUTRO'", "2"},
     RunCase{"SELECT COUNT(*) FROM DUAL WHERE '090' = 90 AND 90 = '090' AND 090 = 90", "1"},
     RunCase{"SELECT COUNT(*) FROM KALVO.KALVO_SESSION WHERE VALOR != 90 AND VALOR ^= -1", "1"},
     RunCase{"SELECT COUNT(*) FROM KALVO.KALVO_SESSION WHERE NVL(VALOR, '') IS NULL", "1"},
@@ -452,6 +466,30 @@ TEST(TranslatorDdl, SequenceAndRoleDetails)
     EXPECT_EQ(r.role, "R_KALVO");
     EXPECT_EQ(r.rolePassword, "Segr3do");
     EXPECT_TRUE(r.sql.empty());
+}
+
+// A column against a few text literals is compared item by item (SQLite would look each row up
+// in a temporary table); anything else keeps IN.
+TEST(TranslatorLists, AColumnAgainstAFewTextsIsComparedItemByItem)
+{
+    engine::Catalog none;
+    struct Case { const char* where; const char* sql; };
+    const Case cases[] = {
+        {"A IN ('x', 'y', 'z')", "(A = 'x' OR A = 'y' OR A = 'z')"},
+        {"T.A NOT IN ('x', 'y', 'z')", "(T.A <> 'x' AND T.A <> 'y' AND T.A <> 'z')"},
+        {"B = 1 AND NOT A IN ('x', 'y', 'z')", "NOT (A = 'x' OR A = 'y' OR A = 'z')"},
+        {"A IN ('x', 'y')", "A IN ('x', 'y')"},
+        {"A IN (1, 2, 3)", " IN (1, 2, 3)"},
+        {"UPPER(A) IN ('x', 'y', 'z')", " IN ('x', 'y', 'z')"},
+        {"A IN ('x', :b, 'z')", " IN ('x', "},
+        {"A IN ('x', '', 'z')", " IN ('x', NULL, 'z')"},
+        {"A IN (SELECT A FROM T)", " IN (SELECT"},
+        {"A IN ('1', '2', '3', '4', '5', '6', '7', '8', '9')", " IN ('1', "},
+    };
+    for (const Case& c : cases) {
+        const std::string sql = engine::translate(std::string("SELECT 1 FROM T WHERE ") + c.where, none).sql;
+        EXPECT_NE(sql.find(c.sql), std::string::npos) << c.where << "\n -> " << sql;
+    }
 }
 
 TEST(TranslatorColumns, HintsPerTopLevelItemOfTheFirstBranch)

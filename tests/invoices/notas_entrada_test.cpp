@@ -123,14 +123,20 @@ TEST_F(NotasEntradaTest, ListQueryRunsOnTheEngineWithBoundParameters)
 }
 
 // The key statement gives the list's rows (identity and situation) and no others, company by
-// company and with each situation box off in turn.
+// company, with each situation box off in turn and for a user without the permitted category;
+// an invoice with two returns, and a purchase with one, among them.
 TEST_F(NotasEntradaTest, KeyStatementGivesTheListsRowsAndSituations)
 {
+    host->execute("INSERT INTO KALVO_VEN.DEVOLUCAO_CLIENTE (ID_DEVOLUCAO_CLIENTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_CLIENTE) "
+                  "SELECT MAX(ID_DEVOLUCAO_CLIENTE) + 1, 4, 1001 FROM KALVO_VEN.DEVOLUCAO_CLIENTE");
+    host->execute("INSERT INTO KALVO_VEN.DEVOLUCAO_CLIENTE (ID_DEVOLUCAO_CLIENTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_CLIENTE) "
+                  "SELECT MAX(ID_DEVOLUCAO_CLIENTE) + 1, 1, 1001 FROM KALVO_VEN.DEVOLUCAO_CLIENTE");
     const std::string lista = U_NotasEntrada::SqlNotasEntrada().join("\n").toStdString();
     const std::string chaves = U_NotasEntrada::SqlChavesNotasEntrada().join("\n").toStdString();
     for (int empresa : {0, 1, 2}) {
-        for (const char* desligada : {"", "FECHADA", "CANCELADA", "DENEGADA"}) {
+        for (const char* desligada : {"", "FECHADA", "CANCELADA", "DENEGADA", "COMPRAS"}) {
             SCOPED_TRACE(std::to_string(empresa) + " " + desligada);
+            host->session().user = std::string(desligada) == "COMPRAS" ? "COMPRAS" : "FISCAL";
             auto linhas = [&](const std::string& sql) {
                 auto st = host->prepare("SELECT SEQUENCIAL_NOTA_ENTRADA, ID_DEVOLUCAO_CLIENTE, DESC_SITUACAO FROM (\n" + sql + "\n) Q_");
                 st->bind("CODIGO_EMPRESA", engine::Value(std::int64_t(empresa)));
@@ -146,7 +152,10 @@ TEST_F(NotasEntradaTest, KeyStatementGivesTheListsRowsAndSituations)
             };
             const auto esperadas = linhas(lista);
             EXPECT_EQ(linhas(chaves), esperadas);
-            if (empresa == 0 && !*desligada) EXPECT_GT(esperadas.size(), 3u);
+            if (empresa == 0 && !*desligada) {
+                EXPECT_GT(esperadas.size(), 3u);
+                EXPECT_EQ(std::count_if(esperadas.begin(), esperadas.end(), [](const std::string& l) { return l.rfind("4/", 0) == 0; }), 2);
+            }
         }
     }
 }

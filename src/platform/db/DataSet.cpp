@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <sqlite3.h>
 #include "engine/connection.h"
 #include "engine/write_lock.h"
@@ -606,6 +607,69 @@ int compareIdentities(const std::string& a, const std::string& b)
     return i < a.size() ? 1 : j < b.size() ? -1 : 0;
 }
 
+// An identity of at most two parts, each null or an integer, as numbers that order as
+// compareIdentities does (a null part first); false for any other identity.
+bool integerIdentity(const std::string& id, std::int64_t (&part)[2], std::uint8_t (&given)[2])
+{
+    size_t at = 0;
+    int n = 0;
+    part[0] = part[1] = 0;
+    given[0] = given[1] = 0;
+    for (; at < id.size(); ++n) {
+        if (n == 2) return false;
+        const char tag = id[at++];
+        if (tag == 'n') continue;
+        given[n] = 1;
+        if (tag == 'k') {
+            std::int32_t k = 0;
+            std::memcpy(&k, id.data() + at, sizeof k);
+            part[n] = k;
+            at += sizeof k;
+        } else if (tag == 'i') {
+            std::memcpy(&part[n], id.data() + at, sizeof part[n]);
+            at += sizeof part[n];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The place of each row's key among the distinct keys, in the sort's order (few distinct keys
+// are ranked once each, instead of being compared row against row).
+std::vector<std::uint32_t> keyRanks(const std::vector<PassKey>& keys, bool descending)
+{
+    std::vector<std::uint32_t> distinctOf(keys.size());
+    std::vector<size_t> firstRow;   // the first row of each distinct key
+    std::unordered_map<std::string_view, std::uint32_t> texts;
+    std::unordered_map<double, std::uint32_t> numbers;
+    std::uint32_t null = UINT32_MAX;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const PassKey& k = keys[i];
+        const auto next = std::uint32_t(firstRow.size());
+        std::uint32_t d;
+        if (k.kind == 0) d = null == UINT32_MAX ? (null = next) : null;
+        else if (k.kind == 1) d = numbers.emplace(k.num, next).first->second;
+        else d = texts.emplace(std::string_view(k.text), next).first->second;
+        if (d == next) firstRow.push_back(i);
+        distinctOf[i] = d;
+    }
+    std::vector<std::uint32_t> order(firstRow.size());
+    for (size_t d = 0; d < order.size(); ++d) order[d] = std::uint32_t(d);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const PassKey& x = keys[firstRow[a]];
+        const PassKey& y = keys[firstRow[b]];
+        if (x.kind != y.kind) return descending ? x.kind > y.kind : x.kind < y.kind;
+        if (x.kind == 1) return descending ? x.num > y.num : x.num < y.num;
+        const int c = x.text.compare(y.text);
+        return descending ? c > 0 : c < 0;
+    });
+    std::vector<std::uint32_t> rankOf(order.size());
+    for (size_t r = 0; r < order.size(); ++r) rankOf[order[r]] = std::uint32_t(r);
+    for (auto& d : distinctOf) d = rankOf[d];
+    return distinctOf;
+}
+
 } // namespace
 
 std::string DataSet::identityOf(engine::Statement& st, const std::vector<int>& columns)
@@ -670,23 +734,44 @@ bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std
         ids.push_back(identityOf(*keys, own));
         sortKeys.push_back(passKey(sqlite3_column_value(keys->raw(), keyColumn)));
     }
-    std::vector<std::int64_t> idx(ids.size());
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = std::int64_t(i);
     // Equal keys in the order of their identities: the order the database's sort of the whole
-    // query gives them too, whatever order each statement reads its rows in.
-    std::sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
-        const PassKey& x = sortKeys[size_t(a)];
-        const PassKey& y = sortKeys[size_t(b)];
-        if (x.kind != y.kind) return descending ? x.kind > y.kind : x.kind < y.kind;
-        if (x.kind == 1 && x.num != y.num) return descending ? x.num > y.num : x.num < y.num;
-        if (x.kind == 2) {
-            const int c = x.text.compare(y.text);
-            if (c != 0) return descending ? c > 0 : c < 0;
-        }
-        const int c = compareIdentities(ids[size_t(a)], ids[size_t(b)]);
-        return c != 0 ? c < 0 : a < b;
-    });
+    // query gives them too, whatever order each statement reads its rows in. An identity of
+    // integers (the common one) is compared as its numbers.
+    const std::vector<std::uint32_t> rank = keyRanks(sortKeys, descending);
     sortKeys = {};
+    struct Row {
+        std::uint32_t rank;
+        std::uint8_t given[2];
+        std::int64_t part[2];
+        std::int64_t row;
+    };
+    std::vector<Row> rows(ids.size());
+    bool integers = true;
+    for (size_t i = 0; i < rows.size() && integers; ++i) {
+        rows[i].rank = rank[i];
+        rows[i].row = std::int64_t(i);
+        integers = integerIdentity(ids[i], rows[i].part, rows[i].given);
+    }
+    std::vector<std::int64_t> idx(ids.size());
+    if (integers) {
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            if (a.rank != b.rank) return a.rank < b.rank;
+            for (int p = 0; p < 2; ++p) {
+                if (a.given[p] != b.given[p]) return a.given[p] < b.given[p];
+                if (a.part[p] != b.part[p]) return a.part[p] < b.part[p];
+            }
+            return a.row < b.row;
+        });
+        for (size_t i = 0; i < idx.size(); ++i) idx[i] = rows[i].row;
+    } else {
+        for (size_t i = 0; i < idx.size(); ++i) idx[i] = std::int64_t(i);
+        std::sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
+            if (rank[size_t(a)] != rank[size_t(b)]) return rank[size_t(a)] < rank[size_t(b)];
+            const int c = compareIdentities(ids[size_t(a)], ids[size_t(b)]);
+            return c != 0 ? c < 0 : a < b;
+        });
+    }
+    rows = {};
     k->ids.reserve(ids.size());
     for (std::int64_t i : idx) k->ids.push_back(std::move(ids[size_t(i)]));
     k->at.reserve(k->ids.size());
