@@ -173,13 +173,13 @@ protected:
         SCOPED_TRACE("case " + std::to_string(k.id));
         EXPECT_EQ(q.field("ID").asInteger(), k.id);
         EXPECT_EQ(q.field("I").isNull(), k.i.isNull());
-        if (!k.i.isNull()) EXPECT_EQ(std::int64_t(q.field("I").value().toInt64()), k.i.asInteger());
+        if (!k.i.isNull()) { EXPECT_EQ(std::int64_t(q.field("I").value().toInt64()), k.i.asInteger()); }
         EXPECT_EQ(q.field("R").isNull(), k.r.isNull());
-        if (!k.r.isNull()) EXPECT_DOUBLE_EQ(q.field("R").asFloat(), k.r.asReal());
+        if (!k.r.isNull()) { EXPECT_DOUBLE_EQ(q.field("R").asFloat(), k.r.asReal()); }
         EXPECT_EQ(q.field("D").isNull(), k.d.isNull());
-        if (!k.d.isNull()) EXPECT_DOUBLE_EQ(q.field("D").asFloat(), k.d.asReal());
+        if (!k.d.isNull()) { EXPECT_DOUBLE_EQ(q.field("D").asFloat(), k.d.asReal()); }
         EXPECT_EQ(q.field("T").isNull(), k.t.isNull()) << "an empty text is null";
-        if (!k.t.isNull()) EXPECT_EQ(q.field("T").asString().toStdString(), k.t.asText());
+        if (!k.t.isNull()) { EXPECT_EQ(q.field("T").asString().toStdString(), k.t.asText()); }
         const QByteArray b = q.field("B").asBytes();
         const auto* want = std::get_if<engine::Blob>(&k.b.storage());
         EXPECT_EQ(std::string(b.constData(), size_t(b.size())),
@@ -233,7 +233,7 @@ namespace {
 // numeric types, dates and booleans) or `text` (texts and blobs); ROW_NULL's cells are null,
 // ROW_EMPTY's empty texts and zeros, ROW_AGAIN repeats ROW_FULL (its texts are stored once), and
 // ROW_LONG holds texts longer than a length byte says (and a row longer than 64 KiB).
-struct TypeCase {
+struct StoredTypeCase {
     const char* column;
     const char* decl;
     FieldType type;
@@ -242,7 +242,7 @@ struct TypeCase {
     bool isText() const { return type == FieldType::String || type == FieldType::Memo || type == FieldType::Blob; }
 };
 
-std::vector<TypeCase> typeCases()
+std::vector<StoredTypeCase> typeCases()
 {
     return {
         {"C_STRING", "VARCHAR2(400)", FieldType::String, 0, "Situação fechada"},
@@ -269,7 +269,7 @@ std::vector<TypeCase> typeCases()
 
 enum TypeRow { ROW_FULL = 1, ROW_NULL, ROW_AGAIN, ROW_EMPTY, ROW_LONG };
 
-engine::Value storedIn(const TypeCase& k, int row)
+engine::Value storedIn(const StoredTypeCase& k, int row)
 {
     if (row == ROW_NULL) return {};
     if (k.type == FieldType::Blob) {
@@ -291,7 +291,7 @@ protected:
         db.adopt(engine::Connection::open(":memory:"));
         std::string ddl = "CREATE TABLE KALVO.TIPOS (ID NUMBER(10) PRIMARY KEY", cols = "ID", binds = ":0";
         int n = 0;
-        for (const TypeCase& k : typeCases()) {
+        for (const StoredTypeCase& k : typeCases()) {
             ddl += std::string(", ") + k.column + " " + k.decl;
             cols += std::string(", ") + k.column;
             binds += ", :" + std::to_string(++n);
@@ -301,13 +301,13 @@ protected:
         for (int row : {ROW_FULL, ROW_NULL, ROW_AGAIN, ROW_EMPTY, ROW_LONG}) {
             ins->bind(0, engine::Value(row));
             int p = 0;
-            for (const TypeCase& k : typeCases()) ins->bind(++p, storedIn(k, row));
+            for (const StoredTypeCase& k : typeCases()) ins->bind(++p, storedIn(k, row));
             ins->execute();
         }
         q.setDatabase(&db);
         q.sql.add(QString::fromStdString("SELECT " + cols + " FROM KALVO.TIPOS"));
         q.addField("ID", FieldType::Integer);
-        for (const TypeCase& k : typeCases()) q.addField(k.column, k.type, k.isText() ? 400 : 0);
+        for (const StoredTypeCase& k : typeCases()) q.addField(k.column, k.type, k.isText() ? 400 : 0);
         q.cachedUpdates = true;
         q.open();
     }
@@ -315,7 +315,7 @@ protected:
     void expectRow(int row)
     {
         ASSERT_EQ(q.field("ID").asInteger(), row);
-        for (const TypeCase& k : typeCases()) {
+        for (const StoredTypeCase& k : typeCases()) {
             SCOPED_TRACE(std::string(k.column) + " of row " + std::to_string(row));
             const Field& f = q.field(k.column);
             const engine::Value want = storedIn(k, row);
