@@ -539,7 +539,7 @@ void Connection::syncRoutines()
         for (auto& s : cache_->slots)
             if (s->routine == r) { have = true; break; }
         if (have) continue;
-        auto slot = std::make_unique<FunctionSlot>(FunctionSlot{this, r});
+        auto slot = std::make_unique<FunctionSlot>(FunctionSlot{this, r, {}});
         int flags = SQLITE_UTF8 | (r->deterministic ? SQLITE_DETERMINISTIC : 0);
         sqlite3_create_function_v2(db_, Registry::sqliteName(r->name).c_str(), -1, flags, slot.get(),
                                    callRoutine, nullptr, nullptr, nullptr);
