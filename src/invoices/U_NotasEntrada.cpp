@@ -88,12 +88,15 @@ QStringList NotasDoRamo()
 }
 
 // Customer returns, one row per return, with the joins and filters that decide which are listed.
+// The returns, a few of the invoices, are read from the return rows, each joined to its invoice
+// (the embedded database keeps a cross join's written order; walking every invoice of the dates
+// to look for its return cost a tenth of reading the list).
 QStringList DevolucoesDoRamo()
 {
     return QStringList{
-        QStringLiteral("  FROM KALVO_MAT.V_NOTA_ENTRADA N"),
-        QStringLiteral(" INNER JOIN KALVO_VEN.DEVOLUCAO_CLIENTE DV ON DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"),
-    } + JuncoesDoRamo() + FiltroComum() + QStringList{kOrigemDevolucoes};
+        QStringLiteral("  FROM KALVO_VEN.DEVOLUCAO_CLIENTE DV"),
+        QStringLiteral(" CROSS JOIN KALVO_MAT.V_NOTA_ENTRADA N"),
+    } + JuncoesDoRamo() + FiltroComum() + QStringList{kOrigemDevolucoes, QStringLiteral("   AND DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA")};
 }
 
 // The NF-e of each row and the situations asked for.
@@ -221,8 +224,7 @@ QStringList SqlChavesNotasEntrada()
 {
     // The outer joins of the list's query join on primary keys: they never add or remove a row.
     // The branches' own joins and filters, written for reading every listed invoice: an invoice
-    // without a return is one that no return row joins (the return's key is never null), and the
-    // returns, a few of the invoices, are read from the return rows, each joined to its invoice.
+    // without a return is one that no return row joins (the return's key is never null).
     QStringList sql{
         QStringLiteral("SELECT V.SEQUENCIAL_NOTA_ENTRADA, V.ID_DEVOLUCAO_CLIENTE,"),
         SituacaoDaLista(),
@@ -235,10 +237,7 @@ QStringList SqlChavesNotasEntrada()
         << FiltroComum() << FiltroNotas() << QStringLiteral("   AND DN.ID_DEVOLUCAO_CLIENTE IS NULL")
         << QStringLiteral(" UNION ALL")
         << QStringLiteral("SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.ID_NOTA_FISCAL, N.SITUACAO, N.DATA_BAIXA_DIVERGENCIA, DV.ID_DEVOLUCAO_CLIENTE")
-        << QStringLiteral("  FROM KALVO_VEN.DEVOLUCAO_CLIENTE DV")
-        << QStringLiteral(" CROSS JOIN KALVO_MAT.V_NOTA_ENTRADA N")
-        << JuncoesDoRamo() << FiltroComum() << kOrigemDevolucoes
-        << QStringLiteral("   AND DV.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA") << FiltroExterno();
+        << DevolucoesDoRamo() << FiltroExterno();
     return sql;
 }
 
