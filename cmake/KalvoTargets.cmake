@@ -134,26 +134,10 @@ endfunction()
 option(KALVO_UNITY "Compile targets' sources in batches (unity builds) outside Release" ON)
 set(KALVO_UNITY_BATCH 6 CACHE STRING "Sources per unity unit of the product's code")
 set(KALVO_UNITY_TEST_BATCH 10 CACHE STRING "Sources per unity unit of test code")
-# Sources compiled on their own, by their path from the checkout root (a folder ends with /): the
-# engine sets macros before its includes and shares names between its files; the files of the other
-# folders and these tests share file-local helpers (one namespace per folder, or fixtures).
-set(KALVO_UNITY_SKIP
-  src/engine/
-  src/fiscal_components/
-  src/fiscal_documents/
-  src/trip_monitoring/
-  src/bank_slips/U_EdocImpressaoBoletoConsultas.cpp
-  src/bank_slips/U_EdocImpressaoBoletoDuplicata.cpp
-  src/bank_slips/U_EdocImpressaoBoletoExecucao.cpp
-  tests/engine/connection_test.cpp
-  tests/engine/row_trigger_test.cpp
-  tests/fiscal_components/
-  tests/frame/u_kalvo_test.cpp
-  tests/invoice_items/motor_imposto_test.cpp
-  tests/payables/titulo_pagar_detalhe_test.cpp
-  tests/payables/titulo_pagar_valores_test.cpp
-  tests/platform_edoc/mdfe_eventos_test.cpp
-  tests/platform_edoc/mdfe_test.cpp)
+# Sources compiled on their own, by their path from the checkout root (a folder ends with /): none
+# today. The files of a folder share their helpers through one header instead of file-local copies
+# (a copy in two files of one unit fails to compile), so every folder is batched.
+set(KALVO_UNITY_SKIP)
 
 function(_kalvo_unity target)
   get_target_property(_dir ${target} SOURCE_DIR)

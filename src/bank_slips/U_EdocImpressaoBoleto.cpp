@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include "bank_slips/U_EdocImpressaoBoletoConsultas.h"
 #include "bank_slips/U_MensagemNossoNumero.h"
+#include "bank_slips/internal/CamposBoleto.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -33,24 +34,12 @@ bool avisoConfiguracaoEmailDado = false;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using campos::u8;
 
-Variant valor(const Query& q, const QString& nome)
-{
-    plat::db::Field* f = q.findField(nome);
-    return f && !f->isNull() ? f->value() : Variant::null();
-}
+using campos::valor;
 bool nulo(const Query& q, const QString& nome) { return valor(q, nome).isNull(); }
-QString texto(const Query& q, const QString& nome)
-{
-    const Variant v = valor(q, nome);
-    return v.isNull() ? QString() : q.findField(nome)->asString();
-}
-double numero(const Query& q, const QString& nome)
-{
-    const Variant v = valor(q, nome);
-    return v.isNull() ? 0 : q.findField(nome)->asFloat();
-}
+using campos::texto;
+using campos::numero;
 int inteiro(const Query& q, const QString& nome) { return int(numero(q, nome)); }
 plat::Currency moeda(const Query& q, const QString& nome) { return plat::Currency::fromDouble(numero(q, nome)); }
 
@@ -60,13 +49,9 @@ QString codigoDigitos(const QString& valorTexto, int digitos)
     return plat::formatFloat(QString(digitos, u'0'), plat::strToFloatDef(valorTexto.trimmed(), 0));
 }
 
-QString numeroSimples(double v) { return plat::floatToStr(v); }
+using campos::numeroSimples;
 
-[[noreturn]] void erroAborta(const QString& mensagem)
-{
-    plat::ui::messageDlg(mensagem, plat::ui::MsgType::Error);
-    plat::abortSilently();
-}
+using campos::erroAborta;
 
 // Replaces every occurrence; a failing value leaves the text as it came.
 void substitui(QString& texto, const QString& marcador, const std::function<QString()>& valorDe)

@@ -4,6 +4,7 @@
 
 #include "bank_slips/ItensRelatorio.h"
 #include "bank_slips/U_EdocImpressaoBoletoConsultas.h"
+#include "bank_slips/internal/CamposBoleto.h"
 #include "platform/db/Query.h"
 
 namespace U_EdocImpressaoBoleto {
@@ -14,7 +15,7 @@ using plat::report::Printable;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using campos::u8;
 
 // One selection of the union: the titles of the invoice itself (por nota) or of its order with
 // no invoice in the relationship.

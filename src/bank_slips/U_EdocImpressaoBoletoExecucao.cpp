@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include "bank_slips/U_Rel_DivergenciaHomologacao.h"
 #include "bank_slips/U_ValidacaoHomologacaoBoleto.h"
+#include "bank_slips/internal/CamposBoleto.h"
 #include "fiscal_documents/api/TelaEDocBoletos.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -27,31 +28,15 @@ using U_ControleTipoDocumento::ITelaEDocBoletos;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+using campos::u8;
 
 constexpr unsigned clRed = 0x0000FF;
 
-Variant valor(const Query& q, const QString& nome)
-{
-    plat::db::Field* f = q.findField(nome);
-    return f && !f->isNull() ? f->value() : Variant::null();
-}
-QString texto(const Query& q, const QString& nome)
-{
-    const Variant v = valor(q, nome);
-    return v.isNull() ? QString() : q.findField(nome)->asString();
-}
-double numero(const Query& q, const QString& nome)
-{
-    const Variant v = valor(q, nome);
-    return v.isNull() ? 0 : q.findField(nome)->asFloat();
-}
+using campos::valor;
+using campos::texto;
+using campos::numero;
 
-[[noreturn]] void erroAborta(const QString& mensagem)
-{
-    plat::ui::messageDlg(mensagem, plat::ui::MsgType::Error);
-    plat::abortSilently();
-}
+using campos::erroAborta;
 
 // The open manager screen whose page decides: the Manager screen when it shows, else the
 // component screen when it shows.
@@ -82,7 +67,7 @@ void verificaBancoConta(const Query& q)
         erroAborta(u8("Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!"));
 }
 
-QString numeroSimples(double v) { return plat::floatToStr(v); }
+using campos::numeroSimples;
 
 // The financial and sales parameters of the title's company and the data of its issuing company.
 void abrirParametrosEmpresa(Query& financeiro, Query& parametros, Query& cedente, const Query& q)

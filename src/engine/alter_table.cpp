@@ -74,7 +74,7 @@ std::string slice(const std::string& src, const Tokens& t, Range r)
 }
 
 // One entry of a table's definition list: a column or a table constraint.
-struct Def {
+struct TableEntry {
     std::string text;   // as stored, with the blanks before it
     bool column = false;
     std::string name;   // of the column
@@ -84,9 +84,9 @@ struct Def {
 
 bool startsConstraint(const Token& t) { return isWord(t, {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"}); }
 
-Def parseDef(std::string text)
+TableEntry parseDef(std::string text)
 {
-    Def d;
+    TableEntry d;
     d.text = std::move(text);
     Tokens t = significant(d.text);
     if (t.empty() || !(isName(t[0]) || startsConstraint(t[0]))) throw Error(904, "invalid identifier");
@@ -112,7 +112,7 @@ Def parseDef(std::string text)
 
 // A column definition written in the dialect, as the engine stores it (the same text CREATE
 // TABLE would store: defaults translated, BYTE length semantics before the parentheses).
-Def translatedDef(Connection& conn, const std::string& oracleDef)
+TableEntry translatedDef(Connection& conn, const std::string& oracleDef)
 {
     Translation tr = translate("CREATE TABLE ALTER_COLUMN__ (" + oracleDef + "\n)", conn.catalog());
     std::size_t b = tr.sql.find('('), e = tr.sql.rfind(')');
@@ -175,7 +175,7 @@ public:
     {
         Tokens t = significant(oracleDef);
         if (!t.empty() && startsConstraint(t[0])) unsupported("ALTER TABLE ADD CONSTRAINT");
-        Def d = translatedDef(conn_, oracleDef);
+        TableEntry d = translatedDef(conn_, oracleDef);
         if (find(d.name) != defs_.end()) throw Error(1430, "column being added already exists in table");
         Tokens dt = significant(d.text);
         bool notNull = false, withDefault = false;
@@ -185,13 +185,13 @@ public:
         }
         if (notNull && !withDefault && any("1 = 1"))
             throw Error(1758, "table must be empty to add mandatory (NOT NULL) column");
-        auto firstConstraint = std::find_if(defs_.begin(), defs_.end(), [](const Def& x) { return !x.column; });
+        auto firstConstraint = std::find_if(defs_.begin(), defs_.end(), [](const TableEntry& x) { return !x.column; });
         defs_.insert(firstConstraint, std::move(d));
     }
 
     void modify(const std::string& oracleDef)
     {
-        Def nd = translatedDef(conn_, oracleDef);
+        TableEntry nd = translatedDef(conn_, oracleDef);
         Tokens rest = significant(nd.text.substr(nd.typeEnd));
         if (!rest.empty()) unsupported("ALTER TABLE MODIFY " + rest[0].upper());
         if (nd.typeBegin == nd.typeEnd) throw Error(902, "invalid datatype");
@@ -228,7 +228,7 @@ public:
         for (const auto& d : defs_)
             if (d.column) all.insert(toUpper(d.name));
         if (gone.size() == all.size()) throw Error(12983, "cannot drop all columns in a table");
-        std::vector<Def> kept;
+        std::vector<TableEntry> kept;
         for (auto& d : defs_) {
             if (d.column) {
                 if (!gone.count(toUpper(d.name))) kept.push_back(std::move(d));
@@ -299,7 +299,7 @@ private:
     Connection& conn_;
     sqlite3* db_;
     std::string table_, head_, tail_;
-    std::vector<Def> defs_, old_;
+    std::vector<TableEntry> defs_, old_;
     std::set<std::string> dropped_;
 
     void parse(const std::string& sql)
@@ -320,13 +320,13 @@ private:
         old_ = defs_;
     }
 
-    std::vector<Def>::iterator find(const std::string& name)
+    std::vector<TableEntry>::iterator find(const std::string& name)
     {
         return std::find_if(defs_.begin(), defs_.end(),
-                            [&](const Def& d) { return d.column && iequals(d.name, name); });
+                            [&](const TableEntry& d) { return d.column && iequals(d.name, name); });
     }
 
-    std::vector<Def>::iterator column(const std::string& name)
+    std::vector<TableEntry>::iterator column(const std::string& name)
     {
         auto it = find(name);
         if (it == defs_.end()) throw Error(904, "\"" + name + "\": invalid identifier");

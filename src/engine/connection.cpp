@@ -1,6 +1,4 @@
 #include "connection.h"
-// The pre-update hook gives the row triggers the values of deleted rows.
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 #include <openssl/evp.h>
 #include <algorithm>

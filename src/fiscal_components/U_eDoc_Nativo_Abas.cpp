@@ -2,6 +2,7 @@
 // that moves with the tab, and the set-up of the trip and shipping-list pages when the user
 // changes the tab.
 #include "fiscal_components/U_eDoc_Nativo.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 
 #include <QLayout>
 #include "platform/ui/Controls.h"
@@ -20,10 +21,7 @@ constexpr int kLarguraBotao = 75;
 constexpr int kAlturaBotao = 25;
 constexpr int kLinha = 27;
 
-void mostrar(std::initializer_list<QWidget*> ws, bool visivel)
-{
-    for (QWidget* w : ws) w->setVisible(visivel);
-}
+using U_eDoc_Nativo::campos::mostrar;
 
 } // namespace
 

@@ -36,7 +36,7 @@ using campos::erro;
 using campos::linhasDoArquivo;
 using campos::textoDe;
 
-bool pais5860()
+bool pais5860PelaConfiguracao()
 {
     const plat::Variant v = U_KALVO::LeConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
     return !v.isEmptyOrNull() && v.toDouble() == 5860;
@@ -362,7 +362,7 @@ TRetornoManager TF_eDoc_Nativo::lerConsultaCTe(const QString& resposta, const QS
 
 void TF_eDoc_Nativo::atualizarStatusFacade()
 {
-    if (!pais5860()) return;
+    if (!pais5860PelaConfiguracao()) return;
     try {
         if (abaMDFeAtiva()) atualizarStatusMDFe();
         else if (abaCTeAtiva()) atualizarStatusCTe();

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include "fiscal_documents/C_eDoc_Sql.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_Preview.h"
 #include "frame/U_Relatorio_Default.h"
@@ -31,7 +32,7 @@ namespace rep = plat::report;
 
 namespace {
 
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
+using U_eDoc_Nativo::campos::textoDe;
 
 // The CT-e of the conference: the electronic ones under key 5, the paper ones under key 25.
 const char* const kSqlDacteConferencia =

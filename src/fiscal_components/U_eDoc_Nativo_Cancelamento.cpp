@@ -31,15 +31,11 @@ namespace ctd = U_ControleTipoDocumento;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using U_eDoc_Nativo::campos::erro;
+using U_eDoc_Nativo::campos::textoDe;
+using U_eDoc_Nativo::campos::campo;
+using U_eDoc_Nativo::campos::numero;
+using U_eDoc_Nativo::campos::inteiro;
 
 } // namespace
 

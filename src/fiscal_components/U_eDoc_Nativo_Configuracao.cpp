@@ -12,6 +12,7 @@
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Retornos.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -28,8 +29,8 @@ using plat::u;
 
 namespace {
 
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
+using U_eDoc_Nativo::campos::textoDe;
+using U_eDoc_Nativo::campos::erro;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/C_eDoc_Formulario.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/Database.h"
@@ -32,9 +33,9 @@ namespace reg = fiscal_dialogs::api::DialogRegistry;
 
 namespace {
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-bool pais5860() { return U_KALVO::LeConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toString() == u"5860"; }
+using U_eDoc_Nativo::campos::campo;
+using U_eDoc_Nativo::campos::numero;
+bool pais5860PeloTexto() { return U_KALVO::LeConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toString() == u"5860"; }
 
 // A button this screen offers: no longer marked unavailable, enabled as last asked.
 void oferecer(QWidget* b)
@@ -170,7 +171,7 @@ void TF_eDoc_Nativo::cancelarNotaImpressa(double idNotaFiscal)
         gravarCancelamentoNFe(static_cast<int>(idNotaFiscal), q.field(QStringLiteral("DATA_CANCELAMENTO_NFE")).asDateTime());
         if (db && db->inTransaction()) db->commit();
     } catch (const std::exception& e) {
-        if (pais5860())
+        if (pais5860PeloTexto())
             messageBox(u("Ocorreu um erro durante o cancelamento da Nota.") + "\r"
                            + u("Verifique a mensagem destacada em vermelho no campo \"\"Progresso\"\" !"),
                        caption(), Btn::Ok, MsgType::Error);
@@ -188,7 +189,7 @@ void TF_eDoc_Nativo::btnDocumentosClick()
         incluirBoletosPlugBoleto();
         return;
     }
-    const bool noPais = pais5860();
+    const bool noPais = pais5860PeloTexto();
     struct Botoes {
         TF_eDoc_Nativo& t;
         bool pais;

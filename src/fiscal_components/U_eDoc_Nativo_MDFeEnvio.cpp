@@ -36,10 +36,7 @@ using campos::erro;
 using campos::linhasDoArquivo;
 using campos::textoDe;
 
-void mostrar(std::initializer_list<QWidget*> ws, bool visivel)
-{
-    for (QWidget* w : ws) w->setVisible(visivel);
-}
+using U_eDoc_Nativo::campos::mostrar;
 
 } // namespace
 

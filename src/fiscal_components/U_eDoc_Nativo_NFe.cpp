@@ -12,6 +12,7 @@
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Retornos.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
@@ -33,15 +34,11 @@ namespace ctd = U_ControleTipoDocumento;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using U_eDoc_Nativo::campos::erro;
+using U_eDoc_Nativo::campos::textoDe;
+using U_eDoc_Nativo::campos::campo;
+using U_eDoc_Nativo::campos::numero;
+using U_eDoc_Nativo::campos::inteiro;
 
 void reabrirQ(plat::db::DataSet& ds)
 {

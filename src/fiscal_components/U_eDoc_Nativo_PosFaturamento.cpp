@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
@@ -27,16 +28,12 @@ using plat::u;
 
 namespace {
 
-QString campo(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field* f = ds.findField(QString::fromLatin1(nome));
-    return f ? f->asString() : QString();
-}
+using U_eDoc_Nativo::campos::campoSeHouver;
 
 // The invoice's authorized XML: the selection's column when it has one, else the invoice's own.
 QString xmlAutorizado(plat::db::DataSet& selecao)
 {
-    if (selecao.findField(QStringLiteral("ARQUIVO_NFE"))) return campo(selecao, "ARQUIVO_NFE");
+    if (selecao.findField(QStringLiteral("ARQUIVO_NFE"))) return campoSeHouver(selecao, "ARQUIVO_NFE");
     plat::db::Query q(selecao.database());
     q.sql.assign({QStringLiteral("SELECT ARQUIVO_NFE FROM KALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id")});
     q.param(QStringLiteral("id")).setAsFloat(selecao.field(QStringLiteral("ID_NOTA_FISCAL")).asFloat());
@@ -49,7 +46,7 @@ bool localizarChave(plat::db::DataSet& selecao, const QString& chave)
 {
     const int atual = selecao.recNo();
     for (selecao.first(); !selecao.eof(); selecao.next())
-        if (campo(selecao, "CHAVE_ACESSO") == chave) return true;
+        if (campoSeHouver(selecao, "CHAVE_ACESSO") == chave) return true;
     selecao.setRecNo(atual);
     return false;
 }

@@ -11,6 +11,7 @@
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/U_eDoc.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 #include "frame/U_KALVO.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Handlers.h"
+#include "platform/core/Utf8.h"
 
 namespace U_eDoc_Nativo {
 
@@ -25,8 +27,8 @@ using namespace plat::ui;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
+using plat::u;
+using U_eDoc_Nativo::campos::erro;
 
 plat::db::Query* consulta(QObject* dono, const char* nome, std::initializer_list<QString> linhas)
 {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_ControleTipoDocumento_Retornos.h"
+#include "fiscal_components/U_eDoc_Nativo_Campos.h"
 #include "frame/U_Datamodule_Library.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
@@ -36,8 +37,8 @@ using U_ControleTipoDocumento::TFormaEmissao;
 
 namespace {
 
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
+using U_eDoc_Nativo::campos::textoDe;
+using U_eDoc_Nativo::campos::erro;
 
 // The contingency services by state, as the component back-end knows them.
 const QStringList kCTeSVCSP = {"AP", "PE", "RR", "SP", "PR", "MG"};

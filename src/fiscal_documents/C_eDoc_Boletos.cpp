@@ -4,6 +4,8 @@
 // of the slips at the slip registration service with their new bank numbers, and the printing
 // of the registered slips. The screen as the slip run sees it (TTelaEDocBoletos) is here too.
 #include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/internal/Campos.h"
+#include "fiscal_documents/service/U_ClienteManager.h"
 
 #include <QApplication>
 #include <QThread>
@@ -28,11 +30,13 @@ using bank_slips::TOperacaoBoleto;
 
 namespace {
 
-constexpr unsigned clBlack = 0x000000, clGreen = 0x008000, clRed = 0x0000FF;
+using U_ClienteManager::clBlack;
+using U_ClienteManager::clGreen;
+using U_ClienteManager::clRed;
 
-bool temLinhas(const plat::db::DataSet* ds) { return ds && ds->active() && !ds->isEmpty(); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+using fiscal_documents::campos::temLinhas;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
 
 plat::db::Query* consulta(QObject* dono, const char* nome, const QStringList& sql)
 {

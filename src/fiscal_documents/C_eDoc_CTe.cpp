@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -26,20 +27,16 @@ using U_ControleTipoDocumento::TRetornoManager;
 
 namespace {
 
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+using fiscal_documents::campos::numero;
 
-QString texto(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field* f = ds.findField(QString::fromLatin1(nome));
-    return f ? f->asString() : QString();
-}
+using fiscal_documents::campos::campoSeHouver;
 
 bool visivelEMostrando(const plat::ui::TabSheet* aba, const plat::ui::PageControl* paginas)
 {
     return paginas->tabVisible(const_cast<plat::ui::TabSheet*>(aba)) && paginas->activePage() == aba;
 }
 
-void executar(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros, const QString& falha)
+void executarCTe(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros, const QString& falha)
 {
     TF_eDocBase::executarBlocoCTe(sql, parametros, falha);
 }
@@ -47,7 +44,7 @@ void executar(const QStringList& sql, const std::function<void(plat::db::Query&)
 // One update of a CT-e by its id, committed on its own.
 void atualizarCTe(const QString& update, double id_cte, const QString& falha)
 {
-    executar({QStringLiteral("begin"), QStringLiteral("  ") + update, QStringLiteral("  commit;"), QStringLiteral("end;")},
+    executarCTe({QStringLiteral("begin"), QStringLiteral("  ") + update, QStringLiteral("  commit;"), QStringLiteral("end;")},
              [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, falha);
 }
 
@@ -72,7 +69,7 @@ void TF_eDocBase::executarBlocoCTe(const QStringList& sql, const std::function<v
 
 void TF_eDocBase::setarSituacaoCTeAutorizado(const TRetornoManager& r)
 {
-    executar({QStringLiteral("begin"),
+    executarCTe({QStringLiteral("begin"),
               QStringLiteral("  update KALVO_fis.cte set situacao = 'A',"),
               QStringLiteral("         data_autorizacao = to_date(:data_autorizacao, 'dd/MM/YYYY HH24:MI:ss'),"),
               QStringLiteral("         numero_protocolo = :numero_protocolo"),
@@ -89,7 +86,7 @@ void TF_eDocBase::setarSituacaoCTeAutorizado(const TRetornoManager& r)
 
 void TF_eDocBase::setarSituacaoCTeDenegado(double id_cte)
 {
-    executar({QStringLiteral("begin"),
+    executarCTe({QStringLiteral("begin"),
               QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
               QStringLiteral("  begin"),
               QStringLiteral("    update KALVO_fis.cte set situacao = 'G' where id_cte = :id_cte;"),
@@ -129,7 +126,7 @@ void TF_eDocBase::verificaSelecaoFaturamento(plat::db::DataSet& documentos)
     bool bloqueia = false;
     for (documentos.first(); !documentos.eof(); documentos.next()) {
         ++linhas;
-        if (texto(documentos, "SITUACAO") == u"D") continue;
+        if (campoSeHouver(documentos, "SITUACAO") == u"D") continue;
         bool faturadoPorPedido = false;
         try {
             const plat::Variant v = U_KALVO::BuscaCampo(QStringLiteral("KALVO_MAT.NOTA_SAIDA"),
@@ -142,8 +139,8 @@ void TF_eDocBase::verificaSelecaoFaturamento(plat::db::DataSet& documentos)
         } catch (const std::exception&) {
             faturadoPorPedido = false;
         }
-        const bool cteImportado = texto(documentos, "CTE_IMPORTADO_TERCEIRO") == u"1";
-        const QString reentrega = texto(documentos, "REENTREGA");
+        const bool cteImportado = campoSeHouver(documentos, "CTE_IMPORTADO_TERCEIRO") == u"1";
+        const QString reentrega = campoSeHouver(documentos, "REENTREGA");
         if (!faturadoPorPedido && !cteImportado && reentrega != u"Sim" && reentrega != u"1") bloqueia = true;
     }
     const bool mdfe = visivelEMostrando(TabSheetMDFe, PageControl1);
@@ -198,9 +195,9 @@ bool TF_eDocBase::validarSelecaoEnvioCTe(const QString& operacao, const U_Contro
                       QStringLiteral("   AND NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL")});
         n.param(QStringLiteral("id_cte")).setAsFloat(numero(sel, "ID_CTE"));
         n.open();
-        if ((semNotaNaoAutorizada && n.isEmpty()) || (!n.isEmpty() && texto(n, "SITUACAO") != u"A")) {
+        if ((semNotaNaoAutorizada && n.isEmpty()) || (!n.isEmpty() && campoSeHouver(n, "SITUACAO") != u"A")) {
             messageDlg(u("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!") + QStringLiteral("\r") + u("Verifique: ") + QStringLiteral("\r")
-                           + u("CTe ") + texto(sel, "NUMERO_DOCUMENTO") + u(" - NFe ") + texto(n, "NOTA_FISCAL"),
+                           + u("CTe ") + campoSeHouver(sel, "NUMERO_DOCUMENTO") + u(" - NFe ") + campoSeHouver(n, "NOTA_FISCAL"),
                        MsgType::Warning);
             ok = false;
         }

@@ -12,6 +12,7 @@
 #include "fiscal_dialogs/api/AverbacaoCTe.h"
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
@@ -36,18 +37,14 @@ using fiscal_dialogs::api::TXMLAverbacao;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
 
 // One statement on the shared connection with the CT-e and the answer's values bound.
-void executar(const QStringList& sql, double id_cte, const std::vector<std::pair<const char*, QString>>& textos = {})
+void executarComCTe(const QStringList& sql, double id_cte, const std::vector<std::pair<const char*, QString>>& textos = {})
 {
     plat::db::Query q;
     q.sql.assign(sql);
@@ -350,14 +347,14 @@ void TF_eDocBase::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool canc
     const int tipo = static_cast<int>(retorno.tipoRetorno);
     const bool pendente = tipo != 0 && tipo != 2;
     if (pendente) {
-        executar({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = :id_cte")}, id_cte);
+        executarComCTe({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = :id_cte")}, id_cte);
         return;
     }
     const QString usuario = U_KALVO::UsuarioAtual();
     const std::vector<std::pair<const char*, QString>> valores = {
         {"xml", retorno.XML}, {"protocolo", retorno.ProtocoloAverbacao}, {"usuario", usuario}, {"data", dataAverbacao(retorno)}};
     if (cancelando) {
-        executar({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO"),
+        executarComCTe({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO"),
                   QStringLiteral("   SET XML_RETORNO_CANCELAMENTO = :xml, NUMERO_AVERBACAO = :protocolo,"),
                   QStringLiteral("       USUARIO_CANCELAMENTO = :usuario, DATA_CANCELAMENTO = TO_DATE(:data, 'DD/MM/YYYY HH24:MI:SS'),"),
                   QStringLiteral("       SITUACAO_AVERBACAO = 'C'"),
@@ -379,13 +376,13 @@ void TF_eDocBase::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool canc
         }
         return;
     }
-    executar({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO"),
+    executarComCTe({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO"),
               QStringLiteral("   SET ORIGEM_AVERBACAO = 'A', XML_RETORNO_AVERBACAO = :xml, NUMERO_AVERBACAO = :protocolo,"),
               QStringLiteral("       USUARIO_AVERBACAO = :usuario, DATA_AVERBACAO = TO_DATE(:data, 'DD/MM/YYYY HH24:MI:SS'),"),
               QStringLiteral("       SITUACAO_AVERBACAO = 'A'"),
               QStringLiteral(" WHERE ID_CTE = :id_cte")},
              id_cte, valores);
-    executar({QStringLiteral("UPDATE KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO PS SET PS.NUMERO_AVERBACAO = :protocolo"),
+    executarComCTe({QStringLiteral("UPDATE KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO PS SET PS.NUMERO_AVERBACAO = :protocolo"),
               QStringLiteral(" WHERE PS.ID_CTE_VIAGEM_PEDIDO IN (SELECT P.ID_CTE_VIAGEM_PEDIDO FROM KALVO_FIS.CTE_VIAGEM_PEDIDO P"),
               QStringLiteral("                                   WHERE P.ID_CTE = :id_cte)"),
               QStringLiteral("   AND PS.CODIGO_SEGURADORA IN (SELECT S.CODIGO_SEGURADORA FROM KALVO_FIS.CTE_SEGURO S WHERE S.ID_CTE = :id_cte)")},

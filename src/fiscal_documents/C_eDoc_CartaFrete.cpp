@@ -9,6 +9,7 @@
 #include "fiscal_documents/C_eDoc_RelatorioItens.h"
 #include "fiscal_documents/C_eDoc_Formulario.h"
 #include "fiscal_documents/C_eDoc_Sql.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -48,8 +49,8 @@ struct TF_eDocBase::TCartaFrete {
 
 namespace {
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
 QString valorDe(const rep::PrintContext& c, const char* nome)
 {
     return c.data ? c.data->value(QString::fromLatin1(nome)).toString() : QString();
@@ -57,7 +58,7 @@ QString valorDe(const rep::PrintContext& c, const char* nome)
 
 using relatorio::texto;
 
-void caixa(rep::Band& b, double x, double y, double w, const char* rotulo, const char* nomeCampo, const QString& formato = {},
+void caixaCarta(rep::Band& b, double x, double y, double w, const char* rotulo, const char* nomeCampo, const QString& formato = {},
            const QString& nome = {})
 {
     b.add(texto(nome.isEmpty() ? QString() : QStringLiteral("ppLbl") + nome, x, y, w, u(rotulo), false, 5.5));
@@ -78,7 +79,7 @@ rep::Printable imagem(const QString& nome, double x, double y)
 
 // The company logo into the named images once per screen (tag); a hidden image is left alone
 // and a logo that cannot be loaded leaves them empty.
-void carregarLogo(rep::Report& r, int& tag, std::initializer_list<const char*> nomes)
+void carregarLogosCarta(rep::Report& r, int& tag, std::initializer_list<const char*> nomes)
 {
     if (tag != 0) return;
     tag = 1;
@@ -197,7 +198,7 @@ void montarCartaFrete(TF_eDocBase::TCartaFrete& d)
     r.title = u("Carta Frete");
     r.margins = {6, 6, 6, 6};
     r.data = &d.ppDBCartaFrete;
-    r.beforePrint = [&d](rep::Report& rel) { carregarLogo(rel, d.logoTag, {"ppLogoEmpresa", "ppLogoEmpresa1", "ppLogoEmpresa2"}); };
+    r.beforePrint = [&d](rep::Report& rel) { carregarLogosCarta(rel, d.logoTag, {"ppLogoEmpresa", "ppLogoEmpresa1", "ppLogoEmpresa2"}); };
     rep::Band& det = r.addBand(rep::BandKind::Detail, 282, QStringLiteral("ppDetailBand7"));
     det.newPageAfter = true;
     const char* const memos[] = {"ppMemo1", "ppMemo2", "ppMemo3"};
@@ -207,61 +208,61 @@ void montarCartaFrete(TF_eDocBase::TCartaFrete& d)
         const QString n = QString::number(via + 1);
         det.add(imagem(via == 0 ? QStringLiteral("ppLogoEmpresa") : QStringLiteral("ppLogoEmpresa%1").arg(via), 0, y));
         det.add(texto(QStringLiteral("ppNomeEmitente") + n, 28, y, 110, QStringLiteral("EMITENTE_NOME"), true, 9, true));
-        caixa(det, 28, y + 5, 32, "CNPJ", "EMITENTE_CNPJ", {}, QStringLiteral("Cnpj") + n);
-        caixa(det, 62, y + 5, 28, "Inscrição Estadual", "EMITENTE_IE", {}, QStringLiteral("Ie") + n);
-        caixa(det, 92, y + 5, 60, "Endereço", "EMITENTE_ENDERECO_COMPLETO", {}, QStringLiteral("Endereco") + n);
-        caixa(det, 154, y + 5, 44, "CEP", "EMITENTE_CEP_COMPLETO", {}, QStringLiteral("Cep") + n);
+        caixaCarta(det, 28, y + 5, 32, "CNPJ", "EMITENTE_CNPJ", {}, QStringLiteral("Cnpj") + n);
+        caixaCarta(det, 62, y + 5, 28, "Inscrição Estadual", "EMITENTE_IE", {}, QStringLiteral("Ie") + n);
+        caixaCarta(det, 92, y + 5, 60, "Endereço", "EMITENTE_ENDERECO_COMPLETO", {}, QStringLiteral("Endereco") + n);
+        caixaCarta(det, 154, y + 5, 44, "CEP", "EMITENTE_CEP_COMPLETO", {}, QStringLiteral("Cep") + n);
         if (via == 0) {
             rep::Printable titulo = texto(QStringLiteral("pplblcontrato"), 118, y, 80, u("CARTA FRETE"), false, 11, true);
             titulo.alignment = Qt::AlignRight | Qt::AlignVCenter;
             det.add(titulo);
         }
         if (via == 0) det.add(texto(QStringLiteral("ppLabel278"), 110, y + 12, 58, QString(), false, 7, true));
-        caixa(det, 0, y + 16, 40, "Nº Carta Frete", "NUMERO_CARTA_FRETE");
-        caixa(det, 42, y + 16, 30, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/MM/yyyy"));
-        caixa(det, 74, y + 16, 118, "Chave de Acesso do CT-e", "CHAVE_ACESSO");
-        caixa(det, 0, y + 24, 95, "Cliente Pagador", "DESTINATARIO_RAZAO_SOCIAL");
-        caixa(det, 97, y + 24, 70, "MOTORISTA", "MOTORISTA_NOME", {}, QStringLiteral("Motorista") + n);
-        caixa(det, 169, y + 24, 28, "CPF", "MOTORISTA_CPF");
-        caixa(det, 0, y + 32, 60, "Proprietário do Veículo", "SUBCONTRATADO_NOME");
-        caixa(det, 62, y + 32, 30, "CPF / CNPJ", "SUBCONTRATADO_CPF_CNPJ");
-        caixa(det, 94, y + 32, 22, "Inscrição", "SUBCONTRATADO_IE");
-        caixa(det, 118, y + 32, 50, "Endereço", "SUBCONTRATADO_ENDERECO");
-        caixa(det, 170, y + 32, 28, "Fone", "SUBCONTRATADO_FONE");
-        caixa(det, 0, y + 40, 30, "Frete Ajustado", "TOTAL_SUBCONTRATACAO", moeda);
-        caixa(det, 32, y + 40, 30, "ADIANTAMENTO DE FRETE", "SUBCONTRATADO_ADIANTAMENTO", moeda, QStringLiteral("Adiantamento") + n);
-        caixa(det, 64, y + 40, 22, "Seguro", "VALOR_SEGURO", moeda);
-        caixa(det, 88, y + 40, 22, "INSS", "VALOR_INSS", moeda);
-        caixa(det, 112, y + 40, 22, "SEST/SENAT", "VALOR_SISTSENAT", moeda);
-        caixa(det, 136, y + 40, 20, "Pedágio", "VALOR_PEDAGIO", moeda);
-        caixa(det, 158, y + 40, 18, "IRRF", "VALOR_IRRF", moeda);
-        caixa(det, 178, y + 40, 20, "Outros", "OUTROS_DESCONTOS", moeda);
-        caixa(det, 0, y + 48, 40, "Saldo a Receber", "SALDO_RECEBER", moeda);
+        caixaCarta(det, 0, y + 16, 40, "Nº Carta Frete", "NUMERO_CARTA_FRETE");
+        caixaCarta(det, 42, y + 16, 30, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/MM/yyyy"));
+        caixaCarta(det, 74, y + 16, 118, "Chave de Acesso do CT-e", "CHAVE_ACESSO");
+        caixaCarta(det, 0, y + 24, 95, "Cliente Pagador", "DESTINATARIO_RAZAO_SOCIAL");
+        caixaCarta(det, 97, y + 24, 70, "MOTORISTA", "MOTORISTA_NOME", {}, QStringLiteral("Motorista") + n);
+        caixaCarta(det, 169, y + 24, 28, "CPF", "MOTORISTA_CPF");
+        caixaCarta(det, 0, y + 32, 60, "Proprietário do Veículo", "SUBCONTRATADO_NOME");
+        caixaCarta(det, 62, y + 32, 30, "CPF / CNPJ", "SUBCONTRATADO_CPF_CNPJ");
+        caixaCarta(det, 94, y + 32, 22, "Inscrição", "SUBCONTRATADO_IE");
+        caixaCarta(det, 118, y + 32, 50, "Endereço", "SUBCONTRATADO_ENDERECO");
+        caixaCarta(det, 170, y + 32, 28, "Fone", "SUBCONTRATADO_FONE");
+        caixaCarta(det, 0, y + 40, 30, "Frete Ajustado", "TOTAL_SUBCONTRATACAO", moeda);
+        caixaCarta(det, 32, y + 40, 30, "ADIANTAMENTO DE FRETE", "SUBCONTRATADO_ADIANTAMENTO", moeda, QStringLiteral("Adiantamento") + n);
+        caixaCarta(det, 64, y + 40, 22, "Seguro", "VALOR_SEGURO", moeda);
+        caixaCarta(det, 88, y + 40, 22, "INSS", "VALOR_INSS", moeda);
+        caixaCarta(det, 112, y + 40, 22, "SEST/SENAT", "VALOR_SISTSENAT", moeda);
+        caixaCarta(det, 136, y + 40, 20, "Pedágio", "VALOR_PEDAGIO", moeda);
+        caixaCarta(det, 158, y + 40, 18, "IRRF", "VALOR_IRRF", moeda);
+        caixaCarta(det, 178, y + 40, 20, "Outros", "OUTROS_DESCONTOS", moeda);
+        caixaCarta(det, 0, y + 48, 40, "Saldo a Receber", "SALDO_RECEBER", moeda);
         rep::Printable memo = texto(QString::fromLatin1(memos[via]), 44, y + 48, 100, QString(), false, 7, true);
         memo.rect.setHeight(14);
         memo.wordWrap = true;
         det.add(memo);
-        caixa(det, 146, y + 48, 52, "CIOT", "REGISTRO_CIOT");
-        caixa(det, 0, y + 62, 40, "Natureza da Carga", "PRODUTO_PREDOMINANTE");
-        caixa(det, 42, y + 62, 26, "Valor da Carga", "VALOR_TOTAL_CARGA", moeda);
-        caixa(det, 70, y + 62, 30, "Quantidade", "QUANTIDADE_CARGA");
-        caixa(det, 102, y + 62, 96, "Notas Fiscais", "NOTAS_FISCAIS");
-        caixa(det, 0, y + 70, 64, "Remetente (Coleta)", "REMETENTE_NOME");
-        caixa(det, 66, y + 70, 64, "Destinatário (Entrega)", "DESTINATARIO_NOME");
-        caixa(det, 132, y + 70, 66, "Tomador", "TOMADOR_NOME");
-        caixa(det, 0, y + 78, 80, "Veículos", "VEICULOS");
-        caixa(det, 82, y + 78, 26, "Valor do Serviço", "VALOR_SERVICO", moeda);
-        caixa(det, 110, y + 78, 26, "Valor Acordado", "VALOR_ACORDADO", moeda);
-        caixa(det, 138, y + 78, 26, "Peso Chegada", "QUANTIDADE_ENTREGUE", QStringLiteral("#,0.000"));
-        caixa(det, 166, y + 78, 16, "Tolerância %", "PERCENTUAL_TOLERANCIA", QStringLiteral("#,0.00"));
-        caixa(det, 184, y + 78, 14, "Tipo", "TIPO_TOLERANCIA");
-        caixa(det, 0, y + 86, 22, "RG", "MOTORISTA_RG");
-        caixa(det, 24, y + 86, 26, "CNH", "MOTORISTA_CNH");
-        caixa(det, 52, y + 86, 20, "Validade CNH", "MOTORISTA_VALIDADE_CNH", QStringLiteral("dd/MM/yyyy"));
-        caixa(det, 74, y + 86, 24, "PIS", "MOTORISTA_PIS");
-        caixa(det, 100, y + 86, 24, "Fone", "MOTORISTA_FONE");
-        caixa(det, 126, y + 86, 36, "Cidade", "MOTORISTA_CIDADE");
-        caixa(det, 164, y + 86, 34, "Emitido por", "FUNCINARIO");
+        caixaCarta(det, 146, y + 48, 52, "CIOT", "REGISTRO_CIOT");
+        caixaCarta(det, 0, y + 62, 40, "Natureza da Carga", "PRODUTO_PREDOMINANTE");
+        caixaCarta(det, 42, y + 62, 26, "Valor da Carga", "VALOR_TOTAL_CARGA", moeda);
+        caixaCarta(det, 70, y + 62, 30, "Quantidade", "QUANTIDADE_CARGA");
+        caixaCarta(det, 102, y + 62, 96, "Notas Fiscais", "NOTAS_FISCAIS");
+        caixaCarta(det, 0, y + 70, 64, "Remetente (Coleta)", "REMETENTE_NOME");
+        caixaCarta(det, 66, y + 70, 64, "Destinatário (Entrega)", "DESTINATARIO_NOME");
+        caixaCarta(det, 132, y + 70, 66, "Tomador", "TOMADOR_NOME");
+        caixaCarta(det, 0, y + 78, 80, "Veículos", "VEICULOS");
+        caixaCarta(det, 82, y + 78, 26, "Valor do Serviço", "VALOR_SERVICO", moeda);
+        caixaCarta(det, 110, y + 78, 26, "Valor Acordado", "VALOR_ACORDADO", moeda);
+        caixaCarta(det, 138, y + 78, 26, "Peso Chegada", "QUANTIDADE_ENTREGUE", QStringLiteral("#,0.000"));
+        caixaCarta(det, 166, y + 78, 16, "Tolerância %", "PERCENTUAL_TOLERANCIA", QStringLiteral("#,0.00"));
+        caixaCarta(det, 184, y + 78, 14, "Tipo", "TIPO_TOLERANCIA");
+        caixaCarta(det, 0, y + 86, 22, "RG", "MOTORISTA_RG");
+        caixaCarta(det, 24, y + 86, 26, "CNH", "MOTORISTA_CNH");
+        caixaCarta(det, 52, y + 86, 20, "Validade CNH", "MOTORISTA_VALIDADE_CNH", QStringLiteral("dd/MM/yyyy"));
+        caixaCarta(det, 74, y + 86, 24, "PIS", "MOTORISTA_PIS");
+        caixaCarta(det, 100, y + 86, 24, "Fone", "MOTORISTA_FONE");
+        caixaCarta(det, 126, y + 86, 36, "Cidade", "MOTORISTA_CIDADE");
+        caixaCarta(det, 164, y + 86, 34, "Emitido por", "FUNCINARIO");
         rep::Printable marca = texto(QStringLiteral("ppLblSemValor%1").arg(via + 1), 60, y + 64, 80, u("Sem Valor"), false, 28, true);
         marca.rect.setHeight(14);
         marca.color = QColor(190, 190, 190);
@@ -364,7 +365,7 @@ const char* const kSqlServicoDacte[] = {
     nullptr};
 
 
-void reabrir(plat::db::Query& q, double id)
+void reabrirCTe(plat::db::Query& q, double id)
 {
     q.close();
     q.param(QStringLiteral("id_cte")).setAsFloat(id);
@@ -380,7 +381,7 @@ void montarConferenciaCTe(TF_eDocBase::TCartaFrete& d, rep::Report& r, bool manu
     r.data = &d.ppDacte;
     const char* logo = manual ? "ppImage4" : "ppImage2";
     int& tag = manual ? d.logoRCTTag : d.logoDacteTag;
-    r.beforePrint = [&tag, logo](rep::Report& rel) { carregarLogo(rel, tag, {logo, "ppImageDacte"}); };
+    r.beforePrint = [&tag, logo](rep::Report& rel) { carregarLogosCarta(rel, tag, {logo, "ppImageDacte"}); };
     rep::Band& cab = r.addBand(rep::BandKind::GroupHeader, 70, QStringLiteral("ppHeaderBand1"));
     cab.groupField = QStringLiteral("ID_CTE");
     cab.add(imagem(QString::fromLatin1(logo), 0, 0));
@@ -390,42 +391,42 @@ void montarConferenciaCTe(TF_eDocBase::TCartaFrete& d, rep::Report& r, bool manu
                   manual ? u("Conhecimento Transporte ") : u("Documento Auxiliar de Conhecimento Transporte Eletrônico"), false, 8));
     cab.add(texto(QStringLiteral("ppLabelPagina"), 150, 6, 20, QStringLiteral("1/1"), false, 7));
     cab.add(texto(QStringLiteral("lblSemValor"), 100, 0, 70, u("sem Valor Fiscal"), false, 9, true));
-    caixa(cab, 0, 16, 20, "Modelo", "MODELO");
-    caixa(cab, 22, 16, 15, "Série", "SERIE");
-    caixa(cab, 39, 16, 25, "Número", "NUMERO_DOCUMENTO");
-    caixa(cab, 66, 16, 35, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    caixaCarta(cab, 0, 16, 20, "Modelo", "MODELO");
+    caixaCarta(cab, 22, 16, 15, "Série", "SERIE");
+    caixaCarta(cab, 39, 16, 25, "Número", "NUMERO_DOCUMENTO");
+    caixaCarta(cab, 66, 16, 35, "Emissão", "DATA_EMISSAO", QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     if (!manual) {
-        caixa(cab, 103, 16, 95, "Chave de Acesso", "CHAVE_ACESSO");
+        caixaCarta(cab, 103, 16, 95, "Chave de Acesso", "CHAVE_ACESSO");
         cab.add(texto(QString(), 103, 23, 95, u("Consulta de autenticidade no portal nacional do CT-e"), false, 5.5));
     }
-    caixa(cab, 0, 28, 30, "CFOP", "CFOP");
-    caixa(cab, 32, 28, 80, "Natureza da Prestação", "CFOP_DESCRICAO");
-    caixa(cab, 114, 28, 40, "Origem", "ORIGEM");
-    caixa(cab, 156, 28, 40, "Destino", "DESTINO");
-    caixa(cab, 0, 36, 95, "Remetente", "REMETENTE_RAZAO_SOCIAL");
-    caixa(cab, 97, 36, 40, "CNPJ", "REMETENTE_CNPJ");
-    caixa(cab, 0, 43, 95, "Destinatário", "DESTINATARIO_RAZAO_SOCIAL");
-    caixa(cab, 97, 43, 40, "CNPJ", "DESTINATARIO_CNPJ");
-    caixa(cab, 0, 50, 95, "Tomador do Serviço", "TOMADOR_RAZAO_SOCIAL");
-    caixa(cab, 97, 50, 40, "CNPJ", "TOMADOR_CNPJ");
-    caixa(cab, 0, 57, 60, "Produto Predominante", "PRODUTO_PREDOMINANTE");
-    caixa(cab, 62, 57, 30, "Valor da Carga", "VALOR_TOTAL_CARGA", QStringLiteral("#,0.00"));
-    caixa(cab, 94, 57, 25, "Base ICMS", "ICMS_BASE_CALCULO", QStringLiteral("#,0.00"));
-    caixa(cab, 121, 57, 18, "Alíquota", "ICMS_ALIQUOTA", QStringLiteral("#,0.00"));
-    caixa(cab, 141, 57, 25, "Valor ICMS", "ICMS_VALOR", QStringLiteral("#,0.00"));
-    caixa(cab, 168, 57, 30, "Valor Total", "VALOR_PREST_SERVICO_TOTAL", QStringLiteral("#,0.00"));
+    caixaCarta(cab, 0, 28, 30, "CFOP", "CFOP");
+    caixaCarta(cab, 32, 28, 80, "Natureza da Prestação", "CFOP_DESCRICAO");
+    caixaCarta(cab, 114, 28, 40, "Origem", "ORIGEM");
+    caixaCarta(cab, 156, 28, 40, "Destino", "DESTINO");
+    caixaCarta(cab, 0, 36, 95, "Remetente", "REMETENTE_RAZAO_SOCIAL");
+    caixaCarta(cab, 97, 36, 40, "CNPJ", "REMETENTE_CNPJ");
+    caixaCarta(cab, 0, 43, 95, "Destinatário", "DESTINATARIO_RAZAO_SOCIAL");
+    caixaCarta(cab, 97, 43, 40, "CNPJ", "DESTINATARIO_CNPJ");
+    caixaCarta(cab, 0, 50, 95, "Tomador do Serviço", "TOMADOR_RAZAO_SOCIAL");
+    caixaCarta(cab, 97, 50, 40, "CNPJ", "TOMADOR_CNPJ");
+    caixaCarta(cab, 0, 57, 60, "Produto Predominante", "PRODUTO_PREDOMINANTE");
+    caixaCarta(cab, 62, 57, 30, "Valor da Carga", "VALOR_TOTAL_CARGA", QStringLiteral("#,0.00"));
+    caixaCarta(cab, 94, 57, 25, "Base ICMS", "ICMS_BASE_CALCULO", QStringLiteral("#,0.00"));
+    caixaCarta(cab, 121, 57, 18, "Alíquota", "ICMS_ALIQUOTA", QStringLiteral("#,0.00"));
+    caixaCarta(cab, 141, 57, 25, "Valor ICMS", "ICMS_VALOR", QStringLiteral("#,0.00"));
+    caixaCarta(cab, 168, 57, 30, "Valor Total", "VALOR_PREST_SERVICO_TOTAL", QStringLiteral("#,0.00"));
     cab.beforePrint = [&d](rep::Band& b, const rep::PrintContext& c) {
         const double id = c.data ? c.data->value(QStringLiteral("ID_CTE")).toDouble() : 0;
-        reabrir(d.Q_DocDacte, id);
-        reabrir(d.Q_ServicoDacte, id);
+        reabrirCTe(d.Q_DocDacte, id);
+        reabrirCTe(d.Q_ServicoDacte, id);
         ++d.pagina;
         if (rep::Printable* p = b.find(QStringLiteral("ppLabelPagina"))) p->text = QStringLiteral("1/") + QString::number(d.pagina);
     };
     rep::Band& det = r.addBand(rep::BandKind::Detail, 8, QStringLiteral("ppDetailBand4"));
-    caixa(det, 0, 0, 30, "RNTRC", "MRODO_RNTRC");
-    caixa(det, 32, 0, 160, "Observações", "OBSERVACOES_GERAIS");
+    caixaCarta(det, 0, 0, 30, "RNTRC", "MRODO_RNTRC");
+    caixaCarta(det, 32, 0, 160, "Observações", "OBSERVACOES_GERAIS");
     det.beforePrint = [&d](rep::Band&, const rep::PrintContext& c) {
-        reabrir(d.Q_DacteTransportador, c.data ? c.data->value(QStringLiteral("ID_CTE")).toDouble() : 0);
+        reabrirCTe(d.Q_DacteTransportador, c.data ? c.data->value(QStringLiteral("ID_CTE")).toDouble() : 0);
     };
     rep::Band& serv = r.addBand(rep::BandKind::SubDetail, 4, QStringLiteral("ppSubServico"));
     serv.data = &d.ppServicoDacte;

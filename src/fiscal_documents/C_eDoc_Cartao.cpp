@@ -3,6 +3,7 @@
 // Each note's failure puts it back in processing with its red line; nothing is raised.
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/GlobalRegistry.h"
 #include "frame/U_KALVO.h"
 #include "integrations/api/Integracoes.h"
@@ -23,16 +24,12 @@ using U_ClienteManager::clRed;
 
 namespace {
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString traduzido(const std::exception& e) { return U_KALVO::TraduzMensagemErro(textoDe(e)); }
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::traduzido;
+using fiscal_documents::campos::erro;
 
 const QString kChave1 = QStringLiteral("(SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)");
 

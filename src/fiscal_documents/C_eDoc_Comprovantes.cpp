@@ -11,6 +11,7 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/C_eDoc_RelatorioItens.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_Relatorio_Default.h"
 #include "platform/core/Formats.h"
@@ -49,14 +50,9 @@ struct TF_eDocBase::TComprovantes {
 
 namespace {
 
-const QString kChave = QStringLiteral("(SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = %1)");
-QString chave(int n) { return kChave.arg(n); }
+using fiscal_documents::campos::chave;
 
-void preparar(plat::db::Query& q, const char* nome, const QStringList& sql)
-{
-    q.setObjectName(QString::fromLatin1(nome));
-    q.sql.assign(sql);
-}
+using fiscal_documents::campos::preparar;
 
 void reabrir(plat::db::Query& q, std::initializer_list<std::pair<const char*, double>> params)
 {

@@ -3,6 +3,7 @@
 // purchase-order checks.
 #include <QDate>
 #include "fiscal_documents/C_eDoc.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
 #include "platform/core/Utf8.h"
@@ -25,9 +26,10 @@ namespace {
 
 const QString kListaNotas = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-int inteiro(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asInteger(); }
-bool temLinhas(const plat::db::DataSet* ds) { return ds && ds->active() && !ds->isEmpty(); }
+using fiscal_documents::campos::campo;
+// The field's integer as the field reads it (no test for null first).
+int comoInteiro(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asInteger(); }
+using fiscal_documents::campos::temLinhas;
 
 void avisar(const char* texto) { messageDlg(u(texto), MsgType::Warning); }
 
@@ -63,8 +65,8 @@ void TF_eDocBase::abrirParametrosVendas(int codigoEmpresa)
     Q_ParametrosVendas->close();
     Q_ParametrosVendas->param(QStringLiteral("codigo_empresa")).setAsInteger(codigoEmpresa);
     Q_ParametrosVendas->open();
-    utilizaSistemaMonitoramento = temLinhas(Q_ParametrosVendas) && inteiro(*Q_ParametrosVendas, "UTILIZA_MONITORAMENTO_VIAGEM") == 1;
-    utilizaIntegracaoSafeTrace = temLinhas(Q_ParametrosVendas) && inteiro(*Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == 1;
+    utilizaSistemaMonitoramento = temLinhas(Q_ParametrosVendas) && comoInteiro(*Q_ParametrosVendas, "UTILIZA_MONITORAMENTO_VIAGEM") == 1;
+    utilizaIntegracaoSafeTrace = temLinhas(Q_ParametrosVendas) && comoInteiro(*Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == 1;
 }
 
 void TF_eDocBase::configuracaoManager(const QString& tipo, const Variant& cnpj)
@@ -76,7 +78,7 @@ void TF_eDocBase::configuracaoManager(const QString& tipo, const Variant& cnpj)
 
 bool TF_eDocBase::verificarEmissorNFe(bool comCertificado)
 {
-    const bool emite = temLinhas(Q_ParametrosVendas) && inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") == 1;
+    const bool emite = temLinhas(Q_ParametrosVendas) && comoInteiro(*Q_ParametrosVendas, "UTILIZA_NFE") == 1;
     Panel1->setVisible(emite);
     Pnl_Impressao->setVisible(!emite);
     if (!emite) {
@@ -119,13 +121,13 @@ TNFe TF_eDocBase::gerenciarNFe(int id_nota_fiscal)
 
     auto preencher = [&] {
         if (!temLinhas(Q_NFe)) return;
-        resultado.id_nota = inteiro(*Q_NFe, "ID_NOTA_FISCAL");
+        resultado.id_nota = comoInteiro(*Q_NFe, "ID_NOTA_FISCAL");
         resultado.situacao = campo(*Q_NFe, "SITUACAO");
         resultado.descricao_situacao = campo(*Q_NFe, "SITUACAO_NOTA");
     };
 
     const bool importado = vIdentificador == kListaNotas && temLinhas(Q_NotasDestinadas)
-                           && inteiro(*Q_NotasDestinadas, "IMPORTADA") == 1;
+                           && comoInteiro(*Q_NotasDestinadas, "IMPORTADA") == 1;
     if (importado) {
         PageControl1->setTabVisible(TabSheetDFe, true);
         PageControl1->setActivePage(TabSheetDFe);
@@ -154,7 +156,7 @@ TNFe TF_eDocBase::gerenciarNFe(int id_nota_fiscal)
             PageControl1->setTabText(PageControl1->indexOf(TabSheetDFe), QStringLiteral(" CTe "));
         }
         btnExporta->setFixedWidth(75);
-        if (inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") == 1) {
+        if (comoInteiro(*Q_ParametrosVendas, "UTILIZA_NFE") == 1) {
             setarParametrosEDoc(Variant::null());
             Pnl_Impressao->setVisible(false);
             resize(width(), 531);
@@ -209,7 +211,7 @@ void TF_eDocBase::gerenciarOrdemCompra(int id_ordem_compra)
         avisar("Nenhum documento eletrônico (Próprio) a ser gerenciado");
         return;
     }
-    const int empresa = inteiro(*Q_OrdemCompra, "CODIGO_EMPRESA");
+    const int empresa = comoInteiro(*Q_OrdemCompra, "CODIGO_EMPRESA");
     configuracaoManager(QStringLiteral("nfe"), Variant::null());
     V_ValidaSigSifApuracaoFechamentoAbate = apuracaoAbateFechada(id_ordem_compra);
     V_ExistGuiaRecolhimento = existeGuiaRecolhimentoICMS(id_ordem_compra, empresa);
@@ -239,7 +241,7 @@ void TF_eDocBase::gerenciarRomaneio()
         resize(width(), 600);
     }
     Q_Romaneio->first();
-    const int romaneio = inteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
+    const int romaneio = comoInteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
     verificarViagemRomaneio(romaneio);
     verificarMDFeRomaneioViagem(romaneio, 0);
     prepararComponentesAoGerenciar();
@@ -269,7 +271,7 @@ void TF_eDocBase::gerenciarViagem()
     Q_Viagem->first();
     configuracaoManager(QStringLiteral("cte"), Q_Viagem->field(QStringLiteral("CNPJ")).value());
     carregarModosCTe();
-    verificarMDFeRomaneioViagem(0, inteiro(*Q_Viagem, "ID_CTE_VIAGEM"));
+    verificarMDFeRomaneioViagem(0, comoInteiro(*Q_Viagem, "ID_CTE_VIAGEM"));
     prepararComponentesAoGerenciar();
     showModal();
 }
@@ -402,7 +404,7 @@ void TF_eDocBase::atualizarBotoesCTe(bool gradeViagem)
     } else {
         habilitarBotoes(false, false);
     }
-    if (temLinhas(Q_CTeSelecionado) && inteiro(*Q_CTeSelecionado, "DOCUMENTO_EMITIDO_FORA_SISTEMA") == 1) {
+    if (temLinhas(Q_CTeSelecionado) && comoInteiro(*Q_CTeSelecionado, "DOCUMENTO_EMITIDO_FORA_SISTEMA") == 1) {
         btnCancela->setProperty("kalvo_habilitado", true);
         btnCancela->setEnabled(!btnCancela->property("kalvo_indisponivel").toBool());
     }
@@ -449,7 +451,7 @@ void TF_eDocBase::configurarAbaAtiva()
         if (!temLinhas(Q_MDFe)) return;
         Q_MDFe->first();
         setarParametrosEDoc(Q_MDFe->field(QStringLiteral("EMITENTE_CNPJ")).value());
-        carregarMotivosContingencia(parametroEDoc("EDOC_MOTIVOS_CONTINGENCIA", inteiro(*Q_MDFe, "CODIGO_EMPRESA")));
+        carregarMotivosContingencia(parametroEDoc("EDOC_MOTIVOS_CONTINGENCIA", comoInteiro(*Q_MDFe, "CODIGO_EMPRESA")));
         carregarModosMDFe();
         consultarStatusMDFe();
     }
@@ -507,7 +509,7 @@ void TF_eDocBase::carregarPreferenciasUsuario()
     Q_UsuarioPreferencias->param(QStringLiteral("id_entidade")).setAsInteger(idEntidadeUsuario_);
     Q_UsuarioPreferencias->open();
     const bool semLinha = Q_UsuarioPreferencias->isEmpty();
-    const bool usa = !semLinha && inteiro(*Q_UsuarioPreferencias, "UTILIZA_IMPRESSAO_EDOC") != 0;
+    const bool usa = !semLinha && comoInteiro(*Q_UsuarioPreferencias, "UTILIZA_IMPRESSAO_EDOC") != 0;
     if (semLinha) {
         Q_UsuarioPreferencias->insert();
         Q_UsuarioPreferencias->field(QStringLiteral("ID_USUARIO_PREFERENCIAS"))
@@ -576,7 +578,7 @@ void TF_eDocBase::verificarDataFaturamento()
     if (vParametroDataFaturamento != 1 || !Q_Romaneio->active()) return;
     Q_Romaneio->first();
     while (!Q_Romaneio->eof()) {
-        if (inteiro(*Q_Romaneio, "FORMA_EMISSAO") == 1) {
+        if (comoInteiro(*Q_Romaneio, "FORMA_EMISSAO") == 1) {
             const plat::db::Field& f = Q_Romaneio->field(QStringLiteral("DATA_SAIDA_ENTRADA"));
             const QString movimento = f.isNull() ? QString() : f.asDateTime().toQDate().toString(QStringLiteral("dd/MM/yyyy"));
             validarDataFaturamento(vDataFaturamento, movimento, vCodigoEmpresa);

@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Handlers.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/internal/Campos.h"
 
 namespace C_eDoc {
 
@@ -33,14 +34,9 @@ using U_ClienteManager::clRed;
 
 namespace {
 
-std::unique_ptr<plat::db::Query> consulta(const QStringList& sql)
-{
-    auto q = std::make_unique<plat::db::Query>();
-    q->sql.assign(sql);
-    return q;
-}
+using fiscal_documents::campos::consultaAvulsa;
 
-QString inteiroTexto(double v) { return QString::number(v, 'f', 0); }
+using fiscal_documents::campos::inteiroTexto;
 
 // The data view every layout field reads a column of.
 const QString kVisaoDados = QStringLiteral("KALVO_VEN.V_DADOS_LAYOUT_ARQUIVO_EXP_REC");
@@ -76,7 +72,7 @@ QByteArray codificado(const QString& texto)
 
 QString TF_eDocBase::formatoLayoutArquivo(double layout)
 {
-    auto q = consulta({QStringLiteral("SELECT FORMATO FROM KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID")});
+    auto q = consultaAvulsa({QStringLiteral("SELECT FORMATO FROM KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID")});
     q->param(QStringLiteral("ID")).setAsFloat(layout);
     q->open();
     return q->isEmpty() ? QString() : q->field(0).asString();
@@ -84,7 +80,7 @@ QString TF_eDocBase::formatoLayoutArquivo(double layout)
 
 QString TF_eDocBase::formatarNumeroMascara(const QString& mascara, const plat::Variant& valor)
 {
-    auto q = consulta({QStringLiteral("SELECT TRIM(LPAD(TO_CHAR(:VALOR,'FM'||:MASCARA),LENGTH(TO_CHAR(:MASCARA)))) FROM DUAL")});
+    auto q = consultaAvulsa({QStringLiteral("SELECT TRIM(LPAD(TO_CHAR(:VALOR,'FM'||:MASCARA),LENGTH(TO_CHAR(:MASCARA)))) FROM DUAL")});
     QString m = mascara;
     m.replace(u',', u'.');
     m.remove(QStringLiteral("FM"));
@@ -99,7 +95,7 @@ QString TF_eDocBase::formatarNumeroMascara(const QString& mascara, const plat::V
 
 QString TF_eDocBase::formatarDataMascara(const QString& valor, const QString& mascara)
 {
-    auto q = consulta({QStringLiteral("SELECT TO_CHAR(TO_DATE(:VALOR,'DD/MM/YYYY HH24:MI:SS'),:MASCARA) FROM DUAL")});
+    auto q = consultaAvulsa({QStringLiteral("SELECT TO_CHAR(TO_DATE(:VALOR,'DD/MM/YYYY HH24:MI:SS'),:MASCARA) FROM DUAL")});
     QString m = mascara;
     m.replace(u',', u'.');
     q->param(QStringLiteral("VALOR")).setAsString(valor);
@@ -110,7 +106,7 @@ QString TF_eDocBase::formatarDataMascara(const QString& valor, const QString& ma
 
 QString TF_eDocBase::completarDireita(const QString& mascara, const QString& valor)
 {
-    auto q = consulta({QStringLiteral(" SELECT  RPAD(:VALOR, :TAMANHO) as RESULTADO FROM DUAL ")});
+    auto q = consultaAvulsa({QStringLiteral(" SELECT  RPAD(:VALOR, :TAMANHO) as RESULTADO FROM DUAL ")});
     q->param(QStringLiteral("VALOR")).setAsString(valor.isEmpty() ? QStringLiteral(" ") : valor);
     q->param(QStringLiteral("TAMANHO")).setAsInteger(int(mascara.size()));
     q->open();
@@ -122,7 +118,7 @@ QString TF_eDocBase::completarDireita(const QString& mascara, const QString& val
 QString TF_eDocBase::formatoCampoExpedicao(double layout, int valor)
 {
     // The valor-th field (1-based) of the layout in its order.
-    auto f = consulta({
+    auto f = consultaAvulsa({
         QStringLiteral("SELECT C.CAMPO, C.FORMATO, C.ORDEM, D.DESCRICAO, D.PERMITE_EDICAO"),
         QStringLiteral("  FROM KALVO_VEN.LAYOUT_EXP_REC_CAMPOS C, KALVO_VEN.V_EXP_EXPEDICAO_CAMPOS_DISP D"),
         QStringLiteral(" WHERE C.ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT AND D.CAMPO = C.CAMPO"),
@@ -256,7 +252,7 @@ void TF_eDocBase::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const Q
                                           const QString& nomeDestinatario, double layout, double idNota, double entidade)
 {
     Q_UNUSED(nomeDestinatario);
-    auto emails = consulta({QStringLiteral("SELECT DISTINCT EMAIL FROM KALVO_VEN.ENTIDADE_EMAIL"),
+    auto emails = consultaAvulsa({QStringLiteral("SELECT DISTINCT EMAIL FROM KALVO_VEN.ENTIDADE_EMAIL"),
                             QStringLiteral(" WHERE ID_ENTIDADE = :id_entidade AND TIPO_MAIL = 'FA' ORDER BY EMAIL")});
     emails->param(QStringLiteral("id_entidade")).setAsFloat(entidade);
     emails->open();
@@ -264,7 +260,7 @@ void TF_eDocBase::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const Q
     // The data query: each field's column of the data view under its caption. A field that
     // names no column of the view, or a caption holding a double quote, cannot be written
     // into the statement: that field's format line, and no file.
-    auto visao = consulta({QStringLiteral("SELECT * FROM ") + kVisaoDados + QStringLiteral(" WHERE 1 = 0")});
+    auto visao = consultaAvulsa({QStringLiteral("SELECT * FROM ") + kVisaoDados + QStringLiteral(" WHERE 1 = 0")});
     visao->open();
     QStringList sql{QStringLiteral("SELECT")};
     int posicao = 0;
@@ -286,7 +282,7 @@ void TF_eDocBase::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const Q
                    + legenda + QStringLiteral("\"");
     }
     sql << QStringLiteral("  FROM (SELECT * FROM ") + kVisaoDados + QStringLiteral(" WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL) TMP");
-    auto dados = consulta(sql);
+    auto dados = consultaAvulsa(sql);
     dados->param(QStringLiteral("ID_NOTA_FISCAL")).setAsFloat(idNota);
     dados->open();
     if (dados->isEmpty()) {
@@ -335,12 +331,12 @@ void TF_eDocBase::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const Q
 
 void TF_eDocBase::enviarLayoutExpedicaoEmail(plat::db::DataSet& notas)
 {
-    auto cliente = consulta({
+    auto cliente = consultaAvulsa({
         QStringLiteral("SELECT NVL(C.ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, 0) ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, C.ID_LAYOUT_ARQUIVO_EXP_REC"),
         QStringLiteral("  FROM KALVO_FIN.CLIENTE C, KALVO_VEN.ENTIDADE E"),
         QStringLiteral(" WHERE E.ID_ENTIDADE = :ID_ENTIDADE AND C.ID_ENTIDADE = E.ID_ENTIDADE")});
-    auto layout = consulta({QStringLiteral("SELECT ATIVO, EXPEDICAO FROM KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID")});
-    auto campos = consulta({QStringLiteral("SELECT CAMPO, DESCRICAO, FORMATO FROM KALVO_VEN.V_ARQUIVO_EXPEDICAO"),
+    auto layout = consultaAvulsa({QStringLiteral("SELECT ATIVO, EXPEDICAO FROM KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID")});
+    auto campos = consultaAvulsa({QStringLiteral("SELECT CAMPO, DESCRICAO, FORMATO FROM KALVO_VEN.V_ARQUIVO_EXPEDICAO"),
                             QStringLiteral(" WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT_ARQUIVO_EXP_REC ORDER BY ORDEM")});
     bool primeira = true;
     for (notas.first(); !notas.eof(); notas.next()) {
@@ -392,7 +388,7 @@ void TF_eDocBase::gerarNotificacaoArquivoExpedicao(const QString& caminho, const
                                                const QString& numeroDocumento, const QString& chave)
 {
     Q_UNUSED(numeroDocumento);
-    auto texto = consulta({
+    auto texto = consultaAvulsa({
         QStringLiteral("SELECT AT.MENSAGEM, AT.ASSUNTO, PN.REMETENTE_DEFAULT"),
         QStringLiteral("  FROM KALVO_VEN.PARAMETROS PV, KALVO.AUTO_TEXTO AT, KALVO.PROCESSO_NOTIFICACAO PN"),
         QStringLiteral(" WHERE PV.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
@@ -411,7 +407,7 @@ void TF_eDocBase::gerarNotificacaoArquivoExpedicao(const QString& caminho, const
     // The order number of the shipment list's current row.
     QString pedido;
     if (Q_Romaneio->active() && !Q_Romaneio->isEmpty()) {
-        auto p = consulta({QStringLiteral("SELECT NUMERO_PEDIDO FROM KALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")});
+        auto p = consultaAvulsa({QStringLiteral("SELECT NUMERO_PEDIDO FROM KALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")});
         p->param(QStringLiteral("SEQUENCIAL_PEDIDO")).setAsFloat(Q_Romaneio->field(QStringLiteral("SEQUENCIAL_PEDIDO")).asFloat());
         p->open();
         if (!p->isEmpty()) pedido = p->field(0).asString();

@@ -7,6 +7,7 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/api/TelaEDoc.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/U_Relatorio_Default.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
@@ -29,9 +30,9 @@ namespace rep = plat::report;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
 
 // The invoice's columns the query gives in the layouts' own form instead of the stored one.
 const QSet<QString>& colunasDerivadas()

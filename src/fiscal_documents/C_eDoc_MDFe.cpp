@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -28,9 +29,9 @@ using U_ControleTipoDocumento::TRetornoManager;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-const QString kCR = QStringLiteral("\r");
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::kCR;
 
 // An anonymous block of one manifest; a failure is raised as the text, a carriage return and the
 // database's message (an empty text: the database's message alone).

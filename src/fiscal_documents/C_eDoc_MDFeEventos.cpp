@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include "fiscal_documents/C_eDoc_Sql.h"
 #include "fiscal_documents/C_eDoc_TransacaoEvento.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "frame/GlobalRegistry.h"
 #include "frame/Rotinas.h"
@@ -32,15 +33,11 @@ using Rotinas::CodificaURL;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
 
 // The event time of a request: the server's clock in the layout's form with the connection's
 // time zone.

@@ -9,6 +9,7 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFSe.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
@@ -33,10 +34,10 @@ namespace reg = fiscal_dialogs::api::DialogRegistry;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
 QString idTexto(double id) { return QString::number(id, 'f', 0); }
 
 // The fields every NFS-e consult asks for, in the order its reply lines hold them.

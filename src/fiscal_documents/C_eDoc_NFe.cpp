@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -24,10 +25,10 @@ using U_ClienteManager::clRed;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
 
 void reabrirQ(plat::db::Query& q)
 {

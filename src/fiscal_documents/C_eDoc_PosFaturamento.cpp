@@ -10,6 +10,8 @@
 #include "fiscal_documents/C_eDoc_Sql.h"
 #include <QRegularExpression>
 #include "fiscal_documents/C_eDoc_Sql.h"
+#include "fiscal_documents/internal/Campos.h"
+#include "fiscal_documents/service/U_ClienteManager.h"
 #include "frame/GlobalRegistry.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
@@ -33,28 +35,21 @@ using plat::u;
 
 namespace {
 
-constexpr unsigned clBlack = 0x000000, clGreen = 0x008000, clRed = 0x0000FF;
+using U_ClienteManager::clBlack;
+using U_ClienteManager::clGreen;
+using U_ClienteManager::clRed;
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString traduzido(const std::exception& e) { return U_KALVO::TraduzMensagemErro(textoDe(e)); }
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString inteiroTexto(double v) { return QString::number(v, 'f', 0); }
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::traduzido;
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::inteiroTexto;
 
 const QString kChave1 = QStringLiteral("(SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)");
 
-std::unique_ptr<plat::db::Query> consulta(const QStringList& sql)
-{
-    auto q = std::make_unique<plat::db::Query>();
-    q->sql.assign(sql);
-    return q;
-}
+using fiscal_documents::campos::consultaAvulsa;
 
 // Every occurrence of the placeholder, in any case.
 void substituir(QString& texto, const char* marcador, const QString& valor)
@@ -77,7 +72,7 @@ const F* servico(TF_eDocBase& tela, const char* nome)
 // service; with filtrarAutorizada 1 only those the service may bill now.
 std::unique_ptr<plat::db::Query> supplierPayClientes(int filtrarAutorizada)
 {
-    auto q = consulta({
+    auto q = consultaAvulsa({
         QStringLiteral("SELECT DISTINCT NF.ID_NOTA_FISCAL, NF.ESPECIE || ' ' || NF.NOTA_FISCAL DOCUMENTO, NF.NOTA_FISCAL"),
         QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.PEDIDO P, KALVO_FIN.CLIENTE C,"),
         QStringLiteral("       KALVO_VEN.TIPO_ANALISE_CREDITO TA"),
@@ -208,7 +203,7 @@ namespace {
 // One row per shipment of the selection's notes (a transshipment by its master shipment).
 std::unique_ptr<plat::db::Query> romaneiosMonitoramento()
 {
-    auto q = consulta({
+    auto q = consultaAvulsa({
         QStringLiteral("SELECT R.SEQUENCIAL_ROMANEIO,"),
         QStringLiteral("       NVL((SELECT MAX(TR.UTILIZA_SISTEMA_MONITORAMENTO) FROM KALVO_MAT.NOTA_SAIDA N2, KALVO_VEN.TRANSPORTADORA TR"),
         QStringLiteral("             WHERE N2.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO"),
@@ -305,7 +300,7 @@ void TF_eDocBase::BtnMonitoramentoClick()
 
 void TF_eDocBase::enviarRomaneiosSafeTrace()
 {
-    auto q = consulta({QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO"),
+    auto q = consultaAvulsa({QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO"),
                        QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_FIN.CLIENTE C"),
                        QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kChave1,
                        QStringLiteral("   AND NS.SITUACAO = 'I'"),
@@ -416,7 +411,7 @@ void TF_eDocBase::EnviarEmailTransportadora(plat::db::DataSet& notas)
     // A notification's key and company are the selection's current row: its last row, or the
     // last invoice whose attachments were added.
     notas.last();
-    auto q = consulta({
+    auto q = consultaAvulsa({
         QStringLiteral("SELECT NS.SEQUENCIAL_ROMANEIO, TR.SEQUENCIAL_TRANSPORTADORA, TR.ID_AUTO_TEXTO, NS.SEQUENCIAL_PEDIDO, NS.NOTA_SAIDA,"),
         QStringLiteral("       NF.DATA_EMISSAO, NF.CHAVE_ACESSO, NF.PESO_BRUTO, NF.VALOR_TOTAL, R.PLACA_VEICULO, TR.RAZAO_SOCIAL"),
         QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_NFE.NOTA_FISCAL NF, KALVO_VEN.ROMANEIO R, KALVO_VEN.TRANSPORTADORA TR"),
@@ -430,8 +425,8 @@ void TF_eDocBase::EnviarEmailTransportadora(plat::db::DataSet& notas)
     if (q->isEmpty()) return;
     exibirLog(u("Enviando e-mail para Transportadora ..."), clBlack);
 
-    auto texto = consulta({QStringLiteral("SELECT ASSUNTO, MENSAGEM, ID_PROCESSO_NOTIFICACAO FROM KALVO.AUTO_TEXTO WHERE ID_AUTO_TEXTO = :ID_AUTO_TEXTO")});
-    auto emails = consulta({
+    auto texto = consultaAvulsa({QStringLiteral("SELECT ASSUNTO, MENSAGEM, ID_PROCESSO_NOTIFICACAO FROM KALVO.AUTO_TEXTO WHERE ID_AUTO_TEXTO = :ID_AUTO_TEXTO")});
+    auto emails = consultaAvulsa({
         QStringLiteral("SELECT EE.EMAIL DESTINO, PV.MAIL_FATURAMENTO_SAIDA REMETENTE, EM.RAZAO_SOCIAL"),
         QStringLiteral("  FROM KALVO_VEN.TRANSPORTADORA TR, KALVO_VEN.ENTIDADE_EMAIL EE, KALVO_FIS.EMPRESA EM, KALVO_VEN.PARAMETROS PV"),
         QStringLiteral(" WHERE TR.SEQUENCIAL_TRANSPORTADORA = :sequencial_transportadora"),

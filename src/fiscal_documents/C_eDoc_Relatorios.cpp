@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QUrl>
 #include "fiscal_documents/C_eDoc_RelatorioItens.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -30,22 +31,13 @@ using Rotinas::CodificaURL;
 
 namespace {
 
-const QString kChave = QStringLiteral("(SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = %1)");
-QString chave(int n) { return kChave.arg(n); }
+using fiscal_documents::campos::chave;
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
 
-void preparar(plat::db::Query& q, const char* nome, const QStringList& sql)
-{
-    q.setObjectName(QString::fromLatin1(nome));
-    q.sql.assign(sql);
-}
+using fiscal_documents::campos::preparar;
 
 // The current company's logo, loaded the first time the image prints; a failure is ignored.
 std::function<void(rep::Report&)> carregarLogo(const char* imagem, int& tag)

@@ -9,6 +9,7 @@
 #include "fiscal_documents/U_eDoc_CupomNFCe.h"
 #include "fiscal_documents/U_eDoc_ManagerNFCe.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/DataSet.h"
@@ -29,7 +30,7 @@ TF_eDoc* F_eDoc = nullptr;
 
 namespace {
 
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
+using fiscal_documents::campos::textoDe;
 
 // The text after the marker (empty when it is missing).
 QString depois(const QString& t, const QString& marcador, int mais = 0)

@@ -3,6 +3,7 @@
 // shared base's, C_eDoc_CTe.cpp); and the trip tab's follow-ups: undoing the invoicing of CT-e
 // and the incoming invoices of the freight letters.
 #include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "frame/U_KALVO.h"
@@ -26,7 +27,7 @@ using U_ClienteManager::clRed;
 
 namespace {
 
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
+using fiscal_documents::campos::numero;
 
 // The tab's own buttons: offered from now on, outside the operation buttons' switching.
 void oferecerBotao(QWidget* b)

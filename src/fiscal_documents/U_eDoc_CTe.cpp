@@ -10,6 +10,7 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/service/U_eDoc_TX2CTe.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -36,18 +37,14 @@ using U_eDoc_TX2CTe::TTX2CTe;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
-const QString kCR = QStringLiteral("\r");
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
+using fiscal_documents::campos::kCR;
 
-void executar(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros, const QString& falha)
+void executarCTe(const QStringList& sql, const std::function<void(plat::db::Query&)>& parametros, const QString& falha)
 {
     C_eDoc::TF_eDocBase::executarBlocoCTe(sql, parametros, falha);
 }
@@ -284,7 +281,7 @@ void TF_eDoc::gravarXMLCTe(const TRetornoManager& r)
     }
     if (U_ClienteManager::TClienteManager::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
     if (xml.isEmpty()) return;
-    executar({QStringLiteral("UPDATE KALVO_FIS.CTE SET ARQUIVO_CTE = :xml WHERE ID_CTE = :id_cte")},
+    executarCTe({QStringLiteral("UPDATE KALVO_FIS.CTE SET ARQUIVO_CTE = :xml WHERE ID_CTE = :id_cte")},
              [&](plat::db::Query& q) {
                  q.param(QStringLiteral("xml")).setAsMemo(xml);
                  q.param(QStringLiteral("id_cte")).setAsFloat(r.id_documento);
@@ -489,7 +486,7 @@ QString TF_eDoc::validaRetornoCancelamentoCTe(const QString& retorno, double id_
     const QString codigo = texto.section(d, 1, 1).trimmed();
     mensagemCancelamento = texto.section(d, 2);
     if (codigo != u"101" && codigo != u"135") erro(mensagemCancelamento);
-    executar({QStringLiteral("begin"),
+    executarCTe({QStringLiteral("begin"),
               QStringLiteral("  update KALVO_fis.cte set numero_protocolo_cancelamento = :protocolo,"),
               QStringLiteral("         justificativa_cancelamento = :justificativa, usuario_cancelamento = trim(user), situacao = 'C'"),
               QStringLiteral("   where id_cte = :id_cte;"),
@@ -536,7 +533,7 @@ void TF_eDoc::setarSituacaoCTeCancelado(const QString& chave, const QString& tip
         sql << QStringLiteral("  exception when others then") << QStringLiteral("    KALVO.pkg_rpl.disable_replication_mode;")
             << QStringLiteral("    raise;") << QStringLiteral("  end;") << QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;")
             << QStringLiteral("end;");
-        executar(sql,
+        executarCTe(sql,
                  [&](plat::db::Query& q) {
                      q.param(QStringLiteral("xml")).setAsMemo(xml);
                      q.param(QStringLiteral("data_cancelamento")).setAsString(consultado.dataCancelamento);

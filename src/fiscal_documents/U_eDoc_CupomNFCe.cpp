@@ -38,7 +38,8 @@ const char* const kCampos = "Campos=nprotenvio,chave,cstat,xmotivo,situacao,enve
                             "nnf,serie,nprotcanc,xmldestinatario";
 
 [[noreturn]] void falha(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// The exception's own text, untranslated.
+QString textoBruto(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 bool formaNFCe(TTipoEnvioNFCe t) { return t == TTipoEnvioNFCe::teNFCE; }
 // "nfce" for the NFC-e, "nfe" for the NF-e (and the CF-e) form of the Manager's paths.
@@ -177,7 +178,7 @@ QString TCupomNFCe::descricaoSituacao(const QString& situacao)
         q.open();
         return q.isEmpty() || q.field(0).isNull() ? QString() : q.field(0).asString();
     } catch (const std::exception& e) {
-        messageDlg(u("Ocorreu o seguinte erro ao buscar a situação da NFCe:") + textoDe(e), MsgType::Warning);
+        messageDlg(u("Ocorreu o seguinte erro ao buscar a situação da NFCe:") + textoBruto(e), MsgType::Warning);
         return {};
     }
 }
@@ -233,7 +234,7 @@ TRetornoManager TCupomNFCe::lerRetornoEnvio(const QString& retorno, const QStrin
         }
         return r;
     } catch (const std::exception& e) {
-        falha(u("Atenção! O Manager eDoc encontrou problemas com esta NFCe! Verifique! ") + backEnd_.quebra + textoDe(e));
+        falha(u("Atenção! O Manager eDoc encontrou problemas com esta NFCe! Verifique! ") + backEnd_.quebra + textoBruto(e));
     }
 }
 
@@ -276,7 +277,7 @@ void TCupomNFCe::setarAutorizada(const TRetornoManager& r)
         q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(r.id_documento);
         q.execSql();
     } catch (const std::exception& e) {
-        falha(u("Ocorreu o seguinte erro ao atualizar a NFCe com autorizada: ") + textoDe(e));
+        falha(u("Ocorreu o seguinte erro ao atualizar a NFCe com autorizada: ") + textoBruto(e));
     }
 }
 
@@ -343,7 +344,7 @@ void TCupomNFCe::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, c
         q.param(QStringLiteral("ID_CUPOM")).setAsFloat(id_cupom);
         q.execSql();
     } catch (const std::exception& e) {
-        falha(u("Ocorreu o seguinte erro ao gravar o XML de retorno: ") + textoDe(e));
+        falha(u("Ocorreu o seguinte erro ao gravar o XML de retorno: ") + textoBruto(e));
     }
 }
 
@@ -484,7 +485,7 @@ TRetornoManager TCupomNFCe::enviarLote(RichLog* mmFita, const TFormaEmissao& mod
         }
         if (!nfe) resultado = lido;
     } catch (const std::exception& e) {
-        const QString msg = textoDe(e);
+        const QString msg = textoBruto(e);
         linha(mmFita, QStringLiteral("   ") + msg, idCupom, Qt::red, true);
         resultado.descricaoRetorno = msg;
         if (!nfe) exceptionStandBy = contemSemCaixa(msg, "EspdManNFCeStandByException");
@@ -557,7 +558,7 @@ QString TCupomNFCe::ResolverNFCe(double id_cupom, const QString& chave_Acesso, R
         aplicarRetorno(depois, mmFita, TipoEnvio);
         registrar(depois.descricaoRetorno, mmFita, 0);
     } catch (const std::exception& e) {
-        const QString msg = textoDe(e);
+        const QString msg = textoBruto(e);
         registrar(QStringLiteral("   ") + msg, mmFita, 0);
         exceptionStandBy = contemSemCaixa(msg, "EspdManNFCeStandByException");
         try {
@@ -566,7 +567,7 @@ QString TCupomNFCe::ResolverNFCe(double id_cupom, const QString& chave_Acesso, R
                 DescartarNFCe(id_cupom, chave_Acesso, mmFita, TipoEnvio);
             setarDigitacao(id_cupom);
         } catch (const std::exception& e2) {
-            registrar(QStringLiteral("   ") + textoDe(e2), mmFita, 0);
+            registrar(QStringLiteral("   ") + textoBruto(e2), mmFita, 0);
             setarDigitacao(id_cupom);
         }
     }
@@ -716,7 +717,7 @@ QString TCupomNFCe::ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const Q
         throw;
     } catch (const std::exception& e) {
         // Raised again as a plain error of the same message.
-        falha(textoDe(e));
+        falha(textoBruto(e));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "fiscal_documents/U_eDoc_ManagerNFCe.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe_SQL.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/Rotinas.h"
 #include "platform/core/Files.h"
 #include "platform/core/Utf8.h"
@@ -33,7 +34,7 @@ namespace {
 
 const QString kLinha = QStringLiteral("----------------------------------------");
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
+using fiscal_documents::campos::erro;
 QString mensagem(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 bool nfce(TTipoEnvioNFCe t) { return t == TTipoEnvioNFCe::teNFCE; }
@@ -41,7 +42,7 @@ QString pedido(TTipoEnvioNFCe t, const char* operacao)
 {
     return QStringLiteral("/ManagerAPIWeb/") + (nfce(t) ? QStringLiteral("nfce/") : QStringLiteral("nfe/")) + QLatin1String(operacao);
 }
-QString numero(double v) { return QString::number(v, 'f', 0); }
+using fiscal_documents::campos::inteiroTexto;
 // The application's date and time, as the point-of-sale routines read it.
 QString dataHora(plat::DateTime d) { return d.toQt().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
 
@@ -270,7 +271,7 @@ void TCupomNFCe::RecuperarXMLNFCe(const QString& chave_acesso, RichLog* mmFita, 
         // Written in the character set the XML declares (UTF-8), so that it stays readable.
         plat::files::writeBlobToFile(xml.toUtf8(), arquivo);
         registrar(QStringLiteral("   Arquivo xml gerado em: ") + arquivo, mmFita, id);
-        if (messageDlg(u("Deseja visualizar o arquivo XML referente ao cupom nº ") + numero(id_Cupom) + u'?', MsgType::Confirmation,
+        if (messageDlg(u("Deseja visualizar o arquivo XML referente ao cupom nº ") + inteiroTexto(id_Cupom) + u'?', MsgType::Confirmation,
                        Btn::YesNo)
             == Result::Yes)
             plat::files::openWithDesktop(arquivo);

@@ -3,6 +3,7 @@
 // the shipment's product reclassification at the webhook service, the database package's undo
 // and the retained ICMS-ST units given back to the incoming notes, in one transaction per note.
 #include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
@@ -22,11 +23,7 @@ using plat::u;
 
 namespace {
 
-QString texto(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field* f = ds.findField(QString::fromLatin1(nome));
-    return f ? f->asString() : QString();
-}
+using fiscal_documents::campos::campoSeHouver;
 
 } // namespace
 
@@ -65,7 +62,7 @@ void TF_eDoc::btnDesfazerClick()
             desfazer.param(QStringLiteral("seq_romaneio")).setValue(principal.field(QStringLiteral("SEQUENCIAL_ROMANEIO")).value());
             desfazer.param(QStringLiteral("sequencial_pedido")).setValue(principal.field(QStringLiteral("SEQUENCIAL_PEDIDO")).value());
             desfazer.execSql();
-            if (texto(principal, "REENTREGA") == u"Não" && temControle) {
+            if (campoSeHouver(principal, "REENTREGA") == u"Não" && temControle) {
                 restaurarControleICMSSTRetido(QString::number(notaSaida, 'f', 0));
                 excluirControleICMSSTRetido(notaSaida);
             }

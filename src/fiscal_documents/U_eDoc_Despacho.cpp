@@ -3,6 +3,7 @@
 // XML export), number voiding, the observation editors and the sanitary certificates. The
 // operations of kinds this installation does not offer yet log that they are unavailable.
 #include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -34,13 +35,9 @@ namespace reg = fiscal_dialogs::api::DialogRegistry;
 
 namespace {
 
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::inteiro;
 bool temExcecao(const QString& retorno) { return retorno.toUpper().contains(QLatin1String("EXCEPTION")); }
 QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
 

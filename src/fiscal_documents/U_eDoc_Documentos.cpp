@@ -9,6 +9,7 @@
 #include "fiscal_documents/C_eDoc_RelatorioItens.h"
 #include "fiscal_documents/C_eDoc_Relatorios.h"
 #include "fiscal_documents/U_eDoc_Documentos.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/ScreenRegistry.h"
 #include "frame/U_KALVO.h"
 #include "frame/U_KALVO_Interface.h"
@@ -34,14 +35,10 @@ namespace relatorio = C_eDoc::relatorio;
 
 namespace {
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
-bool temLinhas(plat::db::DataSet* ds) { return ds && ds->active() && !ds->isEmpty(); }
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
+using fiscal_documents::campos::temLinhas;
 void reabrirDados(plat::db::DataSet& q)
 {
     q.close();

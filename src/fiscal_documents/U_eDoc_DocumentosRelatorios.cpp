@@ -1,5 +1,6 @@
 // The duplicata candidates and their check (U_eDoc_Documentos.h).
 #include "fiscal_documents/U_eDoc_Documentos.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include "frame/U_KALVO.h"
 #include "platform/core/Formats.h"
@@ -13,11 +14,7 @@ using plat::u;
 
 namespace {
 
-void preparar(plat::db::Query& q, const char* nome, const QStringList& sql)
-{
-    q.setObjectName(QString::fromLatin1(nome));
-    q.sql.assign(sql);
-}
+using fiscal_documents::campos::preparar;
 
 // ---- queries ----
 

@@ -6,6 +6,7 @@
 #include "fiscal_documents/U_eDoc.h"
 
 #include "fiscal_documents/C_eDoc_Formulario.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
@@ -28,9 +29,9 @@ namespace reg = fiscal_dialogs::api::DialogRegistry;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
 
 } // namespace
 

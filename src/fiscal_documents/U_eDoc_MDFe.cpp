@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include "fiscal_documents/service/U_eDoc_TX2MDFe.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
@@ -30,11 +31,11 @@ using U_eDoc_TX2MDFe::TTX2MDFe;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-const QString kCR = QStringLiteral("\r");
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::kCR;
 
 QStringList linhasNaoVazias(const QString& texto)
 {

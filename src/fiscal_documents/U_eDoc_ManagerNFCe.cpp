@@ -8,6 +8,7 @@
 #include "fiscal_documents/C_eDoc.h"
 #include "fiscal_documents/service/U_ClienteManager.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFCe.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/Rotinas.h"
 #include "platform/core/Utf8.h"
 #include "platform/db/Database.h"
@@ -25,8 +26,9 @@ using plat::u;
 namespace {
 
 [[noreturn]] void falha(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return QString::fromUtf8(e.what()); }
-QString numero(double v) { return QString::number(v, 'f', 0); }
+// The exception's own text, untranslated.
+QString textoBruto(const std::exception& e) { return QString::fromUtf8(e.what()); }
+using fiscal_documents::campos::inteiroTexto;
 // The date and time as the point-of-sale routines read it.
 QString dataHora(plat::DateTime d) { return d.toQt().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
 
@@ -39,7 +41,7 @@ TStatusNFCe mesmaMensagem(F consulta)
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        falha(textoDe(e));
+        falha(textoBruto(e));
     }
 }
 
@@ -155,7 +157,7 @@ void TManagerNFCe::executar(const QString& sql, const QString& prefixoErro, doub
         q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(idCupom);
         q.execSql();
     } catch (const std::exception& e) {
-        falha(prefixoErro + textoDe(e));
+        falha(prefixoErro + textoBruto(e));
     }
 }
 
@@ -203,7 +205,7 @@ void TManagerNFCe::RegistrarLogNFCe(const QString& Ocorrencia, RichLog* mmFita, 
                 q.param(QStringLiteral("P_ID_CUPOM")).setAsFloat(idCupom);
                 q.execSql();
             } catch (const std::exception& e) {
-                falha(u("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") + textoDe(e));
+                falha(u("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") + textoBruto(e));
             }
         }
     }
@@ -259,7 +261,7 @@ QString TManagerNFCe::ConsultarStatusNFeParametros()
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        falha(textoDe(e));
+        falha(textoBruto(e));
     }
 }
 
@@ -296,7 +298,7 @@ void TManagerNFCe::SetarModoManagerNFCe(const QString& modo)
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        messageDlg(u("Problemas ao alterar Modo!") + estilo_.quebra + textoDe(e), MsgType::Error);
+        messageDlg(u("Problemas ao alterar Modo!") + estilo_.quebra + textoBruto(e), MsgType::Error);
     }
 }
 
@@ -318,7 +320,7 @@ void TManagerNFCe::AlterarModoNFeParametros(const QString& modo)
     } catch (const plat::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
-        messageDlg(u("Problemas ao alterar Modo!") + estilo_.quebra + textoDe(e), MsgType::Error);
+        messageDlg(u("Problemas ao alterar Modo!") + estilo_.quebra + textoBruto(e), MsgType::Error);
     }
 }
 
@@ -361,7 +363,7 @@ void TManagerNFCe::InserirLogTipoEmissao(double SequencialPDV, double TipoEmissa
                   QStringLiteral("  COMMIT;"),
                   QStringLiteral("END;")});
     q.param(QStringLiteral("SEQUENCIAL_PDV")).setAsFloat(SequencialPDV);
-    q.param(QStringLiteral("PDV_ALTERACAO")).setAsString(numero(SequencialPDV));
+    q.param(QStringLiteral("PDV_ALTERACAO")).setAsString(inteiroTexto(SequencialPDV));
     q.param(QStringLiteral("MOTIVO")).setAsString(Motivo);
     q.param(QStringLiteral("TIPO_EMISSAO")).setAsFloat(TipoEmissao);
     q.param(QStringLiteral("USUARIO")).setAsString(Usuario);

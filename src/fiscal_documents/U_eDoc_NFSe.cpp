@@ -1,6 +1,7 @@
 // The Manager screen's side of the shared NFS-e operations (C_eDoc_NFSe.cpp): its company values
 // from the Manager parameters, the "FA" addresses, and its builder context and invoice writers.
 #include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include "platform/core/Utf8.h"
 #include "platform/db/Field.h"
@@ -13,7 +14,7 @@ using plat::u;
 
 namespace {
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
+using fiscal_documents::campos::campo;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "fiscal_dialogs/api/DialogRegistry.h"
 #include "fiscal_dialogs/api/EDocDialogs.h"
 #include "fiscal_documents/service/U_eDoc_TX2NFe.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/Rotinas.h"
 #include "frame/U_KALVO.h"
 #include "platform/core/Utf8.h"
@@ -31,16 +32,12 @@ using Rotinas::CodificaURL;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
 
 // An anonymous block run on its own; a failure is raised as the text, a carriage return and the
 // database's message.

@@ -5,6 +5,7 @@
 #include "fiscal_documents/U_eDoc.h"
 
 #include "fiscal_documents/C_eDoc_Sql.h"
+#include "fiscal_documents/internal/Campos.h"
 #include "frame/GlobalRegistry.h"
 #include "frame/U_KALVO.h"
 #include "integrations/api/Integracoes.h"
@@ -29,12 +30,8 @@ using U_ClienteManager::clRed;
 
 namespace {
 
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::inteiro;
 
 } // namespace
 

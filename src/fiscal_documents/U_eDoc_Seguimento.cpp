@@ -3,6 +3,7 @@
 // to a folder, the preview (the server's PDFs merged into one file, and the conference report of
 // the invoices not yet authorized) and the dispatch of the export, e-mail and preview buttons.
 #include "fiscal_documents/U_eDoc.h"
+#include "fiscal_documents/internal/Campos.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -30,15 +31,11 @@ namespace rep = plat::report;
 
 namespace {
 
-[[noreturn]] void erro(const QString& texto) { throw std::runtime_error(texto.toStdString()); }
-QString textoDe(const std::exception& e) { return plat::ui::errorText(e); }
-QString campo(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asString(); }
-double numero(plat::db::DataSet& ds, const char* nome) { return ds.field(QString::fromLatin1(nome)).asFloat(); }
-int inteiro(plat::db::DataSet& ds, const char* nome)
-{
-    const plat::db::Field& f = ds.field(QString::fromLatin1(nome));
-    return f.isNull() ? 0 : f.asInteger();
-}
+using fiscal_documents::campos::erro;
+using fiscal_documents::campos::textoDe;
+using fiscal_documents::campos::campo;
+using fiscal_documents::campos::numero;
+using fiscal_documents::campos::inteiro;
 bool autorizadaOuCancelada(const QString& s) { return s.startsWith(u'A') || s.startsWith(u'C'); }
 
 // The numbers of the rows the e-mail and export accept not (neither authorized nor cancelled);

@@ -11,6 +11,7 @@
 #include "frame/U_KALVO.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
@@ -23,7 +24,7 @@ using namespace WSIntegracaoRavex;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 const QString kEnvNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 

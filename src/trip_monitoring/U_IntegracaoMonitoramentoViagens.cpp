@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include "fiscal_documents/api/TelaEDocBoletos.h"
 #include "platform/core/Variant.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/net/SoapDocument.h"
@@ -21,7 +22,7 @@ using namespace plat::ui;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 const char* const kCaption = "Integração Monioramento de Viagem";
 

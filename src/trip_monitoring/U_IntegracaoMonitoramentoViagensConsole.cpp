@@ -6,13 +6,14 @@
 
 #include <nlohmann/json.hpp>
 #include "platform/core/Variant.h"
+#include "platform/core/Utf8.h"
 #include "platform/db/Query.h"
 
 namespace U_IntegracaoMonitoramentoViagens {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 using Json = nlohmann::ordered_json;
 

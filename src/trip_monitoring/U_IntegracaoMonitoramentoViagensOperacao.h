@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <QString>
 #include <QStringList>
+#include "platform/core/Utf8.h"
 #include "trip_monitoring/U_IntegracaoMonitoramentoViagens.h"
 
 namespace U_IntegracaoMonitoramentoViagens {
@@ -18,7 +19,7 @@ namespace operacao {
 
 using Json = nlohmann::ordered_json;
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 inline std::string s(const QString& t) { return t.toStdString(); }
 
 // The column's text as the dataset renders it (empty without an open row).

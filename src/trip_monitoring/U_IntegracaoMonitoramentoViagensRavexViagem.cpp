@@ -26,7 +26,7 @@ namespace {
 // The manifest filter of the trip queries: the manifest, of the company (0: any company).
 const char* const kDoRomaneio = "R.SEQUENCIAL_ROMANEIO = :sequencial_romaneio AND (R.CODIGO_EMPRESA = :codigo_empresa OR :codigo_empresa = 0)";
 
-void abrir(plat::db::Query* q, const QStringList& sql, double romaneio, double empresa)
+void abrirPorRomaneio(plat::db::Query* q, const QStringList& sql, double romaneio, double empresa)
 {
     q->close();
     q->sql.assign(sql);
@@ -131,14 +131,14 @@ QString mensagemSemViagem(double romaneio)
 
 void TF_IntegracaoMonitoramentoViagens::abrirViagemFaturada()
 {
-    abrir(Q_ViagemFaturada, viagemFaturadaSql(), vSequencialRomaneio, vCodigoEmpresa);
+    abrirPorRomaneio(Q_ViagemFaturada, viagemFaturadaSql(), vSequencialRomaneio, vCodigoEmpresa);
 }
 
 void TF_IntegracaoMonitoramentoViagens::abrirConsultasViagem()
 {
     abrirViagemFaturada();
-    abrir(Q_Entregas, entregasSql(), vSequencialRomaneio, vCodigoEmpresa);
-    abrir(Q_NotasFiscais, notasFiscaisSql(), vSequencialRomaneio, vCodigoEmpresa);
+    abrirPorRomaneio(Q_Entregas, entregasSql(), vSequencialRomaneio, vCodigoEmpresa);
+    abrirPorRomaneio(Q_NotasFiscais, notasFiscaisSql(), vSequencialRomaneio, vCodigoEmpresa);
 }
 
 void TF_IntegracaoMonitoramentoViagens::abrirItensNota(double idNotaFiscal)

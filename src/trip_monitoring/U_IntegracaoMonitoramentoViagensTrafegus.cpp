@@ -4,10 +4,12 @@
 // the basic authentication that Autenticacao set; keys appended to addresses are
 // percent-encoded.
 #include "trip_monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "trip_monitoring/U_IntegracaoMonitoramentoViagensOperacao.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
 #include "platform/core/Formats.h"
+#include "platform/core/Utf8.h"
 #include "platform/core/Variant.h"
 #include "platform/db/Query.h"
 
@@ -15,11 +17,11 @@ namespace U_IntegracaoMonitoramentoViagens {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using plat::u;
 
 using Json = nlohmann::ordered_json;
 
-std::string s(const QString& t) { return t.toStdString(); }
+using operacao::s;
 
 QString codigoAplicacao() { return qEnvironmentVariable("KALVO_TRAFEGUS_APP_CODE").trimmed(); }
 

@@ -8,7 +8,7 @@ using engine::Value;
 
 namespace {
 
-std::shared_ptr<Connection> fixture()
+std::shared_ptr<Connection> clienteFixture()
 {
     auto c = Connection::open(":memory:");
     c->execute("CREATE TABLE KALVO.CLIENTE (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40) NOT NULL, "
@@ -21,7 +21,7 @@ std::shared_ptr<Connection> fixture()
 
 TEST(ConnectionTransactions, AutocommitOutsideAndRollbackInside)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     EXPECT_FALSE(c->inTransaction());
     c->execute("INSERT INTO KALVO.CLIENTE (ID, NOME) VALUES (1, 'Frigorífico Sul')");
     c->begin();
@@ -39,7 +39,7 @@ TEST(ConnectionTransactions, AutocommitOutsideAndRollbackInside)
 
 TEST(ConnectionErrors, CarryOracleTexts)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     c->execute("INSERT INTO KALVO.CLIENTE (ID, NOME) VALUES (1, 'A')");
     struct Case { const char* sql; const char* prefix; int code; };
     const Case cases[] = {
@@ -62,7 +62,7 @@ TEST(ConnectionErrors, CarryOracleTexts)
 
 TEST(ConnectionSequences, NextvalCurrvalAndNoReuseAfterRollback)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     EXPECT_THROW(c->scalar("SELECT KALVO.SQ_CLIENTE.CURRVAL FROM DUAL"), engine::Error);
     EXPECT_EQ(c->scalar("SELECT KALVO.SQ_CLIENTE.NEXTVAL SEQUENCIAL FROM DUAL").asInteger(), 10);
     EXPECT_EQ(c->scalar("SELECT SQ_CLIENTE.NEXTVAL FROM DUAL").asInteger(), 15);
@@ -96,7 +96,7 @@ TEST(ConnectionAdopt, SameHandleSameSession)
 
 TEST(ConnectionStatements, ParametersByNameRebindAndOutOfRange)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     auto ins = c->prepare("INSERT INTO KALVO.CLIENTE (ID, NOME, LIMITE) VALUES (:ID, :nome, :id * 10)");
     ASSERT_EQ(ins->paramCount(), 2);
     EXPECT_EQ(ins->paramIndex("NOME"), 1);
@@ -139,7 +139,7 @@ TEST(ConnectionScripts, SplitsStatementsBlocksAndSlashLines)
 
 TEST(ConnectionRoutines, FunctionsRegisteredLaterReachOpenConnections)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     engine::Registry::instance().addFunction(
         "KALVO.PKG_TESTE.DOBRO", [](engine::RoutineContext&, const std::vector<Value>& a) {
             return Value(a.at(0).asInteger() * 2);
@@ -162,7 +162,7 @@ TEST(ConnectionRoutines, FunctionsRegisteredLaterReachOpenConnections)
 // registered under its name is called again.
 TEST(ConnectionRoutines, DeterministicRoutineOncePerDistinctInput)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     for (int i = 1; i <= 60; ++i)
         c->execute("INSERT INTO KALVO.CLIENTE (ID, NOME, LIMITE) VALUES (" + std::to_string(i) + ", 'C', " +
                    (i % 4 == 0 ? std::string("NULL") : std::to_string(i % 3)) + ")");
@@ -186,7 +186,7 @@ TEST(ConnectionRoutines, DeterministicRoutineOncePerDistinctInput)
 // NVL and DECODE written in SQLite's own terms give what the engine's functions give.
 TEST(ConnectionStatements, NativeNvlAndDecodeAsTheFunctions)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     c->execute("CREATE TABLE KALVO.T (S VARCHAR2(5), N NUMBER(5), R NUMBER(7,2))");
     const char* rows[] = {"NULL, NULL, NULL", "'A', 1, 1.5", "'B', 2, 0", "'02', 5, -2", "'a', 0, 2"};
     for (const char* r : rows) c->execute(std::string("INSERT INTO KALVO.T VALUES (") + r + ")");
@@ -218,7 +218,7 @@ TEST(ConnectionStatements, NativeNvlAndDecodeAsTheFunctions)
 // one is null; an empty text counts as null.
 TEST(ConnectionStatements, NvlEvaluatesItsSecondArgumentOnlyWhenTheFirstIsNull)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     c->execute("CREATE TABLE KALVO.T (S VARCHAR2(5))");
     for (const char* r : {"'A'", "NULL", "'B'", "''", "'C'"}) c->execute(std::string("INSERT INTO KALVO.T VALUES (") + r + ")");
     static int calls = 0;
@@ -238,7 +238,7 @@ TEST(ConnectionStatements, NvlEvaluatesItsSecondArgumentOnlyWhenTheFirstIsNull)
 // run once (a schema's creation, say).
 TEST(ConnectionStatements, RepeatedStatementIsPreparedOnceAfterManyOthers)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     for (int i = 0; i < 600; ++i) c->scalar("SELECT " + std::to_string(i) + " FROM DUAL");
     const char* sql = "SELECT COUNT(*) FROM KALVO.CLIENTE WHERE ID > :1";
     for (int round = 0; round < 3; ++round) {
@@ -253,6 +253,6 @@ TEST(ConnectionStatements, RepeatedStatementIsPreparedOnceAfterManyOthers)
 
 TEST(ConnectionStatements, UnknownQuotedNameIsAnErrorNotAText)
 {
-    auto c = fixture();
+    auto c = clienteFixture();
     EXPECT_THROW(c->scalar("SELECT ID FROM KALVO.CLIENTE ORDER BY \"NAO_EXISTE\""), engine::Error);
 }

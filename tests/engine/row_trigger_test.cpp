@@ -14,7 +14,7 @@ namespace {
 
 // Each movement of stock adds or takes its quantity from the product's balance; a negative
 // balance is refused, as a database trigger that raises would.
-std::shared_ptr<Connection> fixture()
+std::shared_ptr<Connection> movimentoFixture()
 {
     static const bool registered = [] {
         engine::Registry::instance().addRowTrigger(
@@ -42,7 +42,7 @@ double saldo(Connection& c) { return c.scalar("SELECT SALDO FROM KALVO_MAT.SALDO
 
 TEST(RowTriggers, RunWithTheInsertedAndTheDeletedRow)
 {
-    auto c = fixture();
+    auto c = movimentoFixture();
     c->execute("INSERT INTO KALVO_MAT.MOVIMENTO_TESTE VALUES (1, 7, 10)");
     c->execute("INSERT INTO KALVO_MAT.MOVIMENTO_TESTE SELECT 2, 7, 2.5 FROM DUAL UNION ALL SELECT 3, 7, 4 FROM DUAL");
     EXPECT_DOUBLE_EQ(saldo(*c), 16.5);
@@ -58,7 +58,7 @@ TEST(RowTriggers, RunWithTheInsertedAndTheDeletedRow)
 
 TEST(RowTriggers, AFailingTriggerUndoesItsStatementOnly)
 {
-    auto c = fixture();
+    auto c = movimentoFixture();
     // Out of a transaction: neither the row nor the trigger's change stays.
     EXPECT_THROW(c->execute("INSERT INTO KALVO_MAT.MOVIMENTO_TESTE VALUES (1, 7, -5)"), engine::Error);
     EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM KALVO_MAT.MOVIMENTO_TESTE").asInteger(), 0);
@@ -79,7 +79,7 @@ TEST(RowTriggers, AFailingTriggerUndoesItsStatementOnly)
 
 TEST(RowTriggers, RunForStatementsOfBlocks)
 {
-    auto c = fixture();
+    auto c = movimentoFixture();
     c->execute("BEGIN INSERT INTO KALVO_MAT.MOVIMENTO_TESTE VALUES (1, 7, 8); "
                "DELETE KALVO_MAT.MOVIMENTO_TESTE WHERE ID = 1; INSERT INTO KALVO_MAT.MOVIMENTO_TESTE VALUES (2, 7, 1); END;");
     EXPECT_DOUBLE_EQ(saldo(*c), 1);

@@ -18,7 +18,9 @@
 #include "platform/db/Field.h"
 #include "platform/ui/Controls.h"
 #include "tests/platform_edoc/ExchangeTestSupport.h"
+#include "tests/support/Files.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
 
 namespace erpdb {
@@ -36,9 +38,9 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc_Nativo::TF_eDoc_Nativo;
 
-inline QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
-inline bool escrever(const QString& caminho, const QByteArray& conteudo) { return edoc_test::writeText(caminho, conteudo); }
+using kalvotest::escrever;
 
 // The branch's demo CT-e: the 4.00 CT-e 901 of series 1 (five vehicles) and of series 2, the
 // 3.00 one, the first layout's (five vehicles), the conventional CT and the outside-system one.

@@ -14,6 +14,7 @@
 #include "platform/ui/Controls.h"
 #include "tests/support/Environment.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 #include "tools/kalvo-edoc-manager-sim/ManagerSimulator.h"
 
 namespace cupomtest {
@@ -26,7 +27,7 @@ using U_ControleTipoDocumento::TTipoEnvioNFCe;
 using U_eDoc::TOrigemEnvio_Log;
 using U_eDoc_Nativo::TF_eDoc_Nativo;
 
-inline QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 inline const std::string kGrupo = "GRUPO1";
 inline const std::string kUsuario = "OPERADOR";

@@ -11,19 +11,17 @@
 #include "frame/U_Datamodule_Library.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "tests/support/Files.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 
 namespace nativotest {
 
 using U_eDoc_Nativo::TF_eDoc_Nativo;
 
-inline QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
-inline bool escrever(const QString& caminho, const QByteArray& conteudo)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size();
-}
+using kalvotest::escrever;
 
 class NativoTest : public librarytest::LibraryTest {
 protected:

@@ -20,7 +20,9 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "tests/platform_edoc/EdocTestSupport.h"
+#include "tests/support/Files.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 #include "tools/kalvo-sefaz-sim/SefazSimulator.h"
 
 namespace nativotest {
@@ -29,13 +31,9 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc_Nativo::TF_eDoc_Nativo;
 
-inline QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
-inline bool escrever(const QString& caminho, const QByteArray& conteudo)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size();
-}
+using kalvotest::escrever;
 
 // The component screen's cancellation dialog as the user fills it: it answers on ShowModal, and
 // again when it is released, with nothing to cancel.

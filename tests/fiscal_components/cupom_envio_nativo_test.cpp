@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- sends
 
-struct Envio {
+struct EnvioCupom {
     const char* nome;
     int cupom;
     short codigo;            // the emission mode chosen
@@ -173,8 +173,8 @@ struct Envio {
     const char* linha;       // the coupon's situation afterwards
     const char* fitaTem;     // a line the tape shows
 };
-void PrintTo(const Envio& e, std::ostream* os) { *os << e.nome; }
-class CupomEnvio : public CupomNativo, public ::testing::WithParamInterface<Envio> {};
+void PrintTo(const EnvioCupom& e, std::ostream* os) { *os << e.nome; }
+class CupomEnvio : public CupomNativo, public ::testing::WithParamInterface<EnvioCupom> {};
 
 TEST_P(CupomEnvio, OutcomeOfTheSend)
 {
@@ -194,16 +194,16 @@ const std::string kSemResposta = R"({"next": [{"op": "send", "key": ")" + kChave
 INSTANTIATE_TEST_SUITE_P(
     Tabela, CupomEnvio,
     ::testing::Values(
-        Envio{"AuthorisedIsTrue", 5105, 1, "Normal", "", true, "A", "   Autorizado o uso da NFCe"},
-        Envio{"ProcessingInNormalModeIsFalse", 5105, 1, "Normal", kSemResposta.c_str(), false, "P", "   Lote em processamento"},
-        Envio{"ProcessingInContingencyIsTrue", 5105, 9, "FSDA", kSemResposta.c_str(), true, "P",
+        EnvioCupom{"AuthorisedIsTrue", 5105, 1, "Normal", "", true, "A", "   Autorizado o uso da NFCe"},
+        EnvioCupom{"ProcessingInNormalModeIsFalse", 5105, 1, "Normal", kSemResposta.c_str(), false, "P", "   Lote em processamento"},
+        EnvioCupom{"ProcessingInContingencyIsTrue", 5105, 9, "FSDA", kSemResposta.c_str(), true, "P",
               "   NFCe emitida em Contingência FSDA"},
-        Envio{"OfflineRegisteredGoesBackToTyping", 5104, 9, "OFFLINE",
+        EnvioCupom{"OfflineRegisteredGoesBackToTyping", 5104, 9, "OFFLINE",
               R"({"next": [{"op": "send", "key": "50261147318625000160650010000002049000051046", "situacao": "REGISTRADA", "cstat": "999"}]})",
               true, "D", "   NFCe emitida em Contingência OFFLINE"},
-        Envio{"AutomaticNumberingRefusesBeforeProcessing", 5105, 1, "Normal", R"({"config": {"nfce": {"NumeroAutomatico": "1"}}})",
+        EnvioCupom{"AutomaticNumberingRefusesBeforeProcessing", 5105, 1, "Normal", R"({"config": {"nfce": {"NumeroAutomatico": "1"}}})",
               false, "D", "automática ativa no ManagerEdoc."},
-        Envio{"ManagerExceptionIsFalse", 5105, 1, "Normal",
+        EnvioCupom{"ManagerExceptionIsFalse", 5105, 1, "Normal",
               R"({"failures": [{"path": "/ManagerAPIWeb/nfce/envia", "failure": "exception", "class": "EspdManNFCeException", "text": "Falha simulada"}]})",
               false, "D", "Falha simulada"}),
     [](const auto& info) { return std::string(info.param.nome); });

@@ -27,7 +27,7 @@ namespace reg = fiscal_dialogs::api::DialogRegistry;
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 // The component back-end's cancellation dialog as the user confirms it.
-struct Cancelamento : api::ITF_eDocNFeCancelamento {
+struct DialogoCancelamentoFormulario : api::ITF_eDocNFeCancelamento {
     Resposta resposta;
     QList<int>* imprime = nullptr;
     int ShowModal() override
@@ -64,7 +64,7 @@ protected:
                                         api::ITF_eDocNFeCancelamento::Fabrica(
                                             [this](U_ControleTipoDocumento::ITelaEDoc&, plat::db::DataSet&, plat::db::DataSet&, bool,
                                                    api::ITF_eDocNFeCancelamento::Resposta r) {
-                                                auto d = std::make_unique<Cancelamento>();
+                                                auto d = std::make_unique<DialogoCancelamentoFormulario>();
                                                 d->resposta = std::move(r);
                                                 d->imprime = &imprime;
                                                 return std::unique_ptr<api::ITF_eDocNFeCancelamento>(std::move(d));

@@ -23,6 +23,7 @@
 #include "tests/fiscal_documents/ChaveNFSeFixture.h"
 #include "tests/fiscal_documents/EDocFixture.h"
 #include "tests/support/Tools.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ using plat::ui::MsgType;
 using plat::ui::Result;
 using U_eDoc_Nativo::TF_eDoc_Nativo;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 // A form body's value as the server reads it ("+" a blank, "%XX" a byte).
 std::string decodificar(std::string s)

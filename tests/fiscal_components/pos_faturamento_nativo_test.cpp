@@ -30,6 +30,7 @@
 #include "tests/platform_edoc/EdocTestSupport.h"
 #include "tests/fiscal_components/TelaNativaFixture.h"
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 #include "trip_monitoring/api/MonitoramentoViagem.h"
 
 namespace {
@@ -38,7 +39,7 @@ namespace ai = erpdb::after_invoicing;
 using plat::ui::MsgType;
 using U_eDoc_Nativo::TF_eDoc_Nativo;
 
-QString texto(const char* s) { return QString::fromUtf8(s); }
+using kalvotest::texto;
 
 // The trip-monitoring contract's send and cancel, recording what they were asked: the send
 // answers with the given code, the cancel accepts.

@@ -7,13 +7,14 @@
 #include "frame/Rotinas.h"
 #include "platform/core/Variant.h"
 #include "platform/core/Utf8.h"
+#include "tests/support/Text.h"
 
 using namespace Rotinas;
 
 namespace {
 
 using plat::u;
-std::string s(const QString& q) { return q.toStdString(); }
+using kalvotest::s;
 
 // ---------------------------------------------------------------- padding and trimming
 

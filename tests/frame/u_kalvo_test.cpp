@@ -22,6 +22,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Text.h"
 #include "platform/core/Utf8.h"
 
 namespace erpdb { void registerFiscalRoutines(); }
@@ -35,7 +36,7 @@ using plat::db::Query;
 namespace {
 
 using plat::u;
-std::string s(const QString& q) { return q.toStdString(); }
+using kalvotest::s;
 
 // A fresh demo company database adopted as the shared session "Data_Base".
 class ComBanco : public ::testing::Test {
@@ -610,11 +611,11 @@ TEST(TextoKalvo, SubstituiTextoReplacesLeftToRightWithoutOverlap)
 
 TEST(TextoKalvo, JuntaLinhasTrimsEachLineAndJoinsWithOneBlank)
 {
-    EXPECT_EQ(s(JuntaLinhas("  a  \r\n  b ")), "a b");
-    EXPECT_EQ(s(JuntaLinhas("a\n\nb")), "a  b");          // an empty line adds one blank
-    EXPECT_EQ(s(JuntaLinhas("a\r\nb\r\n")), "a b");       // final line break ends the last line
-    EXPECT_EQ(s(JuntaLinhas("\tSELECT *\n\tFROM T\n")), "SELECT * FROM T");
-    EXPECT_EQ(s(JuntaLinhas("")), "");
+    EXPECT_EQ(s(U_KALVO::JuntaLinhas("  a  \r\n  b ")), "a b");
+    EXPECT_EQ(s(U_KALVO::JuntaLinhas("a\n\nb")), "a  b");          // an empty line adds one blank
+    EXPECT_EQ(s(U_KALVO::JuntaLinhas("a\r\nb\r\n")), "a b");       // final line break ends the last line
+    EXPECT_EQ(s(U_KALVO::JuntaLinhas("\tSELECT *\n\tFROM T\n")), "SELECT * FROM T");
+    EXPECT_EQ(s(U_KALVO::JuntaLinhas("")), "");
 }
 
 TEST(TextoKalvo, SeparaTextoDropsLineBreaksThenSplitsAtEveryDelimiter)

@@ -13,7 +13,7 @@ namespace M = U_MotorImposto;
 using plat::Currency;
 using plat::Variant;
 
-Currency D(double v) { return M::Dinheiro(v); }
+Currency dinheiro(double v) { return M::Dinheiro(v); }
 
 class Linha : public M::Registro {
 public:
@@ -98,26 +98,26 @@ INSTANTIATE_TEST_SUITE_P(Tabela, InicioTest, ::testing::Values(
 
 TEST(Rateio, SharesByProductsAndServicesFreightByProductsAlone)
 {
-    M::Nota n{D(100), D(8000), D(2000), D(50), D(200)};
-    const M::Rateio r = M::RateiaNota(D(4000), n);
-    EXPECT_EQ(r.desconto, D(40));            // 100 x 4000 / 10000
-    EXPECT_EQ(r.despesas, D(20 + 100));      // 50 x 4000 / 10000 + 200 x 4000 / 8000
+    M::Nota n{dinheiro(100), dinheiro(8000), dinheiro(2000), dinheiro(50), dinheiro(200)};
+    const M::Rateio r = M::RateiaNota(dinheiro(4000), n);
+    EXPECT_EQ(r.desconto, dinheiro(40));            // 100 x 4000 / 10000
+    EXPECT_EQ(r.despesas, dinheiro(20 + 100));      // 50 x 4000 / 10000 + 200 x 4000 / 8000
     // No products total: nothing shared, no division by zero.
     n.totalProdutos = n.valorServico = Currency();
-    const M::Rateio z = M::RateiaNota(D(4000), n);
+    const M::Rateio z = M::RateiaNota(dinheiro(4000), n);
     EXPECT_EQ(z.desconto, Currency());
     EXPECT_EQ(z.despesas, Currency());
 }
 
 TEST(Arredondamento, CentsAwayFromZeroOrToEven)
 {
-    EXPECT_EQ(M::Centavos(D(271.656)), D(271.66));
-    EXPECT_EQ(M::Centavos(D(0.125)), D(0.13));
-    EXPECT_EQ(M::Centavos(D(-0.125)), D(-0.13));
-    EXPECT_EQ(M::CentavosPar(D(0.125)), D(0.12));
-    EXPECT_EQ(M::CentavosPar(D(0.135)), D(0.14));
+    EXPECT_EQ(M::Centavos(dinheiro(271.656)), dinheiro(271.66));
+    EXPECT_EQ(M::Centavos(dinheiro(0.125)), dinheiro(0.13));
+    EXPECT_EQ(M::Centavos(dinheiro(-0.125)), dinheiro(-0.13));
+    EXPECT_EQ(M::CentavosPar(dinheiro(0.125)), dinheiro(0.12));
+    EXPECT_EQ(M::CentavosPar(dinheiro(0.135)), dinheiro(0.14));
     // Exact decimal: 0.1 + 0.2 of a rate on 3 is 0.9, not a binary neighbour.
-    EXPECT_EQ(M::Percentual(D(3), D(30)), D(0.9));
+    EXPECT_EQ(M::Percentual(dinheiro(3), dinheiro(30)), dinheiro(0.9));
 }
 
 // ---- Bases and values ----
@@ -130,7 +130,7 @@ M::Contexto contexto(int icms, int ipi, int pis, M::Chaves k)
     c.tipos.pisCofins = pis;
     c.tipos.reducao = 1;
     c.chaves = k;
-    c.nota.totalProdutos = D(10000);
+    c.nota.totalProdutos = dinheiro(10000);
     return c;
 }
 
@@ -146,7 +146,7 @@ TEST(CalculaValores, GoodsChangeRecomputesEveryBaseAndValueRoundedToTheCent)
     Linha l = item();
     l.campos["REDUCAO_ICMS"] = 33.33;
     M::Contexto c = contexto(1, 1, 1, M::ChavesDoInicio(M::Inicio::ValorMercadoria, {}, true));
-    c.nota.descontos = D(100);   // 10 on this item
+    c.nota.descontos = dinheiro(100);   // 10 on this item
     M::CalculaValores(l, c);
     // (1000 - 10) - 33.33 % of (1000 - 10) = 660.033 -> 660.03
     EXPECT_DOUBLE_EQ(l.n("BASE_CALCULO_ICMS"), 660.03);
@@ -167,7 +167,7 @@ TEST(CalculaValores, ListPriceBaseDeferralAndTheQuestionBeforeAFilledBase)
     l.campos["MODALIDADE_ICMS"] = 1.0;
     l.campos["ICMS_DIFERIDO"] = 50.0;
     M::Contexto c = contexto(1, 1, 1, M::ChavesDoInicio(M::Inicio::BaseIcms, {}, false));
-    c.pauta = D(24.69);
+    c.pauta = dinheiro(24.69);
     M::CalculaValores(l, c);
     EXPECT_DOUBLE_EQ(l.n("BASE_CALCULO_ICMS"), 24.69);   // the empty base is needed
     EXPECT_DOUBLE_EQ(l.n("VALOR_ICMS_NFE"), 1.48);       // 12 % of 24.69 = 2.9628, half deferred
@@ -192,7 +192,7 @@ TEST(CalculaValores, NotTaxedSituations)
     M::Contexto c = contexto(3, 2, 2, {});
     c.nota.transferenciaOuRegime = true;
     c.situacaoIcms = QStringLiteral("090");
-    c.aliquotaDigitada = D(7);
+    c.aliquotaDigitada = dinheiro(7);
     M::CalculaValores(l, c);
     EXPECT_DOUBLE_EQ(l.n("ICMS"), 7);
     EXPECT_DOUBLE_EQ(l.n("VALOR_ICMS_NFE"), 70);
@@ -228,7 +228,7 @@ TEST(CalculaValores, SingleRunWithNothingToChangeWritesNothing)
 TEST(CalculaBasePisCofins, DeductsTheHighlightedIcmsAndThePovertyFundByFlag)
 {
     Linha l{{"VALOR_ICMS_DESTACADO_NFE", 120.0}, {"DIFAL_VALOR_COMBATE_POBREZA", 20.0}};
-    M::CalculaBasePisCofins(l, D(1000), D(50), D(10), Currency(), {true, false, false, true});
+    M::CalculaBasePisCofins(l, dinheiro(1000), dinheiro(50), dinheiro(10), Currency(), {true, false, false, true});
     EXPECT_DOUBLE_EQ(l.n("BASE_CALCULO_PIS"), 920);
     EXPECT_DOUBLE_EQ(l.n("BASE_CALCULO_COFINS"), 1020);
 }
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Metodos, DesoneracaoTest, ::testing::Values(
     CasoDesoneracao{"M no benefit: cleared", cond("METODO_M", [](auto& c) { c.beneficio = false; }),
                     12, 500, 880, 33, 0, 0, ""},
     CasoDesoneracao{"E T=2, P=1: F2 reason 9 with code", cond("METODO_E"), 12, 0, 880, 0, 120, 9, "MS10000020"},
-    CasoDesoneracao{"E T=1 D=0 TR>=1 R=50: F3", cond("METODO_E", [](auto& c) { c.tipoTributacao = 1; c.tipoReducao = 1; c.reducao = D(50); }),
+    CasoDesoneracao{"E T=1 D=0 TR>=1 R=50: F3", cond("METODO_E", [](auto& c) { c.tipoTributacao = 1; c.tipoReducao = 1; c.reducao = dinheiro(50); }),
                     18, 0, 1000, 0, 109.76, 9, "MS10000020"},
     CasoDesoneracao{"E T=1 D=1: F2", cond("METODO_E", [](auto& c) { c.tipoTributacao = 1; c.diferimento = 1; }),
                     12, 0, 880, 0, 120, 9, "MS10000020"},
@@ -302,9 +302,9 @@ INSTANTIATE_TEST_SUITE_P(Metodos, DesoneracaoTest, ::testing::Values(
 
 TEST(Desoneracao, FullRateHasNoReliefByDivisionAndStoresNothing)
 {
-    EXPECT_FALSE(M::ValorDesoneracao(M::Formula::F2, D(100), D(0), D(880), D(0)));
-    EXPECT_FALSE(M::ValorDesoneracao(M::Formula::F3, D(100), D(0), D(880), D(50)));
-    EXPECT_EQ(*M::ValorDesoneracao(M::Formula::F1, D(100), D(880), D(0), D(0)), D(880));
+    EXPECT_FALSE(M::ValorDesoneracao(M::Formula::F2, dinheiro(100), dinheiro(0), dinheiro(880), dinheiro(0)));
+    EXPECT_FALSE(M::ValorDesoneracao(M::Formula::F3, dinheiro(100), dinheiro(0), dinheiro(880), dinheiro(50)));
+    EXPECT_EQ(*M::ValorDesoneracao(M::Formula::F1, dinheiro(100), dinheiro(880), dinheiro(0), dinheiro(0)), dinheiro(880));
     Linha l{{"ALIQUOTA_DESONERACAO", 100.0}, {"VALOR_MERCADORIA", 880.0}, {"VALOR_DESONERACAO", 12.0}};
     EXPECT_FALSE(M::AplicaDesoneracao(l, M::DecideDesoneracao(cond("METODO_E")), QStringLiteral("K")));
     EXPECT_TRUE(l.escritos.empty());

@@ -81,18 +81,18 @@ TEST_F(TituloPagarDetalheTest, PayrollTitleKeepsOnlyTheElectronicPaymentNoteEdit
     });
 }
 
-struct Aprovacao {
+struct CasoAprovacao {
     const char* origem;
     const char* situacao;
     bool valorLivre, numeroLivre, origemLivre, tabNota;
     bool soOutrasDespesas;   // only the item "Outras Despesas" of the origin group stays enabled
 };
 
-class LocksDeAprovacao : public TituloPagarDetalheTest, public ::testing::WithParamInterface<Aprovacao> {};
+class LocksDeAprovacao : public TituloPagarDetalheTest, public ::testing::WithParamInterface<CasoAprovacao> {};
 
 TEST_P(LocksDeAprovacao, ApprovedOrVisaGivenTitleKeepsOnlyItsNumberAndNotes)
 {
-    const Aprovacao c = GetParam();
+    const CasoAprovacao c = GetParam();
     host->execute("UPDATE KALVO.CONFIG_KALVO SET APROVACAO_PAGAMENTO = 1");
     titulo(9003, c.origem, c.situacao);
     abre(9003, true, [&](TF_Titulo_Pagar_Detalhe& d) {
@@ -109,12 +109,12 @@ TEST_P(LocksDeAprovacao, ApprovedOrVisaGivenTitleKeepsOnlyItsNumberAndNotes)
 
 INSTANTIATE_TEST_SUITE_P(
     Situacoes, LocksDeAprovacao,
-    ::testing::Values(Aprovacao{"M", "N", true, true, true, true, false},
-                      Aprovacao{"M", "A", false, true, false, true, false},
-                      Aprovacao{"D", "V", false, true, false, true, false},
+    ::testing::Values(CasoAprovacao{"M", "N", true, true, true, true, false},
+                      CasoAprovacao{"M", "A", false, true, false, true, false},
+                      CasoAprovacao{"D", "V", false, true, false, true, false},
                       // An approved or visa-given forecast may still become "Outras Despesas".
-                      Aprovacao{"P", "V", true, true, true, false, true}),
-    [](const ::testing::TestParamInfo<Aprovacao>& i) { return std::string(i.param.origem) + i.param.situacao; });
+                      CasoAprovacao{"P", "V", true, true, true, false, true}),
+    [](const ::testing::TestParamInfo<CasoAprovacao>& i) { return std::string(i.param.origem) + i.param.situacao; });
 
 TEST_F(TituloPagarDetalheTest, TypedNumberIsNormalisedWhenLeft)
 {

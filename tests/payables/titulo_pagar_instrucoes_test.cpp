@@ -10,6 +10,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Instrucoes.h"
 #include "tests/payables/TituloPagarListaFixture.h"
+#include "tests/support/Text.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -31,7 +32,7 @@ using plat::ui::Result;
 using U_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe;
 using namespace U_Titulo_Pagar_Detalhe_Instrucoes;
 
-QString dois(double v) { return QString::number(v, 'f', 2); }
+using kalvotest::dois;
 using plat::u;
 
 // ---- pure rules ----

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDate>
 #include "tests/support/LibraryTestSupport.h"
+#include "tests/support/Text.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Valores.h"
@@ -29,7 +30,7 @@ using namespace U_Titulo_Pagar_Detalhe_Valores;
 
 int dia(int a, int m, int d) { return int(QDate(1899, 12, 30).daysTo(QDate(a, m, d))); }
 Currency c(double v) { return Currency::fromDouble(v); }
-QString dois(double v) { return QString::number(v, 'f', 2); }
+using kalvotest::dois;
 
 // ---- the net value ----
 

@@ -29,6 +29,18 @@ struct ServerCertificate {
     }
 };
 
+// The text of the first element of that name in the XML ("<none>" without one), and how many
+// elements of that name it holds.
+inline QString entre(const QString& text, const QString& name)
+{
+    const auto m = QRegularExpression(QStringLiteral("<%1(?:\\s[^>]*)?>([^<]*)</%1>").arg(name)).match(text);
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
+}
+inline int quantos(const QString& texto, const QString& elemento)
+{
+    return int(texto.count(QRegularExpression(QStringLiteral("<%1[\\s>]").arg(elemento))));
+}
+
 inline bool writeText(const QString& path, const QByteArray& text)
 {
     QFile f(path);

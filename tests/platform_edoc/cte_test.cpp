@@ -34,16 +34,9 @@ QString cteXpath(const QByteArray& xml, const QString& expr)
                             e);
 }
 
-int quantos(const QString& texto, const QString& elemento)
-{
-    return int(texto.count(QRegularExpression(QStringLiteral("<%1[\\s>]").arg(elemento))));
-}
+using edoc_test::quantos;
 
-QString entre(const QString& text, const QString& name)
-{
-    const auto m = QRegularExpression(QStringLiteral("<%1(?:\\s[^>]*)?>([^<]*)</%1>").arg(name)).match(text);
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
-}
+using edoc_test::entre;
 
 const QString kChave812 = QStringLiteral("50261147318625000160570010000008121100008120");
 

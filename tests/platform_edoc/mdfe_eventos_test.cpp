@@ -16,11 +16,7 @@ namespace {
 
 const QString kChave = QStringLiteral("50261247318625000160580010000000831000006139");
 
-QString entre(const QString& texto, const QString& nome)
-{
-    const auto m = QRegularExpression(QStringLiteral("<%1(?:\\s[^>]*)?>([^<]*)</%1>").arg(nome)).match(texto);
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
-}
+using edoc_test::entre;
 
 class EventosMDFe : public edoc_test::SefazSession {
 protected:

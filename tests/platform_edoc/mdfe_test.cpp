@@ -37,16 +37,9 @@ QString mdfeXpath(const QByteArray& xml, const QString& expr)
                             expr);
 }
 
-QString entre(const QString& text, const QString& name)
-{
-    const auto m = QRegularExpression(QStringLiteral("<%1(?:\\s[^>]*)?>([^<]*)</%1>").arg(name)).match(text);
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
-}
+using edoc_test::entre;
 
-int quantos(const QString& texto, const QString& elemento)
-{
-    return int(texto.count(QRegularExpression(QStringLiteral("<%1[\\s>]").arg(elemento))));
-}
+using edoc_test::quantos;
 
 // The road modal of an MDF-e (an open part of the main schema) against its own schema.
 QString validarRodo(const QString& xml, const QString& dir)
