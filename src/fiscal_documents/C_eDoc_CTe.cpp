@@ -45,7 +45,7 @@ void executarCTe(const QStringList& sql, const std::function<void(plat::db::Quer
 void atualizarCTe(const QString& update, double id_cte, const QString& falha)
 {
     executarCTe({QStringLiteral("begin"), QStringLiteral("  ") + update, QStringLiteral("  commit;"), QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, falha);
+                [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, falha);
 }
 
 } // namespace
@@ -70,36 +70,36 @@ void TF_eDocBase::executarBlocoCTe(const QStringList& sql, const std::function<v
 void TF_eDocBase::setarSituacaoCTeAutorizado(const TRetornoManager& r)
 {
     executarCTe({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_fis.cte set situacao = 'A',"),
-              QStringLiteral("         data_autorizacao = to_date(:data_autorizacao, 'dd/MM/YYYY HH24:MI:ss'),"),
-              QStringLiteral("         numero_protocolo = :numero_protocolo"),
-              QStringLiteral("   where id_cte = :id_cte;"),
-              QStringLiteral("  commit;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) {
-                 q.param(QStringLiteral("data_autorizacao")).setAsString(r.dataAutorizacao);
-                 q.param(QStringLiteral("numero_protocolo")).setAsString(r.protocolo);
-                 q.param(QStringLiteral("id_cte")).setAsFloat(r.id_documento);
-             },
-             u("Problemas ao setar a CTe para Autorizada"));
+                 QStringLiteral("  update KALVO_fis.cte set situacao = 'A',"),
+                 QStringLiteral("         data_autorizacao = to_date(:data_autorizacao, 'dd/MM/YYYY HH24:MI:ss'),"),
+                 QStringLiteral("         numero_protocolo = :numero_protocolo"),
+                 QStringLiteral("   where id_cte = :id_cte;"),
+                 QStringLiteral("  commit;"),
+                 QStringLiteral("end;")},
+                [&](plat::db::Query& q) {
+                    q.param(QStringLiteral("data_autorizacao")).setAsString(r.dataAutorizacao);
+                    q.param(QStringLiteral("numero_protocolo")).setAsString(r.protocolo);
+                    q.param(QStringLiteral("id_cte")).setAsFloat(r.id_documento);
+                },
+                u("Problemas ao setar a CTe para Autorizada"));
 }
 
 void TF_eDocBase::setarSituacaoCTeDenegado(double id_cte)
 {
     executarCTe({QStringLiteral("begin"),
-              QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
-              QStringLiteral("  begin"),
-              QStringLiteral("    update KALVO_fis.cte set situacao = 'G' where id_cte = :id_cte;"),
-              QStringLiteral("    commit;"),
-              QStringLiteral("    KALVO_fis.pkg_cte.cancelar_cte(:id_cte, sysdate, 'G');"),
-              QStringLiteral("    commit;"),
-              QStringLiteral("  exception when others then"),
-              QStringLiteral("    KALVO.pkg_rpl.disable_replication_mode;"),
-              QStringLiteral("    raise;"),
-              QStringLiteral("  end;"),
-              QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, QString());
+                 QStringLiteral("  KALVO.pkg_rpl.enable_replication_mode;"),
+                 QStringLiteral("  begin"),
+                 QStringLiteral("    update KALVO_fis.cte set situacao = 'G' where id_cte = :id_cte;"),
+                 QStringLiteral("    commit;"),
+                 QStringLiteral("    KALVO_fis.pkg_cte.cancelar_cte(:id_cte, sysdate, 'G');"),
+                 QStringLiteral("    commit;"),
+                 QStringLiteral("  exception when others then"),
+                 QStringLiteral("    KALVO.pkg_rpl.disable_replication_mode;"),
+                 QStringLiteral("    raise;"),
+                 QStringLiteral("  end;"),
+                 QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;"),
+                 QStringLiteral("end;")},
+                [&](plat::db::Query& q) { q.param(QStringLiteral("id_cte")).setAsFloat(id_cte); }, QString());
 }
 
 void TF_eDocBase::setarSituacaoCTeDigitacao(double id_cte)

@@ -355,11 +355,11 @@ void TF_eDocBase::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool canc
         {"xml", retorno.XML}, {"protocolo", retorno.ProtocoloAverbacao}, {"usuario", usuario}, {"data", dataAverbacao(retorno)}};
     if (cancelando) {
         executarComCTe({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO"),
-                  QStringLiteral("   SET XML_RETORNO_CANCELAMENTO = :xml, NUMERO_AVERBACAO = :protocolo,"),
-                  QStringLiteral("       USUARIO_CANCELAMENTO = :usuario, DATA_CANCELAMENTO = TO_DATE(:data, 'DD/MM/YYYY HH24:MI:SS'),"),
-                  QStringLiteral("       SITUACAO_AVERBACAO = 'C'"),
-                  QStringLiteral(" WHERE ID_CTE = :id_cte")},
-                 id_cte, valores);
+                        QStringLiteral("   SET XML_RETORNO_CANCELAMENTO = :xml, NUMERO_AVERBACAO = :protocolo,"),
+                        QStringLiteral("       USUARIO_CANCELAMENTO = :usuario, DATA_CANCELAMENTO = TO_DATE(:data, 'DD/MM/YYYY HH24:MI:SS'),"),
+                        QStringLiteral("       SITUACAO_AVERBACAO = 'C'"),
+                        QStringLiteral(" WHERE ID_CTE = :id_cte")},
+                       id_cte, valores);
         const double averbacao = primeiroId(
             {QStringLiteral("SELECT A.ID_MDFE_SEGURO_AVERBACAO"),
              QStringLiteral("  FROM KALVO_FIS.MDFE_SEGURO_AVERBACAO A, KALVO_FIS.MDFE_SEGURO S, KALVO_FIS.MDFE_DOCUMENTO D"),
@@ -377,16 +377,16 @@ void TF_eDocBase::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool canc
         return;
     }
     executarComCTe({QStringLiteral("UPDATE KALVO_FIS.CTE_SEGURO"),
-              QStringLiteral("   SET ORIGEM_AVERBACAO = 'A', XML_RETORNO_AVERBACAO = :xml, NUMERO_AVERBACAO = :protocolo,"),
-              QStringLiteral("       USUARIO_AVERBACAO = :usuario, DATA_AVERBACAO = TO_DATE(:data, 'DD/MM/YYYY HH24:MI:SS'),"),
-              QStringLiteral("       SITUACAO_AVERBACAO = 'A'"),
-              QStringLiteral(" WHERE ID_CTE = :id_cte")},
-             id_cte, valores);
+                    QStringLiteral("   SET ORIGEM_AVERBACAO = 'A', XML_RETORNO_AVERBACAO = :xml, NUMERO_AVERBACAO = :protocolo,"),
+                    QStringLiteral("       USUARIO_AVERBACAO = :usuario, DATA_AVERBACAO = TO_DATE(:data, 'DD/MM/YYYY HH24:MI:SS'),"),
+                    QStringLiteral("       SITUACAO_AVERBACAO = 'A'"),
+                    QStringLiteral(" WHERE ID_CTE = :id_cte")},
+                   id_cte, valores);
     executarComCTe({QStringLiteral("UPDATE KALVO_FIS.CTE_VIAGEM_PEDIDO_SEGURO PS SET PS.NUMERO_AVERBACAO = :protocolo"),
-              QStringLiteral(" WHERE PS.ID_CTE_VIAGEM_PEDIDO IN (SELECT P.ID_CTE_VIAGEM_PEDIDO FROM KALVO_FIS.CTE_VIAGEM_PEDIDO P"),
-              QStringLiteral("                                   WHERE P.ID_CTE = :id_cte)"),
-              QStringLiteral("   AND PS.CODIGO_SEGURADORA IN (SELECT S.CODIGO_SEGURADORA FROM KALVO_FIS.CTE_SEGURO S WHERE S.ID_CTE = :id_cte)")},
-             id_cte, {{"protocolo", retorno.ProtocoloAverbacao}});
+                    QStringLiteral(" WHERE PS.ID_CTE_VIAGEM_PEDIDO IN (SELECT P.ID_CTE_VIAGEM_PEDIDO FROM KALVO_FIS.CTE_VIAGEM_PEDIDO P"),
+                    QStringLiteral("                                   WHERE P.ID_CTE = :id_cte)"),
+                    QStringLiteral("   AND PS.CODIGO_SEGURADORA IN (SELECT S.CODIGO_SEGURADORA FROM KALVO_FIS.CTE_SEGURO S WHERE S.ID_CTE = :id_cte)")},
+                   id_cte, {{"protocolo", retorno.ProtocoloAverbacao}});
     const double seguro = primeiroId(
         {QStringLiteral("SELECT S.ID_MDFE_SEGURO"),
          QStringLiteral("  FROM KALVO_FIS.MDFE_SEGURO S, KALVO_FIS.MDFE_DOCUMENTO D"),

@@ -59,7 +59,7 @@ QString valorDe(const rep::PrintContext& c, const char* nome)
 using relatorio::texto;
 
 void caixaCarta(rep::Band& b, double x, double y, double w, const char* rotulo, const char* nomeCampo, const QString& formato = {},
-           const QString& nome = {})
+                const QString& nome = {})
 {
     b.add(texto(nome.isEmpty() ? QString() : QStringLiteral("ppLbl") + nome, x, y, w, u(rotulo), false, 5.5));
     rep::Printable v = texto(nome.isEmpty() ? QString() : QStringLiteral("ppDB") + nome, x, y + 3, w, QString::fromLatin1(nomeCampo), true, 7);

@@ -253,7 +253,7 @@ void TF_eDocBase::enviarArquivoExpedicaoEmail(plat::db::DataSet& campos, const Q
 {
     Q_UNUSED(nomeDestinatario);
     auto emails = consultaAvulsa({QStringLiteral("SELECT DISTINCT EMAIL FROM KALVO_VEN.ENTIDADE_EMAIL"),
-                            QStringLiteral(" WHERE ID_ENTIDADE = :id_entidade AND TIPO_MAIL = 'FA' ORDER BY EMAIL")});
+                                  QStringLiteral(" WHERE ID_ENTIDADE = :id_entidade AND TIPO_MAIL = 'FA' ORDER BY EMAIL")});
     emails->param(QStringLiteral("id_entidade")).setAsFloat(entidade);
     emails->open();
 
@@ -337,7 +337,7 @@ void TF_eDocBase::enviarLayoutExpedicaoEmail(plat::db::DataSet& notas)
         QStringLiteral(" WHERE E.ID_ENTIDADE = :ID_ENTIDADE AND C.ID_ENTIDADE = E.ID_ENTIDADE")});
     auto layout = consultaAvulsa({QStringLiteral("SELECT ATIVO, EXPEDICAO FROM KALVO_VEN.LAYOUT_ARQUIVO_EXP_REC WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID")});
     auto campos = consultaAvulsa({QStringLiteral("SELECT CAMPO, DESCRICAO, FORMATO FROM KALVO_VEN.V_ARQUIVO_EXPEDICAO"),
-                            QStringLiteral(" WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT_ARQUIVO_EXP_REC ORDER BY ORDEM")});
+                                  QStringLiteral(" WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT_ARQUIVO_EXP_REC ORDER BY ORDEM")});
     bool primeira = true;
     for (notas.first(); !notas.eof(); notas.next()) {
         FcontrolaExibicaoMSGExpedicao = 0;

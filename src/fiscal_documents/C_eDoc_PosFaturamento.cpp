@@ -301,11 +301,11 @@ void TF_eDocBase::BtnMonitoramentoClick()
 void TF_eDocBase::enviarRomaneiosSafeTrace()
 {
     auto q = consultaAvulsa({QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO"),
-                       QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_FIN.CLIENTE C"),
-                       QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kChave1,
-                       QStringLiteral("   AND NS.SITUACAO = 'I'"),
-                       QStringLiteral("   AND C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE AND NVL(C.ATIVO_SAFE_TRACE, 0) = 1"),
-                       QStringLiteral(" ORDER BY NS.SEQUENCIAL_ROMANEIO")});
+                             QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_FIN.CLIENTE C"),
+                             QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kChave1,
+                             QStringLiteral("   AND NS.SITUACAO = 'I'"),
+                             QStringLiteral("   AND C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE AND NVL(C.ATIVO_SAFE_TRACE, 0) = 1"),
+                             QStringLiteral(" ORDER BY NS.SEQUENCIAL_ROMANEIO")});
     q->open();
     if (q->isEmpty()) return;
     const auto* integrar = servico<integrations::api::TIntegrarSafeTrace>(*this, integrations::api::kIntegrarSafeTrace);

@@ -282,11 +282,11 @@ void TF_eDoc::gravarXMLCTe(const TRetornoManager& r)
     if (U_ClienteManager::TClienteManager::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
     if (xml.isEmpty()) return;
     executarCTe({QStringLiteral("UPDATE KALVO_FIS.CTE SET ARQUIVO_CTE = :xml WHERE ID_CTE = :id_cte")},
-             [&](plat::db::Query& q) {
-                 q.param(QStringLiteral("xml")).setAsMemo(xml);
-                 q.param(QStringLiteral("id_cte")).setAsFloat(r.id_documento);
-             },
-             u("Problemas ao setar o XML no CTe!"));
+                [&](plat::db::Query& q) {
+                    q.param(QStringLiteral("xml")).setAsMemo(xml);
+                    q.param(QStringLiteral("id_cte")).setAsFloat(r.id_documento);
+                },
+                u("Problemas ao setar o XML no CTe!"));
 }
 
 void TF_eDoc::descartarCTe(const QString& chave)
@@ -487,16 +487,16 @@ QString TF_eDoc::validaRetornoCancelamentoCTe(const QString& retorno, double id_
     mensagemCancelamento = texto.section(d, 2);
     if (codigo != u"101" && codigo != u"135") erro(mensagemCancelamento);
     executarCTe({QStringLiteral("begin"),
-              QStringLiteral("  update KALVO_fis.cte set numero_protocolo_cancelamento = :protocolo,"),
-              QStringLiteral("         justificativa_cancelamento = :justificativa, usuario_cancelamento = trim(user), situacao = 'C'"),
-              QStringLiteral("   where id_cte = :id_cte;"),
-              QStringLiteral("end;")},
-             [&](plat::db::Query& q) {
-                 q.param(QStringLiteral("protocolo")).setAsString(protocolo);
-                 q.param(QStringLiteral("justificativa")).setAsString(C_eDoc::respostaCancelamento.justificativa);
-                 q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-             },
-             QString());
+                 QStringLiteral("  update KALVO_fis.cte set numero_protocolo_cancelamento = :protocolo,"),
+                 QStringLiteral("         justificativa_cancelamento = :justificativa, usuario_cancelamento = trim(user), situacao = 'C'"),
+                 QStringLiteral("   where id_cte = :id_cte;"),
+                 QStringLiteral("end;")},
+                [&](plat::db::Query& q) {
+                    q.param(QStringLiteral("protocolo")).setAsString(protocolo);
+                    q.param(QStringLiteral("justificativa")).setAsString(C_eDoc::respostaCancelamento.justificativa);
+                    q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
+                },
+                QString());
     exibirLog(QString(), clGreen);
     exibirLog(mensagemCancelamento, clGreen);
     return codigo;
@@ -534,12 +534,12 @@ void TF_eDoc::setarSituacaoCTeCancelado(const QString& chave, const QString& tip
             << QStringLiteral("    raise;") << QStringLiteral("  end;") << QStringLiteral("  KALVO.pkg_rpl.disable_replication_mode;")
             << QStringLiteral("end;");
         executarCTe(sql,
-                 [&](plat::db::Query& q) {
-                     q.param(QStringLiteral("xml")).setAsMemo(xml);
-                     q.param(QStringLiteral("data_cancelamento")).setAsString(consultado.dataCancelamento);
-                     q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
-                 },
-                 QString());
+                    [&](plat::db::Query& q) {
+                        q.param(QStringLiteral("xml")).setAsMemo(xml);
+                        q.param(QStringLiteral("data_cancelamento")).setAsString(consultado.dataCancelamento);
+                        q.param(QStringLiteral("id_cte")).setAsFloat(id_cte);
+                    },
+                    QString());
     } catch (const std::exception& e) {
         erro(u("Problemas ao setar a CTe Cancelado") + kCR + textoDe(e));
     }

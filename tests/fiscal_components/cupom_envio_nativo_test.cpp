@@ -197,15 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
         EnvioCupom{"AuthorisedIsTrue", 5105, 1, "Normal", "", true, "A", "   Autorizado o uso da NFCe"},
         EnvioCupom{"ProcessingInNormalModeIsFalse", 5105, 1, "Normal", kSemResposta.c_str(), false, "P", "   Lote em processamento"},
         EnvioCupom{"ProcessingInContingencyIsTrue", 5105, 9, "FSDA", kSemResposta.c_str(), true, "P",
-              "   NFCe emitida em Contingência FSDA"},
+                   "   NFCe emitida em Contingência FSDA"},
         EnvioCupom{"OfflineRegisteredGoesBackToTyping", 5104, 9, "OFFLINE",
-              R"({"next": [{"op": "send", "key": "50261147318625000160650010000002049000051046", "situacao": "REGISTRADA", "cstat": "999"}]})",
-              true, "D", "   NFCe emitida em Contingência OFFLINE"},
+                   R"({"next": [{"op": "send", "key": "50261147318625000160650010000002049000051046", "situacao": "REGISTRADA", "cstat": "999"}]})",
+                   true, "D", "   NFCe emitida em Contingência OFFLINE"},
         EnvioCupom{"AutomaticNumberingRefusesBeforeProcessing", 5105, 1, "Normal", R"({"config": {"nfce": {"NumeroAutomatico": "1"}}})",
-              false, "D", "automática ativa no ManagerEdoc."},
+                   false, "D", "automática ativa no ManagerEdoc."},
         EnvioCupom{"ManagerExceptionIsFalse", 5105, 1, "Normal",
-              R"({"failures": [{"path": "/ManagerAPIWeb/nfce/envia", "failure": "exception", "class": "EspdManNFCeException", "text": "Falha simulada"}]})",
-              false, "D", "Falha simulada"}),
+                   R"({"failures": [{"path": "/ManagerAPIWeb/nfce/envia", "failure": "exception", "class": "EspdManNFCeException", "text": "Falha simulada"}]})",
+                   false, "D", "Falha simulada"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(CupomNativo, AutomaticNumberingMessageBreaksItsLinesWithCarriageReturns)

@@ -32,8 +32,8 @@ struct DialogoCancelamentoFormulario : api::ITF_eDocNFeCancelamento {
     QList<int>* imprime = nullptr;
     int ShowModal() override
     {
-        resposta(*this);
-        return Result::Ok;
+                         resposta(*this);
+                         return Result::Ok;
     }
     void limparJustificativa() override {}
     void validaReimpressao(const QString&) override {}
