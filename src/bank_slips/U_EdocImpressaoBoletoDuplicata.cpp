@@ -50,7 +50,7 @@ QStringList selecaoDuplicata(bool porNota)
 
 using bank_slips::relatorio::caixa;
 using bank_slips::relatorio::campo;
-using bank_slips::relatorio::texto;
+namespace rel = bank_slips::relatorio;
 
 // One copy of the bill from the top y of the band.
 void adicionaVia(plat::report::Band& b, double y, const QString& via, int n)
@@ -70,33 +70,33 @@ void adicionaVia(plat::report::Band& b, double y, const QString& via, int n)
     b.add(campo(QStringLiteral("dbEnderecoEmpresa") + s, 40, y + 6, 150, 4.5, QStringLiteral("ENDERECO_EMPRESA")));
     b.add(campo(QStringLiteral("dbCidadeFone") + s, 40, y + 10.5, 150, 4.5, QStringLiteral("CIDADE_FONE_EMPRESA")));
     b.add(campo(QStringLiteral("dbCnpjInsc") + s, 40, y + 15, 150, 4.5, QStringLiteral("CNPJ_INSC_EMPRESA")));
-    b.add(texto(QStringLiteral("lblEmissao") + s, 120, y + 21, 38, 4.5, u8("DATA DE EMISSÃO:"), 8, true));
+    b.add(rel::texto(QStringLiteral("lblEmissao") + s, 120, y + 21, 38, 4.5, u8("DATA DE EMISSÃO:"), 8, true));
     b.add(campo(QStringLiteral("dbEmissao") + s, 158, y + 21, 30, 4.5, QStringLiteral("DATA_EMISSAO")));
 
     // the grid: bill, trade bill, due date and the bank's box
     const double g = y + 27;
     b.add(caixa(0, g, 197, 16));
-    b.add(texto(QStringLiteral("lblFatura") + s, 2, g + 0.5, 50, 4, QStringLiteral("F A T U R A"), 8, true));
-    b.add(texto(QStringLiteral("lblFaturaValor") + s, 2, g + 5, 24, 4, QStringLiteral("Valor R$")));
-    b.add(texto(QStringLiteral("lblFaturaNumero") + s, 28, g + 5, 24, 4, QStringLiteral("Número")));
+    b.add(rel::texto(QStringLiteral("lblFatura") + s, 2, g + 0.5, 50, 4, QStringLiteral("F A T U R A"), 8, true));
+    b.add(rel::texto(QStringLiteral("lblFaturaValor") + s, 2, g + 5, 24, 4, QStringLiteral("Valor R$")));
+    b.add(rel::texto(QStringLiteral("lblFaturaNumero") + s, 28, g + 5, 24, 4, QStringLiteral("Número")));
     b.add(campo(QStringLiteral("dbValorFatura") + s, 2, g + 10, 24, 4.5, QStringLiteral("VALOR_FATURA"), QStringLiteral("#,##0.00")));
     b.add(campo(QStringLiteral("dbNumeroFatura") + s, 28, g + 10, 24, 4.5, QStringLiteral("NUMERO_FATURA")));
-    b.add(texto(QStringLiteral("lblDuplicata") + s, 56, g + 0.5, 50, 4, QStringLiteral("D U P L I C A T A"), 8, true));
-    b.add(texto(QStringLiteral("lblDuplicataValor") + s, 56, g + 5, 24, 4, QStringLiteral("Valor R$")));
-    b.add(texto(QStringLiteral("lblDuplicataOrdem") + s, 82, g + 5, 24, 4, u8("N° Ordem")));
+    b.add(rel::texto(QStringLiteral("lblDuplicata") + s, 56, g + 0.5, 50, 4, QStringLiteral("D U P L I C A T A"), 8, true));
+    b.add(rel::texto(QStringLiteral("lblDuplicataValor") + s, 56, g + 5, 24, 4, QStringLiteral("Valor R$")));
+    b.add(rel::texto(QStringLiteral("lblDuplicataOrdem") + s, 82, g + 5, 24, 4, u8("N° Ordem")));
     b.add(campo(QStringLiteral("dbValorDuplicata") + s, 56, g + 10, 24, 4.5, QStringLiteral("VALOR_DUPLICATA"), QStringLiteral("#,##0.00")));
     b.add(campo(QStringLiteral("dbNumeroDuplicata") + s, 82, g + 10, 24, 4.5, QStringLiteral("NUMERO_DUPLICATA")));
-    b.add(texto(QStringLiteral("lblVencimento") + s, 110, g + 0.5, 30, 4, QStringLiteral("VENCIMENTO"), 8, true));
+    b.add(rel::texto(QStringLiteral("lblVencimento") + s, 110, g + 0.5, 30, 4, QStringLiteral("VENCIMENTO"), 8, true));
     b.add(campo(QStringLiteral("dbVencimento") + s, 110, g + 10, 30, 4.5, QStringLiteral("DATA_VENCIMENTO")));
     b.add(caixa(145, g, 52, 16));
-    Printable banco = texto(QStringLiteral("lblInstituicao") + s, 147, g + 0.5, 48, 8, u8("Para uso da Instituição Financeira"), 7);
+    Printable banco = rel::texto(QStringLiteral("lblInstituicao") + s, 147, g + 0.5, 48, 8, u8("Para uso da Instituição Financeira"), 7);
     banco.wordWrap = true;
     b.add(banco);
 
     const double d = g + 18;
-    b.add(texto(QStringLiteral("lblDesconto") + s, 0, d, 22, 4.5, QStringLiteral("Desconto de ")));
+    b.add(rel::texto(QStringLiteral("lblDesconto") + s, 0, d, 22, 4.5, QStringLiteral("Desconto de ")));
     b.add(campo(QStringLiteral("dbDesconto") + s, 22, d, 25, 4.5, QStringLiteral("DESCONTO"), QStringLiteral("#,##0.00")));
-    b.add(texto(QStringLiteral("lblAte") + s, 48, d, 8, 4.5, QStringLiteral("até")));
+    b.add(rel::texto(QStringLiteral("lblAte") + s, 48, d, 8, 4.5, QStringLiteral("até")));
     b.add(campo(QStringLiteral("dbDataDesconto") + s, 56, d, 30, 4.5, QStringLiteral("DATA_DESCONTO")));
 
     // the payer
@@ -111,14 +111,14 @@ void adicionaVia(plat::report::Band& b, double y, const QString& via, int n)
     int i = 0;
     for (const auto& c : sacado) {
         const QString k = QString::number(++i) + u'_' + s;
-        b.add(texto(QStringLiteral("lblSacado") + k, c.x, p + c.y, c.wl, 4, u8(c.legenda)));
+        b.add(rel::texto(QStringLiteral("lblSacado") + k, c.x, p + c.y, c.wl, 4, u8(c.legenda)));
         b.add(campo(QStringLiteral("dbSacado") + k, c.x + c.wl, p + c.y, c.wc, 4, QString::fromLatin1(c.field)));
     }
 
     const double e = p + 26;
     b.add(caixa(0, e, 197, 12));
-    b.add(texto(QStringLiteral("lblValorPor") + s, 2, e + 1, 20, 4, QStringLiteral("VALOR POR"), 8, true));
-    b.add(texto(QStringLiteral("lblExtenso") + s, 2, e + 6, 20, 4, QStringLiteral("EXTENSO"), 8, true));
+    b.add(rel::texto(QStringLiteral("lblValorPor") + s, 2, e + 1, 20, 4, QStringLiteral("VALOR POR"), 8, true));
+    b.add(rel::texto(QStringLiteral("lblExtenso") + s, 2, e + 6, 20, 4, QStringLiteral("EXTENSO"), 8, true));
     Printable extenso = campo(QStringLiteral("dbExtenso") + s, 24, e + 1, 171, 10, QStringLiteral("VALOR_EXTENSO"));
     extenso.wordWrap = true;
     b.add(extenso);
@@ -127,16 +127,16 @@ void adicionaVia(plat::report::Band& b, double y, const QString& via, int n)
     b.add(mensagem);
 
     const double a = e + 26;
-    b.add(texto(QStringLiteral("lblEm") + s, 0, a, 60, 4.5, QStringLiteral("Em ______/_______/_______")));
-    b.add(texto(QStringLiteral("lblAceite") + s, 8, a + 5, 40, 4, QStringLiteral("Data do Aceite")));
-    b.add(texto(QStringLiteral("lblLinhaSacado") + s, 80, a, 100, 4.5, QStringLiteral("____________________________________________")));
-    b.add(texto(QStringLiteral("lblAssinaturaSacado") + s, 100, a + 5, 60, 4, QStringLiteral("Assinatura do Sacado")));
+    b.add(rel::texto(QStringLiteral("lblEm") + s, 0, a, 60, 4.5, QStringLiteral("Em ______/_______/_______")));
+    b.add(rel::texto(QStringLiteral("lblAceite") + s, 8, a + 5, 40, 4, QStringLiteral("Data do Aceite")));
+    b.add(rel::texto(QStringLiteral("lblLinhaSacado") + s, 80, a, 100, 4.5, QStringLiteral("____________________________________________")));
+    b.add(rel::texto(QStringLiteral("lblAssinaturaSacado") + s, 100, a + 5, 60, 4, QStringLiteral("Assinatura do Sacado")));
     Printable emitente = campo(QStringLiteral("dbEmitente") + s, 0, a + 14, 80, 4.5, QStringLiteral("EMPRESA"));
     emitente.font.bold = true;
     b.add(emitente);
-    b.add(texto(QStringLiteral("lblLinhaEmitente") + s, 80, a + 14, 100, 4.5, QStringLiteral("____________________________________________")));
-    b.add(texto(QStringLiteral("lblAssinaturaEmitente") + s, 100, a + 19, 60, 4, QStringLiteral("Assinatura do emitente")));
-    b.add(texto(QStringLiteral("lblVia") + s, 170, a + 24, 25, 4.5, via, 8, true));
+    b.add(rel::texto(QStringLiteral("lblLinhaEmitente") + s, 80, a + 14, 100, 4.5, QStringLiteral("____________________________________________")));
+    b.add(rel::texto(QStringLiteral("lblAssinaturaEmitente") + s, 100, a + 19, 60, 4, QStringLiteral("Assinatura do emitente")));
+    b.add(rel::texto(QStringLiteral("lblVia") + s, 170, a + 24, 25, 4.5, via, 8, true));
 }
 
 } // namespace

@@ -10,7 +10,7 @@ std::string oraText(int code, const std::string& text)
     return std::string(buf) + ": " + text;
 }
 
-static int codeOf(const std::string& t)
+static int oraCodeOf(const std::string& t)
 {
     if (t.rfind("ORA-", 0) == 0 && t.size() >= 9) return std::atoi(t.c_str() + 4);
     return 0;
@@ -19,7 +19,7 @@ static int codeOf(const std::string& t)
 Error::Error(int oraCode, const std::string& text) : std::runtime_error(oraText(oraCode, text)), code_(oraCode) {}
 
 Error::Error(const std::string& fullText, int oraCode)
-    : std::runtime_error(fullText), code_(oraCode ? oraCode : codeOf(fullText)) {}
+    : std::runtime_error(fullText), code_(oraCode ? oraCode : oraCodeOf(fullText)) {}
 
 void unsupported(const std::string& construct)
 {

@@ -38,7 +38,7 @@ using fiscal_documents::campos::temLinhas;
 using fiscal_documents::campos::campo;
 using fiscal_documents::campos::numero;
 
-plat::db::Query* consulta(QObject* dono, const char* nome, const QStringList& sql)
+plat::db::Query* consultaNomeada(QObject* dono, const char* nome, const QStringList& sql)
 {
     auto* q = new plat::db::Query(dono);
     q->setObjectName(QString::fromLatin1(nome));
@@ -66,7 +66,7 @@ void TF_eDocBase::montarBoletos()
     // The outgoing notes of the NF-e under key 7, newest first, with their shipment's
     // distribution and its orders represented by their own customer (MARCHANT); duplicata "S"
     // when the collection species of the order (else of the note) is a duplicata species (CA).
-    Q_Documentos_Financeiros = consulta(this, "Q_Documentos_Financeiros", {
+    Q_Documentos_Financeiros = consultaNomeada(this, "Q_Documentos_Financeiros", {
         QStringLiteral("SELECT NS.CODIGO_EMPRESA, NS.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA, NF.ORIGEM,"),
         QStringLiteral("       (SELECT RO.DISTRIBUIR FROM KALVO_VEN.ROMANEIO RO WHERE RO.SEQUENCIAL_ROMANEIO = NS.SEQUENCIAL_ROMANEIO)"),
         QStringLiteral("         DISTRIBUIR,"),
@@ -84,14 +84,14 @@ void TF_eDocBase::montarBoletos()
         QStringLiteral("   AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL"),
         QStringLiteral(" ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC")});
     // Every outgoing note of the shipments under key 13 (directly or through their master).
-    Q_NotasPlugBoleto = consulta(this, "Q_NotasPlugBoleto", {
+    Q_NotasPlugBoleto = consultaNomeada(this, "Q_NotasPlugBoleto", {
         QStringLiteral("SELECT NS.ID_NOTA_FISCAL, NS.SEQUENCIAL_NOTA_SAIDA"),
         QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.ROMANEIO R"),
         QStringLiteral(" WHERE R.SEQUENCIAL_ROMANEIO = NS.SEQUENCIAL_ROMANEIO"),
         QStringLiteral("   AND (R.SEQUENCIAL_ROMANEIO IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 13)"),
         QStringLiteral("        OR R.SEQUENCIAL_ROMANEIO_MESTRE IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 13))")});
     // The receivable titles of the outgoing note of one NF-e.
-    Q_NotaSaidaPlugBoleto = consulta(this, "Q_NotaSaidaPlugBoleto", {
+    Q_NotaSaidaPlugBoleto = consultaNomeada(this, "Q_NotaSaidaPlugBoleto", {
         QStringLiteral("SELECT RT.SEQUENCIAL_TITULO_RECEBER"),
         QStringLiteral("  FROM KALVO_FIN.RELACIONAMENTO_TITULO_RECEBER RT, KALVO_MAT.NOTA_SAIDA NS"),
         QStringLiteral(" WHERE NS.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
@@ -99,7 +99,7 @@ void TF_eDocBase::montarBoletos()
     // The slip data: the open titles of a collection species of type CO, of the titles under
     // key 10 (CRITERIO-00) or of the outgoing notes under key 9 (CRITERIO-01). The account is
     // the title's own, else its bank's default one.
-    qParametrosPlugBoleto = consulta(this, "Q_ParametrosPlugBoleto", {
+    qParametrosPlugBoleto = consultaNomeada(this, "Q_ParametrosPlugBoleto", {
         QStringLiteral("SELECT T.*, ROUND(T.VALOR * T.DESCONTO / 100, 2) VALOR_DESCONTO,"),
         QStringLiteral("       TO_CHAR(T.DATA_VENCIMENTO, 'DDD') || SUBSTR(TO_CHAR(T.DATA_VENCIMENTO, 'YYYY'), 4, 1) VENCIMENTO_JULIANO,"),
         QStringLiteral("       KALVO_FIN.PKG_REMESSA.FORMATA_CODIGO_CEDENTE(T.CODIGO_BANCO, T.CODIGO_CEDENTE || T.DIGITO_CEDENTE)"),
@@ -202,14 +202,14 @@ void TF_eDocBase::montarBoletos()
         QStringLiteral("           /*CRITERIO-01(I)*/ AND R.SEQUENCIAL_NOTA_SAIDA IN (SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 9) /*CRITERIO-01(F)*/"),
         QStringLiteral("       ) T")});
     // The slip note of the account (its own when it uses one), else of the bank.
-    qObsBancos = consulta(this, "Q_Obs_Bancos", {
+    qObsBancos = consultaNomeada(this, "Q_Obs_Bancos", {
         QStringLiteral("SELECT CASE WHEN CC.UTILIZA_OBSERVACAO_BOLETO = 1 THEN CC.OBSERVACAO_BOLETO ELSE B.OBSERVACAO_BOLETO END"),
         QStringLiteral("         OBSERVACAO_BOLETO"),
         QStringLiteral("  FROM KALVO_FIN.BANCO B"),
         QStringLiteral("  LEFT JOIN KALVO_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE"),
         QStringLiteral(" WHERE B.CODIGO_BANCO = :BANCO")});
     // The titles under key 12 as the registration service prints them.
-    qSolicitaPlugBoleto = consulta(this, "Q_SolicitaPlugBoleto", {
+    qSolicitaPlugBoleto = consultaNomeada(this, "Q_SolicitaPlugBoleto", {
         QStringLiteral("SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.VALOR, TR.ID_INTEGRACAO_PLUGBOLETO,"),
         QStringLiteral("       REPLACE(REPLACE(REPLACE(EM.CGC, '.', ''), '/', ''), '-', '') CNPJ"),
         QStringLiteral("  FROM KALVO_FIN.TITULO_RECEBER TR"),

@@ -61,7 +61,7 @@ void reabrir(plat::db::Query& q, std::initializer_list<std::pair<const char*, do
     q.open();
 }
 
-QString texto(plat::db::Query& q, const char* nome)
+QString textoSeAberta(plat::db::Query& q, const char* nome)
 {
     return q.active() && !q.isEmpty() ? q.field(QString::fromLatin1(nome)).asString() : QString();
 }
@@ -358,12 +358,12 @@ void montarComprovante(TF_eDocBase::TComprovantes& d)
         if (!ultima) return;
         plat::db::Query& t = d.Q_ComprovanteTotal;
         const QString total = plat::formatFloat(QStringLiteral("#,##0.00"), valor(t, "VALOR_TOTAL"));
-        b.find(QStringLiteral("ppLabel369"))->text = u("Itens: ") + texto(t, "QUANTIDADE_ITENS");
-        b.find(QStringLiteral("ppDBText327"))->text = u("Volumes: ") + texto(t, "QUANTIDADE_VOLUMES");
+        b.find(QStringLiteral("ppLabel369"))->text = u("Itens: ") + textoSeAberta(t, "QUANTIDADE_ITENS");
+        b.find(QStringLiteral("ppDBText327"))->text = u("Volumes: ") + textoSeAberta(t, "QUANTIDADE_VOLUMES");
         b.find(QStringLiteral("ppDBText245"))->text = u("Peso: ") + plat::formatFloat(QStringLiteral("#,##0.000"), valor(t, "PESO_BRUTO"));
         b.find(QStringLiteral("ppDBText241"))->text = u("Total: ") + total;
-        b.find(QStringLiteral("ppDBText304"))->text = u("Recebemos de ") + texto(t, "NOME_DEST") + u(" (")
-                                                      + texto(t, "CNPJ_CPF_DEST") + u(") a importância de ") + u("R$ ") + total;
+        b.find(QStringLiteral("ppDBText304"))->text = u("Recebemos de ") + textoSeAberta(t, "NOME_DEST") + u(" (")
+                                                      + textoSeAberta(t, "CNPJ_CPF_DEST") + u(") a importância de ") + u("R$ ") + total;
     };
 
     // The slaughter traceability of the receipt's orders, on pages of its own when it has rows.

@@ -42,7 +42,7 @@ struct CasoLiquido {
     double esperado;
 };
 
-DadosValorLiquido titulo(std::optional<int> vencimento)
+DadosValorLiquido dadosTitulo(std::optional<int> vencimento)
 {
     DadosValorLiquido d;
     d.valor = c(1000);
@@ -51,7 +51,7 @@ DadosValorLiquido titulo(std::optional<int> vencimento)
 }
 DadosValorLiquido comEncargos(int vencimento)
 {
-    DadosValorLiquido d = titulo(vencimento);
+    DadosValorLiquido d = dadosTitulo(vencimento);
     d.multa = c(20);
     d.moraDiaria = c(1.5);
     return d;
@@ -86,23 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLiquido{"WeekdayDueOverdueCountsWholeDays", comEncargos(seg), qua, 1023},
         // An empty original due date is not overdue.
         CasoLiquido{"NoOriginalDueDateIsNotOverdue", com(comEncargos(sab), [](auto& d) { d.vencimentoOriginal.reset(); }), qua, 1000},
-        CasoLiquido{"InterestIsAddedBeforeTheDueDate", com(titulo(qua), [](auto& d) { d.valorJuros = c(7.25); }), seg, 1007.25},
+        CasoLiquido{"InterestIsAddedBeforeTheDueDate", com(dadosTitulo(qua), [](auto& d) { d.valorJuros = c(7.25); }), seg, 1007.25},
         CasoLiquido{"FixedDiscountUpToItsDate",
-                    com(titulo(qua), [](auto& d) { d.desconto = c(30); d.dataDesconto = ter; }), ter, 970},
+                    com(dadosTitulo(qua), [](auto& d) { d.desconto = c(30); d.dataDesconto = ter; }), ter, 970},
         CasoLiquido{"FixedDiscountGoneAfterItsDate",
-                    com(titulo(qua), [](auto& d) { d.desconto = c(30); d.dataDesconto = seg; }), ter, 1000},
+                    com(dadosTitulo(qua), [](auto& d) { d.desconto = c(30); d.dataDesconto = seg; }), ter, 1000},
         CasoLiquido{"PercentDiscountIsOfTheValueEvenWithARebate",
-                    com(titulo(qua), [](auto& d) {
+                    com(dadosTitulo(qua), [](auto& d) {
                         d.abatimento = c(100);
                         d.desconto = c(10);
                         d.descontoPercentual = true;
                         d.dataDesconto = qua;
                     }),
                     seg, 800},
-        CasoLiquido{"DailyDiscountCountsTheDaysLeft", com(titulo(qua), [](auto& d) { d.descontoDiario = c(2); }), seg, 996},
-        CasoLiquido{"DailyDiscountIsNothingOnTheDueDate", com(titulo(qua), [](auto& d) { d.descontoDiario = c(2); }), qua, 1000},
+        CasoLiquido{"DailyDiscountCountsTheDaysLeft", com(dadosTitulo(qua), [](auto& d) { d.descontoDiario = c(2); }), seg, 996},
+        CasoLiquido{"DailyDiscountIsNothingOnTheDueDate", com(dadosTitulo(qua), [](auto& d) { d.descontoDiario = c(2); }), qua, 1000},
         CasoLiquido{"WithARebateOnlyTheFixedDiscount",
-                    com(titulo(qua), [](auto& d) {
+                    com(dadosTitulo(qua), [](auto& d) {
                         d.abatimento = c(50);
                         d.desconto = c(30);
                         d.dataDesconto = qua;
@@ -110,16 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                     }),
                     seg, 920},
         CasoLiquido{"WithARebateTheDailyDiscountWhenNoFixedOne",
-                    com(titulo(qua), [](auto& d) { d.abatimento = c(50); d.descontoDiario = c(2); }), seg, 946},
+                    com(dadosTitulo(qua), [](auto& d) { d.abatimento = c(50); d.descontoDiario = c(2); }), seg, 946},
         CasoLiquido{"WithoutARebateBothDiscounts",
-                    com(titulo(qua), [](auto& d) {
+                    com(dadosTitulo(qua), [](auto& d) {
                         d.desconto = c(30);
                         d.dataDesconto = qua;
                         d.descontoDiario = c(2);
                     }),
                     seg, 966},
         CasoLiquido{"SlipFeeAddedAsItIs", com(comEncargos(sab), [](auto& d) { d.taxaBoleto = c(3.9); }), ter, 1028.4},
-        CasoLiquido{"NegativeSlipFeeLowersTheValue", com(titulo(qua), [](auto& d) { d.taxaBoleto = c(-4.1); }), seg, 995.9}),
+        CasoLiquido{"NegativeSlipFeeLowersTheValue", com(dadosTitulo(qua), [](auto& d) { d.taxaBoleto = c(-4.1); }), seg, 995.9}),
     [](const ::testing::TestParamInfo<CasoLiquido>& i) { return std::string(i.param.nome); });
 
 // ---- the detail on the demo titles ----
