@@ -635,6 +635,42 @@ bool integerIdentity(const std::string& id, std::int64_t (&part)[2], std::uint8_
     return true;
 }
 
+// The parts of a row's identity read straight from its columns, as integerIdentity gives them
+// from its string (a whole real is the integer; a null or empty text is no part); false when a
+// part is of another kind or there are more than two.
+bool integerParts(sqlite3_stmt* st, const std::vector<int>& columns, std::int64_t (&part)[2], std::uint8_t (&given)[2])
+{
+    part[0] = part[1] = 0;
+    given[0] = given[1] = 0;
+    if (columns.size() > 2) return false;
+    for (size_t n = 0; n < columns.size(); ++n) {
+        sqlite3_value* v = sqlite3_column_value(st, columns[n]);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: part[n] = sqlite3_value_int64(v); given[n] = 1; break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            if (!(std::nearbyint(d) == d && std::abs(d) < 9.0e15)) return false;
+            part[n] = std::int64_t(d);
+            given[n] = 1;
+            break;
+        }
+        case SQLITE_NULL: break;
+        case SQLITE_TEXT:
+            if (sqlite3_value_bytes(v) == 0) break;
+            return false;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+std::size_t integerHash(const std::int64_t (&part)[2], const std::uint8_t (&given)[2])
+{
+    std::uint64_t h = std::uint64_t(part[0]) * 0x9E3779B97F4A7C15ull;
+    h ^= (std::uint64_t(part[1]) + (std::uint64_t(given[0]) << 1 | given[1])) * 0xC2B2AE3D27D4EB4Full;
+    return std::size_t(h ^ (h >> 29));
+}
+
 // The place of each row's key among the distinct keys, in the sort's order (few distinct keys
 // are ranked once each, instead of being compared row against row).
 std::vector<std::uint32_t> keyRanks(const std::vector<PassKey>& keys, bool descending)
@@ -771,12 +807,45 @@ bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std
             return c != 0 ? c < 0 : a < b;
         });
     }
+    if (integers) {
+        // Each key-pass row's parts and position, and the table that finds them.
+        k->integers = true;
+        k->keyRows.resize(rows.size());
+        for (size_t pos = 0; pos < rows.size(); ++pos) {
+            const Row& r = rows[pos];
+            KeyedOrder::IntegerRow& kr = k->keyRows[size_t(r.row)];
+            kr.part[0] = r.part[0];
+            kr.part[1] = r.part[1];
+            kr.given[0] = r.given[0];
+            kr.given[1] = r.given[1];
+            kr.pos = std::uint32_t(pos);
+        }
+        size_t size = 16;
+        while (size < 2 * rows.size()) size *= 2;
+        k->rowTable.assign(size, 0);
+        for (size_t i = 0; i < k->keyRows.size(); ++i) {
+            const KeyedOrder::IntegerRow& kr = k->keyRows[i];
+            for (size_t sl = integerHash(kr.part, kr.given) & (size - 1);; sl = (sl + 1) & (size - 1)) {
+                const std::uint32_t o = k->rowTable[sl];
+                if (o == 0) {
+                    k->rowTable[sl] = std::uint32_t(i + 1);
+                    break;
+                }
+                const KeyedOrder::IntegerRow& other = k->keyRows[o - 1];
+                if (std::memcmp(other.part, kr.part, sizeof kr.part) == 0 && other.given[0] == kr.given[0] &&
+                    other.given[1] == kr.given[1])
+                    return false;   // not an identity
+            }
+        }
+    }
     rows = {};
     k->ids.reserve(ids.size());
     for (std::int64_t i : idx) k->ids.push_back(std::move(ids[size_t(i)]));
-    k->at.reserve(k->ids.size());
-    for (size_t i = 0; i < k->ids.size(); ++i)
-        if (!k->at.emplace(k->ids[i], std::int64_t(i)).second) return false;   // not an identity
+    if (!integers) {
+        k->at.reserve(k->ids.size());
+        for (size_t i = 0; i < k->ids.size(); ++i)
+            if (!k->at.emplace(k->ids[i], std::int64_t(i)).second) return false;   // not an identity
+    }
     k->recAt.assign(k->ids.size(), -1);
     keyed_ = std::move(k);
     // The finished key statement stands for the reading still to do.
@@ -786,6 +855,31 @@ bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std
     if (cursorConn_) cursorConn_->addPendingReader(this, [this] { fetchRest(); });
     fetchUpTo(kFirstRows);
     return true;
+}
+
+std::int64_t DataSet::keyedPosition(engine::Statement& st)
+{
+    KeyedOrder& k = *keyed_;
+    if (!k.integers) {
+        const auto it = k.at.find(identityOf(st, k.idColumns));
+        return it == k.at.end() ? -1 : it->second;
+    }
+    std::int64_t part[2];
+    std::uint8_t given[2];
+    if (!integerParts(st.raw(), k.idColumns, part, given)) return -1;   // no key-pass row has it
+    auto same = [&](const KeyedOrder::IntegerRow& r) {
+        return r.part[0] == part[0] && r.part[1] == part[1] && r.given[0] == given[0] && r.given[1] == given[1];
+    };
+    if (k.nextRow < k.keyRows.size() && same(k.keyRows[k.nextRow])) return k.keyRows[k.nextRow++].pos;
+    const size_t mask = k.rowTable.size() - 1;
+    for (size_t sl = integerHash(part, given) & mask;; sl = (sl + 1) & mask) {
+        const std::uint32_t r = k.rowTable[sl];
+        if (r == 0) return -1;
+        if (same(k.keyRows[r - 1])) {
+            k.nextRow = r;
+            return k.keyRows[r - 1].pos;
+        }
+    }
 }
 
 void DataSet::placeKeyed(std::int64_t rec)
@@ -813,12 +907,11 @@ void DataSet::fetchKeyed(std::int64_t rows)
         }
         for (std::int64_t i = 0; i < steps; ++i) {
             if (!cursor_->next()) return true;
-            const auto it = k.at.find(identityOf(*cursor_, k.idColumns));
-            if (it == k.at.end()) {
+            const std::int64_t pos = keyedPosition(*cursor_);
+            if (pos < 0) {
                 k.recAt.push_back(storeCells(*cursor_));
                 continue;
             }
-            const std::int64_t pos = it->second;
             if (pos < k.placed || k.recAt[size_t(pos)] >= 0) continue;
             k.recAt[size_t(pos)] = storeCells(*cursor_);
         }
@@ -845,9 +938,9 @@ void DataSet::fetchKeyed(std::int64_t rows)
         if (!want.empty()) {
             auto st = k.fill(want);
             while (st->next()) {
-                const auto it = k.at.find(identityOf(*st, k.idColumns));
-                if (it == k.at.end() || it->second < k.placed || k.recAt[size_t(it->second)] >= 0) continue;
-                k.recAt[size_t(it->second)] = storeCells(*st);
+                const std::int64_t pos = keyedPosition(*st);
+                if (pos < k.placed || k.recAt[size_t(pos)] >= 0) continue;
+                k.recAt[size_t(pos)] = storeCells(*st);
             }
         }
         // A row gone since the key pass (another session deleted it) is left out.

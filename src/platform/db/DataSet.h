@@ -683,7 +683,20 @@ protected:
     struct KeyedOrder {
         std::vector<int> idColumns;                  // the result columns of the identity
         std::vector<std::string> ids;                // identity of each position, in the order shown
-        std::unordered_map<std::string_view, std::int64_t> at;   // position of an identity
+        std::unordered_map<std::string_view, std::int64_t> at;   // position of an identity (not of integers)
+        // An identity of at most two integer parts (the common one) is found without a string:
+        // each key-pass row's parts and position in the key pass's order, an open-addressing
+        // table over them (row + 1; 0 free), and the row the next one read most likely is (the
+        // query reads its rows mostly in the key statement's order).
+        struct IntegerRow {
+            std::int64_t part[2];
+            std::uint32_t pos;
+            std::uint8_t given[2];
+        };
+        bool integers = false;
+        std::vector<IntegerRow> keyRows;
+        std::vector<std::uint32_t> rowTable;
+        std::size_t nextRow = 0;
         std::vector<std::int64_t> recAt;             // the stored row of a position; -1 until read
         std::int64_t placed = 0;                     // positions placed in order_
         FillRows fill;
@@ -691,6 +704,7 @@ protected:
     };
     std::unique_ptr<KeyedOrder> keyed_;
     void fetchKeyed(std::int64_t rows);
+    std::int64_t keyedPosition(engine::Statement& st);   // the position of the row's identity; -1 when none
     void placeKeyed(std::int64_t rec);
     void finishRestSort();
     bool rereading_ = false;
