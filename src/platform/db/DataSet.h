@@ -576,6 +576,11 @@ protected:
     };
     std::vector<SeenText> seen_;
     std::int64_t writeRecord();           // stores pending_ as a record; its position
+    // A row read is laid out here as it is read (its codes, group starts and cells, and the
+    // columns whose text it notes), then copied into the arena whole.
+    std::vector<unsigned char> rowKinds_;
+    std::vector<std::uint32_t> rowStarts_, rowTexts_;
+    std::vector<char> rowData_;
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
     std::vector<Variant> currentRowValues() const;
@@ -682,7 +687,8 @@ protected:
     bool passOver(engine::Statement& st);            // notes the row's sort key; true to skip it
     struct KeyedOrder {
         std::vector<int> idColumns;                  // the result columns of the identity
-        std::vector<std::string> ids;                // identity of each position, in the order shown
+        std::vector<std::string> ids;                // identity of each position, in the order shown (not of integers)
+        std::int64_t count = 0;                      // rows of the key pass
         std::unordered_map<std::string_view, std::int64_t> at;   // position of an identity (not of integers)
         // An identity of at most two integer parts (the common one) is found without a string:
         // each key-pass row's parts and position in the key pass's order, an open-addressing
@@ -695,6 +701,7 @@ protected:
         };
         bool integers = false;
         std::vector<IntegerRow> keyRows;
+        std::vector<std::uint32_t> keyRowAt;         // the key-pass row of each position
         std::vector<std::uint32_t> rowTable;
         std::size_t nextRow = 0;
         std::vector<std::int64_t> recAt;             // the stored row of a position; -1 until read
