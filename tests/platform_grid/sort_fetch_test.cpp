@@ -123,6 +123,17 @@ protected:
         m.setColumns(cols);
     }
 
+    // The model shows the id and one other field of q.
+    static void showIdAnd(DataSetModel& m, DataSource& src, Query& q, const char* field)
+    {
+        src.setDataSet(&q);
+        m.setDataSource(&src);
+        std::vector<Column> cols(2);
+        cols[0].fieldName = "ID";
+        cols[1].fieldName = field;
+        m.setColumns(cols);
+    }
+
     Database db{QStringLiteral("Sort_Base")};
 };
 
@@ -432,12 +443,7 @@ TEST_F(KeyPass, WithoutAUsableKeyPassTheSortStaysRight)
         open(q, kKeyedSql);
         DataSource src;
         DataSetModel m;
-        src.setDataSet(&q);
-        m.setDataSource(&src);
-        std::vector<Column> cols(2);
-        cols[0].fieldName = "ID";
-        cols[1].fieldName = c.column;
-        m.setColumns(cols);
+        showIdAnd(m, src, q, c.column);
         m.sortBy(1, SortState::Ascending);
         EXPECT_TRUE(m.sortedByDataSet());
         EXPECT_EQ(viewIds(m), fullSort(c.column, false, false, kKeyedSql, c.tie));
@@ -495,13 +501,8 @@ TEST_F(KeyPass, EmptyKeysAndWideIdentitiesKeepTheSortOfEveryRow)
         q.keyIdentity = QStringLiteral("ID");
         open(q, sql);
         DataSource src;
-        src.setDataSet(&q);
         DataSetModel m;
-        m.setDataSource(&src);
-        std::vector<Column> cols(2);
-        cols[0].fieldName = "ID";
-        cols[1].fieldName = "NOME";
-        m.setColumns(cols);
+        showIdAnd(m, src, q, "NOME");
         m.sortBy(1, k.desc ? SortState::Descending : SortState::Ascending);
         ASSERT_TRUE(m.sortedByDataSet());
         EXPECT_TRUE(q.fetchPending()) << "the first page comes from the key pass";
@@ -548,13 +549,8 @@ TEST_F(KeyPass, IdentitiesOfEveryKindPlaceEachRowReadWhole)
             q.keyIdentity = QString::fromLatin1(c.identity);
             open(q, list.c_str());
             DataSource src;
-            src.setDataSet(&q);
             DataSetModel m;
-            m.setDataSource(&src);
-            std::vector<Column> cols(2);
-            cols[0].fieldName = "ID";
-            cols[1].fieldName = "NOME";
-            m.setColumns(cols);
+            showIdAnd(m, src, q, "NOME");
             m.sortBy(1, SortState::Ascending);
             ASSERT_TRUE(m.sortedByDataSet());
             EXPECT_TRUE(q.fetchPending()) << "the first page comes from the key pass";

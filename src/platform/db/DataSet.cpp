@@ -389,9 +389,18 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
     rowStarts_.resize(groups);
     rowTexts_.clear();
     std::uint32_t end = 0;
+    // The cells' bytes are written through locals: a write of a char may alias any member.
+    char* data = rowData_.data();
+    size_t capacity = rowData_.size();
+    unsigned char* kinds = rowKinds_.data();
+    std::uint32_t* groupStarts = rowStarts_.data();
     auto room = [&](size_t bytes) {
-        if (rowData_.size() < end + bytes) rowData_.resize(std::max(2 * rowData_.size(), end + bytes));
-        return rowData_.data() + end;
+        if (capacity < end + bytes) [[unlikely]] {
+            rowData_.resize(std::max(2 * capacity, end + bytes));
+            data = rowData_.data();
+            capacity = rowData_.size();
+        }
+        return data + end;
     };
     auto putBytes = [&](const char* p, std::uint32_t len) {
         char* w = room(size_t(len) + 5);
@@ -408,7 +417,7 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
         end += len;
     };
     for (size_t c = 0; c < n; ++c) {
-        if (c && c % kRecGroup == 0) rowStarts_[c / kRecGroup - 1] = end;
+        if (c && c % kRecGroup == 0) groupStarts[c / kRecGroup - 1] = end;
         std::uint8_t code = kCodeNull;
         sqlite3_value* v = sqlite3_column_value(raw, int(c));
         switch (sqlite3_value_type(v)) {
@@ -458,7 +467,7 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
         }
         default: break;
         }
-        rowKinds_[c / 2] |= std::uint8_t(code << ((c & 1) * 4));
+        kinds[c / 2] |= std::uint8_t(code << ((c & 1) * 4));
     }
     const bool wide = end > UINT16_MAX;
     const size_t head = 1 + kindBytes + groups * (wide ? 4 : 2);
@@ -475,7 +484,7 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
             std::memcpy(starts + g * 2, &s16, 2);
         }
     }
-    if (end) std::memcpy(w + head, rowData_.data(), end);
+    if (end) std::memcpy(w + head, data, end);
     for (std::uint32_t c : rowTexts_) {
         SeenText& seen = seen_[c];
         const std::uint32_t lenAt = std::uint32_t(head) + seen.at;
