@@ -368,6 +368,10 @@ namespace {
 
 sqlite3* openHandle(const std::string& path, int flags)
 {
+    // No count of SQLite's memory (nothing reads it): each allocation then takes no global lock.
+    // It can only be set before SQLite starts; set later it is refused and changes nothing.
+    static const bool noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)noMemoryCount;
     sqlite3* db = nullptr;
     // Each connection is used from the user-interface thread only: no per-call locking.
     int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -123,6 +123,17 @@ protected:
         m.setColumns(cols);
     }
 
+    // The model shows the id and one other field of q.
+    static void showIdAnd(DataSetModel& m, DataSource& src, Query& q, const char* field)
+    {
+        src.setDataSet(&q);
+        m.setDataSource(&src);
+        std::vector<Column> cols(2);
+        cols[0].fieldName = "ID";
+        cols[1].fieldName = field;
+        m.setColumns(cols);
+    }
+
     Database db{QStringLiteral("Sort_Base")};
 };
 
@@ -432,12 +443,7 @@ TEST_F(KeyPass, WithoutAUsableKeyPassTheSortStaysRight)
         open(q, kKeyedSql);
         DataSource src;
         DataSetModel m;
-        src.setDataSet(&q);
-        m.setDataSource(&src);
-        std::vector<Column> cols(2);
-        cols[0].fieldName = "ID";
-        cols[1].fieldName = c.column;
-        m.setColumns(cols);
+        showIdAnd(m, src, q, c.column);
         m.sortBy(1, SortState::Ascending);
         EXPECT_TRUE(m.sortedByDataSet());
         EXPECT_EQ(viewIds(m), fullSort(c.column, false, false, kKeyedSql, c.tie));
@@ -495,13 +501,8 @@ TEST_F(KeyPass, EmptyKeysAndWideIdentitiesKeepTheSortOfEveryRow)
         q.keyIdentity = QStringLiteral("ID");
         open(q, sql);
         DataSource src;
-        src.setDataSet(&q);
         DataSetModel m;
-        m.setDataSource(&src);
-        std::vector<Column> cols(2);
-        cols[0].fieldName = "ID";
-        cols[1].fieldName = "NOME";
-        m.setColumns(cols);
+        showIdAnd(m, src, q, "NOME");
         m.sortBy(1, k.desc ? SortState::Descending : SortState::Ascending);
         ASSERT_TRUE(m.sortedByDataSet());
         EXPECT_TRUE(q.fetchPending()) << "the first page comes from the key pass";
@@ -515,6 +516,53 @@ TEST_F(KeyPass, EmptyKeysAndWideIdentitiesKeepTheSortOfEveryRow)
             ASSERT_EQ(q.valueAt(r, q.field("ID").index()).toInt64(), want[size_t(r)]) << "row " << r;
             const size_t at = size_t(std::find(ids.begin(), ids.end(), want[size_t(r)]) - ids.begin());
             EXPECT_EQ(q.valueAt(r, q.field("VALOR").index()).toDouble(), double(at) * 0.5) << "row " << r;
+        }
+    }
+}
+
+// Identities of integers are found by their numbers, others by their bytes: an id the list
+// computes as a whole real and the key statement as an integer, a second part null on some rows,
+// and a text part that only later rows give, each read on past the first page and whole, give
+// the rows of a sort of every row (equal names by id), each with its own values.
+TEST_F(KeyPass, IdentitiesOfEveryKindPlaceEachRowReadWhole)
+{
+    struct Case {
+        const char* name;
+        const char* identity;
+        const char* listId;    // the list's columns of the identity
+        const char* keyId;     // the key statement's
+    } cases[] = {
+        {"integers", "ID", "ID", "ID"},
+        {"whole real in the list", "ID", "ID * 1.0 ID", "ID"},
+        {"second part null", "ID;PAR", "ID, DECODE(MOD(ID, 3), 0, NULL, MOD(ID, 5)) PAR",
+         "ID, DECODE(MOD(ID, 3), 0, NULL, MOD(ID, 5)) PAR"},
+        {"text after integers", "ID;PAR", "ID, CASE WHEN ID > 200 THEN 'x' || ID END PAR",
+         "ID, CASE WHEN ID > 200 THEN 'x' || ID END PAR"},
+    };
+    for (const Case& c : cases) {
+        for (bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (whole ? " whole" : " on"));
+            const std::string list = std::string("SELECT ") + c.listId + ", NOME, VALOR FROM KALVO.S";
+            const std::vector<int> want = fullSort("NOME", false, false, list.c_str(), "ID");
+            Query q;
+            q.keySql.add(QString::fromStdString(std::string("SELECT ") + c.keyId + ", NOME FROM KALVO.S"));
+            q.keyIdentity = QString::fromLatin1(c.identity);
+            open(q, list.c_str());
+            DataSource src;
+            DataSetModel m;
+            showIdAnd(m, src, q, "NOME");
+            m.sortBy(1, SortState::Ascending);
+            ASSERT_TRUE(m.sortedByDataSet());
+            EXPECT_TRUE(q.fetchPending()) << "the first page comes from the key pass";
+            if (whole) q.fetchRest();
+            else q.fetchMore(DataSet::kFirstRows);
+            EXPECT_EQ(viewIds(m), want);
+            Query all;
+            open(all, list.c_str());
+            for (all.first(); !all.eof(); all.next()) {
+                ASSERT_TRUE(q.locate("ID", all.field("ID").value()));
+                EXPECT_EQ(q.field("VALOR").asString(), all.field("VALOR").asString()) << all.field("ID").asInteger();
+            }
         }
     }
 }

@@ -380,47 +380,119 @@ std::int64_t DataSet::writeRecord()
 
 std::int64_t DataSet::storeCells(engine::Statement& st)
 {
+    // The record writeRecord writes, laid out in one pass over the cells.
     sqlite3_stmt* raw = st.raw();
     const size_t n = columns_.size();
-    pending_.resize(n);
     if (seen_.size() != n) seen_.assign(n, {});
+    const size_t kindBytes = (n + 1) / 2, groups = n ? (n - 1) / kRecGroup : 0;
+    rowKinds_.assign(kindBytes, 0);
+    rowStarts_.resize(groups);
+    rowTexts_.clear();
+    std::uint32_t end = 0;
+    // The cells' bytes are written through locals: a write of a char may alias any member.
+    char* data = rowData_.data();
+    size_t capacity = rowData_.size();
+    unsigned char* kinds = rowKinds_.data();
+    std::uint32_t* groupStarts = rowStarts_.data();
+    auto room = [&](size_t bytes) {
+        if (capacity < end + bytes) [[unlikely]] {
+            rowData_.resize(std::max(2 * capacity, end + bytes));
+            data = rowData_.data();
+            capacity = rowData_.size();
+        }
+        return data + end;
+    };
+    auto putBytes = [&](const char* p, std::uint32_t len) {
+        char* w = room(size_t(len) + 5);
+        if (len < 255) {
+            *w++ = char(len);
+            ++end;
+        } else {
+            *w++ = char(255);
+            std::memcpy(w, &len, 4);
+            w += 4;
+            end += 5;
+        }
+        if (len) std::memcpy(w, p, len);
+        end += len;
+    };
     for (size_t c = 0; c < n; ++c) {
-        PendingCell& cell = pending_[c];
-        cell.len = 0;
+        if (c && c % kRecGroup == 0) groupStarts[c / kRecGroup - 1] = end;
+        std::uint8_t code = kCodeNull;
         sqlite3_value* v = sqlite3_column_value(raw, int(c));
         switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER:
-            cell.kind = 1;
-            cell.i = sqlite3_value_int64(v);
-            cell.len = std::uint32_t(intWidth(cell.i));
-            break;
-        case SQLITE_FLOAT: cell.kind = 2; cell.d = sqlite3_value_double(v); cell.len = 8; break;
-        case SQLITE_TEXT: {
-            cell.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            const int len = sqlite3_value_bytes(v);
-            cell.kind = len == 0 ? 0 : 3;   // empty text is null
-            cell.len = std::uint32_t(len);
-            // The same text as in the row before: stored once (a reference takes 4 bytes).
-            const SeenText& seen = seen_[c];
-            if (len >= 4 && seen.len == cell.len && std::memcmp(seen.p, cell.p, cell.len) == 0) {
-                cell.kind = 5;
-                cell.i = seen.at;
-                cell.len = 4;
+        case SQLITE_INTEGER: {
+            // Little-endian: the low bytes of the value are the value in fewer bytes.
+            const std::int64_t i = sqlite3_value_int64(v);
+            char* w = room(8);
+            switch (intWidth(i)) {
+            case 1: code = kCodeInt8; w[0] = char(i); end += 1; break;
+            case 2: code = kCodeInt16; std::memcpy(w, &i, 2); end += 2; break;
+            case 4: code = kCodeInt32; std::memcpy(w, &i, 4); end += 4; break;
+            default: code = kCodeInt64; std::memcpy(w, &i, 8); end += 8; break;
             }
             break;
         }
-        case SQLITE_BLOB: {
-            const int len = sqlite3_value_bytes(v);
-            cell.p = static_cast<const char*>(sqlite3_value_blob(v));
-            cell.kind = 4;
-            cell.len = std::uint32_t(len);
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            std::memcpy(room(8), &d, 8);
+            end += 8;
+            code = kCodeReal;
             break;
         }
-        default: cell.kind = 0; break;
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const std::uint32_t len = std::uint32_t(sqlite3_value_bytes(v));
+            if (len == 0) break;   // empty text is null
+            SeenText& seen = seen_[c];
+            // The same text as in the row before: stored once (a reference takes 4 bytes).
+            if (len >= 4 && seen.len == len && std::memcmp(seen.p, p, len) == 0) {
+                code = kCodeShared;
+                std::memcpy(room(4), &seen.at, 4);
+                end += 4;
+                break;
+            }
+            code = kCodeText;
+            // Noted where its length stands in the cells until the record has its place.
+            seen = {nullptr, len, end};
+            rowTexts_.push_back(std::uint32_t(c));
+            putBytes(p, len);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const std::uint32_t len = std::uint32_t(sqlite3_value_bytes(v));
+            code = kCodeBlob;
+            putBytes(static_cast<const char*>(sqlite3_value_blob(v)), len);
+            break;
+        }
+        default: break;
+        }
+        kinds[c / 2] |= std::uint8_t(code << ((c & 1) * 4));
+    }
+    const bool wide = end > UINT16_MAX;
+    const size_t head = 1 + kindBytes + groups * (wide ? 4 : 2);
+    std::uint32_t at = 0;
+    char* w = arena_.allocate(head + std::max<size_t>(end, 1), at);
+    w[0] = char(wide);
+    if (kindBytes) std::memcpy(w + 1, rowKinds_.data(), kindBytes);
+    char* starts = w + 1 + kindBytes;
+    if (wide) {
+        if (groups) std::memcpy(starts, rowStarts_.data(), groups * 4);
+    } else {
+        for (size_t g = 0; g < groups; ++g) {
+            const std::uint16_t s16 = std::uint16_t(rowStarts_[g]);
+            std::memcpy(starts + g * 2, &s16, 2);
         }
     }
+    if (end) std::memcpy(w + head, data, end);
+    for (std::uint32_t c : rowTexts_) {
+        SeenText& seen = seen_[c];
+        const std::uint32_t lenAt = std::uint32_t(head) + seen.at;
+        seen.p = w + lenAt + (seen.len < 255 ? 1 : 5);
+        seen.at = at + lenAt;
+    }
     RowRec r;
-    r.base = writeRecord();
+    r.base = std::int64_t(at);
     r.key = double(recs_.size());
     recs_.push_back(r);
     return std::int64_t(recs_.size()) - 1;
@@ -607,32 +679,51 @@ int compareIdentities(const std::string& a, const std::string& b)
     return i < a.size() ? 1 : j < b.size() ? -1 : 0;
 }
 
-// An identity of at most two parts, each null or an integer, as numbers that order as
-// compareIdentities does (a null part first); false for any other identity.
-bool integerIdentity(const std::string& id, std::int64_t (&part)[2], std::uint8_t (&given)[2])
+// The parts of a row's identity read straight from its columns, as numbers that order as
+// compareIdentities orders the identity's string (a whole real is the integer; a null or empty
+// text is no part, first); false when a part is of another kind or there are more than two.
+bool integerParts(sqlite3_stmt* st, const std::vector<int>& columns, std::int64_t (&part)[2], std::uint8_t (&given)[2])
 {
-    size_t at = 0;
-    int n = 0;
     part[0] = part[1] = 0;
     given[0] = given[1] = 0;
-    for (; at < id.size(); ++n) {
-        if (n == 2) return false;
-        const char tag = id[at++];
-        if (tag == 'n') continue;
-        given[n] = 1;
-        if (tag == 'k') {
-            std::int32_t k = 0;
-            std::memcpy(&k, id.data() + at, sizeof k);
-            part[n] = k;
-            at += sizeof k;
-        } else if (tag == 'i') {
-            std::memcpy(&part[n], id.data() + at, sizeof part[n]);
-            at += sizeof part[n];
-        } else {
+    if (columns.size() > 2) return false;
+    for (size_t n = 0; n < columns.size(); ++n) {
+        sqlite3_value* v = sqlite3_column_value(st, columns[n]);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: part[n] = sqlite3_value_int64(v); given[n] = 1; break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            if (!(std::nearbyint(d) == d && std::abs(d) < 9.0e15)) return false;
+            part[n] = std::int64_t(d);
+            given[n] = 1;
+            break;
+        }
+        case SQLITE_NULL: break;
+        case SQLITE_TEXT:
+            if (sqlite3_value_bytes(v) == 0) break;
             return false;
+        default: return false;
         }
     }
     return true;
+}
+
+// The identity string (as identityOf gives it) of integer parts.
+std::string integerIdentityText(const std::int64_t (&part)[2], const std::uint8_t (&given)[2], size_t parts)
+{
+    std::string id;
+    for (size_t n = 0; n < parts; ++n) {
+        if (given[n]) appendInteger(id, part[n]);
+        else id += 'n';
+    }
+    return id;
+}
+
+std::size_t integerHash(const std::int64_t (&part)[2], const std::uint8_t (&given)[2])
+{
+    std::uint64_t h = std::uint64_t(part[0]) * 0x9E3779B97F4A7C15ull;
+    h ^= (std::uint64_t(part[1]) + (std::uint64_t(given[0]) << 1 | given[1])) * 0xC2B2AE3D27D4EB4Full;
+    return std::size_t(h ^ (h >> 29));
 }
 
 // The place of each row's key among the distinct keys, in the sort's order (few distinct keys
@@ -728,32 +819,40 @@ bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std
     std::vector<int> own(idColumns.size());
     for (size_t i = 0; i < own.size(); ++i) own[i] = int(i);
     std::vector<PassKey> sortKeys;
-    std::vector<std::string> ids;
-    const int keyColumn = int(idColumns.size());
-    while (keys->next()) {
-        ids.push_back(identityOf(*keys, own));
-        sortKeys.push_back(passKey(sqlite3_column_value(keys->raw(), keyColumn)));
-    }
+    std::vector<std::string> ids;   // other identities than integers
     // Equal keys in the order of their identities: the order the database's sort of the whole
     // query gives them too, whatever order each statement reads its rows in. An identity of
-    // integers (the common one) is compared as its numbers.
-    const std::vector<std::uint32_t> rank = keyRanks(sortKeys, descending);
-    sortKeys = {};
+    // integers (the common one) is read and compared as its numbers, without a string.
     struct Row {
         std::uint32_t rank;
         std::uint8_t given[2];
         std::int64_t part[2];
         std::int64_t row;
     };
-    std::vector<Row> rows(ids.size());
-    bool integers = true;
-    for (size_t i = 0; i < rows.size() && integers; ++i) {
-        rows[i].rank = rank[i];
-        rows[i].row = std::int64_t(i);
-        integers = integerIdentity(ids[i], rows[i].part, rows[i].given);
+    std::vector<Row> rows;
+    bool integers = own.size() <= 2;
+    const int keyColumn = int(idColumns.size());
+    while (keys->next()) {
+        if (integers) {
+            Row r{};
+            if (integerParts(keys->raw(), own, r.part, r.given)) {
+                r.row = std::int64_t(rows.size());
+                rows.push_back(r);
+            } else {
+                integers = false;   // the rows so far as strings, as the others
+                ids.reserve(rows.size() + 1);
+                for (const Row& o : rows) ids.push_back(integerIdentityText(o.part, o.given, own.size()));
+                rows = {};
+            }
+        }
+        if (!integers) ids.push_back(identityOf(*keys, own));
+        sortKeys.push_back(passKey(sqlite3_column_value(keys->raw(), keyColumn)));
     }
-    std::vector<std::int64_t> idx(ids.size());
+    const std::vector<std::uint32_t> rank = keyRanks(sortKeys, descending);
+    sortKeys = {};
+    const size_t count = rank.size();
     if (integers) {
+        for (size_t i = 0; i < count; ++i) rows[i].rank = rank[i];
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
             if (a.rank != b.rank) return a.rank < b.rank;
             for (int p = 0; p < 2; ++p) {
@@ -762,22 +861,54 @@ bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std
             }
             return a.row < b.row;
         });
-        for (size_t i = 0; i < idx.size(); ++i) idx[i] = rows[i].row;
+        // Each key-pass row's parts and position, and the table that finds them.
+        k->integers = true;
+        k->keyRows.resize(count);
+        k->keyRowAt.resize(count);
+        for (size_t pos = 0; pos < count; ++pos) {
+            const Row& r = rows[pos];
+            KeyedOrder::IntegerRow& kr = k->keyRows[size_t(r.row)];
+            kr.part[0] = r.part[0];
+            kr.part[1] = r.part[1];
+            kr.given[0] = r.given[0];
+            kr.given[1] = r.given[1];
+            kr.pos = std::uint32_t(pos);
+            k->keyRowAt[pos] = std::uint32_t(r.row);
+        }
+        rows = {};
+        size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        k->rowTable.assign(size, 0);
+        for (size_t i = 0; i < count; ++i) {
+            const KeyedOrder::IntegerRow& kr = k->keyRows[i];
+            for (size_t sl = integerHash(kr.part, kr.given) & (size - 1);; sl = (sl + 1) & (size - 1)) {
+                const std::uint32_t o = k->rowTable[sl];
+                if (o == 0) {
+                    k->rowTable[sl] = std::uint32_t(i + 1);
+                    break;
+                }
+                const KeyedOrder::IntegerRow& other = k->keyRows[o - 1];
+                if (other.part[0] == kr.part[0] && other.part[1] == kr.part[1] && other.given[0] == kr.given[0] &&
+                    other.given[1] == kr.given[1])
+                    return false;   // not an identity
+            }
+        }
     } else {
-        for (size_t i = 0; i < idx.size(); ++i) idx[i] = std::int64_t(i);
+        std::vector<std::int64_t> idx(count);
+        for (size_t i = 0; i < count; ++i) idx[i] = std::int64_t(i);
         std::sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
             if (rank[size_t(a)] != rank[size_t(b)]) return rank[size_t(a)] < rank[size_t(b)];
             const int c = compareIdentities(ids[size_t(a)], ids[size_t(b)]);
             return c != 0 ? c < 0 : a < b;
         });
+        k->ids.reserve(count);
+        for (std::int64_t i : idx) k->ids.push_back(std::move(ids[size_t(i)]));
+        k->at.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            if (!k->at.emplace(k->ids[i], std::int64_t(i)).second) return false;   // not an identity
     }
-    rows = {};
-    k->ids.reserve(ids.size());
-    for (std::int64_t i : idx) k->ids.push_back(std::move(ids[size_t(i)]));
-    k->at.reserve(k->ids.size());
-    for (size_t i = 0; i < k->ids.size(); ++i)
-        if (!k->at.emplace(k->ids[i], std::int64_t(i)).second) return false;   // not an identity
-    k->recAt.assign(k->ids.size(), -1);
+    k->count = std::int64_t(count);
+    k->recAt.assign(count, -1);
     keyed_ = std::move(k);
     // The finished key statement stands for the reading still to do.
     cursor_ = std::move(keys);
@@ -786,6 +917,31 @@ bool DataSet::startKeyedFetch(std::unique_ptr<engine::Statement> keys, const std
     if (cursorConn_) cursorConn_->addPendingReader(this, [this] { fetchRest(); });
     fetchUpTo(kFirstRows);
     return true;
+}
+
+std::int64_t DataSet::keyedPosition(engine::Statement& st)
+{
+    KeyedOrder& k = *keyed_;
+    if (!k.integers) {
+        const auto it = k.at.find(identityOf(st, k.idColumns));
+        return it == k.at.end() ? -1 : it->second;
+    }
+    std::int64_t part[2];
+    std::uint8_t given[2];
+    if (!integerParts(st.raw(), k.idColumns, part, given)) return -1;   // no key-pass row has it
+    auto same = [&](const KeyedOrder::IntegerRow& r) {
+        return r.part[0] == part[0] && r.part[1] == part[1] && r.given[0] == given[0] && r.given[1] == given[1];
+    };
+    if (k.nextRow < k.keyRows.size() && same(k.keyRows[k.nextRow])) return k.keyRows[k.nextRow++].pos;
+    const size_t mask = k.rowTable.size() - 1;
+    for (size_t sl = integerHash(part, given) & mask;; sl = (sl + 1) & mask) {
+        const std::uint32_t r = k.rowTable[sl];
+        if (r == 0) return -1;
+        if (same(k.keyRows[r - 1])) {
+            k.nextRow = r;
+            return k.keyRows[r - 1].pos;
+        }
+    }
 }
 
 void DataSet::placeKeyed(std::int64_t rec)
@@ -797,7 +953,7 @@ void DataSet::placeKeyed(std::int64_t rec)
 void DataSet::fetchKeyed(std::int64_t rows)
 {
     KeyedOrder& k = *keyed_;
-    const std::int64_t n = std::int64_t(k.ids.size());
+    const std::int64_t n = k.count;
     // Reading by identity pays a statement per page: many rows at once are read whole.
     constexpr std::int64_t kPage = kFirstRows, kMaxByIdentity = 5 * kFirstRows, kRestRows = 20 * kFirstRows;
     if (rows - readCount() > kMaxByIdentity) rows = INT64_MAX;
@@ -813,12 +969,11 @@ void DataSet::fetchKeyed(std::int64_t rows)
         }
         for (std::int64_t i = 0; i < steps; ++i) {
             if (!cursor_->next()) return true;
-            const auto it = k.at.find(identityOf(*cursor_, k.idColumns));
-            if (it == k.at.end()) {
+            const std::int64_t pos = keyedPosition(*cursor_);
+            if (pos < 0) {
                 k.recAt.push_back(storeCells(*cursor_));
                 continue;
             }
-            const std::int64_t pos = it->second;
             if (pos < k.placed || k.recAt[size_t(pos)] >= 0) continue;
             k.recAt[size_t(pos)] = storeCells(*cursor_);
         }
@@ -839,15 +994,24 @@ void DataSet::fetchKeyed(std::int64_t rows)
     placeFilled();
     while (readCount() < rows && k.placed < n) {
         const std::int64_t end = std::min(n, k.placed + kPage);
+        std::vector<std::string> texts;   // integer identities as strings
         std::vector<const std::string*> want;
-        for (std::int64_t p = k.placed; p < end; ++p)
-            if (k.recAt[size_t(p)] < 0) want.push_back(&k.ids[size_t(p)]);
+        for (std::int64_t p = k.placed; p < end; ++p) {
+            if (k.recAt[size_t(p)] >= 0) continue;
+            if (!k.integers) {
+                want.push_back(&k.ids[size_t(p)]);
+                continue;
+            }
+            const KeyedOrder::IntegerRow& kr = k.keyRows[k.keyRowAt[size_t(p)]];
+            texts.push_back(integerIdentityText(kr.part, kr.given, k.idColumns.size()));
+        }
+        for (const std::string& t : texts) want.push_back(&t);
         if (!want.empty()) {
             auto st = k.fill(want);
             while (st->next()) {
-                const auto it = k.at.find(identityOf(*st, k.idColumns));
-                if (it == k.at.end() || it->second < k.placed || k.recAt[size_t(it->second)] >= 0) continue;
-                k.recAt[size_t(it->second)] = storeCells(*st);
+                const std::int64_t pos = keyedPosition(*st);
+                if (pos < k.placed || k.recAt[size_t(pos)] >= 0) continue;
+                k.recAt[size_t(pos)] = storeCells(*st);
             }
         }
         // A row gone since the key pass (another session deleted it) is left out.

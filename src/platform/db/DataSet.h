@@ -576,6 +576,11 @@ protected:
     };
     std::vector<SeenText> seen_;
     std::int64_t writeRecord();           // stores pending_ as a record; its position
+    // A row read is laid out here as it is read (its codes, group starts and cells, and the
+    // columns whose text it notes), then copied into the arena whole.
+    std::vector<unsigned char> rowKinds_;
+    std::vector<std::uint32_t> rowStarts_, rowTexts_;
+    std::vector<char> rowData_;
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
     std::vector<Variant> currentRowValues() const;
@@ -682,8 +687,23 @@ protected:
     bool passOver(engine::Statement& st);            // notes the row's sort key; true to skip it
     struct KeyedOrder {
         std::vector<int> idColumns;                  // the result columns of the identity
-        std::vector<std::string> ids;                // identity of each position, in the order shown
-        std::unordered_map<std::string_view, std::int64_t> at;   // position of an identity
+        std::vector<std::string> ids;                // identity of each position, in the order shown (not of integers)
+        std::int64_t count = 0;                      // rows of the key pass
+        std::unordered_map<std::string_view, std::int64_t> at;   // position of an identity (not of integers)
+        // An identity of at most two integer parts (the common one) is found without a string:
+        // each key-pass row's parts and position in the key pass's order, an open-addressing
+        // table over them (row + 1; 0 free), and the row the next one read most likely is (the
+        // query reads its rows mostly in the key statement's order).
+        struct IntegerRow {
+            std::int64_t part[2];
+            std::uint32_t pos;
+            std::uint8_t given[2];
+        };
+        bool integers = false;
+        std::vector<IntegerRow> keyRows;
+        std::vector<std::uint32_t> keyRowAt;         // the key-pass row of each position
+        std::vector<std::uint32_t> rowTable;
+        std::size_t nextRow = 0;
         std::vector<std::int64_t> recAt;             // the stored row of a position; -1 until read
         std::int64_t placed = 0;                     // positions placed in order_
         FillRows fill;
@@ -691,6 +711,7 @@ protected:
     };
     std::unique_ptr<KeyedOrder> keyed_;
     void fetchKeyed(std::int64_t rows);
+    std::int64_t keyedPosition(engine::Statement& st);   // the position of the row's identity; -1 when none
     void placeKeyed(std::int64_t rec);
     void finishRestSort();
     bool rereading_ = false;
