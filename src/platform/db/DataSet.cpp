@@ -302,88 +302,51 @@ int intWidth(std::int64_t v)
 
 } // namespace
 
-std::int64_t DataSet::writeRecord()
+namespace {
+
+// One cell of a row to store, as its source gives it.
+struct CellIn {
+    enum Kind : std::uint8_t { Null, Integer, Real, Text, Blob } kind = Null;
+    std::uint32_t len = 0;   // of a text or blob
+    union {
+        std::int64_t i = 0;
+        double d;
+        const char* p;
+    };
+};
+
+CellIn integerCell(std::int64_t i)
 {
-    const size_t n = pending_.size();
-    size_t data = 0;
-    for (const PendingCell& c : pending_) data += c.len + (c.kind == 3 || c.kind == 4 ? (c.len < 255 ? 1 : 5) : 0);
-    const bool noting = seen_.size() == n;
-    const bool wide = data > UINT16_MAX;
-    const size_t kindBytes = (n + 1) / 2, groups = n ? (n - 1) / kRecGroup : 0, startBytes = groups * (wide ? 4 : 2);
-    std::uint32_t at = 0;
-    char* w = arena_.allocate(1 + kindBytes + startBytes + std::max<size_t>(data, 1), at);
-    w[0] = char(wide);
-    unsigned char* kinds = reinterpret_cast<unsigned char*>(w + 1);
-    std::memset(kinds, 0, kindBytes);
-    char* starts = w + 1 + kindBytes;
-    char* out = starts + startBytes;
-    std::uint32_t end = 0;
-    for (size_t c = 0; c < n; ++c) {
-        const PendingCell& pc = pending_[c];
-        if (c && c % kRecGroup == 0) {
-            const size_t g = c / kRecGroup - 1;
-            if (wide) std::memcpy(starts + g * 4, &end, 4);
-            else {
-                const std::uint16_t s16 = std::uint16_t(end);
-                std::memcpy(starts + g * 2, &s16, 2);
-            }
-        }
-        char* w = out + end;
-        std::uint8_t code = kCodeNull;
-        switch (pc.kind) {
-        case 1:
-            // Little-endian: the low bytes of the value are the value in fewer bytes. Copies of a
-            // known size are a move each, not a call.
-            switch (pc.len) {
-            case 1: code = kCodeInt8; w[0] = char(pc.i); break;
-            case 2: code = kCodeInt16; std::memcpy(w, &pc.i, 2); break;
-            case 4: code = kCodeInt32; std::memcpy(w, &pc.i, 4); break;
-            default: code = kCodeInt64; std::memcpy(w, &pc.i, 8); break;
-            }
-            end += pc.len;
-            break;
-        case 2: code = kCodeReal; std::memcpy(w, &pc.d, 8); end += 8; break;
-        case 5: {
-            code = kCodeShared;
-            const std::uint32_t from = std::uint32_t(pc.i);
-            std::memcpy(w, &from, 4);
-            end += 4;
-            break;
-        }
-        case 3: case 4: {
-            code = pc.kind == 3 ? kCodeText : kCodeBlob;
-            if (code == kCodeText && noting)
-                seen_[c] = {w + (pc.len < 255 ? 1 : 5), pc.len, at + std::uint32_t(w - reinterpret_cast<char*>(kinds - 1))};
-            if (pc.len < 255) {
-                *w++ = char(pc.len);
-                ++end;
-            } else {
-                *w++ = char(255);
-                std::memcpy(w, &pc.len, 4);
-                w += 4;
-                end += 5;
-            }
-            if (pc.len <= 8) {
-                for (std::uint32_t k = 0; k < pc.len; ++k) w[k] = pc.p[k];
-            } else {
-                std::memcpy(w, pc.p, pc.len);
-            }
-            end += pc.len;
-            break;
-        }
-        default: break;
-        }
-        kinds[c / 2] |= std::uint8_t(code << ((c & 1) * 4));
-    }
-    return std::int64_t(at);
+    CellIn c;
+    c.kind = CellIn::Integer;
+    c.i = i;
+    return c;
 }
 
-std::int64_t DataSet::storeCells(engine::Statement& st)
+CellIn realCell(double d)
 {
-    // The record writeRecord writes, laid out in one pass over the cells.
-    sqlite3_stmt* raw = st.raw();
+    CellIn c;
+    c.kind = CellIn::Real;
+    c.d = d;
+    return c;
+}
+
+CellIn bytesCell(CellIn::Kind kind, const char* p, std::uint32_t len)
+{
+    CellIn c;
+    c.kind = kind;
+    c.p = p;
+    c.len = len;
+    return c;
+}
+
+} // namespace
+
+template <class CellOf>
+std::uint32_t DataSet::writeRecord(const CellOf& cellOf, bool sharing)
+{
     const size_t n = columns_.size();
-    if (seen_.size() != n) seen_.assign(n, {});
+    const bool noting = seen_.size() == n;
     const size_t kindBytes = (n + 1) / 2, groups = n ? (n - 1) / kRecGroup : 0;
     rowKinds_.assign(kindBytes, 0);
     rowStarts_.resize(groups);
@@ -419,53 +382,48 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
     for (size_t c = 0; c < n; ++c) {
         if (c && c % kRecGroup == 0) groupStarts[c / kRecGroup - 1] = end;
         std::uint8_t code = kCodeNull;
-        sqlite3_value* v = sqlite3_column_value(raw, int(c));
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: {
+        const CellIn in = cellOf(c);
+        switch (in.kind) {
+        case CellIn::Integer: {
             // Little-endian: the low bytes of the value are the value in fewer bytes.
-            const std::int64_t i = sqlite3_value_int64(v);
             char* w = room(8);
-            switch (intWidth(i)) {
-            case 1: code = kCodeInt8; w[0] = char(i); end += 1; break;
-            case 2: code = kCodeInt16; std::memcpy(w, &i, 2); end += 2; break;
-            case 4: code = kCodeInt32; std::memcpy(w, &i, 4); end += 4; break;
-            default: code = kCodeInt64; std::memcpy(w, &i, 8); end += 8; break;
+            switch (intWidth(in.i)) {
+            case 1: code = kCodeInt8; w[0] = char(in.i); end += 1; break;
+            case 2: code = kCodeInt16; std::memcpy(w, &in.i, 2); end += 2; break;
+            case 4: code = kCodeInt32; std::memcpy(w, &in.i, 4); end += 4; break;
+            default: code = kCodeInt64; std::memcpy(w, &in.i, 8); end += 8; break;
             }
             break;
         }
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_value_double(v);
-            std::memcpy(room(8), &d, 8);
+        case CellIn::Real:
+            std::memcpy(room(8), &in.d, 8);
             end += 8;
             code = kCodeReal;
             break;
-        }
-        case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            const std::uint32_t len = std::uint32_t(sqlite3_value_bytes(v));
-            if (len == 0) break;   // empty text is null
-            SeenText& seen = seen_[c];
-            // The same text as in the row before: stored once (a reference takes 4 bytes).
-            if (len >= 4 && seen.len == len && std::memcmp(seen.p, p, len) == 0) {
-                code = kCodeShared;
-                std::memcpy(room(4), &seen.at, 4);
-                end += 4;
-                break;
+        case CellIn::Text: {
+            if (in.len == 0) break;   // empty text is null
+            if (noting) {
+                SeenText& seen = seen_[c];
+                // The same text as in the row before: stored once (a reference takes 4 bytes).
+                if (sharing && in.len >= 4 && seen.len == in.len && std::memcmp(seen.p, in.p, in.len) == 0) {
+                    code = kCodeShared;
+                    std::memcpy(room(4), &seen.at, 4);
+                    end += 4;
+                    break;
+                }
+                // Noted where its length stands in the cells until the record has its place.
+                seen = {nullptr, in.len, end};
+                rowTexts_.push_back(std::uint32_t(c));
             }
             code = kCodeText;
-            // Noted where its length stands in the cells until the record has its place.
-            seen = {nullptr, len, end};
-            rowTexts_.push_back(std::uint32_t(c));
-            putBytes(p, len);
+            putBytes(in.p, in.len);
             break;
         }
-        case SQLITE_BLOB: {
-            const std::uint32_t len = std::uint32_t(sqlite3_value_bytes(v));
+        case CellIn::Blob:
             code = kCodeBlob;
-            putBytes(static_cast<const char*>(sqlite3_value_blob(v)), len);
+            putBytes(in.p, in.len);
             break;
-        }
-        default: break;
+        case CellIn::Null: break;
         }
         kinds[c / 2] |= std::uint8_t(code << ((c & 1) * 4));
     }
@@ -491,6 +449,31 @@ std::int64_t DataSet::storeCells(engine::Statement& st)
         seen.p = w + lenAt + (seen.len < 255 ? 1 : 5);
         seen.at = at + lenAt;
     }
+    return at;
+}
+
+std::int64_t DataSet::storeCells(engine::Statement& st)
+{
+    sqlite3_stmt* raw = st.raw();
+    if (seen_.size() != columns_.size()) seen_.assign(columns_.size(), {});
+    const std::uint32_t at = writeRecord(
+        [raw](size_t c) {
+            sqlite3_value* v = sqlite3_column_value(raw, int(c));
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: return integerCell(sqlite3_value_int64(v));
+            case SQLITE_FLOAT: return realCell(sqlite3_value_double(v));
+            case SQLITE_TEXT: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                return bytesCell(CellIn::Text, p, std::uint32_t(sqlite3_value_bytes(v)));
+            }
+            case SQLITE_BLOB: {
+                const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+                return bytesCell(CellIn::Blob, p, std::uint32_t(sqlite3_value_bytes(v)));
+            }
+            default: return CellIn{};
+            }
+        },
+        true);
     RowRec r;
     r.base = std::int64_t(at);
     r.key = double(recs_.size());
@@ -1120,36 +1103,29 @@ int DataSet::recordCount() const
 
 std::int64_t DataSet::appendBase(const std::vector<Variant>& values)
 {
-    const size_t n = columns_.size();
-    pending_.resize(n);
-    std::vector<QByteArray> texts(n);   // the bytes of the texts until the record holds them
-    for (size_t c = 0; c < n; ++c) {
-        const Variant v = c < values.size() ? values[c] : Variant::null();
-        PendingCell& cell = pending_[c];
-        cell.i = 0;
-        cell.kind = 0;
-        cell.len = 0;
-        switch (v.type()) {
-        case VarType::Empty: case VarType::Null: break;
-        case VarType::Boolean: cell.kind = 1; cell.i = v.toBool() ? 1 : 0; break;
-        case VarType::SmallInt: case VarType::Integer: case VarType::Int64: case VarType::Byte:
-        case VarType::Word:
-            cell.kind = 1; cell.i = v.toInt64(); break;
-        case VarType::Single: case VarType::Double: case VarType::Currency: case VarType::DateTime:
-            cell.kind = 2; cell.d = v.toDouble(); cell.len = 8; break;
-        case VarType::String: {
-            const QString s = v.toString();
-            if (s.isEmpty()) break;
-            texts[c] = colTypes_[c] == FieldType::Blob ? s.toLatin1() : s.toUtf8();
-            cell.kind = colTypes_[c] == FieldType::Blob ? 4 : 3;
-            cell.p = texts[c].constData();
-            cell.len = std::uint32_t(texts[c].size());
-            break;
-        }
-        }
-        if (cell.kind == 1) cell.len = std::uint32_t(intWidth(cell.i));
-    }
-    return writeRecord();
+    QByteArray bytes;   // a text's bytes until the record holds them
+    return writeRecord(
+        [&](size_t c) {
+            const Variant v = c < values.size() ? values[c] : Variant::null();
+            switch (v.type()) {
+            case VarType::Empty: case VarType::Null: break;
+            case VarType::Boolean: return integerCell(v.toBool() ? 1 : 0);
+            case VarType::SmallInt: case VarType::Integer: case VarType::Int64: case VarType::Byte:
+            case VarType::Word:
+                return integerCell(v.toInt64());
+            case VarType::Single: case VarType::Double: case VarType::Currency: case VarType::DateTime:
+                return realCell(v.toDouble());
+            case VarType::String: {
+                const QString s = v.toString();
+                if (s.isEmpty()) break;
+                const bool blob = colTypes_[c] == FieldType::Blob;
+                bytes = blob ? s.toLatin1() : s.toUtf8();
+                return bytesCell(blob ? CellIn::Blob : CellIn::Text, bytes.constData(), std::uint32_t(bytes.size()));
+            }
+            }
+            return CellIn{};
+        },
+        false);
 }
 
 void DataSet::storeValues(const std::vector<Variant>& values)

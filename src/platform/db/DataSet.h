@@ -562,12 +562,6 @@ protected:
         recNarrowHeader_ = 1 + recKindBytes_ + groups * 2;
         recWideHeader_ = 1 + recKindBytes_ + groups * 4;
     }
-    struct PendingCell {
-        std::uint8_t kind;                // as Cell's; 5: a text stored before, at position i
-        std::uint32_t len;                // bytes the cell takes
-        union { std::int64_t i; double d; const char* p; };
-    };
-    std::vector<PendingCell> pending_;    // the cells of the row being stored
     // The text each column held in the row stored last (where its bytes are, their length, and
     // where its length stands); forgotten whenever the texts may move or go.
     struct SeenText {
@@ -575,12 +569,14 @@ protected:
         std::uint32_t len = 0, at = 0;
     };
     std::vector<SeenText> seen_;
-    std::int64_t writeRecord();           // stores pending_ as a record; its position
-    // A row read is laid out here as it is read (its codes, group starts and cells, and the
+    // A row is laid out here as it is written (its codes, group starts and cells, and the
     // columns whose text it notes), then copied into the arena whole.
     std::vector<unsigned char> rowKinds_;
     std::vector<std::uint32_t> rowStarts_, rowTexts_;
     std::vector<char> rowData_;
+    // Stores a row as a record, each cell as cellOf(column) gives it; its position. Sharing, a
+    // text equal to its column's in the row stored before is kept once.
+    template <class CellOf> std::uint32_t writeRecord(const CellOf& cellOf, bool sharing);
     std::int64_t appendBase(const std::vector<Variant>& values);
     void logChange(std::int64_t rec);
     std::vector<Variant> currentRowValues() const;
