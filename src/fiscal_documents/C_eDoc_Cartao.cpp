@@ -31,7 +31,7 @@ using fiscal_documents::campos::textoDe;
 using fiscal_documents::campos::traduzido;
 using fiscal_documents::campos::erro;
 
-const QString kChave1 = QStringLiteral("(SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)");
+using fiscal_documents::campos::chave;
 
 std::unique_ptr<integrations::api::ITCieloCheckout> criarCheckout(TF_eDocBase& tela)
 {
@@ -49,7 +49,7 @@ QStringList sqlVendasCartao()
     return {QStringLiteral("SELECT DISTINCT NF.ID_NOTA_FISCAL, NF.ESPECIE || ' ' || NF.NOTA_FISCAL DOCUMENTO, NF.NOTA_FISCAL,"),
             QStringLiteral("       P.SEQUENCIAL_PEDIDO, EC.TIPO_INTEGRACAO_API, NF.VALOR_TOTAL"),
             QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.PEDIDO P, KALVO_FIN.ESPECIE_COBRANCA EC"),
-            QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kChave1,
+            QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + chave(1),
             QStringLiteral("   AND NF.SITUACAO = 'A'"),
             QStringLiteral("   AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL"),
             QStringLiteral("   AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"),

@@ -47,7 +47,7 @@ using fiscal_documents::campos::traduzido;
 using fiscal_documents::campos::erro;
 using fiscal_documents::campos::inteiroTexto;
 
-const QString kChave1 = QStringLiteral("(SELECT NUMERO FROM KALVO.CLAUSULA_IN WHERE CHAVE = 1)");
+using fiscal_documents::campos::chave;
 
 using fiscal_documents::campos::consultaAvulsa;
 
@@ -76,7 +76,7 @@ std::unique_ptr<plat::db::Query> supplierPayClientes(int filtrarAutorizada)
         QStringLiteral("SELECT DISTINCT NF.ID_NOTA_FISCAL, NF.ESPECIE || ' ' || NF.NOTA_FISCAL DOCUMENTO, NF.NOTA_FISCAL"),
         QStringLiteral("  FROM KALVO_NFE.NOTA_FISCAL NF, KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.PEDIDO P, KALVO_FIN.CLIENTE C,"),
         QStringLiteral("       KALVO_VEN.TIPO_ANALISE_CREDITO TA"),
-        QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kChave1,
+        QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + chave(1),
         QStringLiteral("   AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL"),
         QStringLiteral("   AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"),
         QStringLiteral("   AND C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE AND NVL(C.FORMA_ANALISE_CREDITO, 0) = 2"),
@@ -216,7 +216,7 @@ std::unique_ptr<plat::db::Query> romaneiosMonitoramento()
         QStringLiteral("       (SELECT CASE WHEN NVL(RS.TRANSBORDO_CARGA, 0) = 1"),
         QStringLiteral("                    THEN NVL(RS.SEQUENCIAL_ROMANEIO_MESTRE, RS.SEQUENCIAL_ROMANEIO) ELSE RS.SEQUENCIAL_ROMANEIO END"),
         QStringLiteral("          FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_VEN.ROMANEIO RS"),
-        QStringLiteral("         WHERE NS.ID_NOTA_FISCAL IN ") + kChave1,
+        QStringLiteral("         WHERE NS.ID_NOTA_FISCAL IN ") + chave(1),
         QStringLiteral("           AND RS.SEQUENCIAL_ROMANEIO = NS.SEQUENCIAL_ROMANEIO)"),
         QStringLiteral(" ORDER BY R.SEQUENCIAL_ROMANEIO")});
     q->open();
@@ -302,7 +302,7 @@ void TF_eDocBase::enviarRomaneiosSafeTrace()
 {
     auto q = consultaAvulsa({QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO"),
                              QStringLiteral("  FROM KALVO_MAT.NOTA_SAIDA NS, KALVO_FIN.CLIENTE C"),
-                             QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kChave1,
+                             QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + chave(1),
                              QStringLiteral("   AND NS.SITUACAO = 'I'"),
                              QStringLiteral("   AND C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE AND NVL(C.ATIVO_SAFE_TRACE, 0) = 1"),
                              QStringLiteral(" ORDER BY NS.SEQUENCIAL_ROMANEIO")});
