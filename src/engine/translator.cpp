@@ -207,6 +207,7 @@ struct Expr {
     std::string colName;   // a column reference: its name (upper case)
     std::string starOf;    // "T.*": T (upper case)
     const Node* group = nullptr;   // a parenthesised expression or list (not a sub-select)
+    std::string lookup;    // a sub-select of one table's rows of a key: "KEY IN (SELECT COL FROM TABLE A)"
 };
 
 struct FromInfo {
@@ -459,6 +460,16 @@ private:
     std::vector<std::pair<std::vector<SourceCol>, bool>> branchCols_;   // of each branch of that select
     bool itemColsKnown_ = false, selectColsKnown_ = false;
     std::string lastStorage_;          // stored table the last resolveTable named ("" when none)
+    // The last branch translated, when it reads one table's rows of one key given by the outer
+    // query ("SELECT 1 FROM T A WHERE A.COL = N.KEY", or COUNT(*) of them): the key looked up
+    // in the column.
+    struct KeyLookup {
+        const Nodes* nodes = nullptr;
+        std::size_t begin = 0;
+        bool count = false;
+        std::string text;   // "N.KEY IN (SELECT A.COL FROM T A)"
+    };
+    std::optional<KeyLookup> lookup_;
     const std::vector<SourceCol>* lastFixed_ = nullptr;   // its columns when the engine defines them
 
     NumericCoercion coercion_;         // sides compared with a number
@@ -529,6 +540,8 @@ private:
     std::string branch(const Nodes& v, std::size_t b, std::size_t e, bool top, bool compound, bool sorted,
                        std::string& limit);
     std::string selectList(const Nodes& v, std::size_t b, std::size_t e, bool top);
+    void keyLookup(const Nodes& v, std::size_t b, std::size_t listEnd, bool aggregate, const std::string& fromText,
+                   std::size_t wb, std::size_t we);
     std::string where(const Nodes& v, std::size_t b, std::size_t e, std::string& limit, std::string& dropped);
     std::string fromClause(const Nodes& v, std::size_t b, std::size_t e, bool dml, FromInfo& info);
     std::string tableRef(const Nodes& v, std::size_t& i, std::size_t e, bool dml, FromInfo& info);
@@ -669,6 +682,11 @@ std::string Translator::expr(const Nodes& v, std::size_t b, std::size_t e, Expr*
                 continue;
             }
             r += x.ex.lead + x.ex.text;
+        } else if (isKw(*x.node, "EXISTS") && chainAt(k + 1) && !chainAt(k + 1)->lookup.empty()) {
+            // EXISTS of a key in one table's column: the same truth as a look-up of the key (a
+            // null key, or a null in the column, matches nothing; the look-up's null is false).
+            r += x.node->lead + "(CASE WHEN " + chainAt(k + 1)->lookup + " THEN 1 ELSE 0 END)";
+            ++k;
         }
         else r += x.node->lead + atomText(*x.node);
     }
@@ -1020,8 +1038,17 @@ void Translator::paren(const Node& n, Expr& out)
     const Nodes& g = n.kids;
     if (g.size() == 1 && isOp(g[0], "+")) unsupported("(+) outer join");
     if (!g.empty() && (isKw(g[0], "SELECT") || isKw(g[0], "WITH"))) {
+        lookup_.reset();
         out.text = "(" + select(g, 0, g.size(), false) + n.closeLead + ")";
         out.hint = selectHint_;
+        if (lookup_ && lookup_->nodes == &g && lookup_->begin == 0) {
+            // The rows of a key counted only for a key the table has: the look-up reads the
+            // column's index, opened once for the statement, where the sub-select runs again for
+            // every row (a key the table lacks, or a null one, counts 0 either way).
+            if (lookup_->count) out.text = "(CASE WHEN " + lookup_->text + " THEN " + out.text + " ELSE 0 END)";
+            else out.lookup = lookup_->text;
+        }
+        lookup_.reset();
         return;
     }
     Expr one;
@@ -1147,7 +1174,11 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
     bool compound = branches.size() > 1;
     if (branches.size() == 1 && order == npos && fetch == npos && forUpd == npos) {
         Nodes copies;
-        if (distributeOverUnion(v, b, e, copies)) return select(copies, 0, copies.size(), top);
+        if (distributeOverUnion(v, b, e, copies)) {
+            std::string r = select(copies, 0, copies.size(), top);
+            lookup_.reset();
+            return r;
+        }
     }
     std::string r, limit, firstHint;
     std::vector<SourceCol> firstCols;
@@ -1223,6 +1254,7 @@ std::string Translator::select(const Nodes& v, std::size_t b, std::size_t e, boo
         for (std::size_t x = fetch; x < fe; ++x) r += keepComments(v[x].lead);
     }
     if (!limit.empty()) r += " LIMIT " + limit;
+    if (compound || order != npos || fetch != npos || forUpd != npos || !limit.empty()) lookup_.reset();
     selectHint_ = firstHint;
     selectCols_ = std::move(firstCols);
     selectColsKnown_ = firstKnown;
@@ -1503,7 +1535,46 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
     }
     if (having != npos) r += v[having].lead + "HAVING" + expr(v, having + 1, nextClause(having));
     if (order != npos) r += v[order].lead + "ORDER" + v[order + 1].lead + "BY" + orderItems(v, order + 2, e);
+    if (!top && !compound && !sorted && !distinct && limit.empty() && group == npos && having == npos && order == npos &&
+        out_.kind == StatementKind::Select && from != npos && wh != npos && wv == &v && info.refs == 1 && !info.joins)
+        keyLookup(v, b, listEnd, aggregate, fromText, wb, we);
     return r;
+}
+
+// SELECT <literal> or COUNT(*) FROM <one table> A WHERE A.COL = X.KEY (either way round), X a
+// table of an enclosing query, both columns numbers: the key looked up in the column gives
+// the same truth as EXISTS of the sub-select (see paren and expr).
+void Translator::keyLookup(const Nodes& v, std::size_t b, std::size_t listEnd, bool aggregate, const std::string& fromText,
+                           std::size_t wb, std::size_t we)
+{
+    bool count = false;
+    if (listEnd == b + 2 && !aggregate && v[b + 1].kind == Node::Atom &&
+        (v[b + 1].tok->kind == Tok::Number || v[b + 1].tok->kind == Tok::String))
+        count = false;
+    else if (listEnd == b + 3 && isKw(v[b + 1], "COUNT") && v[b + 2].kind == Node::Paren && v[b + 2].kids.size() == 1 &&
+             isOp(v[b + 2].kids[0], "*"))
+        count = true;
+    else
+        return;
+    if (scopes_.empty() || scopes_.back().size() != 1 || scopes_.back()[0].alias.empty()) return;
+    const std::string& inner = scopes_.back()[0].alias;
+    std::size_t i = wb;
+    if (i >= we || !isNameTok(v[i])) return;
+    const auto left = partsOf(v, i, we);
+    const std::size_t eq = i;
+    if (i >= we || !isOp(v[i], "=")) return;
+    if (++i >= we || !isNameTok(v[i])) return;
+    const auto right = partsOf(v, i, we);
+    if (i != we || left.size() != 2 || right.size() != 2) return;
+    const bool leftInner = upperName(*left[0]) == inner;
+    if (leftInner == (upperName(*right[0]) == inner)) return;
+    Expr l, r;
+    expr(v, wb, eq, &l);
+    expr(v, eq + 1, we, &r);
+    if (!l.column || !r.column || l.hint != "NUMBER" || r.hint != "NUMBER") return;
+    const Expr& col = leftInner ? l : r;
+    const Expr& key = leftInner ? r : l;
+    lookup_ = KeyLookup{&v, b, count, key.text + " IN (SELECT " + col.text + fromText + ")"};
 }
 
 std::string Translator::selectList(const Nodes& v, std::size_t b, std::size_t e, bool top)

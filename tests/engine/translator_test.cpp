@@ -775,6 +775,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnionAllJoins, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 #undef UNION_OF_NOTES
 
+// A sub-select of one table's rows of a key given by the outer query (EXISTS, COUNT(*)): the key
+// looked up in the table's column, opened once for the statement, with the sub-select's results
+// (a null key, a null in the column, a key the table lacks, a NOT around an OR).
+struct LookupCase {
+    const char* name;
+    const char* oracle;
+    const char* rows;
+    bool lookedUp;
+};
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+class KeyLookups : public EngineDb, public ::testing::WithParamInterface<LookupCase> {
+protected:
+    void SetUp() override
+    {
+        EngineDb::SetUp();
+        c_->executeScript("INSERT INTO KALVO_MAT.ITEM VALUES (NULL, 'RS', 'OVO');\n"
+                          "INSERT INTO KALVO_MAT.ITEM VALUES (9, 'RS', 'LEITE');\n");
+    }
+};
+
+TEST_P(KeyLookups, GiveTheSubSelectsResults)
+{
+    const LookupCase& c = GetParam();
+    const std::string sql = c_->translationOf(c.oracle)->sql;
+    EXPECT_EQ(rows(c.oracle), c.rows) << sql;
+    EXPECT_EQ(sql.find(" IN (SELECT ") != std::string::npos, c.lookedUp) << sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyLookups, ::testing::Values(
+    LookupCase{"ExistsInASelectList", "SELECT N.ID, CASE WHEN EXISTS (SELECT 1 FROM KALVO_MAT.ITEM I WHERE I.NOTA = N.ID) "
+               "THEN 'S' ELSE 'N' END FROM KALVO_FIS.NOTA N ORDER BY N.ID", "1,S|2,S|3,N", true},
+    LookupCase{"NotExistsBesideANullInTheColumn", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE NOT EXISTS "
+               "(SELECT 1 FROM KALVO_MAT.ITEM I WHERE N.ID = I.NOTA)", "3", true},
+    LookupCase{"NotExistsOfANullKey", "SELECT I.PRODUTO FROM KALVO_MAT.ITEM I WHERE NOT EXISTS "
+               "(SELECT 'X' FROM KALVO_FIS.NOTA N WHERE N.ID = I.NOTA) ORDER BY 1", "LEITE|OVO", true},
+    LookupCase{"ExistsWithOtherConditions", "SELECT I.PRODUTO FROM KALVO_MAT.ITEM I WHERE EXISTS (SELECT 1 FROM "
+               "KALVO_FIS.NOTA N WHERE N.ID = I.NOTA) AND I.UF = 'SP' ORDER BY 1", "AVE|BOI|SUINO", true},
+    LookupCase{"NotAroundAnOr", "SELECT I.PRODUTO FROM KALVO_MAT.ITEM I WHERE NOT (EXISTS (SELECT 1 FROM KALVO_FIS.NOTA N "
+               "WHERE N.ID = I.NOTA) OR I.UF = 'XX') ORDER BY 1", "LEITE|OVO", true},
+    LookupCase{"CountOfAKey", "SELECT N.ID, (SELECT COUNT(*) FROM KALVO_MAT.ITEM I WHERE I.NOTA = N.ID) Q, "
+               "NVL((SELECT COUNT(*) FROM KALVO_MAT.ITEM I WHERE I.NOTA = N.ID), 0) + 1 FROM KALVO_FIS.NOTA N ORDER BY N.ID",
+               "1,2,3|2,1,2|3,0,1", true},
+    LookupCase{"CountOfANullKey", "SELECT I.PRODUTO, (SELECT COUNT(*) FROM KALVO_FIS.NOTA N WHERE N.ID = I.NOTA) "
+               "FROM KALVO_MAT.ITEM I WHERE I.UF = 'RS' ORDER BY 1", "LEITE,0|OVO,0", true},
+    // other sub-selects stay as written
+    LookupCase{"TwoConditions", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM KALVO_MAT.ITEM I "
+               "WHERE I.NOTA = N.ID AND I.PRODUTO = 'SUINO')", "2", false},
+    LookupCase{"TextColumns", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM KALVO_MAT.ESTADO ES "
+               "WHERE ES.UF = N.UF) ORDER BY 1", "1|2", false},
+    LookupCase{"ABoundKey", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM KALVO_MAT.ITEM I "
+               "WHERE I.NOTA = :n) ORDER BY 1", "", false},
+    LookupCase{"BothSidesInner", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM KALVO_MAT.ITEM N "
+               "WHERE N.NOTA = N.NOTA) ORDER BY 1", "1|2|3", false},
+    LookupCase{"AnotherAggregate", "SELECT N.ID, (SELECT MAX(I.NOTA) FROM KALVO_MAT.ITEM I WHERE I.NOTA = N.ID) "
+               "FROM KALVO_FIS.NOTA N ORDER BY 1", "1,1|2,2|3,null", false},
+    LookupCase{"ARowLimit", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM KALVO_MAT.ITEM I "
+               "WHERE I.NOTA = N.ID AND ROWNUM = 1) ORDER BY 1", "1|2", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineDb, AWriteKeepsItsSubSelectsAsWritten)
+{
+    c_->executeScript("INSERT INTO KALVO_MAT.ITEM VALUES (NULL, 'RS', 'OVO');\n");
+    const char* del = "DELETE FROM KALVO_MAT.ITEM I WHERE NOT EXISTS (SELECT 1 FROM KALVO_FIS.NOTA N WHERE N.ID = I.NOTA)";
+    EXPECT_EQ(c_->translationOf(del)->sql.find(" IN (SELECT "), std::string::npos);
+    c_->prepare(del)->execute();
+    EXPECT_EQ(rows("SELECT PRODUTO FROM KALVO_MAT.ITEM ORDER BY 1"), "AVE|BOI|SUINO");
+}
+
 // Oracle's errors where SQLite would stay silent or say something else.
 struct EngineFailCase {
     const char* oracle;
