@@ -90,6 +90,31 @@ TEST_F(StoredRows, ReadBackAsStoredWhileOthersComeAndGo)
     EXPECT_EQ(check(*third), kRowsStorage);
 }
 
+// A field's text is written over the buffer of the one it gave before only once no copy of that
+// is held: texts kept (some, all or none of them) stay as they were read, ASCII or not, short,
+// longer than the one before, or long.
+TEST_F(StoredRows, TextsKeptStayAsReadWhileTheFieldReadsOn)
+{
+    const std::vector<std::string> texts{"abc", "abcdefghijklmnop", "ab", "ação ", std::string(1500, 'x'), "xyz", "Ω", "abcdefghijklmnopq"};
+    conn().execute("CREATE TABLE KALVO.TX (ID NUMBER(10) PRIMARY KEY, T VARCHAR2(4000))");
+    for (size_t i = 0; i < texts.size(); ++i)
+        conn().execute("INSERT INTO KALVO.TX VALUES (:1, :2)", {engine::Value(int(i)), engine::Value(texts[i])});
+    Query q;
+    q.setDatabase(&db);
+    q.sql.add("SELECT ID, T FROM KALVO.TX ORDER BY ID");
+    q.open();
+    for (int keepEvery : {1, 2, 0}) {
+        std::vector<std::pair<size_t, QString>> kept;
+        size_t row = 0;
+        for (q.first(); !q.eof(); q.next(), ++row) {
+            const QString t = q.field("T").asString();
+            EXPECT_EQ(t.toStdString(), texts[row]) << row;
+            if (keepEvery && row % size_t(keepEvery) == 0) kept.emplace_back(row, t);
+        }
+        for (const auto& [r, t] : kept) EXPECT_EQ(t.toStdString(), texts[r]) << "kept row " << r << " of every " << keepEvery;
+    }
+}
+
 TEST_F(StoredRows, RowsAddedAfterEverythingWasReadKeepTheirValues)
 {
     auto q = open();

@@ -1177,15 +1177,15 @@ Variant DataSet::cellValue(const Cell& c, FieldType t) const
         case FieldType::Currency: return Currency::fromDouble(textNumber(p, c.s.len));
         case FieldType::Blob: return QString::fromLatin1(p, qsizetype(c.s.len));
         case FieldType::Date: case FieldType::Time: case FieldType::DateTime: {
-            Variant v(QString::fromUtf8(p, qsizetype(c.s.len)));
+            Variant v(storedText(p, c.s.len));
             try { return v.toDateTime(); } catch (const ConversionError&) { return v; }
         }
-        default: return QString::fromUtf8(p, qsizetype(c.s.len));
+        default: return storedText(p, c.s.len);
         }
     }
     case 4: {
         const char* p = arena_.data(c.s.off);
-        if (t == FieldType::String || t == FieldType::Memo) return QString::fromUtf8(p, qsizetype(c.s.len));
+        if (t == FieldType::String || t == FieldType::Memo) return storedText(p, c.s.len);
         return QString::fromLatin1(p, qsizetype(c.s.len));
     }
     }

@@ -127,6 +127,41 @@ private:
     bool cut_ = false;                   // the last block holds only its values
 };
 
+// Whether a stored text (UTF-8) is all ASCII: it then widens byte for byte, cheaper than
+// decoding UTF-8 (the same characters).
+inline bool asciiText(const char* p, std::uint32_t len)
+{
+    std::uint64_t high = 0;
+    std::uint32_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        high |= w;
+    }
+    for (; i < len; ++i) high |= std::uint8_t(p[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+inline QString storedText(const char* p, std::uint32_t len)
+{
+    return asciiText(p, len) ? QString::fromLatin1(p, qsizetype(len)) : QString::fromUtf8(p, qsizetype(len));
+}
+// The same into `out`, over the buffer it holds when no copy of it is held and it is big enough
+// (a long text is not kept: its buffer goes with the next one).
+inline void storedTextInto(QString& out, const char* p, std::uint32_t len)
+{
+    constexpr std::uint32_t kKeptText = 1024;
+    if (len > kKeptText || !asciiText(p, len)) {
+        out = QString::fromUtf8(p, qsizetype(len));
+        return;
+    }
+    if (!out.isDetached() || out.capacity() < qsizetype(len)) {
+        out = QString::fromLatin1(p, qsizetype(len));
+        return;
+    }
+    out.resize(0);   // keeps the buffer
+    out.append(QLatin1StringView(p, qsizetype(len)));
+}
+
 // Texts and blobs stored one after the other in blocks of 64 KiB (a longer one gets a block of its
 // own), each found by a 32-bit position: positions run on across the blocks, a text never spans
 // two blocks, and the 64 KiB page a position falls in names the block and where in it.

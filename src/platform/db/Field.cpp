@@ -81,7 +81,6 @@ bool isNumericType(FieldType t)
     }
 }
 
-bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 
 Field::Field(DataSet& ds, const QString& name, FieldType type, int size, FieldKind kind)
     : ds_(ds), name_(name), type_(type), size_(size), kind_(kind)
@@ -123,8 +122,10 @@ QString Field::asString() const
     if (DataSet::Cell cc; ds_.currentCell(*this, cc)) {
         const DataSet::Cell* c = &cc;
         // Stored text is read without going through a Variant.
-        if (c->kind == 3 && isTextType(type_))
-            return QString::fromUtf8(ds_.arena_.data(c->s.off), qsizetype(c->s.len));
+        if (c->kind == 3 && isTextType(type_)) {
+            storedTextInto(text_, ds_.arena_.data(c->s.off), c->s.len);
+            return text_;
+        }
         if (c->kind == 0) return QString();
     }
     const Variant v = value();

@@ -31,7 +31,7 @@ struct FieldTypeInfo {
 FieldTypeInfo fieldTypeFromDecl(const QString& declType);
 const char* fieldTypeName(FieldType t);
 bool isNumericType(FieldType t);
-bool isTextType(FieldType t);      // String, Memo
+inline bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 
 class DataSet;
 
@@ -118,6 +118,9 @@ private:
     FieldKind kind_;
     int index_ = -1;
     int column_ = -1;      // result column (-1: calculated / not bound)
+    // The stored text asString gave last: its buffer is written over by the next one when no
+    // copy of it is held any more (reading a field row after row then allocates nothing).
+    mutable QString text_;
 };
 
 } // namespace plat::db
