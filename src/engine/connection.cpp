@@ -474,6 +474,19 @@ Connection::Connection(sqlite3* db, bool owned) : db_(db), owned_(owned), cache_
     };
     catalog_.integerKey = [this](const std::string& table) { return integerKeyOf(db_, table); };
     catalog_.attachLink = [this](const std::string& link) { attachLink(link); };
+    catalog_.indexedColumn = [this](const std::string& table, const std::string& upperColumn) {
+        if (table.find('.') != std::string::npos) return false;   // a table at a link
+        if (const auto key = integerKeyOf(db_, table); key && key->column == upperColumn) return true;
+        sqlite3_stmt* st = nullptr;
+        const char* q = "SELECT 1 FROM pragma_index_list(?1) L, pragma_index_info(L.name) I "
+                        "WHERE L.partial = 0 AND I.seqno = 0 AND upper(I.name) = ?2";
+        if (sqlite3_prepare_v2(db_, q, -1, &st, nullptr) != SQLITE_OK) return false;
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, upperColumn.c_str(), -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        return found;
+    };
     catalog_.columnType = [this](const std::string& table, const std::string& upperColumn) {
         for (const auto& c : catalog_.tableColumns(table))
             if (c.name == upperColumn) return c.type;

@@ -541,7 +541,7 @@ private:
                        std::string& limit);
     std::string selectList(const Nodes& v, std::size_t b, std::size_t e, bool top);
     void keyLookup(const Nodes& v, std::size_t b, std::size_t listEnd, bool aggregate, const std::string& fromText,
-                   std::size_t wb, std::size_t we);
+                   const std::string& storage, std::size_t wb, std::size_t we);
     std::string where(const Nodes& v, std::size_t b, std::size_t e, std::string& limit, std::string& dropped);
     std::string fromClause(const Nodes& v, std::size_t b, std::size_t e, bool dml, FromInfo& info);
     std::string tableRef(const Nodes& v, std::size_t& i, std::size_t e, bool dml, FromInfo& info);
@@ -1486,6 +1486,7 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
     rownumAsNumber_ = false;
     ScopeGuard scope(scopes_);
     std::string fromText, whereText, dropped;
+    std::string fromStorage;   // the stored table of a FROM clause of one table
     FromInfo info;
     Nodes rest;   // the condition left when old-style outer joins moved into the FROM clause
     const Nodes* wv = &v;
@@ -1499,6 +1500,7 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
             we = rest.size();
         } else {
             fromText = v[from].lead + "FROM" + fromClause(v, fb, fe, false, info);
+            if (info.refs == 1 && !lastFixed_ && v[fb].kind == Node::Atom) fromStorage = lastStorage_;
         }
     }
     // Oracle numbers the rows before sorting or grouping: only a plain select list may show ROWNUM.
@@ -1536,16 +1538,17 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
     if (having != npos) r += v[having].lead + "HAVING" + expr(v, having + 1, nextClause(having));
     if (order != npos) r += v[order].lead + "ORDER" + v[order + 1].lead + "BY" + orderItems(v, order + 2, e);
     if (!top && !compound && !sorted && !distinct && limit.empty() && group == npos && having == npos && order == npos &&
-        out_.kind == StatementKind::Select && from != npos && wh != npos && wv == &v && info.refs == 1 && !info.joins)
-        keyLookup(v, b, listEnd, aggregate, fromText, wb, we);
+        out_.kind == StatementKind::Select && from != npos && wh != npos && wv == &v && info.refs == 1 && !info.joins &&
+        !fromStorage.empty())
+        keyLookup(v, b, listEnd, aggregate, fromText, fromStorage, wb, we);
     return r;
 }
 
 // SELECT <literal> or COUNT(*) FROM <one table> A WHERE A.COL = X.KEY (either way round), X a
-// table of an enclosing query, both columns numbers: the key looked up in the column gives
-// the same truth as EXISTS of the sub-select (see paren and expr).
+// table of an enclosing query, both columns numbers, A.COL indexed: the key looked up in the
+// column gives the same truth as EXISTS of the sub-select (see paren and expr).
 void Translator::keyLookup(const Nodes& v, std::size_t b, std::size_t listEnd, bool aggregate, const std::string& fromText,
-                           std::size_t wb, std::size_t we)
+                           const std::string& storage, std::size_t wb, std::size_t we)
 {
     bool count = false;
     if (listEnd == b + 2 && !aggregate && v[b + 1].kind == Node::Atom &&
@@ -1574,6 +1577,8 @@ void Translator::keyLookup(const Nodes& v, std::size_t b, std::size_t listEnd, b
     if (!l.column || !r.column || l.hint != "NUMBER" || r.hint != "NUMBER") return;
     const Expr& col = leftInner ? l : r;
     const Expr& key = leftInner ? r : l;
+    // Without an index of the column the look-up would first copy the whole table (or view).
+    if (!cat_.indexedColumn || col.colName.empty() || !cat_.indexedColumn(storage, col.colName)) return;
     lookup_ = KeyLookup{&v, b, count, key.text + " IN (SELECT " + col.text + fromText + ")"};
 }
 

@@ -55,6 +55,9 @@ struct Catalog {
     // The integer key of a stored table (a single-column primary key kept as SQLite's row id);
     // nullopt when the table has none. Optional.
     std::function<std::optional<IntegerKey>(const std::string& storageTable)> integerKey;
+    // Whether a column of a stored table is its integer key or the first column of one of its
+    // indexes (not a partial one): a value is then looked up in it by the index. Optional.
+    std::function<bool(const std::string& storageTable, const std::string& upperColumn)> indexedColumn;
     // The link every schema-qualified name is read at (the statements of a routine called at a
     // link, `pkg.proc@LINK`); empty for the connection's own file. A table at a link is known to
     // the functions above as "LINK.STORAGE".

@@ -791,7 +791,9 @@ protected:
     {
         EngineDb::SetUp();
         c_->executeScript("INSERT INTO KALVO_MAT.ITEM VALUES (NULL, 'RS', 'OVO');\n"
-                          "INSERT INTO KALVO_MAT.ITEM VALUES (9, 'RS', 'LEITE');\n");
+                          "INSERT INTO KALVO_MAT.ITEM VALUES (9, 'RS', 'LEITE');\n"
+                          "CREATE INDEX KALVO_MAT.IX_ITEM_NOTA ON KALVO_MAT.ITEM (NOTA);\n"
+                          "CREATE VIEW KALVO_MAT.V_ITEM AS SELECT NOTA, PRODUTO FROM KALVO_MAT.ITEM;\n");
     }
 };
 
@@ -830,6 +832,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyLookups, ::testing::Values(
                "WHERE N.NOTA = N.NOTA) ORDER BY 1", "1|2|3", false},
     LookupCase{"AnotherAggregate", "SELECT N.ID, (SELECT MAX(I.NOTA) FROM KALVO_MAT.ITEM I WHERE I.NOTA = N.ID) "
                "FROM KALVO_FIS.NOTA N ORDER BY 1", "1,1|2,2|3,null", false},
+    LookupCase{"AColumnWithoutIndex", "SELECT I.PRODUTO FROM KALVO_MAT.ITEM I WHERE NOT EXISTS (SELECT 1 FROM "
+               "KALVO_FIS.NOTA N WHERE N.VALOR = I.NOTA) ORDER BY 1", "AVE|BOI|LEITE|OVO|SUINO", false},
+    LookupCase{"AView", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM KALVO_MAT.V_ITEM I "
+               "WHERE I.NOTA = N.ID) ORDER BY 1", "1|2", false},
+    LookupCase{"ASubSelectInFrom", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM (SELECT NOTA FROM "
+               "KALVO_MAT.ITEM) I WHERE I.NOTA = N.ID) ORDER BY 1", "1|2", false},
     LookupCase{"ARowLimit", "SELECT N.ID FROM KALVO_FIS.NOTA N WHERE EXISTS (SELECT 1 FROM KALVO_MAT.ITEM I "
                "WHERE I.NOTA = N.ID AND ROWNUM = 1) ORDER BY 1", "1|2", false}),
     [](const auto& info) { return std::string(info.param.name); });
