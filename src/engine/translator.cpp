@@ -1550,15 +1550,11 @@ std::string Translator::branch(const Nodes& v, std::size_t b, std::size_t e, boo
 void Translator::keyLookup(const Nodes& v, std::size_t b, std::size_t listEnd, bool aggregate, const std::string& fromText,
                            const std::string& storage, std::size_t wb, std::size_t we)
 {
-    bool count = false;
-    if (listEnd == b + 2 && !aggregate && v[b + 1].kind == Node::Atom &&
-        (v[b + 1].tok->kind == Tok::Number || v[b + 1].tok->kind == Tok::String))
-        count = false;
-    else if (listEnd == b + 3 && isKw(v[b + 1], "COUNT") && v[b + 2].kind == Node::Paren && v[b + 2].kids.size() == 1 &&
-             isOp(v[b + 2].kids[0], "*"))
-        count = true;
-    else
-        return;
+    const bool literal = listEnd == b + 2 && !aggregate && v[b + 1].kind == Node::Atom &&
+                         (v[b + 1].tok->kind == Tok::Number || v[b + 1].tok->kind == Tok::String);
+    const bool count = listEnd == b + 3 && isKw(v[b + 1], "COUNT") && v[b + 2].kind == Node::Paren &&
+                       v[b + 2].kids.size() == 1 && isOp(v[b + 2].kids[0], "*");
+    if (!literal && !count) return;
     if (scopes_.empty() || scopes_.back().size() != 1 || scopes_.back()[0].alias.empty()) return;
     const std::string& inner = scopes_.back()[0].alias;
     std::size_t i = wb;

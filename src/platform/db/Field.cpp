@@ -81,7 +81,6 @@ bool isNumericType(FieldType t)
     }
 }
 
-
 Field::Field(DataSet& ds, const QString& name, FieldType type, int size, FieldKind kind)
     : ds_(ds), name_(name), type_(type), size_(size), kind_(kind)
 {
