@@ -163,6 +163,7 @@ TEST_P(GridCells, AreThePixelsOfTheGeneralCellPainting)
     GetParam().arrange(*g);
     QApplication::processEvents();
     QTableView* v = g->view();
+    paintViewport(*g);   // the texts painted before are drawn again from their kept lines
     const QImage own = paintViewport(*g);
     QAbstractItemDelegate* grids = v->itemDelegate();
     GeneralCellDelegate general(*g);
