@@ -340,15 +340,17 @@ private:
 
     // One line inside the cell's margins; text longer than its cell is cut at the border. A
     // painter without a clip of its own needs no saved state for that: the clip is dropped again
-    // after the text (the next cell sets its own font and pen).
+    // after the text (the next cell sets its own font and pen). The pen of the last colour is
+    // kept, and a font the painter has already is not set again: both would be built anew.
     void drawText(QPainter* p, const QRect& cell, const QFont& font, const QColor& pen, Qt::Alignment alignment,
                   const QString& text) const
     {
         const QRect r = cell.adjusted(3, 0, -3, 0);
         const bool saved = p->hasClipping();
         if (saved) p->save();
-        p->setFont(font);
-        p->setPen(pen);
+        if (!(p->font() == font)) p->setFont(font);
+        if (pen_.color() != pen || pen_.style() != Qt::SolidLine) pen_ = QPen(pen.isValid() ? pen : QColor(Qt::black));
+        p->setPen(pen_);
         p->setClipRect(r, Qt::IntersectClip);
         lines_.draw(p, r, alignment, text);
         if (saved) p->restore();
@@ -365,6 +367,7 @@ private:
     }
     DataGrid* grid_;
     mutable CellLines lines_;
+    mutable QPen pen_{Qt::NoPen};
 };
 
 // ---- band header and footer bars ---------------------------------------------------------------
