@@ -164,9 +164,9 @@ public:
     }
 
 private:
-    static constexpr int kFonts = 4;
-    static constexpr qsizetype kLines = 1024;   // kept lines per font
-    static constexpr qsizetype kSeen = 4096;    // texts painted once, per font
+    static constexpr int kFonts = 3;
+    static constexpr qsizetype kLines = 256;    // kept lines per font
+    static constexpr qsizetype kSeen = 1024;    // texts painted once, per font
 
     struct Font {
         QFont font;
