@@ -84,6 +84,32 @@ INSTANTIATE_TEST_SUITE_P(Texts, DateParsing, ::testing::Values(
     ParseCase{"05-03-2024", "dd/mm/yyyy", false, 0, 0, 0, 0, 0, 0},
     ParseCase{"", "dd/mm/yyyy", false, 0, 0, 0, 0, 0, 0}));
 
+struct FormatCase { const char* pattern; int y, m, d, h, n, s, z; const char* text; };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.pattern << " -> " << c.text; }
+
+class DateWriting : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(DateWriting, WritesEachPartWithItsDigits)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(DateTime::encode(c.y, c.m, c.d, c.h, c.n, c.s, c.z).format(QString::fromUtf8(c.pattern)),
+              QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, DateWriting, ::testing::Values(
+    FormatCase{"dd/mm/yyyy", 2024, 3, 5, 0, 0, 0, 0, "05/03/2024"},
+    FormatCase{"d/m/yy", 2024, 3, 5, 0, 0, 0, 0, "5/3/24"},
+    FormatCase{"d/m/yy", 2031, 12, 25, 0, 0, 0, 0, "25/12/31"},
+    FormatCase{"yyyy-mm-dd", 5, 1, 9, 0, 0, 0, 0, "0005-01-09"},
+    FormatCase{"yy", 2005, 1, 1, 0, 0, 0, 0, "05"},
+    FormatCase{"yyyy", 123, 1, 1, 0, 0, 0, 0, "0123"},
+    FormatCase{"hh:nn:ss.zzz", 2024, 3, 5, 14, 7, 9, 45, "14:07:09.045"},
+    FormatCase{"h:n:s.z", 2024, 3, 5, 4, 7, 9, 5, "4:7:9.5"},
+    FormatCase{"hh:mm", 2024, 3, 5, 9, 7, 0, 0, "09:07"},
+    FormatCase{"h:m dd/mm", 2024, 3, 5, 9, 7, 0, 0, "9:7 05/03"},
+    FormatCase{"dd/mm/yyyy hh:nn:ss", 2024, 11, 30, 23, 59, 58, 0, "30/11/2024 23:59:58"},
+    FormatCase{"'dia' d", 2024, 3, 5, 0, 0, 0, 0, "dia 5"}));
+
 TEST(DateTimeText, FromStringAndToStringUseTheShortDateFormat)
 {
     EXPECT_EQ(DateTime::fromString("01/02/2024 10:30"), DateTime::encode(2024, 2, 1, 10, 30));

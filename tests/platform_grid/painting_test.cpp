@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include "GridTestSupport.h"
 
 namespace gridtest {
@@ -94,6 +95,167 @@ INSTANTIATE_TEST_SUITE_P(
                       g.view()->verticalScrollBar()->setValue(0);
                   },
                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The cell painting as the grid did it through the general style option (every role asked from
+// the model as a variant, the text clipped inside a saved painter state): the shorter paths must
+// give its pixels.
+class GeneralCellDelegate : public QStyledItemDelegate {
+public:
+    explicit GeneralCellDelegate(DataGrid& g) : grid_(g) {}
+
+    void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(opt, index);
+        if (!(opt->state & QStyle::State_Selected)) return;
+        const CellStyle s = grid_.model().cellStyle(index.row(), index.column(), true);
+        if (s.selectedBackground) opt->palette.setColor(QPalette::Highlight, *s.selectedBackground);
+        if (s.selectedText) opt->palette.setColor(QPalette::HighlightedText, *s.selectedText);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const DataSetModel::PaintingCell painting(grid_.model());
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup cg = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                      : opt.state & QStyle::State_Active     ? QPalette::Normal
+                                                                             : QPalette::Inactive;
+        if (selected) p->fillRect(opt.rect, opt.palette.brush(cg, QPalette::Highlight));
+        else if (opt.backgroundBrush.style() != Qt::NoBrush) p->fillRect(opt.rect, opt.backgroundBrush);
+        if (const CellStyle s = grid_.model().cellStyle(index.row(), index.column(), selected); s.icon) {
+            p->drawImage(opt.rect.topLeft() + s.iconOffset, *s.icon);
+            return;
+        }
+        if (opt.text.isEmpty()) return;
+        const QRect r = opt.rect.adjusted(3, 0, -3, 0);
+        p->save();
+        p->setFont(opt.font);
+        p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setClipRect(r, Qt::IntersectClip);
+        p->drawText(r, int(opt.displayAlignment) | Qt::TextSingleLine, opt.text);
+        p->restore();
+    }
+
+private:
+    DataGrid& grid_;
+};
+
+struct CellsCase {
+    const char* name;
+    std::vector<Row> rows;
+    std::function<void(DataGrid&)> arrange;
+};
+
+class GridCells : public GridTest, public ::testing::WithParamInterface<CellsCase> {};
+
+TEST_P(GridCells, AreThePixelsOfTheGeneralCellPainting)
+{
+    fill(GetParam().rows);
+    auto g = makeGrid();
+    g->resize(520, 240);
+    QApplication::processEvents();
+    GetParam().arrange(*g);
+    QApplication::processEvents();
+    QTableView* v = g->view();
+    paintViewport(*g);   // the texts painted before are drawn again from their kept lines
+    const QImage own = paintViewport(*g);
+    QAbstractItemDelegate* grids = v->itemDelegate();
+    GeneralCellDelegate general(*g);
+    v->setItemDelegate(&general);
+    const QImage reference = paintViewport(*g);
+    v->setItemDelegate(grids);
+    EXPECT_TRUE(own == reference);
+    // Not two empty pictures: a name is drawn.
+    const int nome = g->columnOf("NOME");
+    int inked = 0;
+    for (int row = 0; row < v->model()->rowCount() && inked == 0; ++row) {
+        const QRect cell = v->visualRect(v->model()->index(row, nome)).adjusted(1, 1, -1, -1);
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y) inked += own.pixel(x, y) != own.pixel(cell.topLeft());
+    }
+    EXPECT_GT(inked, 0);
+}
+
+const std::vector<Row> kPlainRows{{1, "Alfa", 10.5, "F", 0}, {2, "Beta", 20, "C", 1}, {3, "Gama", 30.25, "F", 0},
+                                  {4, "Delta", 40, "R", 0}, {5, "Epsilon", 50, "C", 0}};
+
+void styleEveryCell(DataGrid& g)
+{
+    g.setCellStyleHandler([](const CellInfo& cell, CellStyle& s) {
+        if (cell.column % 2) s.background = QColor(250, 240, 200);
+        if (cell.row % 2) s.text = QColor(20, 90, 160);
+        if (cell.row == 2) {
+            QFont f = QGuiApplication::font();
+            f.setBold(true);
+            f.setItalic(true);
+            f.setPointSize(f.pointSize() + 2);
+            s.font = f;
+        }
+        if (cell.selected) {
+            s.selectedBackground = QColor(30, 120, 60);
+            s.selectedText = QColor(255, 255, 210);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, GridCells,
+    ::testing::Values(
+        CellsCase{"LeftRightAndCentred", kPlainRows,
+                  [](DataGrid& g) {
+                      g.column(g.columnOf("SITUACAO")).alignment = db::Alignment::Center;
+                      g.column(g.columnOf("ID")).alignment = db::Alignment::Left;
+                      g.columnsChanged();
+                  }},
+        CellsCase{"SelectedRowWithItsColours", kPlainRows,
+                  [](DataGrid& g) {
+                      styleEveryCell(g);
+                      g.view()->setFocus();
+                      g.dataSet()->first();
+                      g.dataSet()->next();
+                      g.dataSet()->next();
+                  }},
+        CellsCase{"SelectedRowOfAnInactiveView", kPlainRows, [](DataGrid& g) { g.view()->clearFocus(); }},
+        CellsCase{"TextsLongerThanTheirCells",
+                  {{123456789, "Nome muito comprido que não cabe na coluna do nome", 123456789.75, "Fechado", 0},
+                   {2, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWW", -98765432.5, "jjjjjjjjjjjj", 1},
+                   {3, "fffffffffffffffffffffffffff", 0.001, "ÇÇÇÇÇÇÇÇÇÇÇ", 0}},
+                  [](DataGrid& g) { g.view()->setColumnWidth(g.columnOf("SITUACAO"), 30); }},
+        CellsCase{"EmptyAndNullCells", {{1, "", 0, "", 0}, {2, "Beta", 0, "", 0}},
+                  [](DataGrid& g) {
+                      g.dataSet()->last();
+                      g.dataSet()->edit();
+                      g.dataSet()->field("VALOR").clear();
+                      g.dataSet()->field("DATA").clear();
+                      g.dataSet()->post();
+                  }},
+        CellsCase{"NonAsciiAndRightToLeftTexts",
+                  {{1, "Ação de cobrança: €, ñ, ü, ß", 1, "É", 0}, {2, "שלום עולם", 2, "א", 0},
+                   {3, "مرحبا بالعالم 123", 3, "ب", 0}, {4, "Mixed עברית text", 4, "ø", 0},
+                   {5, "  espaços  ", 5, " ", 0}, {6, "linha um\nlinha dois\tcom tab", 6, "&", 0}},
+                  [](DataGrid&) {}},
+        CellsCase{"RightToLeftGrid", kPlainRows, [](DataGrid& g) { g.setLayoutDirection(Qt::RightToLeft); }},
+        CellsCase{"CellStylesWithFontsAndColours", kPlainRows, styleEveryCell},
+        CellsCase{"PictureAndCheckBoxCells", kPlainRows,
+                  [](DataGrid& g) {
+                      g.setCellStyleHandler([](const CellInfo& cell, CellStyle& s) {
+                          if (cell.row != 1 || cell.column != 2) return;
+                          QImage icon(8, 8, QImage::Format_ARGB32_Premultiplied);
+                          icon.fill(QColor(200, 20, 20));
+                          s.icon = icon;
+                          s.iconOffset = QPoint(2, 3);
+                      });
+                  }},
+        CellsCase{"GroupRows", kPlainRows, [](DataGrid& g) {
+                      g.groupBy(g.columnOf("SITUACAO"));
+                      g.expandAll();
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GridTest, GroupedAndUngroupedGridsSwitchWhoDrawsTheLines)

@@ -34,7 +34,23 @@ void split(double d, qint64& day, qint64& ms)
     }
 }
 
-QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }
+// Appends v with at least width digits, without a string of its own (a grid formats a date per
+// painted cell); a negative value is written as the general routine writes it.
+void appendNumber(QString& out, int v, int width)
+{
+    if (v < 0) {
+        out += QString::number(v).rightJustified(width, u'0');
+        return;
+    }
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (; n < width; ++n) digits[n] = u'0';
+    while (n > 0) out += QChar(digits[--n]);
+}
 
 } // namespace
 
@@ -127,6 +143,7 @@ QString DateTime::format(const QString& pattern) const
     QString out;
     bool lastWasHour = false;
     const qsizetype n = pattern.size();
+    out.reserve(n + 16);
     auto run = [&](qsizetype i, QChar c) {
         qsizetype j = i;
         while (j < n && pattern[j].toLower() == c) ++j;
@@ -144,8 +161,7 @@ QString DateTime::format(const QString& pattern) const
         }
         if (lc == u'd') {
             qsizetype k = run(i, u'd');
-            if (k == 1) out += QString::number(d);
-            else if (k == 2) out += two(d);
+            if (k <= 2) appendNumber(out, d, int(k));
             else if (k == 3) out += QString::fromUtf8(kShortDays[dow - 1]);
             else if (k == 4) out += QString::fromUtf8(kLongDays[dow - 1]);
             else if (k == 5) out += format(fs.shortDateFormat);
@@ -154,36 +170,36 @@ QString DateTime::format(const QString& pattern) const
             lastWasHour = false;
         } else if (lc == u'm') {
             qsizetype k = run(i, u'm');
-            if (lastWasHour && k <= 2) out += k == 1 ? QString::number(mi) : two(mi);
-            else if (k == 1) out += QString::number(mo);
-            else if (k == 2) out += two(mo);
+            if (lastWasHour && k <= 2) appendNumber(out, mi, int(k));
+            else if (k <= 2) appendNumber(out, mo, int(k));
             else if (k == 3) out += QString::fromUtf8(kShortMonths[mo - 1]);
             else out += QString::fromUtf8(kLongMonths[mo - 1]);
             i += k;
             lastWasHour = false;
         } else if (lc == u'y') {
             qsizetype k = run(i, u'y');
-            out += k <= 2 ? two(y % 100) : QString::number(y).rightJustified(4, u'0');
+            if (k <= 2) appendNumber(out, y % 100, 2);
+            else appendNumber(out, y, 4);
             i += k;
             lastWasHour = false;
         } else if (lc == u'h') {
             qsizetype k = run(i, u'h');
-            out += k == 1 ? QString::number(h) : two(h);
+            appendNumber(out, h, k == 1 ? 1 : 2);
             i += k;
             lastWasHour = true;
         } else if (lc == u'n') {
             qsizetype k = run(i, u'n');
-            out += k == 1 ? QString::number(mi) : two(mi);
+            appendNumber(out, mi, k == 1 ? 1 : 2);
             i += k;
             lastWasHour = false;
         } else if (lc == u's') {
             qsizetype k = run(i, u's');
-            out += k == 1 ? QString::number(s) : two(s);
+            appendNumber(out, s, k == 1 ? 1 : 2);
             i += k;
             lastWasHour = false;
         } else if (lc == u'z') {
             qsizetype k = run(i, u'z');
-            out += k >= 3 ? QString::number(ms).rightJustified(3, u'0') : QString::number(ms);
+            appendNumber(out, ms, k >= 3 ? 3 : 1);
             i += k;
             lastWasHour = false;
         } else if (lc == u'c' ) {

@@ -1,11 +1,14 @@
 #include "platform/ui/grid/DataGrid.h"
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <vector>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMimeData>
@@ -17,8 +20,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include "platform/ui/Dialogs.h"
@@ -124,6 +129,103 @@ private:
 
 // ---- cell painting and editors -----------------------------------------------------------------
 
+namespace {
+
+// Lines of cell text laid out once: a grid paints the same short texts (codes, states, amounts)
+// again and again, and laying a line out (shaping its glyphs) costs more than drawing it. A text
+// is kept from its second painting on, per font; a kept line is drawn where the painter's own
+// text routine puts a single line, so the pixels are the same. Texts that routine treats
+// specially (controls, spaces at either end, right-to-left or combining characters, a right-to-
+// left painter, fonts with lines) go to it.
+class CellLines {
+public:
+    // As p->drawText(r, alignment | Qt::TextSingleLine, text), inside the painter's own clip.
+    void draw(QPainter* p, const QRect& r, Qt::Alignment alignment, const QString& text)
+    {
+        const QFont& font = p->font();
+        QTextLayout* line = nullptr;
+        if (p->layoutDirection() != Qt::RightToLeft && plain(text) && !font.underline() && !font.overline()
+            && !font.strikeOut())
+            line = kept(font, p->device() ? p->device()->logicalDpiY() : 0, text);
+        if (!line) {
+            p->drawText(r, int(alignment) | Qt::TextSingleLine, text);
+            return;
+        }
+        const QTextLine l = line->lineAt(0);
+        const QRectF box(r);
+        const qreal height = l.ascent() + l.descent();   // unrounded, as the painter centres it
+        qreal y = 0;
+        if (alignment & Qt::AlignBottom) y = box.height() - height;
+        else if (alignment & Qt::AlignVCenter) y = (box.height() - height) / 2;
+        qreal x = 0;
+        if (alignment & Qt::AlignRight) x = box.width() - l.horizontalAdvance();
+        else if (alignment & Qt::AlignHCenter) x = (box.width() - l.horizontalAdvance()) / 2;
+        l.draw(p, QPointF(box.x() + x, box.y() + y));
+    }
+
+private:
+    static constexpr int kFonts = 3;
+    static constexpr qsizetype kLines = 256;    // kept lines per font
+    static constexpr qsizetype kSeen = 1024;    // texts painted once, per font
+
+    struct Font {
+        QFont font;
+        int dpi;
+        QHash<QString, std::shared_ptr<QTextLayout>> lines;
+        QSet<QString> seen;
+    };
+
+    static bool plain(const QString& text)
+    {
+        if (text.isEmpty() || text.front() == u' ' || text.back() == u' ' || text.front() == u'\u00a0'
+            || text.back() == u'\u00a0')
+            return false;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u >= 0x300) return false;
+        }
+        return true;
+    }
+
+    QTextLayout* kept(const QFont& font, int dpi, const QString& text)
+    {
+        auto f = std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& k) { return k.dpi == dpi && k.font == font; });
+        if (f == fonts_.end()) {
+            if (fonts_.size() >= kFonts) fonts_.erase(fonts_.begin());
+            fonts_.push_back(Font{font, dpi, {}, {}});
+            f = fonts_.end() - 1;
+        }
+        if (auto it = f->lines.constFind(text); it != f->lines.constEnd()) return it->get();
+        if (!f->seen.contains(text)) {
+            if (f->seen.size() >= kSeen) f->seen.clear();
+            f->seen.insert(text);
+            return nullptr;
+        }
+        f->seen.remove(text);
+        if (f->lines.size() >= kLines) f->lines.clear();
+        // Laid out as the painter lays a single line out: left to right, aligned by the caller,
+        // no width limit, at the top.
+        auto layout = std::make_shared<QTextLayout>(text, font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine l = layout->createLine();
+        l.setLineWidth(0x01000000);
+        l.setPosition(QPointF(0, 0));
+        layout->endLayout();
+        QTextLayout* out = layout.get();
+        f->lines.insert(text, std::move(layout));
+        return out;
+    }
+
+    std::vector<Font> fonts_;
+};
+
+} // namespace
+
 class DataGrid::Delegate : public QStyledItemDelegate {
 public:
     Delegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -138,10 +240,39 @@ public:
     }
 
     // Cells of text are drawn directly (background, one clipped line): the general item painting
-    // lays every cell's text out for wrapping, which costs more than the grid's own reading.
+    // lays every cell's text out for wrapping, which costs more than the grid's own reading. A
+    // plain cell takes what it shows from the model in one call (the style option's roles would
+    // each go through a variant); check boxes, pictures of the model and group rows fill the
+    // general option.
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const DataSetModel::PaintingCell painting(grid_->model());
+        const DataSetModel& m = grid_->model();
+        const DataSetModel::PaintingCell painting(m);
+        DataSetModel::PlainCell cell;
+        if (index.model() == &m && m.plainCell(index.row(), index.column(), cell)) {
+            const bool selected = option.state & QStyle::State_Selected;
+            const QPalette::ColorGroup cg = colorGroup(option.state);
+            CellStyle chosen;   // the selection colours and picture of a selected cell
+            if (selected) {
+                chosen = m.cellStyle(index.row(), index.column(), true);
+                p->fillRect(option.rect, chosen.selectedBackground ? QBrush(*chosen.selectedBackground)
+                                                                   : option.palette.brush(cg, QPalette::Highlight));
+            } else if (cell.style.background) {
+                p->fillRect(option.rect, QBrush(*cell.style.background));
+            }
+            if (const CellStyle& s = selected ? chosen : cell.style; s.icon) {
+                p->drawImage(option.rect.topLeft() + s.iconOffset, *s.icon);
+                return;
+            }
+            if (cell.text.isEmpty()) return;
+            const QColor pen = selected ? chosen.selectedText ? *chosen.selectedText
+                                                              : option.palette.color(cg, QPalette::HighlightedText)
+                             : cell.style.text ? *cell.style.text
+                                               : option.palette.color(cg, QPalette::Text);
+            drawText(p, option.rect, cell.style.font ? cell.style.font->resolve(option.font) : option.font, pen,
+                     cell.alignment, cell.text);
+            return;
+        }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) {
@@ -149,23 +280,16 @@ public:
             return;
         }
         const bool selected = opt.state & QStyle::State_Selected;
-        const QPalette::ColorGroup cg = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                      : opt.state & QStyle::State_Active     ? QPalette::Normal
-                                                                             : QPalette::Inactive;
+        const QPalette::ColorGroup cg = colorGroup(opt.state);
         if (selected) p->fillRect(opt.rect, opt.palette.brush(cg, QPalette::Highlight));
         else if (opt.backgroundBrush.style() != Qt::NoBrush) p->fillRect(opt.rect, opt.backgroundBrush);
-        if (const CellStyle s = grid_->model().cellStyle(index.row(), index.column(), selected); s.icon) {
+        if (const CellStyle s = m.cellStyle(index.row(), index.column(), selected); s.icon) {
             p->drawImage(opt.rect.topLeft() + s.iconOffset, *s.icon);
             return;
         }
         if (opt.text.isEmpty()) return;
-        const QRect r = opt.rect.adjusted(3, 0, -3, 0);
-        p->save();
-        p->setFont(opt.font);
-        p->setPen(opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
-        p->setClipRect(r, Qt::IntersectClip);   // text longer than its cell is cut at the border
-        p->drawText(r, int(opt.displayAlignment) | Qt::TextSingleLine, opt.text);
-        p->restore();
+        drawText(p, opt.rect, opt.font, opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text),
+                 opt.displayAlignment, opt.text);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
@@ -207,6 +331,32 @@ public:
     }
 
 private:
+    static QPalette::ColorGroup colorGroup(QStyle::State state)
+    {
+        return !(state & QStyle::State_Enabled) ? QPalette::Disabled
+             : state & QStyle::State_Active     ? QPalette::Normal
+                                                : QPalette::Inactive;
+    }
+
+    // One line inside the cell's margins; text longer than its cell is cut at the border. A
+    // painter without a clip of its own needs no saved state for that: the clip is dropped again
+    // after the text (the next cell sets its own font and pen). The pen of the last colour is
+    // kept, and a font the painter has already is not set again: both would be built anew.
+    void drawText(QPainter* p, const QRect& cell, const QFont& font, const QColor& pen, Qt::Alignment alignment,
+                  const QString& text) const
+    {
+        const QRect r = cell.adjusted(3, 0, -3, 0);
+        const bool saved = p->hasClipping();
+        if (saved) p->save();
+        if (!(p->font() == font)) p->setFont(font);
+        if (pen_.color() != pen || pen_.style() != Qt::SolidLine) pen_ = QPen(pen.isValid() ? pen : QColor(Qt::black));
+        p->setPen(pen_);
+        p->setClipRect(r, Qt::IntersectClip);
+        lines_.draw(p, r, alignment, text);
+        if (saved) p->restore();
+        else p->setClipping(false);
+    }
+
     bool isMemo(const QModelIndex& index) const
     {
         const DataSetModel& m = grid_->model();
@@ -216,6 +366,8 @@ private:
         return f && f->dataType() == db::FieldType::Memo;
     }
     DataGrid* grid_;
+    mutable CellLines lines_;
+    mutable QPen pen_{Qt::NoPen};
 };
 
 // ---- band header and footer bars ---------------------------------------------------------------

@@ -697,6 +697,31 @@ CellStyle DataSetModel::cellStyle(int v, int column, bool selected) const
     return s;
 }
 
+bool DataSetModel::plainCell(int v, int column, PlainCell& out) const
+{
+    if (v < 0 || v >= rows_ || column < 0 || column >= int(columns_.size()) || columns_[size_t(column)].checkBox
+        || isGroupRow(v))
+        return false;
+    out.text = displayText(v, column);
+    out.text.replace(u'\n', QChar::LineSeparator);
+    out.alignment = alignmentOf(column);
+    out.style = cellStyle(v, column, false);
+    return true;
+}
+
+Qt::Alignment DataSetModel::alignmentOf(int column) const
+{
+    const Column& col = columns_[size_t(column)];
+    Field* f = field(column);
+    db::Alignment a = db::Alignment::Left;
+    if (col.alignment) a = *col.alignment;
+    else if (f) a = f->alignment == db::Alignment::Left && db::isNumericType(f->dataType()) ? db::Alignment::Right
+                                                                                            : f->alignment;
+    const Qt::Alignment h = a == db::Alignment::Right ? Qt::AlignRight : a == db::Alignment::Center ? Qt::AlignHCenter
+                                                                                                    : Qt::AlignLeft;
+    return h | Qt::AlignVCenter;
+}
+
 // ---- QAbstractItemModel ----------------------------------------------------------------------
 
 int DataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -750,16 +775,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
         if (!col.checkBox) return {};
         return sameValue(value(v, c), col.checkedValue) ? Qt::Checked : Qt::Unchecked;
-    case Qt::TextAlignmentRole: {
-        Field* f = field(c);
-        db::Alignment a = db::Alignment::Left;
-        if (col.alignment) a = *col.alignment;
-        else if (f) a = f->alignment == db::Alignment::Left && db::isNumericType(f->dataType()) ? db::Alignment::Right
-                                                                                                : f->alignment;
-        const Qt::Alignment h = a == db::Alignment::Right ? Qt::AlignRight : a == db::Alignment::Center ? Qt::AlignHCenter
-                                                                                                        : Qt::AlignLeft;
-        return QVariant::fromValue(h | Qt::AlignVCenter);
-    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignmentOf(c));
     case Qt::BackgroundRole:
         if (auto s = cellStyle(v, c, false); s.background) return *s.background;
         return {};

@@ -135,6 +135,16 @@ public:
         const DataSetModel& m_;
     };
 
+    // What the painting of a plain cell reads, with the draw handler asked once: its text (line
+    // breaks as the view's display text has them), its alignment and its unselected style. False
+    // for group rows, check-box columns and cells out of range: those paint the general way.
+    struct PlainCell {
+        QString text;
+        Qt::Alignment alignment;
+        CellStyle style;
+    };
+    bool plainCell(int viewRow, int column, PlainCell& out) const;
+
     // Told after the model followed a dataset change: the current record may have moved.
     std::function<void()> onCurrentMoved;
     std::function<void()> onRefreshed;              // rows or summaries may have changed
@@ -166,6 +176,7 @@ private:
     void buildOrder();
     int computeRows() const;
     int insertViewRow() const;
+    Qt::Alignment alignmentOf(int column) const;    // of a record's cell
     Variant valueOf(int viewRow, int fieldIndex) const;
     Variant recValue(int dataSetRow, int fieldIndex) const;
     QString formatSummary(int column, const Variant& s) const;
