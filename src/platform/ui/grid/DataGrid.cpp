@@ -252,25 +252,18 @@ public:
         if (index.model() == &m && m.plainCell(index.row(), index.column(), cell)) {
             const bool selected = option.state & QStyle::State_Selected;
             const QPalette::ColorGroup cg = colorGroup(option.state);
-            CellStyle chosen;   // the selection colours and picture of a selected cell
-            if (selected) {
-                chosen = m.cellStyle(index.row(), index.column(), true);
-                p->fillRect(option.rect, chosen.selectedBackground ? QBrush(*chosen.selectedBackground)
-                                                                   : option.palette.brush(cg, QPalette::Highlight));
-            } else if (cell.style.background) {
-                p->fillRect(option.rect, QBrush(*cell.style.background));
-            }
-            if (const CellStyle& s = selected ? chosen : cell.style; s.icon) {
-                p->drawImage(option.rect.topLeft() + s.iconOffset, *s.icon);
+            if (!selected) {
+                paintCell(p, option.rect, cell.style.background ? QBrush(*cell.style.background) : QBrush(), cell.style,
+                          cell.text, cell.style.font ? cell.style.font->resolve(option.font) : option.font,
+                          cell.style.text ? *cell.style.text : option.palette.color(cg, QPalette::Text), cell.alignment);
                 return;
             }
-            if (cell.text.isEmpty()) return;
-            const QColor pen = selected ? chosen.selectedText ? *chosen.selectedText
-                                                              : option.palette.color(cg, QPalette::HighlightedText)
-                             : cell.style.text ? *cell.style.text
-                                               : option.palette.color(cg, QPalette::Text);
-            drawText(p, option.rect, cell.style.font ? cell.style.font->resolve(option.font) : option.font, pen,
-                     cell.alignment, cell.text);
+            const CellStyle chosen = m.cellStyle(index.row(), index.column(), true);   // selection colours, picture
+            paintCell(p, option.rect,
+                      chosen.selectedBackground ? QBrush(*chosen.selectedBackground) : option.palette.brush(cg, QPalette::Highlight),
+                      chosen, cell.text, cell.style.font ? cell.style.font->resolve(option.font) : option.font,
+                      chosen.selectedText ? *chosen.selectedText : option.palette.color(cg, QPalette::HighlightedText),
+                      cell.alignment);
             return;
         }
         QStyleOptionViewItem opt = option;
@@ -281,15 +274,9 @@ public:
         }
         const bool selected = opt.state & QStyle::State_Selected;
         const QPalette::ColorGroup cg = colorGroup(opt.state);
-        if (selected) p->fillRect(opt.rect, opt.palette.brush(cg, QPalette::Highlight));
-        else if (opt.backgroundBrush.style() != Qt::NoBrush) p->fillRect(opt.rect, opt.backgroundBrush);
-        if (const CellStyle s = m.cellStyle(index.row(), index.column(), selected); s.icon) {
-            p->drawImage(opt.rect.topLeft() + s.iconOffset, *s.icon);
-            return;
-        }
-        if (opt.text.isEmpty()) return;
-        drawText(p, opt.rect, opt.font, opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text),
-                 opt.displayAlignment, opt.text);
+        paintCell(p, opt.rect, selected ? opt.palette.brush(cg, QPalette::Highlight) : opt.backgroundBrush,
+                  m.cellStyle(index.row(), index.column(), selected), opt.text, opt.font,
+                  opt.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text), opt.displayAlignment);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
@@ -331,6 +318,18 @@ public:
     }
 
 private:
+    // The background, then the cell's picture or its one line of text.
+    void paintCell(QPainter* p, const QRect& rect, const QBrush& background, const CellStyle& style, const QString& text,
+                   const QFont& font, const QColor& pen, Qt::Alignment alignment) const
+    {
+        if (background.style() != Qt::NoBrush) p->fillRect(rect, background);
+        if (style.icon) {
+            p->drawImage(rect.topLeft() + style.iconOffset, *style.icon);
+            return;
+        }
+        if (!text.isEmpty()) drawText(p, rect, font, pen, alignment, text);
+    }
+
     static QPalette::ColorGroup colorGroup(QStyle::State state)
     {
         return !(state & QStyle::State_Enabled) ? QPalette::Disabled
